@@ -1,0 +1,47 @@
+# Thin driver over CMake. `make run` builds and starts the debugger;
+# `make test` builds and runs every test; `make bench` runs the benchmarks.
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+RUN_ARGS ?= examples/hello.hex
+
+.PHONY: all build run test test-quick bench sanitize clean
+
+all: build
+
+build:
+	@scripts/install-deps.sh build
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target z80model
+
+run: build
+	cd examples && ../$(BUILD)/src/app/z80model $(notdir $(RUN_ARGS))
+
+test:
+	@scripts/install-deps.sh test
+	cmake -S . -B $(BUILD)-test -DBUILD_TESTING=ON >/dev/null
+	cmake --build $(BUILD)-test -j $(JOBS)
+	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
+
+# Leaves out the long conformance runs.
+test-quick:
+	@scripts/install-deps.sh test
+	cmake -S . -B $(BUILD)-test -DBUILD_TESTING=ON >/dev/null
+	cmake --build $(BUILD)-test -j $(JOBS)
+	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -LE long
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the long conformance run replaced by its short selection.
+sanitize:
+	@scripts/install-deps.sh test
+	cmake -S . -B $(BUILD)-asan -DBUILD_TESTING=ON -DZ80_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) -LE long
+
+bench:
+	@scripts/install-deps.sh bench
+	cmake -S . -B $(BUILD)-bench -DBUILD_TESTING=OFF -DZ80_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" $(BENCH_ARGS); done; true
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD)-asan $(BUILD)-bench

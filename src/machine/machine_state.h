@@ -1,0 +1,139 @@
+// The one simulated Z80: registers, memory, ports, breakpoints, the clock-state
+// counter and the trace ring, with the small operations everyone else uses on them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace machine {
+
+// Fourteen bytes in this order. The six flag bytes are the working copy of the
+// flags while an instruction runs; F is rebuilt from them afterwards.
+struct RegisterSet {
+    uint8_t flagS;
+    uint8_t flagZ;
+    uint8_t flagH;
+    uint8_t flagPV;
+    uint8_t flagN;
+    uint8_t flagC;
+    uint8_t f;
+    uint8_t a;
+    uint8_t c, b;  // BC = C + 256 * B
+    uint8_t e, d;  // DE = E + 256 * D
+    uint8_t l, h;  // HL = L + 256 * H
+};
+static_assert(sizeof(RegisterSet) == 14);
+
+struct MachineState {
+    RegisterSet registerSets[2];  // [0] current, [1] the primed set
+    uint16_t sp;
+    uint16_t ix;
+    uint16_t iy;
+    uint16_t pc;
+    uint8_t i;
+    uint8_t r;  // NOTE: no fetch advances R; only LD R,A, editing and ClearControlState change it.
+    uint8_t interruptMode;
+    bool iff1;
+    bool iff2;
+    bool halted;
+    bool intLine;  // a level: stays raised until the user lowers it
+    bool nmiLine;  // the level the user sets; a fall 1 -> 0 requests an NMI
+    bool nmiRequest;
+    uint16_t interruptVector;
+    uint8_t flagSetSelector;  // which set PackFlags/UnpackFlags address
+};
+
+constexpr int PageCount = 8;
+constexpr int PageSize = 8192;
+
+// 64 KB as eight 8 KB pages; an address picks page a / 8192 and offset a % 8192.
+struct Memory {
+    std::array<std::array<uint8_t, PageSize>, PageCount> pages;
+};
+
+// 65,536 one-byte port cells, same page layout as memory.
+struct PortSpace {
+    std::array<std::array<uint8_t, PageSize>, PageCount> pages;
+};
+
+// One bit per memory address: address a is bit a % 8 of byte a / 8.
+struct BreakpointMap {
+    std::array<uint8_t, 8192> bits;
+};
+
+// Signed 32-bit count of clock states; additions wrap modulo 2^32, so it is
+// kept unsigned and read as signed where it is shown.
+using TStateCounter = uint32_t;
+
+constexpr int TraceSize = 1024;
+
+struct TraceRing {
+    std::array<uint16_t, TraceSize> entries;
+    uint16_t head;             // next entry to write
+    uint16_t count;            // saturates at TraceSize - 1
+    uint16_t traceFirstShown;  // entry on the trace window's first line
+    bool recording;
+};
+
+// The single instances, alive for the whole run.
+inline MachineState machineState{};
+inline Memory memory{};
+inline PortSpace portSpace{};
+inline BreakpointMap breakpointMap{};
+inline TStateCounter tStateCounter = 0;
+inline TraceRing traceRing{.entries = {}, .head = 0, .count = 0, .traceFirstShown = 0, .recording = true};
+
+inline RegisterSet& Regs() { return machineState.registerSets[0]; }
+
+// Memory, ports, breakpoints. All addresses wrap modulo 65,536.
+inline uint8_t ReadByte(uint16_t a) { return memory.pages[a >> 13][a & 0x1FFF]; }
+inline void WriteByte(uint16_t a, uint8_t v) { memory.pages[a >> 13][a & 0x1FFF] = v; }
+inline uint16_t ReadWord(uint16_t a) {
+    return static_cast<uint16_t>(ReadByte(a) | (ReadByte(static_cast<uint16_t>(a + 1)) << 8));
+}
+inline void WriteWord(uint16_t a, uint16_t w) {
+    WriteByte(a, static_cast<uint8_t>(w));
+    WriteByte(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(w >> 8));
+}
+void FillMemory(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
+
+inline uint8_t ReadPort(uint16_t p) { return portSpace.pages[p >> 13][p & 0x1FFF]; }
+inline void WritePort(uint16_t p, uint8_t v) { portSpace.pages[p >> 13][p & 0x1FFF] = v; }
+void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
+
+inline bool IsBreakpoint(uint16_t a) { return (breakpointMap.bits[a >> 3] >> (a & 7)) & 1; }
+void SetBreakpoint(uint16_t a, bool on);
+void ToggleBreakpoint(uint16_t a);
+void ClearBreakpoints(uint16_t from, uint16_t to);  // inclusive; nothing when from > to
+
+// Registers by instruction field: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 6 (HL), 7 A.
+uint8_t ReadRegister8(int code);
+void WriteRegister8(int code, uint8_t v);
+// Pairs by the 2-bit field: 0 BC, 1 DE, 2 HL, 3 SP.
+uint16_t ReadRegisterPair(int code);
+void WriteRegisterPair(int code, uint16_t w);
+
+inline uint16_t PairBC() { return static_cast<uint16_t>(Regs().c | (Regs().b << 8)); }
+inline uint16_t PairDE() { return static_cast<uint16_t>(Regs().e | (Regs().d << 8)); }
+inline uint16_t PairHL() { return static_cast<uint16_t>(Regs().l | (Regs().h << 8)); }
+inline uint16_t PairAF() { return static_cast<uint16_t>(Regs().f | (Regs().a << 8)); }
+
+void PackFlags();
+void UnpackFlags();
+void SetZeroSign(uint8_t v);
+void SetParityZeroSign(uint8_t v);
+bool EvenParity(uint8_t v);
+void ExchangeAF();
+void ExchangeRegisterSets();
+void ClearControlState();
+void InitialiseMachine();
+void RecordTrace(uint16_t a);
+
+// Small bit helpers.
+constexpr bool TestBit(uint8_t v, int n) { return (v >> n) & 1; }
+constexpr uint8_t SetBit(uint8_t v, int n) { return static_cast<uint8_t>(v | (1u << n)); }
+constexpr uint8_t ClearBit(uint8_t v, int n) { return static_cast<uint8_t>(v & ~(1u << n)); }
+constexpr uint8_t InvertBit(uint8_t v, int n) { return static_cast<uint8_t>(v ^ (1u << n)); }
+constexpr uint16_t MinWord(uint16_t a, uint16_t b) { return a < b ? a : b; }
+
+}  // namespace machine

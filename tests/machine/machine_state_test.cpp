@@ -1,0 +1,94 @@
+#include "machine/machine_state.h"
+
+#include <gtest/gtest.h>
+
+using namespace machine;
+
+TEST(MachineState, InitialiseMachineSetsStartValues) {
+    InitialiseMachine();
+    EXPECT_EQ(machineState.sp, 0x0002);
+    EXPECT_TRUE(machineState.intLine);
+    EXPECT_TRUE(machineState.nmiLine);
+    EXPECT_EQ(ReadPort(0x0000), 0xFF);
+    EXPECT_EQ(ReadPort(0xFFFF), 0xFF);
+    EXPECT_EQ(ReadByte(0x1234), 0x00);
+}
+
+TEST(MachineState, WordsWrapAtFFFF) {
+    InitialiseMachine();
+    WriteWord(0xFFFF, 0x1234);
+    EXPECT_EQ(ReadByte(0xFFFF), 0x34);
+    EXPECT_EQ(ReadByte(0x0000), 0x12);
+    EXPECT_EQ(ReadWord(0xFFFF), 0x1234);
+}
+
+TEST(MachineState, FillAcrossPageBoundaryTouchesExactlyTheRange) {
+    InitialiseMachine();
+    FillMemory(0xAA, 0x1FFE, 0x2001);
+    EXPECT_EQ(ReadByte(0x1FFD), 0x00);
+    for (uint16_t a = 0x1FFE; a <= 0x2001; ++a) EXPECT_EQ(ReadByte(a), 0xAA) << a;
+    EXPECT_EQ(ReadByte(0x2002), 0x00);
+}
+
+TEST(MachineState, ClearBreakpointsKeepsNeighbours) {
+    InitialiseMachine();
+    for (uint16_t a = 0x000F; a <= 0x0013; ++a) SetBreakpoint(a, true);
+    ClearBreakpoints(0x0010, 0x0012);
+    EXPECT_TRUE(IsBreakpoint(0x000F));
+    EXPECT_FALSE(IsBreakpoint(0x0010));
+    EXPECT_FALSE(IsBreakpoint(0x0012));
+    EXPECT_TRUE(IsBreakpoint(0x0013));
+    // A range spanning several map bytes.
+    for (uint16_t a = 0x0100; a <= 0x0140; ++a) SetBreakpoint(a, true);
+    ClearBreakpoints(0x0103, 0x013C);
+    EXPECT_TRUE(IsBreakpoint(0x0102));
+    EXPECT_FALSE(IsBreakpoint(0x0103));
+    EXPECT_FALSE(IsBreakpoint(0x0120));
+    EXPECT_FALSE(IsBreakpoint(0x013C));
+    EXPECT_TRUE(IsBreakpoint(0x013D));
+}
+
+TEST(MachineState, FlagPackingRules) {
+    InitialiseMachine();
+    Regs().f = 0xFF;
+    UnpackFlags();
+    EXPECT_EQ(Regs().f, 0xF7);
+    EXPECT_TRUE(Regs().flagS && Regs().flagZ && Regs().flagH && Regs().flagPV && Regs().flagN &&
+                Regs().flagC);
+    PackFlags();
+    EXPECT_EQ(Regs().f, 0xD7);
+}
+
+TEST(MachineState, EvenParity) {
+    EXPECT_TRUE(EvenParity(0x00));
+    EXPECT_FALSE(EvenParity(0x01));
+    EXPECT_TRUE(EvenParity(0x03));
+    EXPECT_FALSE(EvenParity(0x80));
+    EXPECT_TRUE(EvenParity(0xFF));
+}
+
+TEST(MachineState, TraceRingSaturates) {
+    InitialiseMachine();
+    for (int n = 0; n < 1100; ++n) RecordTrace(static_cast<uint16_t>(n));
+    EXPECT_EQ(traceRing.count, 1023);
+    EXPECT_EQ(traceRing.head, 76);
+}
+
+TEST(MachineState, ExchangeAFTwiceRestoresBothSets) {
+    InitialiseMachine();
+    Regs().a = 0x12;
+    Regs().f = 0x41;
+    UnpackFlags();
+    machineState.registerSets[1].a = 0x34;
+    machineState.registerSets[1].f = 0x80;
+    ExchangeAF();
+    EXPECT_EQ(Regs().a, 0x34);
+    EXPECT_TRUE(Regs().flagS);
+    EXPECT_FALSE(Regs().flagZ);
+    ExchangeAF();
+    EXPECT_EQ(Regs().a, 0x12);
+    EXPECT_EQ(Regs().f, 0x41);
+    EXPECT_TRUE(Regs().flagZ && Regs().flagC);
+    EXPECT_TRUE(machineState.registerSets[1].flagS);
+    EXPECT_EQ(machineState.flagSetSelector, 0);
+}
