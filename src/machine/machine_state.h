@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace machine {
@@ -106,19 +107,61 @@ void SetBreakpoint(uint16_t a, bool on);
 void ToggleBreakpoint(uint16_t a);
 void ClearBreakpoints(uint16_t from, uint16_t to);  // inclusive; nothing when from > to
 
-// Registers by instruction field: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 6 (HL), 7 A.
-uint8_t ReadRegister8(int code);
-void WriteRegister8(int code, uint8_t v);
-// Pairs by the 2-bit field: 0 BC, 1 DE, 2 HL, 3 SP.
-uint16_t ReadRegisterPair(int code);
-void WriteRegisterPair(int code, uint16_t w);
-
 inline uint16_t PairBC() { return static_cast<uint16_t>(Regs().c | (Regs().b << 8)); }
 inline uint16_t PairDE() { return static_cast<uint16_t>(Regs().e | (Regs().d << 8)); }
 inline uint16_t PairHL() { return static_cast<uint16_t>(Regs().l | (Regs().h << 8)); }
 inline uint16_t PairAF() { return static_cast<uint16_t>(Regs().f | (Regs().a << 8)); }
 
-void PackFlags();
+// Registers by instruction field: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 6 (HL), 7 A.
+// These sit on the executor's hot path, hence inline: a register is reached by
+// its byte offset in the set, (HL) is the one special case.
+namespace detail {
+inline constexpr uint8_t Register8Offset[8] = {
+    offsetof(RegisterSet, b), offsetof(RegisterSet, c), offsetof(RegisterSet, d),
+    offsetof(RegisterSet, e), offsetof(RegisterSet, h), offsetof(RegisterSet, l),
+    0,                        offsetof(RegisterSet, a)};
+}
+// The register for code 0-5 or 7 (not 6, which is memory).
+inline uint8_t& Register8(int code) {
+    return reinterpret_cast<uint8_t*>(&Regs())[detail::Register8Offset[code & 7]];
+}
+inline uint8_t ReadRegister8(int code) {
+    return (code & 7) == 6 ? ReadByte(PairHL()) : Register8(code);
+}
+inline void WriteRegister8(int code, uint8_t v) {
+    if ((code & 7) == 6)
+        WriteByte(PairHL(), v);
+    else
+        Register8(code) = v;
+}
+// Pairs by the 2-bit field: 0 BC, 1 DE, 2 HL, 3 SP.
+inline uint16_t ReadRegisterPair(int code) {
+    switch (code & 3) {
+        case 0: return PairBC();
+        case 1: return PairDE();
+        case 2: return PairHL();
+        default: return machineState.sp;
+    }
+}
+inline void WriteRegisterPair(int code, uint16_t w) {
+    RegisterSet& r = Regs();
+    const auto lo = static_cast<uint8_t>(w);
+    const auto hi = static_cast<uint8_t>(w >> 8);
+    switch (code & 3) {
+        case 0: r.c = lo; r.b = hi; break;
+        case 1: r.e = lo; r.d = hi; break;
+        case 2: r.l = lo; r.h = hi; break;
+        default: machineState.sp = w; break;
+    }
+}
+
+// Runs after every instruction, hence inline.
+inline void PackFlags() {
+    RegisterSet& s = machineState.registerSets[machineState.flagSetSelector & 1];
+    // NOTE: bits 5 and 3 of F are not modelled and always come out 0.
+    s.f = static_cast<uint8_t>((s.flagS ? 0x80 : 0) | (s.flagZ ? 0x40 : 0) | (s.flagH ? 0x10 : 0) |
+                               (s.flagPV ? 0x04 : 0) | (s.flagN ? 0x02 : 0) | (s.flagC ? 0x01 : 0));
+}
 void UnpackFlags();
 void SetZeroSign(uint8_t v);
 void SetParityZeroSign(uint8_t v);
@@ -127,7 +170,13 @@ void ExchangeAF();
 void ExchangeRegisterSets();
 void ClearControlState();
 void InitialiseMachine();
-void RecordTrace(uint16_t a);
+
+inline void RecordTrace(uint16_t a) {
+    if (!traceRing.recording) return;
+    traceRing.entries[traceRing.head] = a;
+    traceRing.head = static_cast<uint16_t>((traceRing.head + 1) % TraceSize);
+    if (traceRing.count < TraceSize - 1) ++traceRing.count;
+}
 
 // Small bit helpers.
 constexpr bool TestBit(uint8_t v, int n) { return (v >> n) & 1; }
