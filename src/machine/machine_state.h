@@ -82,13 +82,20 @@ inline Memory memory{};
 inline PortSpace portSpace{};
 inline BreakpointMap breakpointMap{};
 inline TStateCounter tStateCounter = 0;
-inline TraceRing traceRing{.entries = {}, .head = 0, .count = 0, .traceFirstShown = 0, .recording = true};
+inline TraceRing traceRing{
+    .entries = {}, .head = 0, .count = 0, .traceFirstShown = 0, .recording = true};
 
-inline RegisterSet& Regs() { return machineState.registerSets[0]; }
+inline RegisterSet& Regs() {
+    return machineState.registerSets[0];
+}
 
 // Memory, ports, breakpoints. All addresses wrap modulo 65,536.
-inline uint8_t ReadByte(uint16_t a) { return memory.pages[a >> 13][a & 0x1FFF]; }
-inline void WriteByte(uint16_t a, uint8_t v) { memory.pages[a >> 13][a & 0x1FFF] = v; }
+inline uint8_t ReadByte(uint16_t a) {
+    return memory.pages[a >> 13][a & 0x1FFF];
+}
+inline void WriteByte(uint16_t a, uint8_t v) {
+    memory.pages[a >> 13][a & 0x1FFF] = v;
+}
 inline uint16_t ReadWord(uint16_t a) {
     return static_cast<uint16_t>(ReadByte(a) | (ReadByte(static_cast<uint16_t>(a + 1)) << 8));
 }
@@ -98,28 +105,46 @@ inline void WriteWord(uint16_t a, uint16_t w) {
 }
 void FillMemory(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
 
-inline uint8_t ReadPort(uint16_t p) { return portSpace.pages[p >> 13][p & 0x1FFF]; }
-inline void WritePort(uint16_t p, uint8_t v) { portSpace.pages[p >> 13][p & 0x1FFF] = v; }
+inline uint8_t ReadPort(uint16_t p) {
+    return portSpace.pages[p >> 13][p & 0x1FFF];
+}
+inline void WritePort(uint16_t p, uint8_t v) {
+    portSpace.pages[p >> 13][p & 0x1FFF] = v;
+}
 void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
 
-inline bool IsBreakpoint(uint16_t a) { return (breakpointMap.bits[a >> 3] >> (a & 7)) & 1; }
+inline bool IsBreakpoint(uint16_t a) {
+    return (breakpointMap.bits[a >> 3] >> (a & 7)) & 1;
+}
 void SetBreakpoint(uint16_t a, bool on);
 void ToggleBreakpoint(uint16_t a);
 void ClearBreakpoints(uint16_t from, uint16_t to);  // inclusive; nothing when from > to
 
-inline uint16_t PairBC() { return static_cast<uint16_t>(Regs().c | (Regs().b << 8)); }
-inline uint16_t PairDE() { return static_cast<uint16_t>(Regs().e | (Regs().d << 8)); }
-inline uint16_t PairHL() { return static_cast<uint16_t>(Regs().l | (Regs().h << 8)); }
-inline uint16_t PairAF() { return static_cast<uint16_t>(Regs().f | (Regs().a << 8)); }
+inline uint16_t PairBC() {
+    return static_cast<uint16_t>(Regs().c | (Regs().b << 8));
+}
+inline uint16_t PairDE() {
+    return static_cast<uint16_t>(Regs().e | (Regs().d << 8));
+}
+inline uint16_t PairHL() {
+    return static_cast<uint16_t>(Regs().l | (Regs().h << 8));
+}
+inline uint16_t PairAF() {
+    return static_cast<uint16_t>(Regs().f | (Regs().a << 8));
+}
 
 // Registers by instruction field: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 6 (HL), 7 A.
 // These sit on the executor's hot path, hence inline: a register is reached by
 // its byte offset in the set, (HL) is the one special case.
 namespace detail {
-inline constexpr uint8_t Register8Offset[8] = {
-    offsetof(RegisterSet, b), offsetof(RegisterSet, c), offsetof(RegisterSet, d),
-    offsetof(RegisterSet, e), offsetof(RegisterSet, h), offsetof(RegisterSet, l),
-    0,                        offsetof(RegisterSet, a)};
+inline constexpr uint8_t Register8Offset[8] = {offsetof(RegisterSet, b),
+                                               offsetof(RegisterSet, c),
+                                               offsetof(RegisterSet, d),
+                                               offsetof(RegisterSet, e),
+                                               offsetof(RegisterSet, h),
+                                               offsetof(RegisterSet, l),
+                                               0,
+                                               offsetof(RegisterSet, a)};
 }
 // The register for code 0-5 or 7 (not 6, which is memory).
 inline uint8_t& Register8(int code) {
@@ -148,9 +173,18 @@ inline void WriteRegisterPair(int code, uint16_t w) {
     const auto lo = static_cast<uint8_t>(w);
     const auto hi = static_cast<uint8_t>(w >> 8);
     switch (code & 3) {
-        case 0: r.c = lo; r.b = hi; break;
-        case 1: r.e = lo; r.d = hi; break;
-        case 2: r.l = lo; r.h = hi; break;
+        case 0:
+            r.c = lo;
+            r.b = hi;
+            break;
+        case 1:
+            r.e = lo;
+            r.d = hi;
+            break;
+        case 2:
+            r.l = lo;
+            r.h = hi;
+            break;
         default: machineState.sp = w; break;
     }
 }
@@ -179,10 +213,20 @@ inline void RecordTrace(uint16_t a) {
 }
 
 // Small bit helpers.
-constexpr bool TestBit(uint8_t v, int n) { return (v >> n) & 1; }
-constexpr uint8_t SetBit(uint8_t v, int n) { return static_cast<uint8_t>(v | (1u << n)); }
-constexpr uint8_t ClearBit(uint8_t v, int n) { return static_cast<uint8_t>(v & ~(1u << n)); }
-constexpr uint8_t InvertBit(uint8_t v, int n) { return static_cast<uint8_t>(v ^ (1u << n)); }
-constexpr uint16_t MinWord(uint16_t a, uint16_t b) { return a < b ? a : b; }
+constexpr bool TestBit(uint8_t v, int n) {
+    return (v >> n) & 1;
+}
+constexpr uint8_t SetBit(uint8_t v, int n) {
+    return static_cast<uint8_t>(v | (1u << n));
+}
+constexpr uint8_t ClearBit(uint8_t v, int n) {
+    return static_cast<uint8_t>(v & ~(1u << n));
+}
+constexpr uint8_t InvertBit(uint8_t v, int n) {
+    return static_cast<uint8_t>(v ^ (1u << n));
+}
+constexpr uint16_t MinWord(uint16_t a, uint16_t b) {
+    return a < b ? a : b;
+}
 
 }  // namespace machine
