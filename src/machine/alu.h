@@ -38,8 +38,12 @@ constexpr std::array<uint8_t, 256> MakeParity() {
 }
 inline constexpr std::array<uint8_t, 256> Parity = MakeParity();
 
-constexpr uint8_t Sign(uint8_t v) { return v >> 7; }
-constexpr uint8_t Zero(uint8_t v) { return v == 0; }
+constexpr uint8_t Sign(uint8_t v) {
+    return v >> 7;
+}
+constexpr uint8_t Zero(uint8_t v) {
+    return v == 0;
+}
 
 // ADD A,s (carry 0) and ADC A,s.
 constexpr Result8 Add8(uint8_t a, uint8_t s, uint8_t carry) {
@@ -60,10 +64,18 @@ constexpr Result8 Sub8(uint8_t a, uint8_t s, uint8_t carry) {
     return {v, {Sign(v), Zero(v), h, pv, 1, c}};
 }
 
-constexpr Result8 Logic(uint8_t v, uint8_t h) { return {v, {Sign(v), Zero(v), h, Parity[v], 0, 0}}; }
-constexpr Result8 And8(uint8_t a, uint8_t s) { return Logic(a & s, 1); }
-constexpr Result8 Xor8(uint8_t a, uint8_t s) { return Logic(a ^ s, 0); }
-constexpr Result8 Or8(uint8_t a, uint8_t s) { return Logic(a | s, 0); }
+constexpr Result8 Logic(uint8_t v, uint8_t h) {
+    return {v, {Sign(v), Zero(v), h, Parity[v], 0, 0}};
+}
+constexpr Result8 And8(uint8_t a, uint8_t s) {
+    return Logic(a & s, 1);
+}
+constexpr Result8 Xor8(uint8_t a, uint8_t s) {
+    return Logic(a ^ s, 0);
+}
+constexpr Result8 Or8(uint8_t a, uint8_t s) {
+    return Logic(a | s, 0);
+}
 
 // The eight ALU forms by their 3-bit field: ADD ADC SUB SBC AND XOR OR CP.
 // CP returns A unchanged.
@@ -120,10 +132,22 @@ constexpr Result16 Sbc16(uint16_t x, uint16_t p, uint8_t carry) {
 constexpr Result8 RotateA(int kind, uint8_t a, Flags keep) {
     uint8_t v = 0, c = 0;
     switch (kind & 3) {
-        case 0: c = a >> 7; v = static_cast<uint8_t>(a << 1 | c); break;
-        case 1: c = a & 1; v = static_cast<uint8_t>(a >> 1 | c << 7); break;
-        case 2: c = a >> 7; v = static_cast<uint8_t>(a << 1 | keep.c); break;
-        default: c = a & 1; v = static_cast<uint8_t>(a >> 1 | keep.c << 7); break;
+        case 0:
+            c = a >> 7;
+            v = static_cast<uint8_t>(a << 1 | c);
+            break;
+        case 1:
+            c = a & 1;
+            v = static_cast<uint8_t>(a >> 1 | c << 7);
+            break;
+        case 2:
+            c = a >> 7;
+            v = static_cast<uint8_t>(a << 1 | keep.c);
+            break;
+        default:
+            c = a & 1;
+            v = static_cast<uint8_t>(a >> 1 | keep.c << 7);
+            break;
     }
     return {v, {keep.s, keep.z, 0, keep.pv, 0, c}};
 }
@@ -133,15 +157,36 @@ constexpr Result8 RotateA(int kind, uint8_t a, Flags keep) {
 constexpr Result8 Shift(int k, uint8_t v, uint8_t carry) {
     uint8_t r = v, c = carry;
     switch (k & 7) {
-        case 0: c = v >> 7; r = static_cast<uint8_t>(v << 1 | c); break;
-        case 1: c = v & 1; r = static_cast<uint8_t>(v >> 1 | c << 7); break;
-        case 2: c = v >> 7; r = static_cast<uint8_t>(v << 1 | carry); break;
-        case 3: c = v & 1; r = static_cast<uint8_t>(v >> 1 | carry << 7); break;
-        case 4: c = v >> 7; r = static_cast<uint8_t>(v << 1); break;
-        case 5: c = v & 1; r = static_cast<uint8_t>(v >> 1 | (v & 0x80)); break;
+        case 0:
+            c = v >> 7;
+            r = static_cast<uint8_t>(v << 1 | c);
+            break;
+        case 1:
+            c = v & 1;
+            r = static_cast<uint8_t>(v >> 1 | c << 7);
+            break;
+        case 2:
+            c = v >> 7;
+            r = static_cast<uint8_t>(v << 1 | carry);
+            break;
+        case 3:
+            c = v & 1;
+            r = static_cast<uint8_t>(v >> 1 | carry << 7);
+            break;
+        case 4:
+            c = v >> 7;
+            r = static_cast<uint8_t>(v << 1);
+            break;
+        case 5:
+            c = v & 1;
+            r = static_cast<uint8_t>(v >> 1 | (v & 0x80));
+            break;
         // NOTE: the undocumented shift (SLL) is refused; DD CB d 36 leaves the byte alone.
         case 6: break;
-        default: c = v & 1; r = v >> 1; break;
+        default:
+            c = v & 1;
+            r = v >> 1;
+            break;
     }
     return {r, {Sign(r), Zero(r), 0, Parity[r], 0, c}};
 }

@@ -1,6 +1,8 @@
 #include "machine/executor.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "machine/alu.h"
 #include "machine/hooks.h"
@@ -16,12 +18,22 @@ inline Flags CurrentFlags() {
     std::memcpy(&f, &Regs().flagS, sizeof f);
     return f;
 }
-inline void StoreFlags(const Flags& f) { std::memcpy(&Regs().flagS, &f, sizeof f); }
-inline uint8_t Carry() { return Regs().flagC != 0; }
+inline void StoreFlags(const Flags& f) {
+    std::memcpy(&Regs().flagS, &f, sizeof f);
+}
+inline uint8_t Carry() {
+    return Regs().flagC != 0;
+}
 
-inline uint16_t Plus(uint16_t a, int d) { return static_cast<uint16_t>(a + d); }
-inline uint8_t ByteAt(uint16_t pc, int offset) { return ReadByte(Plus(pc, offset)); }
-inline uint16_t WordAt(uint16_t pc, int offset) { return ReadWord(Plus(pc, offset)); }
+inline uint16_t Plus(uint16_t a, int d) {
+    return static_cast<uint16_t>(a + d);
+}
+inline uint8_t ByteAt(uint16_t pc, int offset) {
+    return ReadByte(Plus(pc, offset));
+}
+inline uint16_t WordAt(uint16_t pc, int offset) {
+    return ReadWord(Plus(pc, offset));
+}
 inline int Displacement(uint16_t pc, int offset) {
     return static_cast<int8_t>(ReadByte(Plus(pc, offset)));
 }
@@ -49,9 +61,15 @@ inline bool Condition(int cc) {
     return (flag != 0) == ((cc & 1) != 0);
 }
 
-inline void SetHL(uint16_t w) { WriteRegisterPair(2, w); }
-inline void SetBC(uint16_t w) { WriteRegisterPair(0, w); }
-inline void SetDE(uint16_t w) { WriteRegisterPair(1, w); }
+inline void SetHL(uint16_t w) {
+    WriteRegisterPair(2, w);
+}
+inline void SetBC(uint16_t w) {
+    WriteRegisterPair(0, w);
+}
+inline void SetDE(uint16_t w) {
+    WriteRegisterPair(1, w);
+}
 
 // Control transfers: each sets PC and counts its extra clock states.
 inline bool JumpTo(uint16_t target, uint8_t extraStates) {
@@ -238,8 +256,7 @@ bool ExecuteEd(uint16_t pc) {
         case 6:  // IM 0 / IM 1 / IM 2 (46 56 5E)
             m.interruptMode = op2 == 0x46 ? 0 : op2 == 0x56 ? 1 : 2;
             return false;
-        default:
-            break;
+        default: break;
     }
     switch (op2) {
         case 0x47: m.i = r.a; break;  // LD I,A
@@ -290,7 +307,10 @@ bool ExecuteIndex(uint16_t pc, uint16_t& x) {
     const auto indexed = [&] { return Plus(x, Displacement(pc, 2)); };
     const int y = (op2 >> 3) & 7;
     switch (op2) {
-        case 0x09: case 0x19: case 0x29: case 0x39: {  // ADD X,BC/DE/X/SP
+        case 0x09:
+        case 0x19:
+        case 0x29:
+        case 0x39: {  // ADD X,BC/DE/X/SP
             const int p = y >> 1;
             const uint16_t operand = p == 2 ? x : ReadRegisterPair(p);
             const alu::Result16 res = alu::Add16(x, operand, CurrentFlags());
@@ -298,12 +318,13 @@ bool ExecuteIndex(uint16_t pc, uint16_t& x) {
             StoreFlags(res.flags);
             return false;
         }
-        case 0x21: x = WordAt(pc, 2); return false;              // LD X,nn
-        case 0x22: WriteWord(WordAt(pc, 2), x); return false;    // LD (nn),X
-        case 0x2A: x = ReadWord(WordAt(pc, 2)); return false;    // LD X,(nn)
-        case 0x23: x = Plus(x, 1); return false;                 // INC X
-        case 0x2B: x = Plus(x, -1); return false;                // DEC X
-        case 0x34: case 0x35: {                                  // INC (X+d) / DEC (X+d)
+        case 0x21: x = WordAt(pc, 2); return false;            // LD X,nn
+        case 0x22: WriteWord(WordAt(pc, 2), x); return false;  // LD (nn),X
+        case 0x2A: x = ReadWord(WordAt(pc, 2)); return false;  // LD X,(nn)
+        case 0x23: x = Plus(x, 1); return false;               // INC X
+        case 0x2B: x = Plus(x, -1); return false;              // DEC X
+        case 0x34:
+        case 0x35: {  // INC (X+d) / DEC (X+d)
             const uint16_t a = indexed();
             const alu::Result8 res =
                 op2 == 0x34 ? alu::Inc8(ReadByte(a), r.flagC) : alu::Dec8(ReadByte(a), r.flagC);
@@ -331,9 +352,9 @@ bool ExecuteIndex(uint16_t pc, uint16_t& x) {
             x = top;
             return false;
         }
-        case 0xE5: Push(x); return false;                    // PUSH X
-        case 0xE9: return JumpTo(x, 0);                      // JP (X)
-        case 0xF9: machineState.sp = x; return false;        // LD SP,X
+        case 0xE5: Push(x); return false;              // PUSH X
+        case 0xE9: return JumpTo(x, 0);                // JP (X)
+        case 0xF9: machineState.sp = x; return false;  // LD SP,X
         default: break;
     }
     // What is left are the (X+d) forms of LD r,(X+d), LD (X+d),r and the ALU.
@@ -362,13 +383,13 @@ bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     switch (op & 7) {
         case 0:
             switch (y) {
-                case 0: return false;               // NOP
-                case 1: ExchangeAF(); return false; // EX AF,AF'
-                case 2:                             // DJNZ d: +5 when B != 0
+                case 0: return false;                // NOP
+                case 1: ExchangeAF(); return false;  // EX AF,AF'
+                case 2:                              // DJNZ d: +5 when B != 0
                     if (--r.b != 0) return JumpTo(Plus(pc, 2 + Displacement(pc, 1)), 5);
                     return false;
                 case 3: return JumpTo(Plus(pc, 2 + Displacement(pc, 1)), 5);  // JR d
-                default:                                                     // JR cc,d
+                default:                                                      // JR cc,d
                     if (Condition(y - 4)) return JumpTo(Plus(pc, 2 + Displacement(pc, 1)), 5);
                     return false;
             }
@@ -383,14 +404,14 @@ bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             return false;
         case 2:
             switch (y) {
-                case 0: WriteByte(PairBC(), r.a); break;           // LD (BC),A
-                case 1: r.a = ReadByte(PairBC()); break;           // LD A,(BC)
-                case 2: WriteByte(PairDE(), r.a); break;           // LD (DE),A
-                case 3: r.a = ReadByte(PairDE()); break;           // LD A,(DE)
-                case 4: WriteWord(WordAt(pc, 1), PairHL()); break; // LD (nn),HL
-                case 5: SetHL(ReadWord(WordAt(pc, 1))); break;     // LD HL,(nn)
-                case 6: WriteByte(WordAt(pc, 1), r.a); break;      // LD (nn),A
-                default: r.a = ReadByte(WordAt(pc, 1)); break;     // LD A,(nn)
+                case 0: WriteByte(PairBC(), r.a); break;            // LD (BC),A
+                case 1: r.a = ReadByte(PairBC()); break;            // LD A,(BC)
+                case 2: WriteByte(PairDE(), r.a); break;            // LD (DE),A
+                case 3: r.a = ReadByte(PairDE()); break;            // LD A,(DE)
+                case 4: WriteWord(WordAt(pc, 1), PairHL()); break;  // LD (nn),HL
+                case 5: SetHL(ReadWord(WordAt(pc, 1))); break;      // LD HL,(nn)
+                case 6: WriteByte(WordAt(pc, 1), r.a); break;       // LD (nn),A
+                default: r.a = ReadByte(WordAt(pc, 1)); break;      // LD A,(nn)
             }
             return false;
         case 3:  // INC p / DEC p: no flags
@@ -455,11 +476,11 @@ bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
             return false;
         case 1:
             switch (y) {
-                case 1: return JumpTo(Pop(), 6);         // RET
+                case 1: return JumpTo(Pop(), 6);               // RET
                 case 3: ExchangeRegisterSets(); return false;  // EXX
-                case 5: return JumpTo(PairHL(), 0);      // JP (HL)
-                case 7: m.sp = PairHL(); return false;   // LD SP,HL
-                case 6:                                  // POP AF: the flag bytes follow F
+                case 5: return JumpTo(PairHL(), 0);            // JP (HL)
+                case 7: m.sp = PairHL(); return false;         // LD SP,HL
+                case 6:                                        // POP AF: the flag bytes follow F
                     r.f = ReadByte(m.sp);
                     r.a = ReadByte(Plus(m.sp, 1));
                     m.sp = Plus(m.sp, 2);
@@ -479,7 +500,7 @@ bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                     WritePort(ByteAt(pc, 1), r.a);
                     return false;
                 case 3: r.a = PortInput(ByteAt(pc, 1)); return false;  // IN A,(n): cell 00nn
-                case 4: {                                               // EX (SP),HL
+                case 4: {                                              // EX (SP),HL
                     const uint16_t top = ReadWord(m.sp);
                     WriteWord(m.sp, PairHL());
                     SetHL(top);
@@ -541,6 +562,29 @@ inline bool ExecuteMain(uint8_t op, uint16_t pc) {
     }
 }
 
+// Every opcode gets its own case with ExecuteMain inlined and op a constant, so
+// the decoding by form folds away and a step costs a single jump through the
+// switch table.
+#define Z80_CASE(n) \
+    case n:         \
+        return ExecuteMain(n, pc);
+#define Z80_CASES4(n) Z80_CASE(n) Z80_CASE(n + 1) Z80_CASE(n + 2) Z80_CASE(n + 3)
+#define Z80_CASES16(n) Z80_CASES4(n) Z80_CASES4(n + 4) Z80_CASES4(n + 8) Z80_CASES4(n + 12)
+#define Z80_CASES64(n) Z80_CASES16(n) Z80_CASES16(n + 16) Z80_CASES16(n + 32) Z80_CASES16(n + 48)
+[[maybe_unused]] inline bool Dispatch(uint8_t op, uint16_t pc) {
+    switch (op) {
+        Z80_CASES64(0x00)
+        Z80_CASES64(0x40)
+        Z80_CASES64(0x80)
+        Z80_CASES64(0xC0)
+    }
+    return false;
+}
+#undef Z80_CASES64
+#undef Z80_CASES16
+#undef Z80_CASES4
+#undef Z80_CASE
+
 }  // namespace
 
 // The ten steps of one instruction. A step allocates nothing and calls its hooks
@@ -551,17 +595,21 @@ void Step() {
     uint8_t lastOpcode = 0x76;
     if (!m.halted) {
         const uint16_t pc = m.pc;
-        const uint8_t t = InstructionTStates(pc);
-        if (t == 0) {
-            // NOTE: undocumented opcodes are refused; the step changes nothing at all.
-            runStatus.undefinedOpcode = true;
-            return;
-        }
-        runStatus.undefinedOpcode = false;
         const uint8_t op = ReadByte(pc);
-        // Taken before the instruction runs: one that overwrites itself still moves
-        // PC by its original length.
-        const uint8_t length = InstructionLength(pc);
+        uint8_t t = tables::MainStates[op];
+        uint8_t length = tables::MainLength[op];
+        if (t >= tables::ContinueIndexStates) {  // a prefix: the second byte decides
+            t = InstructionTStates(pc);
+            if (t == 0) {
+                // NOTE: undocumented opcodes are refused; the step changes nothing at all.
+                runStatus.undefinedOpcode = true;
+                return;
+            }
+            length = InstructionLength(pc);
+        }
+        // The length is taken before the instruction runs: one that overwrites
+        // itself still moves PC by its original length.
+        runStatus.undefinedOpcode = false;
         tStateCounter += t;
         RecordTrace(pc);
         // NOTE: R is not advanced by the fetch; only LD R,A and editing change it.

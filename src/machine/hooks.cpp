@@ -5,9 +5,13 @@
 
 namespace machine {
 
-uint8_t DefaultPortInput(uint16_t port) { return ReadPort(port); }
+uint8_t DefaultPortInput(uint16_t port) {
+    return ReadPort(port);
+}
 void DefaultAcceptInterrupts(uint8_t) {}
-void DefaultTestStop() { runStatus.atStop = false; }
+void DefaultTestStop() {
+    runStatus.atStop = false;
+}
 
 PortInputHook PortInput = DefaultPortInput;
 AcceptInterruptsHook AcceptInterrupts = DefaultAcceptInterrupts;

@@ -17,7 +17,9 @@ constexpr std::array<bool, 256> MakeParityTable() {
 }
 constexpr std::array<bool, 256> ParityTable = MakeParityTable();
 
-RegisterSet& SelectedSet() { return machineState.registerSets[machineState.flagSetSelector & 1]; }
+RegisterSet& SelectedSet() {
+    return machineState.registerSets[machineState.flagSetSelector & 1];
+}
 
 // Walks the range cell by cell with a 32-bit index: 0000-FFFF is 65,536 cells
 // and would not fit a 16-bit count.
@@ -28,8 +30,12 @@ void FillPages(Pages& pages, uint8_t v, uint16_t from, uint16_t to) {
 
 }  // namespace
 
-void FillMemory(uint8_t v, uint16_t from, uint16_t to) { FillPages(memory.pages, v, from, to); }
-void FillPorts(uint8_t v, uint16_t from, uint16_t to) { FillPages(portSpace.pages, v, from, to); }
+void FillMemory(uint8_t v, uint16_t from, uint16_t to) {
+    FillPages(memory.pages, v, from, to);
+}
+void FillPorts(uint8_t v, uint16_t from, uint16_t to) {
+    FillPages(portSpace.pages, v, from, to);
+}
 
 void SetBreakpoint(uint16_t a, bool on) {
     uint8_t& cell = breakpointMap.bits[a >> 3];
@@ -81,7 +87,9 @@ void SetParityZeroSign(uint8_t v) {
     SetZeroSign(v);
 }
 
-bool EvenParity(uint8_t v) { return ParityTable[v]; }
+bool EvenParity(uint8_t v) {
+    return ParityTable[v];
+}
 
 void ExchangeAF() {
     RegisterSet& cur = machineState.registerSets[0];

@@ -23,9 +23,15 @@ constexpr int StandInStride = 0x80;
 // These exercise opcodes the Z80 documentation does not define, which the
 // executor refuses; they are dropped from the table.
 const char* const Undocumented[] = {
-    "aluop a,<ixh,ixl,iyh,iyl>", "<inc,dec> ixh",          "<inc,dec> ixl",
-    "<inc,dec> iyh",             "<inc,dec> iyl",          "ld <ixh,ixl,iyh,iyl>,nn",
-    "ld <bcdexya>,<bcdexya>",    "shf/rot <b,c,d,e,h,l,(hl),a>", "shf/rot (<ix,iy>+1)",
+    "aluop a,<ixh,ixl,iyh,iyl>",
+    "<inc,dec> ixh",
+    "<inc,dec> ixl",
+    "<inc,dec> iyh",
+    "<inc,dec> iyl",
+    "ld <ixh,ixl,iyh,iyl>,nn",
+    "ld <bcdexya>,<bcdexya>",
+    "shf/rot <b,c,d,e,h,l,(hl),a>",
+    "shf/rot (<ix,iy>+1)",
 };
 
 // The documented shifts of the last two, narrowed so that SLL is left out.
@@ -72,7 +78,9 @@ bool Contains(const List& list, const std::string& name) {
 
 }  // namespace
 
-std::string DefaultDirectory() { return ZEXDOC_DIR; }
+std::string DefaultDirectory() {
+    return ZEXDOC_DIR;
+}
 
 std::string PrepareImage(const std::string& directory, Selection selection, Image& image) {
     const std::string path = directory + "/zexdoc.com";
@@ -110,9 +118,8 @@ std::string PrepareImage(const std::string& directory, Selection selection, Imag
     if (selection == Selection::Full) {
         int slot = 0;
         for (const StandIn& s : StandIns) {
-            const auto original = std::find_if(all.begin(), all.end(), [&](uint16_t d) {
-                return Name(image, d) == s.copyOf;
-            });
+            const auto original = std::find_if(
+                all.begin(), all.end(), [&](uint16_t d) { return Name(image, d) == s.copyOf; });
             if (original == all.end()) return std::string("descriptor missing: ") + s.copyOf;
             const int copy = StandInArea + StandInStride * slot++;
             std::memcpy(&image.bytes[copy], &image.bytes[*original], StandInStride);
@@ -137,8 +144,7 @@ std::string PrepareImage(const std::string& directory, Selection selection, Imag
 RunResult RunOnMachine(const Image& image) {
     using namespace machine;
     InitialiseMachine();
-    for (int a = 0; a < 0x10000; ++a)
-        WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
+    for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
     machineState.pc = LoadAddress;
     machineState.intLine = false;  // it runs DI ... EI around every test
     RunResult result;
@@ -146,8 +152,7 @@ RunResult RunOnMachine(const Image& image) {
     for (;;) {
         const uint16_t pc = machineState.pc;
         if (pc == 0x0000) break;
-        if (pc == 0x0005)
-            ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, result.output);
+        if (pc == 0x0005) ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, result.output);
         Step();
         ++result.steps;
         // The counter is 32 bits and wraps; one step adds far less than 2^32.
@@ -168,7 +173,11 @@ static int CountLinesEndingWith(const std::string& output, const std::string& wo
     return n;
 }
 
-int CountOk(const std::string& output) { return CountLinesEndingWith(output, "OK"); }
-int CountErrors(const std::string& output) { return CountLinesEndingWith(output, "ERROR"); }
+int CountOk(const std::string& output) {
+    return CountLinesEndingWith(output, "OK");
+}
+int CountErrors(const std::string& output) {
+    return CountLinesEndingWith(output, "ERROR");
+}
 
 }  // namespace zexdoc
