@@ -88,7 +88,9 @@ ShortString<80> ItemText(std::string_view name) {
     return text;
 }
 
-int Length(std::string_view text) { return static_cast<int>(text.size()); }
+int Length(std::string_view text) {
+    return static_cast<int>(text.size());
+}
 
 }  // namespace
 
@@ -110,8 +112,8 @@ void MenuBar::Init(const MenuBarLayout& layout, std::span<const MenuEntry> entri
     const int gap = (78 - total) / itemCount;
     int column = itemCount == 1 ? 10 : gap / 2 + 2;
     for (int i = 0; i < itemCount; ++i) {
-        items[i].Init(column, barRow, normalFg, normalBg, highlightFg, highlightBg,
-                      descriptionRow, ItemText(entries[i].name), entries[i].description);
+        items[i].Init(column, barRow, normalFg, normalBg, highlightFg, highlightBg, descriptionRow,
+                      ItemText(entries[i].name), entries[i].description);
         column += Length(entries[i].name) + gap;
     }
 }
@@ -136,13 +138,9 @@ void MenuBar::Append(const MenuEntry& entry) {
 namespace {
 
 // The letters that choose an item: A-Z and the upper-case letters of code page 866.
-bool IsLetterKey(int k) { return (k >= 'A' && k <= 'Z') || (k >= 128 && k <= 159); }
-
-// NOTE: the key reader hands over one byte per key, so a code-page-866 capital (128-159)
-// cannot be told from the extended key of the same code. Those codes are the Alt-letter
-// hot keys (Alt-A 158, Alt-S 159, ...), which must end the bar, so every code from 128 up
-// counts as an extended key here and only A-Z choose by letter.
-bool IsExtendedKey(int k) { return k >= 128; }
+bool IsLetterKey(int k) {
+    return (k >= 'A' && k <= 'Z') || (k >= 128 && k <= 159);
+}
 
 }  // namespace
 
@@ -163,10 +161,12 @@ void MenuBar::Run(int& choice, platform::KeyCode& key) {
     platform::KeyCode k = 0;
     for (bool done = false; !done;) {
         items[choice - 1].Select();
-        // Straight from the keyboard: Ctrl-C is an ordinary key at the bar.
-        k = platform::ReadKey();
+        // Straight from the keyboard: Ctrl-C is an ordinary key at the bar. The extended
+        // flag tells Alt-A from the code-page-866 letter of the same byte.
+        const platform::KeyPress press = platform::ReadKeyPress();
+        k = press.code;
         items[choice - 1].Unselect();
-        if (IsExtendedKey(k)) {
+        if (press.extended) {
             if (k == keys::Right) {
                 choice = choice == itemCount ? 1 : choice + 1;
             } else if (k == keys::Left) {
@@ -238,7 +238,11 @@ void KeyHint::DrawBoth(bool lit) {
     SetColours(foreground, background);
 }
 
-void KeyHint::Highlight() { DrawBoth(true); }
-void KeyHint::Normal() { DrawBoth(false); }
+void KeyHint::Highlight() {
+    DrawBoth(true);
+}
+void KeyHint::Normal() {
+    DrawBoth(false);
+}
 
 }  // namespace ui
