@@ -1,0 +1,91 @@
+#include "platform/headless.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/test_support.h"
+
+namespace platform {
+namespace {
+
+TEST(KeyScript, NamesAndTypedWords) {
+    const std::vector<KeyCode> expected = {
+        keys::Alt3, '3',        'E',         keys::Enter, keys::Esc, keys::CtrlPgUp,
+        keys::F10,  keys::AltX, keys::Space, 0x8F,        'p',       keys::Backspace,
+        'a',        ' ',        'b',         keys::CtrlC,
+    };
+    EXPECT_EQ(ParseKeyScript("Alt-3 3E Enter  Esc Ctrl-PgUp F10 Alt-X Space Пp BS \"a b\" Ctrl-C"),
+              expected);
+    EXPECT_TRUE(ParseKeyScript("").empty());
+}
+
+TEST(KeyScript, EveryNamedKeyParsesBack) {
+    for (int code = 1; code < 256; ++code) {
+        const char* name = KeyName(static_cast<KeyCode>(code));
+        if (*name == '\0') continue;
+        EXPECT_EQ(ParseKeyScript(name), std::vector<KeyCode>{static_cast<KeyCode>(code)}) << name;
+    }
+}
+
+TEST(KeyScript, TyposAreRefused) {
+    EXPECT_THROW(ParseKeyScript("Alt-5"), std::invalid_argument);
+    EXPECT_THROW(ParseKeyScript("Ctrl-Q"), std::invalid_argument);
+    EXPECT_THROW(ParseKeyScript("\"open"), std::invalid_argument);
+}
+
+TEST(Headless, SessionInstallsAndRestoresThePlatform) {
+    Platform* before = &CurrentPlatform();
+    {
+        HeadlessSession session("F1 x");
+        EXPECT_EQ(&CurrentPlatform(), &session.platform);
+        EXPECT_TRUE(KeyWaiting());
+        EXPECT_EQ(ReadKey(), keys::F1);
+        EXPECT_EQ(ReadKey(), 'x');
+        EXPECT_FALSE(KeyWaiting());
+    }
+    EXPECT_EQ(&CurrentPlatform(), before);
+}
+
+TEST(Headless, ReadingPastTheScriptFailsAtOnce) {
+    HeadlessSession session("Enter");
+    EXPECT_EQ(ReadKey(), keys::Enter);
+    EXPECT_THROW(ReadKey(), KeysExhausted);
+    // Code that swallows the exception and reads again does not loop forever.
+    EXPECT_DEATH(ReadKey(), "ran dry");
+}
+
+TEST(Headless, IdlePollLimitEndsAnEndlessWait) {
+    HeadlessSession session;
+    session.platform.idlePollLimit = 1000;
+    EXPECT_THROW(
+        {
+            while (!KeyWaiting()) {
+            }
+        },
+        KeysExhausted);
+}
+
+TEST(Headless, VirtualClockAndToneRecord) {
+    HeadlessSession session;
+    EXPECT_EQ(ClockMs(), 0u);
+    ToneOn(220);
+    Delay(200);
+    ToneOff();
+    EXPECT_EQ(ClockMs(), 200u);
+    const std::vector<ToneEvent> expected = {{0, 220}, {200, 0}};
+    EXPECT_EQ(session.platform.tones, expected);
+    EXPECT_EQ(session.platform.toneHertz, 0u);
+}
+
+TEST(Headless, ScreenHelpersReadRowsAsUtf8) {
+    HeadlessSession session;
+    WriteAbsolute(2, 3, "╔═ Пpогpамма ►"_cp866, 0x1E);
+    EXPECT_EQ(RowText(3, 2, 15), "╔═ Пpогpамма ►");
+    EXPECT_EQ(RowTextTrimmed(3), " ╔═ Пpогpамма ►");
+    EXPECT_EQ(RectRowText({2, 2, 4, 4}, 2), "╔═ ");
+    EXPECT_EQ(AttributeAt(2, 3), 0x1E);
+    EXPECT_EQ(CharacterAt(2, 3), 0xC9);
+    EXPECT_EQ(ScreenText().substr(0, 2), "\n\n");
+}
+
+}  // namespace
+}  // namespace platform
