@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "machine/machine_state.h"
@@ -303,6 +304,9 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path) {
 LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
     z80text::ClearSymbols();
     z80text::symbolsShown = false;
+    // A directory opens as a stream on Linux but holds no program.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return LoadOutcome::cannotOpen;
     std::ifstream in(path, std::ios::binary);
     if (!in) return LoadOutcome::cannotOpen;
     PrepareLoad();

@@ -284,6 +284,8 @@ TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryAndRange) {
     z80text::symbolsShown = true;
     EXPECT_EQ(ReadProgramFile(dir / "none.hex"), LoadOutcome::cannotOpen);
     ExpectRange(0x1000, 0x2000);
+    EXPECT_EQ(ReadProgramFile(dir), LoadOutcome::cannotOpen);
+    ExpectRange(0x1000, 0x2000);
     EXPECT_EQ(z80text::SymbolCount(), 0);
     EXPECT_FALSE(z80text::symbolsShown);
 }
