@@ -181,6 +181,12 @@ bool TerminalPlatform::Start(std::string& error) {
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     tcgetattr(STDIN_FILENO, &savedModes);
 
+    // curses puts in its own handlers for some of these (which exit with status 1);
+    // what we restore, and pass a signal on to, is what was there before curses.
+    for (int sig : StopSignals) sigaction(sig, nullptr, &previousActions[sig]);
+    for (int sig : CrashSignals) sigaction(sig, nullptr, &previousActions[sig]);
+    sigaction(SIGWINCH, nullptr, &previousWinch);
+
     term = newterm(nullptr, stdout, stdin);
     if (term == nullptr) {
         error = "the terminal type is unknown (TERM)";
@@ -205,12 +211,12 @@ bool TerminalPlatform::Start(std::string& error) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = OnFatalSignal;
-    for (int sig : StopSignals) sigaction(sig, &action, &previousActions[sig]);
-    for (int sig : CrashSignals) sigaction(sig, &action, &previousActions[sig]);
+    for (int sig : StopSignals) sigaction(sig, &action, nullptr);
+    for (int sig : CrashSignals) sigaction(sig, &action, nullptr);
     struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = OnResize;
-    sigaction(SIGWINCH, &winch, &previousWinch);
+    sigaction(SIGWINCH, &winch, nullptr);
 
     static bool hooksSet = false;
     if (!hooksSet) {
