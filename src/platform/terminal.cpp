@@ -122,6 +122,7 @@ class TerminalPlatform final : public Platform {
     uint64_t ClockMs() override { return MonotonicMs() - startMs; }
     void Present() override;
     void SuspendForChild() override;
+    void WriteToTerminal(std::string_view cp866Text) override;
     void ResumeAfterChild() override;
     int RunChild(const std::string& program, const std::vector<std::string>& args) override;
 
@@ -471,6 +472,20 @@ void TerminalPlatform::SuspendForChild() {
     suspended = true;
 }
 
+void TerminalPlatform::WriteToTerminal(std::string_view cp866Text) {
+    // Control codes here are meant as such (a line end), not as the screen's glyphs.
+    std::string text;
+    for (char c : cp866Text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x20)
+            text += c;
+        else
+            AppendUtf8(text, ToUnicode(byte));
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 void TerminalPlatform::ResumeAfterChild() {
     if (!started || !suspended) return;
     suspended = false;
@@ -491,7 +506,8 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return errno;
 
-    SuspendForChild();
+    const bool handOver = !suspended;
+    if (handOver) SuspendForChild();
     // Ctrl-C typed for the child reaches us too: ignore it while the child runs.
     struct sigaction ignore {
     }, oldInt{}, oldQuit{};
@@ -530,7 +546,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     close(report[0]);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
-    ResumeAfterChild();
+    if (handOver) ResumeAfterChild();
     return result;
 }
 
