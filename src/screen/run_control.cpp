@@ -9,4 +9,6 @@ void RunCommand(int) {
     pendingKey = 0;
 }
 
+void InstallRunHooks() {}
+
 }  // namespace screen

@@ -13,4 +13,8 @@ inline uint8_t traceRow = 2;
 // Leaves pendingKey 0 unless a key ended the run.
 void RunCommand(int kind);
 
+// Puts port input, interrupt acceptance and the stop test in place as the
+// machine's hooks; start-up calls it once the configuration is settled.
+void InstallRunHooks();
+
 }  // namespace screen
