@@ -1,6 +1,8 @@
 #include "machine/executor.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "machine/alu.h"
 #include "machine/hooks.h"
@@ -560,6 +562,29 @@ inline bool ExecuteMain(uint8_t op, uint16_t pc) {
     }
 }
 
+// Every opcode gets its own case with ExecuteMain inlined and op a constant, so
+// the decoding by form folds away and a step costs a single jump through the
+// switch table.
+#define Z80_CASE(n) \
+    case n:         \
+        return ExecuteMain(n, pc);
+#define Z80_CASES4(n) Z80_CASE(n) Z80_CASE(n + 1) Z80_CASE(n + 2) Z80_CASE(n + 3)
+#define Z80_CASES16(n) Z80_CASES4(n) Z80_CASES4(n + 4) Z80_CASES4(n + 8) Z80_CASES4(n + 12)
+#define Z80_CASES64(n) Z80_CASES16(n) Z80_CASES16(n + 16) Z80_CASES16(n + 32) Z80_CASES16(n + 48)
+[[maybe_unused]] inline bool Dispatch(uint8_t op, uint16_t pc) {
+    switch (op) {
+        Z80_CASES64(0x00)
+        Z80_CASES64(0x40)
+        Z80_CASES64(0x80)
+        Z80_CASES64(0xC0)
+    }
+    return false;
+}
+#undef Z80_CASES64
+#undef Z80_CASES16
+#undef Z80_CASES4
+#undef Z80_CASE
+
 }  // namespace
 
 // The ten steps of one instruction. A step allocates nothing and calls its hooks
@@ -570,17 +595,21 @@ void Step() {
     uint8_t lastOpcode = 0x76;
     if (!m.halted) {
         const uint16_t pc = m.pc;
-        const uint8_t t = InstructionTStates(pc);
-        if (t == 0) {
-            // NOTE: undocumented opcodes are refused; the step changes nothing at all.
-            runStatus.undefinedOpcode = true;
-            return;
-        }
-        runStatus.undefinedOpcode = false;
         const uint8_t op = ReadByte(pc);
-        // Taken before the instruction runs: one that overwrites itself still moves
-        // PC by its original length.
-        const uint8_t length = InstructionLength(pc);
+        uint8_t t = tables::MainStates[op];
+        uint8_t length = tables::MainLength[op];
+        if (t >= tables::ContinueIndexStates) {  // a prefix: the second byte decides
+            t = InstructionTStates(pc);
+            if (t == 0) {
+                // NOTE: undocumented opcodes are refused; the step changes nothing at all.
+                runStatus.undefinedOpcode = true;
+                return;
+            }
+            length = InstructionLength(pc);
+        }
+        // The length is taken before the instruction runs: one that overwrites
+        // itself still moves PC by its original length.
+        runStatus.undefinedOpcode = false;
         tStateCounter += t;
         RecordTrace(pc);
         // NOTE: R is not advanced by the fetch; only LD R,A and editing change it.

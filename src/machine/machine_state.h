@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace machine {
 
@@ -66,7 +67,7 @@ struct BreakpointMap {
 // kept unsigned and read as signed where it is shown.
 using TStateCounter = uint32_t;
 
-constexpr int TraceSize = 1024;
+constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
 
 struct TraceRing {
     std::array<uint16_t, TraceSize> entries;
@@ -90,11 +91,17 @@ inline RegisterSet& Regs() {
 }
 
 // Memory, ports, breakpoints. All addresses wrap modulo 65,536.
+// The eight pages lie back to back, so an address is also the byte's offset from
+// the first page: every access is one indexed load, which the executor needs.
+static_assert(sizeof(Memory) == PageCount * PageSize && sizeof(PortSpace) == sizeof(Memory));
+inline uint8_t* MemoryBytes() {
+    return memory.pages[0].data();
+}
 inline uint8_t ReadByte(uint16_t a) {
-    return memory.pages[a >> 13][a & 0x1FFF];
+    return MemoryBytes()[a];
 }
 inline void WriteByte(uint16_t a, uint8_t v) {
-    memory.pages[a >> 13][a & 0x1FFF] = v;
+    MemoryBytes()[a] = v;
 }
 inline uint16_t ReadWord(uint16_t a) {
     return static_cast<uint16_t>(ReadByte(a) | (ReadByte(static_cast<uint16_t>(a + 1)) << 8));
@@ -189,12 +196,22 @@ inline void WriteRegisterPair(int code, uint16_t w) {
     }
 }
 
-// Runs after every instruction, hence inline.
+// Runs after every instruction, so it avoids six compares: one 8-byte load of
+// the flag bytes, a carry trick that sets bit 7 of each byte that is non-zero,
+// and one multiply that gathers those six bits into their places in F.
 inline void PackFlags() {
     RegisterSet& s = machineState.registerSets[machineState.flagSetSelector & 1];
+    static_assert(offsetof(RegisterSet, flagS) == 0 && offsetof(RegisterSet, flagC) == 5);
+    uint64_t bytes;
+    std::memcpy(&bytes, &s, sizeof bytes);
+    constexpr uint64_t Low7 = 0x00007F7F7F7F7F7FULL;
+    const uint64_t nonZero = (((bytes & Low7) + Low7) | bytes) & 0x0000808080808080ULL;
+    // Flag byte i (bit 8i after the shift) lands on bit 56 + its place in F:
+    // S 7, Z 6, H 4, P/V 2, N 1, C 0.
+    constexpr uint64_t Gather =
+        (1ULL << 63) | (1ULL << 54) | (1ULL << 44) | (1ULL << 34) | (1ULL << 25) | (1ULL << 16);
     // NOTE: bits 5 and 3 of F are not modelled and always come out 0.
-    s.f = static_cast<uint8_t>((s.flagS ? 0x80 : 0) | (s.flagZ ? 0x40 : 0) | (s.flagH ? 0x10 : 0) |
-                               (s.flagPV ? 0x04 : 0) | (s.flagN ? 0x02 : 0) | (s.flagC ? 0x01 : 0));
+    s.f = static_cast<uint8_t>(((nonZero >> 7) * Gather) >> 56);
 }
 void UnpackFlags();
 void SetZeroSign(uint8_t v);
@@ -207,8 +224,8 @@ void InitialiseMachine();
 
 inline void RecordTrace(uint16_t a) {
     if (!traceRing.recording) return;
-    traceRing.entries[traceRing.head] = a;
-    traceRing.head = static_cast<uint16_t>((traceRing.head + 1) % TraceSize);
+    traceRing.entries[traceRing.head & (TraceSize - 1)] = a;
+    traceRing.head = static_cast<uint16_t>((traceRing.head + 1) & (TraceSize - 1));
     if (traceRing.count < TraceSize - 1) ++traceRing.count;
 }
 

@@ -1,0 +1,91 @@
+// The services of the machine the program runs on: keyboard, sound, time, and the
+// presentation of the screen buffer. This is the one interface with virtual calls in
+// the program; it has two implementations, the real terminal (terminal.h) and a
+// headless one for tests (headless.h).
+//
+// Code above the platform calls the free functions below, which go to the installed
+// platform. Until something else is installed that is a headless platform with no
+// keys, so a stray key read outside a test fails loudly instead of waiting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace platform {
+
+class Platform {
+  public:
+    virtual ~Platform() = default;
+
+    // Waits for a key press and returns it. Presents the screen first.
+    virtual KeyPress ReadKeyPress() = 0;
+    // Whether a key press is waiting. Cheap enough to call between two executed
+    // instructions.
+    virtual bool KeyWaiting() = 0;
+
+    // Starts a tone of the given frequency, or stops it.
+    virtual void ToneOn(unsigned hertz) = 0;
+    virtual void ToneOff() = 0;
+
+    // Waits the given time (presenting the screen first) and reads the clock.
+    virtual void Delay(unsigned milliseconds) = 0;
+    virtual uint64_t ClockMs() = 0;
+
+    // Brings the display up to date with the screen buffer.
+    virtual void Present() = 0;
+
+    // Hands the terminal to a child program (normal mode, normal screen) and takes it
+    // back afterwards, redrawing everything.
+    virtual void SuspendForChild() = 0;
+    virtual void ResumeAfterChild() = 0;
+
+    // Runs a program (found through PATH when the name has no "/") with the given
+    // arguments and waits for it, the terminal handed over meanwhile. Returns 0 when
+    // it ran (whatever its exit status), else the errno of the failed start (ENOENT
+    // is 2). The screen is presented before the hand-over and redrawn afterwards.
+    virtual int RunChild(const std::string& program, const std::vector<std::string>& args) = 0;
+};
+
+// The installed platform. Installing nullptr puts the built-in headless one back.
+Platform& CurrentPlatform();
+void InstallPlatform(Platform* platform);
+
+inline KeyPress ReadKeyPress() {
+    return CurrentPlatform().ReadKeyPress();
+}
+inline KeyCode ReadKey() {
+    return CurrentPlatform().ReadKeyPress().code;
+}
+inline bool KeyWaiting() {
+    return CurrentPlatform().KeyWaiting();
+}
+inline void ToneOn(unsigned hertz) {
+    CurrentPlatform().ToneOn(hertz);
+}
+inline void ToneOff() {
+    CurrentPlatform().ToneOff();
+}
+inline void Delay(unsigned milliseconds) {
+    CurrentPlatform().Delay(milliseconds);
+}
+inline uint64_t ClockMs() {
+    return CurrentPlatform().ClockMs();
+}
+inline void Present() {
+    CurrentPlatform().Present();
+}
+inline void SuspendForChild() {
+    CurrentPlatform().SuspendForChild();
+}
+inline void ResumeAfterChild() {
+    CurrentPlatform().ResumeAfterChild();
+}
+
+inline int RunChild(const std::string& program, const std::vector<std::string>& args) {
+    return CurrentPlatform().RunChild(program, args);
+}
+
+}  // namespace platform
