@@ -5,7 +5,11 @@
 
 namespace screen {
 
-void RefreshListing() { displayStale = false; }
-void RunProgramWindow() { pendingKey = 0; }
+void RefreshListing() {
+    displayStale = false;
+}
+void RunProgramWindow() {
+    pendingKey = 0;
+}
 
 }  // namespace screen

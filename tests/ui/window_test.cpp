@@ -26,8 +26,16 @@ void FillScreen() {
 
 WindowLayout Layout(int x1, int y1, int x2, int y2, std::string_view title = {},
                     bool framed = true) {
-    return {static_cast<uint8_t>(x1), static_cast<uint8_t>(y1), static_cast<uint8_t>(x2),
-            static_cast<uint8_t>(y2), 15, 1, 14, DoubleFrame, framed, title};
+    return {static_cast<uint8_t>(x1),
+            static_cast<uint8_t>(y1),
+            static_cast<uint8_t>(x2),
+            static_cast<uint8_t>(y2),
+            15,
+            1,
+            14,
+            DoubleFrame,
+            framed,
+            title};
 }
 
 TEST(Window, OpenSavesTheRectangleWithItsShadowAndCloseRestoresIt) {
