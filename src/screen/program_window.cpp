@@ -11,5 +11,10 @@ void RefreshListing() {
 void RunProgramWindow() {
     pendingKey = 0;
 }
+void FollowPc() {}
+std::string ListingLineText(uint16_t& address) {
+    ++address;
+    return {};
+}
 
 }  // namespace screen

@@ -14,5 +14,6 @@ void DrawTraceWindow() {
 void RunTraceWindow() {
     pendingKey = 0;
 }
+void DrawTraceLines(uint16_t) {}
 
 }  // namespace screen
