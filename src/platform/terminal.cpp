@@ -122,6 +122,7 @@ class TerminalPlatform final : public Platform {
     uint64_t ClockMs() override { return MonotonicMs() - startMs; }
     void Present() override;
     void SuspendForChild() override;
+    void WriteToTerminal(std::string_view cp866Text) override;
     void ResumeAfterChild() override;
     int RunChild(const std::string& program, const std::vector<std::string>& args) override;
 
@@ -181,6 +182,12 @@ bool TerminalPlatform::Start(std::string& error) {
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     tcgetattr(STDIN_FILENO, &savedModes);
 
+    // curses puts in its own handlers for some of these (which exit with status 1);
+    // what we restore, and pass a signal on to, is what was there before curses.
+    for (int sig : StopSignals) sigaction(sig, nullptr, &previousActions[sig]);
+    for (int sig : CrashSignals) sigaction(sig, nullptr, &previousActions[sig]);
+    sigaction(SIGWINCH, nullptr, &previousWinch);
+
     term = newterm(nullptr, stdout, stdin);
     if (term == nullptr) {
         error = "the terminal type is unknown (TERM)";
@@ -205,12 +212,12 @@ bool TerminalPlatform::Start(std::string& error) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = OnFatalSignal;
-    for (int sig : StopSignals) sigaction(sig, &action, &previousActions[sig]);
-    for (int sig : CrashSignals) sigaction(sig, &action, &previousActions[sig]);
+    for (int sig : StopSignals) sigaction(sig, &action, nullptr);
+    for (int sig : CrashSignals) sigaction(sig, &action, nullptr);
     struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = OnResize;
-    sigaction(SIGWINCH, &winch, &previousWinch);
+    sigaction(SIGWINCH, &winch, nullptr);
 
     static bool hooksSet = false;
     if (!hooksSet) {
@@ -465,6 +472,20 @@ void TerminalPlatform::SuspendForChild() {
     suspended = true;
 }
 
+void TerminalPlatform::WriteToTerminal(std::string_view cp866Text) {
+    // Control codes here are meant as such (a line end), not as the screen's glyphs.
+    std::string text;
+    for (char c : cp866Text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x20)
+            text += c;
+        else
+            AppendUtf8(text, ToUnicode(byte));
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 void TerminalPlatform::ResumeAfterChild() {
     if (!started || !suspended) return;
     suspended = false;
@@ -485,7 +506,8 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return errno;
 
-    SuspendForChild();
+    const bool handOver = !suspended;
+    if (handOver) SuspendForChild();
     // Ctrl-C typed for the child reaches us too: ignore it while the child runs.
     struct sigaction ignore {
     }, oldInt{}, oldQuit{};
@@ -524,7 +546,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     close(report[0]);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
-    ResumeAfterChild();
+    if (handOver) ResumeAfterChild();
     return result;
 }
 
