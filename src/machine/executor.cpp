@@ -1,8 +1,6 @@
 #include "machine/executor.h"
 
-#include <array>
 #include <cstring>
-#include <utility>
 
 #include "machine/alu.h"
 #include "machine/hooks.h"
@@ -13,13 +11,19 @@ namespace {
 
 using alu::Flags;
 
+// The flags as 0/1 values, for instructions that keep some of them.
 inline Flags CurrentFlags() {
-    Flags f;
-    std::memcpy(&f, &Regs().flagS, sizeof f);
-    return f;
+    const RegisterSet& r = Regs();
+    return {r.flagS != 0, r.flagZ != 0, r.flagH != 0, r.flagPV != 0, r.flagN != 0, r.flagC != 0};
 }
+// Every flag change of an instruction goes through here, writing the six flag
+// bytes and F together from the values in hand (all 0 or 1). Packing F from the
+// bytes right after storing them stalled on those stores and cost a third of
+// the step; this way F is already right when the step ends.
 inline void StoreFlags(const Flags& f) {
-    std::memcpy(&Regs().flagS, &f, sizeof f);
+    RegisterSet& r = Regs();
+    std::memcpy(&r.flagS, &f, sizeof f);
+    r.f = static_cast<uint8_t>(f.s << 7 | f.z << 6 | f.h << 4 | f.pv << 2 | f.n << 1 | f.c);
 }
 inline uint8_t Carry() {
     return Regs().flagC != 0;
@@ -119,16 +123,17 @@ void ExecuteCb(uint16_t pc) {
 // goes on and 16 for the last (already counted by the table).
 // ---------------------------------------------------------------------------
 inline void TransferBody(int dir) {  // LDI / LDD: H N 0, P/V = BC != 0
-    RegisterSet& r = Regs();
     const uint16_t hl = PairHL(), de = PairDE();
     WriteByte(de, ReadByte(hl));
     SetHL(Plus(hl, dir));
     SetDE(Plus(de, dir));
     const uint16_t bc = Plus(PairBC(), -1);
     SetBC(bc);
-    r.flagH = 0;
-    r.flagN = 0;
-    r.flagPV = bc != 0;
+    Flags f = CurrentFlags();
+    f.h = 0;
+    f.n = 0;
+    f.pv = bc != 0;
+    StoreFlags(f);
 }
 
 inline void CompareBody(int dir) {  // CPI / CPD: S Z H from A - (HL), N 1, P/V = BC != 0, C kept
@@ -138,11 +143,13 @@ inline void CompareBody(int dir) {  // CPI / CPD: S Z H from A - (HL), N 1, P/V 
     SetHL(Plus(hl, dir));
     const uint16_t bc = Plus(PairBC(), -1);
     SetBC(bc);
-    r.flagS = res.flags.s;
-    r.flagZ = res.flags.z;
-    r.flagH = res.flags.h;
-    r.flagN = 1;
-    r.flagPV = bc != 0;
+    Flags f = CurrentFlags();
+    f.s = res.flags.s;
+    f.z = res.flags.z;
+    f.h = res.flags.h;
+    f.n = 1;
+    f.pv = bc != 0;
+    StoreFlags(f);
 }
 
 inline void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
@@ -151,8 +158,10 @@ inline void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
     WriteByte(hl, PortInput(PairBC()));
     --r.b;
     SetHL(Plus(hl, dir));
-    r.flagN = 1;
-    r.flagZ = r.b == 0;
+    Flags f = CurrentFlags();
+    f.n = 1;
+    f.z = r.b == 0;
+    StoreFlags(f);
 }
 
 inline void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
@@ -163,8 +172,10 @@ inline void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     WritePort(PairBC(), ReadByte(hl));
     --r.b;
     SetHL(Plus(hl, dir));
-    r.flagN = 1;
-    r.flagZ = r.b == 0;
+    Flags f = CurrentFlags();
+    f.n = 1;
+    f.z = r.b == 0;
+    StoreFlags(f);
 }
 
 void ExecuteBlock(uint8_t op2) {
@@ -216,14 +227,16 @@ bool ExecuteEd(uint16_t pc) {
     switch (op2 & 7) {
         case 0: {  // IN r,(C): S Z P/V from the cell, H N 0. IN (C) (70): H and C kept
             const uint8_t v = ReadPort(PairBC());
+            Flags f = CurrentFlags();
             if (y != 6) {
                 Register8(y) = v;
-                r.flagH = 0;
+                f.h = 0;
             }
-            r.flagN = 0;
-            r.flagPV = alu::Parity[v];
-            r.flagS = alu::Sign(v);
-            r.flagZ = alu::Zero(v);
+            f.n = 0;
+            f.pv = alu::Parity[v];
+            f.s = alu::Sign(v);
+            f.z = alu::Zero(v);
+            StoreFlags(f);
             return false;
         }
         case 1:  // OUT (C),r; 71 does nothing
@@ -265,11 +278,7 @@ bool ExecuteEd(uint16_t pc) {
         case 0x5F:                    // LD A,R: S Z from A, H N 0, P/V = IFF2
             // NOTE: R is never advanced by fetches, so LD A,R reads what was last stored.
             r.a = op2 == 0x57 ? m.i : m.r;
-            r.flagS = alu::Sign(r.a);
-            r.flagZ = alu::Zero(r.a);
-            r.flagH = 0;
-            r.flagN = 0;
-            r.flagPV = m.iff2;
+            StoreFlags({alu::Sign(r.a), alu::Zero(r.a), 0, m.iff2, 0, Carry()});
             break;
         default: {  // RRD (67) / RLD (6F): S Z P/V from A, H N 0, C kept
             const uint16_t hl = PairHL();
@@ -282,11 +291,7 @@ bool ExecuteEd(uint16_t pc) {
                 r.a = static_cast<uint8_t>((a & 0xF0) | mem >> 4);
                 WriteByte(hl, static_cast<uint8_t>(mem << 4 | (a & 0x0F)));
             }
-            r.flagS = alu::Sign(r.a);
-            r.flagZ = alu::Zero(r.a);
-            r.flagPV = alu::Parity[r.a];
-            r.flagH = 0;
-            r.flagN = 0;
+            StoreFlags({alu::Sign(r.a), alu::Zero(r.a), 0, alu::Parity[r.a], 0, Carry()});
             break;
         }
     }
@@ -327,7 +332,7 @@ bool ExecuteIndex(uint16_t pc, uint16_t& x) {
         case 0x35: {  // INC (X+d) / DEC (X+d)
             const uint16_t a = indexed();
             const alu::Result8 res =
-                op2 == 0x34 ? alu::Inc8(ReadByte(a), r.flagC) : alu::Dec8(ReadByte(a), r.flagC);
+                op2 == 0x34 ? alu::Inc8(ReadByte(a), Carry()) : alu::Dec8(ReadByte(a), Carry());
             WriteByte(a, res.value);
             StoreFlags(res.flags);
             return false;
@@ -418,13 +423,13 @@ bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             WriteRegisterPair(p, Plus(ReadRegisterPair(p), (y & 1) ? -1 : 1));
             return false;
         case 4: {  // INC r: C kept
-            const alu::Result8 res = alu::Inc8(ReadRegister8(y), r.flagC);
+            const alu::Result8 res = alu::Inc8(ReadRegister8(y), Carry());
             WriteRegister8(y, res.value);
             StoreFlags(res.flags);
             return false;
         }
         case 5: {  // DEC r: C kept
-            const alu::Result8 res = alu::Dec8(ReadRegister8(y), r.flagC);
+            const alu::Result8 res = alu::Dec8(ReadRegister8(y), Carry());
             WriteRegister8(y, res.value);
             StoreFlags(res.flags);
             return false;
@@ -440,20 +445,32 @@ bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             break;
         }
         case 5:  // CPL: H 1, N 1
+        {
             r.a = static_cast<uint8_t>(~r.a);
-            r.flagH = 1;
-            r.flagN = 1;
+            Flags f = CurrentFlags();
+            f.h = 1;
+            f.n = 1;
+            StoreFlags(f);
             break;
+        }
         case 6:  // SCF: C 1, H 0, N 0
-            r.flagC = 1;
-            r.flagH = 0;
-            r.flagN = 0;
+        {
+            Flags f = CurrentFlags();
+            f.c = 1;
+            f.h = 0;
+            f.n = 0;
+            StoreFlags(f);
             break;
+        }
         case 7:  // CCF: H takes the old C, C inverted, N 0
-            r.flagH = r.flagC != 0;
-            r.flagC = r.flagC == 0;
-            r.flagN = 0;
+        {
+            Flags f = CurrentFlags();
+            f.h = f.c;
+            f.c = !f.c;
+            f.n = 0;
+            StoreFlags(f);
             break;
+        }
         default: {  // RLCA RRCA RLA RRA: H N 0, C out, S Z P/V kept
             const alu::Result8 res = alu::RotateA(y, r.a, CurrentFlags());
             r.a = res.value;
@@ -562,29 +579,6 @@ inline bool ExecuteMain(uint8_t op, uint16_t pc) {
     }
 }
 
-// Every opcode gets its own case with ExecuteMain inlined and op a constant, so
-// the decoding by form folds away and a step costs a single jump through the
-// switch table.
-#define Z80_CASE(n) \
-    case n:         \
-        return ExecuteMain(n, pc);
-#define Z80_CASES4(n) Z80_CASE(n) Z80_CASE(n + 1) Z80_CASE(n + 2) Z80_CASE(n + 3)
-#define Z80_CASES16(n) Z80_CASES4(n) Z80_CASES4(n + 4) Z80_CASES4(n + 8) Z80_CASES4(n + 12)
-#define Z80_CASES64(n) Z80_CASES16(n) Z80_CASES16(n + 16) Z80_CASES16(n + 32) Z80_CASES16(n + 48)
-[[maybe_unused]] inline bool Dispatch(uint8_t op, uint16_t pc) {
-    switch (op) {
-        Z80_CASES64(0x00)
-        Z80_CASES64(0x40)
-        Z80_CASES64(0x80)
-        Z80_CASES64(0xC0)
-    }
-    return false;
-}
-#undef Z80_CASES64
-#undef Z80_CASES16
-#undef Z80_CASES4
-#undef Z80_CASE
-
 }  // namespace
 
 // The ten steps of one instruction. A step allocates nothing and calls its hooks
@@ -614,7 +608,10 @@ void Step() {
         RecordTrace(pc);
         // NOTE: R is not advanced by the fetch; only LD R,A and editing change it.
         const bool transferred = ExecuteMain(op, pc);
-        PackFlags();
+        // F is rebuilt as each instruction writes its flags (StoreFlags). What can
+        // still stand in F are bits 5 and 3 from F stored by POP AF, EX AF,AF' or
+        // an edit (UnpackFlags keeps bit 5); clearing them gives what PackFlags would.
+        Regs().f &= 0xD7;
         if (!transferred) m.pc = Plus(pc, length);
         lastOpcode = op;
     }

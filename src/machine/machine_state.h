@@ -95,7 +95,7 @@ inline RegisterSet& Regs() {
 // the first page: every access is one indexed load, which the executor needs.
 static_assert(sizeof(Memory) == PageCount * PageSize && sizeof(PortSpace) == sizeof(Memory));
 inline uint8_t* MemoryBytes() {
-    return memory.pages[0].data();
+    return reinterpret_cast<uint8_t*>(&memory);
 }
 inline uint8_t ReadByte(uint16_t a) {
     return MemoryBytes()[a];

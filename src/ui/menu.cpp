@@ -138,12 +138,6 @@ namespace {
 // The letters that choose an item: A-Z and the upper-case letters of code page 866.
 bool IsLetterKey(int k) { return (k >= 'A' && k <= 'Z') || (k >= 128 && k <= 159); }
 
-// NOTE: the key reader hands over one byte per key, so a code-page-866 capital (128-159)
-// cannot be told from the extended key of the same code. Those codes are the Alt-letter
-// hot keys (Alt-A 158, Alt-S 159, ...), which must end the bar, so every code from 128 up
-// counts as an extended key here and only A-Z choose by letter.
-bool IsExtendedKey(int k) { return k >= 128; }
-
 }  // namespace
 
 void MenuBar::Run(int& choice, platform::KeyCode& key) {
@@ -163,10 +157,12 @@ void MenuBar::Run(int& choice, platform::KeyCode& key) {
     platform::KeyCode k = 0;
     for (bool done = false; !done;) {
         items[choice - 1].Select();
-        // Straight from the keyboard: Ctrl-C is an ordinary key at the bar.
-        k = platform::ReadKey();
+        // Straight from the keyboard: Ctrl-C is an ordinary key at the bar. The extended
+        // flag tells Alt-A from the code-page-866 letter of the same byte.
+        const platform::KeyPress press = platform::ReadKeyPress();
+        k = press.code;
         items[choice - 1].Unselect();
-        if (IsExtendedKey(k)) {
+        if (press.extended) {
             if (k == keys::Right) {
                 choice = choice == itemCount ? 1 : choice + 1;
             } else if (k == keys::Left) {

@@ -166,7 +166,7 @@ RunResult RunOnMachine(const Image& image) {
     return result;
 }
 
-static int CountLinesEndingWith(const std::string& output, const std::string& word) {
+static int CountWord(const std::string& output, const std::string& word) {
     int n = 0;
     for (size_t pos = 0; (pos = output.find(word, pos)) != std::string::npos; pos += word.size())
         ++n;
@@ -174,10 +174,10 @@ static int CountLinesEndingWith(const std::string& output, const std::string& wo
 }
 
 int CountOk(const std::string& output) {
-    return CountLinesEndingWith(output, "OK");
+    return CountWord(output, "OK");
 }
 int CountErrors(const std::string& output) {
-    return CountLinesEndingWith(output, "ERROR");
+    return CountWord(output, "ERROR");
 }
 
 }  // namespace zexdoc

@@ -43,7 +43,7 @@ struct RunResult {
 // Loads the image into the machine and steps until the warm boot at 0000.
 RunResult RunOnMachine(const Image& image);
 
-// Number of lines of the output that end a test with "OK" and with "ERROR".
+// How many tests the output reports as "OK" and as "ERROR".
 int CountOk(const std::string& output);
 int CountErrors(const std::string& output);
 
