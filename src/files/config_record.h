@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,11 +12,18 @@
 
 namespace files {
 
-// Words in the file are little-endian and the record is copied as it lies in
-// memory, so the host must be little-endian too.
-static_assert(std::endian::native == std::endian::little);
+// A 16-bit word as the file holds it, low byte first. Every member of the record is
+// made of bytes, so the record has the file's layout on any host without packing,
+// and no misaligned reference to a word can ever be formed.
+struct FileWord {
+    uint8_t low;
+    uint8_t high;
 
-#pragma pack(push, 1)
+    constexpr FileWord() = default;
+    constexpr FileWord(uint16_t w)  // NOLINT: used as a plain uint16_t on purpose
+        : low(static_cast<uint8_t>(w)), high(static_cast<uint8_t>(w >> 8)) {}
+    constexpr operator uint16_t() const { return static_cast<uint16_t>(low | high << 8); }
+};
 
 // A length byte followed by Capacity character bytes; only the first `length`
 // of them count, the rest is left over from earlier contents.
@@ -45,7 +51,7 @@ struct ConfigText {
 struct BreakCondition {
     uint8_t enabled;  // 0 off, 1 on
     uint8_t kind;     // BreakByte or BreakWord, fixed by the entry's index
-    uint16_t value;   // a byte condition compares the low byte
+    FileWord value;   // a byte condition compares the low byte
 };
 
 constexpr uint8_t BreakByte = 0;
@@ -75,21 +81,19 @@ struct ConfigRecord {
     uint8_t unused162;  // carried from file to file; nothing reads it
     uint8_t programEditField;
     uint8_t fillCode;
-    uint16_t unused165;
-    uint16_t fillStart;
-    uint16_t fillEnd;
-    uint16_t unused171;
-    uint16_t unused173;
-    uint16_t unused175;
-    uint16_t moveStart;
-    uint16_t moveEnd;
-    uint16_t moveDestination;
+    FileWord unused165;
+    FileWord fillStart;
+    FileWord fillEnd;
+    FileWord unused171;
+    FileWord unused173;
+    FileWord unused175;
+    FileWord moveStart;
+    FileWord moveEnd;
+    FileWord moveDestination;
     ConfigText<80> searchText;
     BreakConditionTable breakConditions;
     ToolSettingsRecord toolSettings;
 };
-
-#pragma pack(pop)
 
 constexpr std::size_t ConfigRecordSize = 725;
 static_assert(sizeof(ConfigRecord) == ConfigRecordSize);

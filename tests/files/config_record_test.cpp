@@ -132,6 +132,12 @@ TEST_F(ConfigRecordTest, ShortFileCountsAsMissing) {
     EXPECT_EQ(config.programFileName.View(), "");
 }
 
+TEST_F(ConfigRecordTest, UnreadableFileCountsAsMissing) {
+    std::filesystem::create_directory(File());  // opens, but nothing can be read
+    EXPECT_FALSE(ReadConfigFile(File()));
+    EXPECT_FALSE(configRead);
+}
+
 TEST_F(ConfigRecordTest, DefaultsWithoutFileAndWrittenRecordIsWhole) {
     EXPECT_FALSE(ReadConfigFile(File()));
     SettleConfigAtStartUp(false);
