@@ -5,6 +5,8 @@
 
 namespace files {
 
-void RunDiskMenu() { screen::pendingKey = 0; }
+void RunDiskMenu() {
+    screen::pendingKey = 0;
+}
 
 }  // namespace files

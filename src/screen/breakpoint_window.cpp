@@ -5,7 +5,11 @@
 
 namespace screen {
 
-void RunBreakpointWindow() { pendingKey = 0; }
-void RunConditionsWindow(uint8_t& key) { key = 0; }
+void RunBreakpointWindow() {
+    pendingKey = 0;
+}
+void RunConditionsWindow(uint8_t& key) {
+    key = 0;
+}
 
 }  // namespace screen

@@ -5,6 +5,8 @@
 
 namespace screen {
 
-void RunMemoryWindow() { pendingKey = 0; }
+void RunMemoryWindow() {
+    pendingKey = 0;
+}
 
 }  // namespace screen

@@ -5,6 +5,8 @@
 
 namespace screen {
 
-void RunPortsWindow() { pendingKey = 0; }
+void RunPortsWindow() {
+    pendingKey = 0;
+}
 
 }  // namespace screen

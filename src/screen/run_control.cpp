@@ -5,6 +5,8 @@
 
 namespace screen {
 
-void RunCommand(int) { pendingKey = 0; }
+void RunCommand(int) {
+    pendingKey = 0;
+}
 
 }  // namespace screen

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/keys.h"
+#include "ui/key_set.h"
+
 namespace screen {
 
 // The key that ended the last window, prompt or menu bar run; 0 means none.
@@ -41,5 +44,20 @@ inline uint16_t viewAddress = 0;
 inline bool portsWindowOpen = false;
 
 constexpr std::size_t FileNameLimit = 79;
+
+// The keys that end every window's key loop and are then carried out by the
+// main loop (17 keys). Alt-E, Alt-B, F7, F8, F3 and F10 only select or act at
+// the menu bar, so they are not here.
+inline constexpr ui::KeySet GlobalHotKeys{
+    platform::keys::Tab,    platform::keys::AltR, platform::keys::AltO, platform::keys::AltP,
+    platform::keys::AltA,   platform::keys::AltS, platform::keys::AltD, platform::keys::AltG,
+    platform::keys::AltN,   platform::keys::AltM, platform::keys::F9,   platform::keys::CtrlF8,
+    platform::keys::CtrlF9, platform::keys::Alt1, platform::keys::Alt2, platform::keys::Alt3,
+    platform::keys::Alt4,
+};
+
+constexpr bool IsGlobalHotKey(uint8_t key) {
+    return GlobalHotKeys.Contains(key);
+}
 
 }  // namespace screen

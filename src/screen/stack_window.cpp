@@ -1,8 +1,9 @@
-// Placeholder until the stack window is written; only the top-of-stack rule
-// is real, because Reset relies on it.
+// Placeholder until the stack window is written: the top-of-stack rule, which
+// Reset relies on, and the frame.
 #include "screen/stack_window.h"
 
 #include "machine/machine_state.h"
+#include "screen/layout.h"
 #include "screen/session.h"
 
 namespace screen {
@@ -13,8 +14,12 @@ void SetStackTopFromSp() {
     stackTop = top > 0xFFED ? 0xFFED : top;
 }
 
-void DrawStackFrame() {}
+void DrawStackFrame() {
+    StackWindow.Draw();
+}
 void DrawStackLines(uint16_t) {}
-void RunStackWindow() { pendingKey = 0; }
+void RunStackWindow() {
+    pendingKey = 0;
+}
 
 }  // namespace screen

@@ -5,6 +5,8 @@
 
 namespace tools {
 
-void RunEditCompileWindow(uint8_t) { screen::pendingKey = 0; }
+void RunEditCompileWindow(uint8_t) {
+    screen::pendingKey = 0;
+}
 
 }  // namespace tools

@@ -11,7 +11,9 @@ namespace keys = platform::keys;
 
 namespace {
 
-uint8_t NoCell(uint16_t) { return 0; }
+uint8_t NoCell(uint16_t) {
+    return 0;
+}
 void NoWrite(uint16_t, uint8_t) {}
 
 }  // namespace
@@ -38,7 +40,9 @@ uint16_t HexGrid::CurrentAddress() const {
     return static_cast<uint16_t>(pageBase + 16 * cursorRow + cursorColumn);
 }
 
-std::string HexGrid::CellText(uint16_t address) const { return ByteToHex(readCell(address)); }
+std::string HexGrid::CellText(uint16_t address) const {
+    return ByteToHex(readCell(address));
+}
 
 void HexGrid::Decorate(int column, int row, uint16_t address) const {
     if (gridLayout.decorated && decorateCell != nullptr) decorateCell(column, row, address);
@@ -78,13 +82,18 @@ void HexGrid::ShowAt(uint16_t address) {
     }
 }
 
-void HexGrid::MoveUp() { cursorRow = cursorRow == 0 ? gridLayout.lastRow : cursorRow - 1; }
-void HexGrid::MoveDown() { cursorRow = cursorRow >= gridLayout.lastRow ? 0 : cursorRow + 1; }
+void HexGrid::MoveUp() {
+    cursorRow = cursorRow == 0 ? gridLayout.lastRow : cursorRow - 1;
+}
+void HexGrid::MoveDown() {
+    cursorRow = cursorRow >= gridLayout.lastRow ? 0 : cursorRow + 1;
+}
 
 void HexGrid::EditGrid(platform::KeyCode& key) {
     Activate();
     modified = false;
-    const KeySet endKeys = exitKeys + NavigationKeys + KeySet{keys::CtrlPgUp, keys::CtrlPgDn, keys::CtrlD};
+    const KeySet endKeys =
+        exitKeys + NavigationKeys + KeySet{keys::CtrlPgUp, keys::CtrlPgDn, keys::CtrlD};
     const bool paged = gridLayout.addressMask > 0xFF;
     std::string text;
     text.reserve(255);

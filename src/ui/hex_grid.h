@@ -31,7 +31,7 @@ struct GridLayout {
 inline constexpr GridLayout StandardGridLayout{2, 2, 7, 3, 3, 4, 15, 14, 1, 0xFFFF, false};
 
 class HexGrid : public Window {
-public:
+  public:
     using ReadCellFunction = uint8_t (*)(uint16_t address);
     using WriteCellFunction = void (*)(uint16_t address, uint8_t value);
     // column and row are the cell's window position.
@@ -64,7 +64,7 @@ public:
     WriteCellFunction writeCell = nullptr;
     DecorateCellFunction decorateCell = nullptr;
 
-private:
+  private:
     int CellColumn() const { return gridLayout.firstColumn + gridLayout.columnStep * cursorColumn; }
     int CellRow() const { return gridLayout.firstRow + cursorRow; }
     void Decorate(int column, int row, uint16_t address) const;

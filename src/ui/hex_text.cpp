@@ -2,7 +2,9 @@
 
 namespace ui {
 
-char NibbleToHexDigit(uint8_t value) { return "0123456789ABCDEF"[value & 0x0F]; }
+char NibbleToHexDigit(uint8_t value) {
+    return "0123456789ABCDEF"[value & 0x0F];
+}
 
 std::string ByteToHex(uint8_t value) {
     return std::string{NibbleToHexDigit(value >> 4), NibbleToHexDigit(value)};
@@ -25,6 +27,8 @@ uint16_t HexToWord(std::string_view text) {
     return value;
 }
 
-char FlagDigit(bool value) { return value ? '1' : '0'; }
+char FlagDigit(bool value) {
+    return value ? '1' : '0';
+}
 
 }  // namespace ui

@@ -7,8 +7,8 @@
 
 namespace ui {
 
-char NibbleToHexDigit(uint8_t value);  // digit of the low four bits
-std::string ByteToHex(uint8_t value);  // 10 -> "0A"
+char NibbleToHexDigit(uint8_t value);   // digit of the low four bits
+std::string ByteToHex(uint8_t value);   // 10 -> "0A"
 std::string WordToHex(uint16_t value);  // 4 digits
 // 0-15 for a hexadecimal digit of either case; any other character gives 0.
 uint8_t HexDigitValue(char c);

@@ -9,7 +9,7 @@
 namespace ui {
 
 class KeySet {
-public:
+  public:
     constexpr KeySet() = default;
     constexpr KeySet(std::initializer_list<uint8_t> keys) {
         for (uint8_t k : keys) Add(k);
@@ -39,10 +39,12 @@ public:
     }
     friend constexpr bool operator==(const KeySet&, const KeySet&) = default;
 
-private:
+  private:
     std::array<uint64_t, 4> bits_{};
 };
 
-constexpr KeySet KeyRange(uint8_t first, uint8_t last) { return KeySet{}.AddRange(first, last); }
+constexpr KeySet KeyRange(uint8_t first, uint8_t last) {
+    return KeySet{}.AddRange(first, last);
+}
 
 }  // namespace ui

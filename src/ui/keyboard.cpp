@@ -17,7 +17,9 @@ KeyCode ReadKeyCode() {
     return key;
 }
 
-bool KeyWaiting() { return platform::KeyWaiting(); }
+bool KeyWaiting() {
+    return platform::KeyWaiting();
+}
 
 void Beep() {
     platform::ToneOn(BeepHertz);

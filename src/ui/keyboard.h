@@ -39,10 +39,9 @@ constexpr KeyCode UpperCaseKey(KeyCode k) {
 
 inline constexpr KeySet HexDigitKeys = KeyRange('0', '9') + KeyRange('A', 'F') + KeyRange('a', 'f');
 inline constexpr KeySet NavigationKeys{
-    platform::keys::Enter, platform::keys::Esc,   platform::keys::Home,
-    platform::keys::Up,    platform::keys::PgUp,  platform::keys::Left,
-    platform::keys::Right, platform::keys::End,   platform::keys::Down,
-    platform::keys::PgDn};
+    platform::keys::Enter, platform::keys::Esc,  platform::keys::Home,  platform::keys::Up,
+    platform::keys::PgUp,  platform::keys::Left, platform::keys::Right, platform::keys::End,
+    platform::keys::Down,  platform::keys::PgDn};
 inline constexpr KeySet FunctionKeys{platform::keys::Tab, platform::keys::F1, platform::keys::F2,
                                      platform::keys::F3,  platform::keys::F4, platform::keys::F5,
                                      platform::keys::F6,  platform::keys::F7, platform::keys::F8,

@@ -88,7 +88,9 @@ ShortString<80> ItemText(std::string_view name) {
     return text;
 }
 
-int Length(std::string_view text) { return static_cast<int>(text.size()); }
+int Length(std::string_view text) {
+    return static_cast<int>(text.size());
+}
 
 }  // namespace
 
@@ -110,8 +112,8 @@ void MenuBar::Init(const MenuBarLayout& layout, std::span<const MenuEntry> entri
     const int gap = (78 - total) / itemCount;
     int column = itemCount == 1 ? 10 : gap / 2 + 2;
     for (int i = 0; i < itemCount; ++i) {
-        items[i].Init(column, barRow, normalFg, normalBg, highlightFg, highlightBg,
-                      descriptionRow, ItemText(entries[i].name), entries[i].description);
+        items[i].Init(column, barRow, normalFg, normalBg, highlightFg, highlightBg, descriptionRow,
+                      ItemText(entries[i].name), entries[i].description);
         column += Length(entries[i].name) + gap;
     }
 }
@@ -136,7 +138,9 @@ void MenuBar::Append(const MenuEntry& entry) {
 namespace {
 
 // The letters that choose an item: A-Z and the upper-case letters of code page 866.
-bool IsLetterKey(int k) { return (k >= 'A' && k <= 'Z') || (k >= 128 && k <= 159); }
+bool IsLetterKey(int k) {
+    return (k >= 'A' && k <= 'Z') || (k >= 128 && k <= 159);
+}
 
 }  // namespace
 
@@ -234,7 +238,11 @@ void KeyHint::DrawBoth(bool lit) {
     SetColours(foreground, background);
 }
 
-void KeyHint::Highlight() { DrawBoth(true); }
-void KeyHint::Normal() { DrawBoth(false); }
+void KeyHint::Highlight() {
+    DrawBoth(true);
+}
+void KeyHint::Normal() {
+    DrawBoth(false);
+}
 
 }  // namespace ui

@@ -15,7 +15,7 @@ namespace ui {
 // A text at a fixed place (relative to the active region) with a normal and a highlighted
 // colour pair.
 class Label {
-public:
+  public:
     void Init(int column, int row, uint8_t normalFg, uint8_t normalBg, uint8_t highlightFg,
               uint8_t highlightBg, std::string_view text);
     void SetPosition(int newColumn, int newRow);
@@ -36,7 +36,7 @@ public:
 
 // A label with a description line, shown from column 2 of its row while it is selected.
 class MenuItem : public Label {
-public:
+  public:
     void Init(int column, int row, uint8_t normalFg, uint8_t normalBg, uint8_t highlightFg,
               uint8_t highlightBg, int descriptionRow, std::string_view text,
               std::string_view description);
@@ -66,7 +66,7 @@ struct MenuEntry {
 inline constexpr int MaxMenuItems = 16;
 
 class MenuBar {
-public:
+  public:
     // Lays out up to eight entries across the bar row. Draws nothing.
     void Init(const MenuBarLayout& layout, std::span<const MenuEntry> entries);
     // Adds one item and lays all items out again (by its own rule: see the .cpp).
@@ -95,7 +95,7 @@ inline constexpr KeyHintColours StandardKeyHintColours{0, 7, 11, 4};
 
 // A function key on row 23 over its meaning on row 24, lit while its action runs.
 class KeyHint {
-public:
+  public:
     // Both texts are centred (the odd blank on the right) in the width of the longer one.
     void Init(std::string_view keyText, std::string_view description, int column,
               const KeyHintColours& colours = StandardKeyHintColours);
@@ -107,7 +107,7 @@ public:
     Label keyLabel;
     Label textLabel;
 
-private:
+  private:
     void DrawBoth(bool lit);
 };
 

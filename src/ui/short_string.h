@@ -13,7 +13,7 @@ template <std::size_t N>
 class ShortString {
     static_assert(N <= 255);
 
-public:
+  public:
     constexpr ShortString() = default;
     constexpr ShortString(std::string_view text) { Assign(text); }
     constexpr ShortString(const char* text) : ShortString(std::string_view(text)) {}
@@ -47,7 +47,7 @@ public:
         return a.View() == b;
     }
 
-private:
+  private:
     std::array<char, N> chars_{};
     std::size_t length_ = 0;
 };

@@ -25,7 +25,8 @@ void Window::Clear() const {
 void Window::DrawFrame() const {
     const int width = layout.x2 - layout.x1 + 1;
     if (width < 2 || layout.y2 <= layout.y1) return;
-    const uint8_t frameAttribute = platform::MakeAttribute(layout.textColour % 16, layout.background);
+    const uint8_t frameAttribute =
+        platform::MakeAttribute(layout.textColour % 16, layout.background);
     const uint8_t titleAttribute =
         platform::MakeAttribute(layout.titleColour % 16, layout.background);
     const FrameStyle& f = layout.frame;

@@ -40,7 +40,7 @@ struct WindowLayout {
 // No virtual operations: a window is a record with drawing procedures. Other code moves
 // the corners in `layout` directly and calls Init again.
 class Window {
-public:
+  public:
     void Init(const WindowLayout& newLayout);
     void SetTitle(std::string_view text) { layout.title.Assign(text); }  // keeps the first 50
     void SetFrame(const FrameStyle& style) { layout.frame = style; }

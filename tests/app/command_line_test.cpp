@@ -19,7 +19,8 @@ TEST(CommandLine, DefaultExtensionOnlyWhenTheLastComponentHasNoDot) {
         {"dir/prog.", "dir/prog."},
         {"./prog", "./prog.HEX"},
     };
-    for (const Case& c : cases) EXPECT_EQ(app::WithDefaultExtension(c.given), c.expected) << c.given;
+    for (const Case& c : cases)
+        EXPECT_EQ(app::WithDefaultExtension(c.given), c.expected) << c.given;
 }
 
 TEST(CommandLine, NameIsCutTo79Characters) {

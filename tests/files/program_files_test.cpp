@@ -176,6 +176,24 @@ TEST_F(ProgramFilesTest, HexFieldsAreReadLeniently) {
     }
 }
 
+TEST_F(ProgramFilesTest, TextLinesEndInCrLfOrLfAndAreCutAt255) {
+    EXPECT_TRUE(ReadHex(":0100000011EE\n:0100010022DC\r\n:0100020033CA"));  // no final line end
+    EXPECT_EQ(ReadByte(0x0000), 0x11);
+    EXPECT_EQ(ReadByte(0x0001), 0x22);
+    EXPECT_EQ(ReadByte(0x0002), 0x33);
+
+    // 127 bytes of 11: byte 122 ends at position 255, byte 123 lies past the cut
+    // and reads as 0, like the checksum.
+    PrepareLoad();
+    const std::string longLine = ":7F010000" + std::string(2 * 127, '1') + "00\r\n";
+    EXPECT_FALSE(ReadHex(longLine + ":0100000011EE\r\n"));
+    EXPECT_TRUE(loadErrors.checksumError);
+    EXPECT_FALSE(loadErrors.structureError);  // the rest of the long line is skipped
+    EXPECT_EQ(ReadByte(0x0100 + 122), 0x11);
+    EXPECT_EQ(ReadByte(0x0100 + 123), 0x00);
+    EXPECT_EQ(ReadByte(0x0000), 0x11);
+}
+
 // --- Assembler listing -------------------------------------------------------------
 
 TEST_F(ProgramFilesTest, ListingLinesGiveBytesLabelsAndRange) {

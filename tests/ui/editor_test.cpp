@@ -1,9 +1,8 @@
-#include "ui/line_editor.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/test_support.h"
 #include "ui/keyboard.h"
+#include "ui/line_editor.h"
 
 namespace ui {
 namespace {
@@ -33,8 +32,7 @@ const LineCase insertCases[] = {
     {"Home then Ctrl-Y empties the field", "123", 3, "Home Ctrl-Y Enter", "", "   "},
     {"Ctrl-Y after two characters keeps two", "1234", 6, "Right Right Ctrl-Y Enter", "12",
      "12    "},
-    {"Del removes the character under the cursor", "ABCD", 6, "Right Del Enter", "ACD",
-     "ACD   "},
+    {"Del removes the character under the cursor", "ABCD", 6, "Right Del Enter", "ACD", "ACD   "},
     {"Del at the end does nothing", "ABCD", 6, "End Del Enter", "ABCD", "ABCD  "},
     {"Backspace removes the character before", "ABCD", 6, "End Backspace Backspace Enter", "AB",
      "AB    "},
@@ -63,14 +61,13 @@ TEST_P(EditLineTest, EditsTheTextAndTheField) {
     EXPECT_TRUE(session.platform.keys.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EditLineTest, testing::ValuesIn(insertCases),
-                         [](const auto& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.name)) {
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, EditLineTest, testing::ValuesIn(insertCases), [](const auto& info) {
+    std::string n;
+    for (char ch : std::string(info.param.name)) {
+        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return n;
+});
 
 TEST(EditLine, EndKeysAreTestedFirstAndInUpperCase) {
     // "q" would be a typed character, but its upper case ends the editor: the old text
@@ -172,14 +169,13 @@ TEST_P(EditFieldTest, EditsTheCellAtTheCursor) {
     EXPECT_TRUE(session.platform.keys.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EditFieldTest, testing::ValuesIn(fieldCases),
-                         [](const auto& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.name)) {
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, EditFieldTest, testing::ValuesIn(fieldCases), [](const auto& info) {
+    std::string n;
+    for (char ch : std::string(info.param.name)) {
+        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return n;
+});
 
 TEST(EditField, WritesOnlyCharactersUntilTyping) {
     HeadlessSession session("Esc");
