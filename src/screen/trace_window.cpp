@@ -1,19 +1,14 @@
-// Placeholder until the trace window is written: the frame only.
+// Placeholder bodies until the trace window lands (next commit).
 #include "screen/trace_window.h"
 
-#include "screen/layout.h"
 #include "screen/session.h"
-#include "z80text/symbol_table.h"
 
 namespace screen {
 
-void DrawTraceWindow() {
-    // The widened program window covers the trace while symbols are shown.
-    if (!z80text::symbolsShown) TraceWindow.Draw();
-}
-void RunTraceWindow() {
-    pendingKey = 0;
-}
+uint16_t TraceDistance() { return 0; }
+void DrawTraceLine(int, uint16_t, uint8_t) {}
 void DrawTraceLines(uint16_t) {}
+void DrawTraceWindow() {}
+void RunTraceWindow() { pendingKey = 0; }
 
 }  // namespace screen
