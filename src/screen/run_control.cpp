@@ -36,7 +36,6 @@ using machine::traceRing;
 
 namespace {
 
-constexpr int TraceLineWidth = 20;
 // Beyond this the trace window scrolls: row 21 is its last text row.
 constexpr uint8_t LastTraceRow = 19;
 // How many ring entries before the head the trace window shows when a run starts.
@@ -96,12 +95,7 @@ void ShowStep() {
         traceRing.traceFirstShown = RingIndex(traceRing.traceFirstShown + 1);
         traceRow = LastTraceRow;
     }
-    if (TraceShown()) {
-        const uint16_t pc = machineState.pc;
-        std::string line = ui::WordToHex(pc) + " " + z80text::DisassemblyField(pc);
-        line.resize(TraceLineWidth, ' ');
-        platform::WriteAbsolute(w.x1 + 1, w.y1 + traceRow + 1, line, Attribute(White, Blue));
-    }
+    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, Attribute(White, Blue));
     DrawClockCount();
     DrawRegisterValues();
     if (TraceShown()) PaintTraceLine(traceRow + 2, Attribute(Black, Green));
