@@ -11,6 +11,7 @@
 #include "run_fixture.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
+#include "ui/hex_text.h"
 
 namespace {
 
@@ -243,6 +244,7 @@ TEST_P(GoStops, EndWithTheScreenStateUpToDate) {
     const uint16_t distance = (traceRing.head - traceRing.traceFirstShown) & 1023;
     EXPECT_LE(distance, 18);
     EXPECT_EQ(screen::traceRow, distance + 2);
+    ExpectWindowsShowPc();
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, GoStops,
@@ -273,8 +275,16 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
     EXPECT_EQ(traceRing.head, 5);
     EXPECT_EQ(traceRing.traceFirstShown, 0);
     EXPECT_EQ(screen::traceRow, 7);  // lines on window rows 3-8, PC's on row 8
+    // The trace window's frame is at (16,1): window row r is screen row r.
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(platform::RowText(3 + k, 17, 21), ui::WordToHex(0x0100 + k) + " ")
+            << platform::ScreenText();
+    EXPECT_EQ(platform::RowTextTrimmed(9, 17, 36), "");
+    EXPECT_EQ(platform::AttributeAt(17, 8), 0x20);  // PC's line: black on green
     screen::RunCommand(3);
     EXPECT_EQ(screen::traceRow, 8);
+    EXPECT_EQ(platform::RowText(8, 17, 21), "0105 ");
+    EXPECT_EQ(platform::AttributeAt(17, 8), 0x1F);  // back to white on blue
     EXPECT_EQ(platform::RowText(9, 17, 21), "0106 ");
     EXPECT_EQ(platform::AttributeAt(17, 9), 0x20);  // the new line: black on green
 }
