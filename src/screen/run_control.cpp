@@ -73,6 +73,10 @@ struct KeyPoll {
 }  // namespace
 
 void PrepareRun(uint16_t& savedSP) {
+    // Steps run only from here, so putting the hooks in place at every run start
+    // needs nothing from start-up, and the condition flag follows the record
+    // whatever read or changed it last.
+    InstallRunHooks();
     savedSP = machineState.sp;
     runStatus.atStop = false;
     // A stale report from an earlier run must not come back when this command runs
