@@ -244,6 +244,9 @@ void Go() {
     uint16_t start = machineState.pc;
     if (PromptValue("Адpес пуска пpогpаммы"_cp866, 4, start) && start != machineState.pc) {
         machineState.pc = start;
+        // A new start address means running from there: a processor still halted
+        // from an earlier HALT would otherwise stop at once without a step.
+        machineState.halted = false;
         ShowStep();
     }
     RunFree();

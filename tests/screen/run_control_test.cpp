@@ -208,6 +208,28 @@ TEST_F(GoTest, ANewStartAddressIsShownAsATraceLineBeforeTheRun) {
     EXPECT_EQ(traceRing.entries[0], 0x0300);
 }
 
+TEST_F(GoTest, ANewStartAddressWakesAHaltedProcessor) {
+    Load(0x0300, {0x18, 0xFE});  // JR $
+    Load(0x0100, {0x76});
+    screen::RunCommand(3);  // HALT
+    ASSERT_TRUE(machineState.halted);
+    session.Keys("0300 Enter Enter");
+    screen::RunCommand(5);
+    EXPECT_FALSE(machineState.halted);
+    EXPECT_EQ(machineState.pc, 0x0300);
+    EXPECT_GT(tStateCounter, 4u + 12u * 100u);
+}
+
+TEST_F(GoTest, TheSameStartAddressLeavesAHaltedProcessorHalted) {
+    Load(0x0100, {0x76});
+    screen::RunCommand(3);
+    session.Keys("Enter Enter");  // start address as offered; the HLT box
+    screen::RunCommand(5);
+    EXPECT_TRUE(machineState.halted);
+    EXPECT_EQ(machineState.pc, 0x0101);
+    EXPECT_EQ(tStateCounter, 4u);
+}
+
 struct StopCase {
     const char* name;
     const char* keys;  // start address prompt, then what stops the run
