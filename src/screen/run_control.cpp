@@ -175,24 +175,26 @@ void RunFree() {
     DrawRunStatus();
     pendingKey = 0;
     running = true;
-    KeyPoll poll;
-    // Nothing is drawn here: one step, the stop flags and a cheap keyboard test.
-    while (running) {
+    // Nothing is drawn here: one step, one combined test of the stop flags (an Esc
+    // left by the port prompt among them), and the keyboard every KeyPollInterval
+    // steps. The flags are or-ed, not tested one by one, to keep the loop to a
+    // single branch per step beside the executor's own.
+    unsigned countdown = KeyPollInterval;
+    for (;;) {
         machine::Step();
-        if (pendingKey == keys::Esc) {  // left by the port prompt
-            EndRun();
-            break;
-        }
-        if (poll.KeyReady()) {
-            pendingKey = ui::ReadKeyCode();
-            if (pendingKey == keys::Enter || pendingKey == keys::Esc) {
-                EndRun();
-                break;
+        if (--countdown == 0) [[unlikely]] {
+            countdown = KeyPollInterval;
+            if (ui::KeyWaiting()) {
+                pendingKey = ui::ReadKeyCode();
+                if (pendingKey == keys::Enter || pendingKey == keys::Esc) break;
+                HandleRunKey(pendingKey);
             }
-            HandleRunKey(pendingKey);
         }
-        if (runStatus.atStop || runStatus.undefinedOpcode || machineState.halted) EndRun();
+        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
+            (pendingKey == keys::Esc)) [[unlikely]]
+            break;
     }
+    EndRun();
 }
 
 void ReportStop(int kind, uint16_t savedSP) {
