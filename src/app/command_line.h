@@ -1,0 +1,17 @@
+// The program file named on the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The name with ".HEX" appended when its last path component has no dot,
+// cut to the 79 characters a file name may have.
+std::string WithDefaultExtension(const std::string& name);
+
+// Step 7 of start-up: the first parameter, if any, becomes programFileName
+// and sets commandLineFile; further parameters are ignored.
+void TakeCommandLine(const std::vector<std::string>& parameters);
+
+}  // namespace app

@@ -1,0 +1,36 @@
+// Start-up, the main loop and exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Set from the exit dialog's answer; ends the main loop.
+inline bool quitRequested = false;
+
+// Everything before the main loop: title screen, configuration, command line,
+// the user-interface objects, the machine, the main screen. The platform must
+// be installed already.
+void StartUp(const std::vector<std::string>& parameters);
+// One pass: menu bar (unless a key is pending), key mapping, one command.
+void RunMainLoopPass();
+// Passes until quitRequested.
+void RunMainLoop();
+// Plain screen, menu released, configuration written.
+void ShutDown();
+
+enum class Ending { Normal, Terminated };
+
+// StartUp, RunMainLoop and ShutDown; a Ctrl-C anywhere ends it at once
+// without writing the configuration (Terminated).
+Ending Run(const std::vector<std::string>& parameters);
+
+// Step 3 of a pass: a hot key selects its menu item; Alt-1 ... Alt-4 become
+// Tab with the focus set up for window 1 ... 4.
+void MapKey();
+// Step 4 of a pass: carries out pendingKey.
+void CarryOutKey();
+
+}  // namespace app

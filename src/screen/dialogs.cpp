@@ -1,0 +1,234 @@
+#include "screen/dialogs.h"
+
+#include <algorithm>
+
+#include "platform/cp866.h"
+#include "platform/keys.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "screen/layout.h"
+#include "screen/session.h"
+#include "ui/hex_text.h"
+#include "ui/keyboard.h"
+#include "ui/line_editor.h"
+
+namespace screen {
+
+using platform::operator""_cp866;
+
+namespace key = platform::keys;
+
+namespace {
+
+// Longer texts would push the window off the screen.
+constexpr std::size_t MessageLimit = 74;
+constexpr std::size_t PromptTitleLimit = 76;
+constexpr std::size_t RangeTextLimit = 70;
+
+std::string_view Cut(std::string_view text, std::size_t limit) {
+    return text.substr(0, std::min(text.size(), limit));
+}
+
+std::string FieldText(uint16_t value, int digits) {
+    return digits > 2 ? ui::WordToHex(value) : ui::ByteToHex(static_cast<uint8_t>(value));
+}
+
+ui::WindowLayout MakeLayout(int x1, int y1, int x2, int y2, uint8_t text, uint8_t back,
+                            uint8_t title, const ui::FrameStyle& frame) {
+    return ui::WindowLayout{
+        .x1 = static_cast<uint8_t>(x1),
+        .y1 = static_cast<uint8_t>(y1),
+        .x2 = static_cast<uint8_t>(x2),
+        .y2 = static_cast<uint8_t>(y2),
+        .textColour = text,
+        .background = back,
+        .titleColour = title,
+        .frame = frame,
+        .framed = true,
+        .title = {},
+    };
+}
+
+// Paints n cells of window row `row` from window column `column`.
+void PaintInWindow(const ui::Window& w, int column, int row, int n, uint8_t attribute) {
+    platform::ChangeAttributes(w.layout.x1 + column - 1, w.layout.y1 + row - 1, n, attribute);
+}
+
+}  // namespace
+
+// The layout's text colour is the frame's; the message itself is written in
+// its own colour when the box is filled.
+ui::WindowLayout BuildMessageWindow(std::string_view text, uint8_t /*textColour*/,
+                                    uint8_t backColour, uint8_t frameColour) {
+    const int n = static_cast<int>(Cut(text, MessageLimit).size());
+    const int left = (78 - n) / 2 - 1;
+    return MakeLayout(left, 11, left + n + 2, 15, frameColour, backColour, frameColour,
+                      ui::DoubleFrame);
+}
+
+void MessageBox(std::string_view text, uint8_t textColour, uint8_t backColour, uint8_t frameColour,
+                bool wait) {
+    text = Cut(text, MessageLimit);
+    ui::Window box;
+    box.Init(BuildMessageWindow(text, textColour, backColour, frameColour));
+    if (!box.Open()) return;
+    ui::SetColours(textColour, backColour);
+    ui::WriteAt(3, 2, text);
+    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    ui::WriteAt(static_cast<int>(text.size()) / 2 + 2, 4, "OK");
+    if (wait) {
+        pendingKey = ui::ReadKeyCode();
+    } else {
+        platform::ToneOn(350);
+        platform::Delay(100);
+        platform::ToneOff();
+        platform::Delay(600);
+        if (ui::KeyWaiting()) pendingKey = ui::ReadKeyCode();
+    }
+    box.Close();
+}
+
+void ShowError(std::string_view text) {
+    MessageBox(text, ColourPalette[White], ColourPalette[Red], ColourPalette[Black], true);
+}
+
+void ShowInfo(std::string_view text) {
+    MessageBox(text, ColourPalette[Black], ColourPalette[LightGrey], ColourPalette[Black], true);
+}
+
+void ShowNotice(std::string_view text) {
+    MessageBox(text, ColourPalette[Black], ColourPalette[LightGrey], ColourPalette[Black], false);
+}
+
+bool PromptValue(std::string_view title, int digits, uint16_t& value) {
+    title = Cut(title, PromptTitleLimit);
+    const int n = static_cast<int>(title.size());
+    const int left = (78 - n) / 2;
+    const int right = left + n + 3;
+    ui::Window prompt;
+    prompt.Init(MakeLayout(left, 11, right, 13, ColourPalette[Black], ColourPalette[LightGrey],
+                           ColourPalette[Black], ui::SingleFrame));
+    prompt.SetTitle(title);
+    if (!prompt.Open()) return false;
+
+    const int width = right - left + 1;
+    const int column = width / 2 - digits / 2 + 1;
+    std::string text = FieldText(value, digits);
+    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    platform::ShowCursor(true);
+    pendingKey = ui::EditLine(text, digits, column, 2, ui::HexDigitKeys,
+                              GlobalHotKeys + ui::KeySet{key::Enter, key::Esc});
+    const bool confirmed = pendingKey == key::Enter;
+    if (confirmed) value = ui::HexToWord(text);
+    platform::ShowCursor(false);
+    prompt.Close();
+    return confirmed;
+}
+
+bool PromptPage(uint16_t& address) {
+    uint16_t page = address >> 8;
+    if (!PromptValue("Новая стpаница"_cp866, 2, page)) return false;
+    address = static_cast<uint16_t>((page & 0xFF) << 8 | (address & 0xFF));
+    return true;
+}
+
+bool RangeDialog(RangeForm& form) {
+    const int count = std::clamp(form.count, 1, 3);
+    const std::string_view title = Cut(form.title, RangeTextLimit);
+    int w = 10;
+    w = std::max(w, static_cast<int>(title.size()) + 6);
+    for (int i = 0; i < count; ++i)
+        w = std::max(w, static_cast<int>(Cut(form.labels[i], RangeTextLimit).size()) + 6);
+    w += 2;
+    const int left = (80 - w) / 2;
+    ui::Window dialog;
+    dialog.Init(MakeLayout(left, 10, left + w - 1, count + 14, ColourPalette[Black],
+                           ColourPalette[LightGrey], ColourPalette[Black], ui::DoubleFrame));
+    dialog.SetTitle(title);
+    if (!dialog.Open()) return false;
+
+    const uint8_t normal = Attribute(Black, LightGrey);
+    const uint8_t focused = Attribute(Black, Cyan);
+    constexpr std::string_view heading = "Диапазон"_cp866;
+    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    ui::WriteAt((w - static_cast<int>(heading.size())) / 2 + 1, 2, heading);
+    ui::WriteAt(w / 2 - 1, 4, "OK");
+
+    std::array<std::string, 3> texts;
+    auto textColumn = [&](int i) { return w - 2 - form.widths[i] / 2; };
+    for (int i = 0; i < count; ++i) {
+        const std::string_view label = Cut(form.labels[i], RangeTextLimit);
+        std::string row(static_cast<std::size_t>(w - 8) - label.size(), ' ');
+        row += label;
+        row += ':';
+        row.append(static_cast<std::size_t>(3 - form.widths[i] / 2), ' ');
+        row += FieldText(form.values[i], form.widths[i]);
+        ui::WriteAt(2, i + 5, row);
+    }
+
+    const ui::KeySet endKeys = GlobalHotKeys + ui::KeySet{key::Enter, key::Esc, key::Up, key::Down};
+    // Focus 0 is "OK", focus i + 1 is field i.
+    int focus = 0;
+    bool confirmed = false;
+    for (;;) {
+        for (int i = 0; i < count; ++i) texts[i] = FieldText(form.values[i], form.widths[i]);
+        if (focus == 0) {
+            PaintInWindow(dialog, w / 2 - 1, 4, 2, focused);
+            pendingKey = ui::ReadKeyCode();
+            PaintInWindow(dialog, w / 2 - 1, 4, 2, normal);
+        } else {
+            const int i = focus - 1;
+            PaintInWindow(dialog, w - 4, i + 5, 4, focused);
+            ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+            platform::ShowCursor(true);
+            pendingKey = ui::EditLine(texts[i], form.widths[i], textColumn(i), i + 5,
+                                      ui::HexDigitKeys, endKeys);
+            platform::ShowCursor(false);
+            PaintInWindow(dialog, w - 4, i + 5, 4, normal);
+        }
+        if (pendingKey == key::Enter && focus == 0) {
+            confirmed = true;
+            break;
+        }
+        if (pendingKey == key::Enter || pendingKey == key::Down) {
+            focus = focus == count ? 0 : focus + 1;
+        } else if (pendingKey == key::Up) {
+            focus = focus == 0 ? count : focus - 1;
+        }
+        for (int i = 0; i < count; ++i) form.values[i] = ui::HexToWord(texts[i]);
+        if (pendingKey == key::Esc || IsGlobalHotKey(pendingKey)) break;
+    }
+    dialog.Close();
+    return confirmed;
+}
+
+bool PromptRange2(std::string_view title, std::string_view label1, std::string_view label2,
+                  uint16_t& value1, uint16_t& value2) {
+    RangeForm form;
+    form.count = 2;
+    form.title = title;
+    form.labels = {std::string(label1), std::string(label2), {}};
+    form.widths = {4, 4, 0};
+    form.values = {value1, value2, 0};
+    const bool confirmed = RangeDialog(form);
+    value1 = form.values[0];
+    value2 = form.values[1];
+    return confirmed;
+}
+
+bool PromptRange3(std::string_view title, std::string_view label1, std::string_view label2,
+                  std::string_view label3, uint16_t& value1, uint16_t& value2, uint16_t& value3) {
+    RangeForm form;
+    form.count = 3;
+    form.title = title;
+    form.labels = {std::string(label1), std::string(label2), std::string(label3)};
+    form.widths = {2, 4, 4};
+    form.values = {value1, value2, value3};
+    const bool confirmed = RangeDialog(form);
+    value1 = form.values[0];
+    value2 = form.values[1];
+    value3 = form.values[2];
+    return confirmed;
+}
+
+}  // namespace screen

@@ -1,0 +1,86 @@
+#include "screen/key_bar.h"
+
+#include <string>
+
+#include "platform/cp866.h"
+#include "platform/screen.h"
+#include "screen/layout.h"
+#include "screen/session.h"
+#include "ui/keyboard.h"
+#include "z80text/symbol_table.h"
+
+namespace screen {
+
+using platform::operator""_cp866;
+
+namespace {
+
+// The bar's rows are screen rows 23 and 24, rows 1 and 2 of the bottom area.
+void WriteBarLines(const std::string& first, const std::string& second) {
+    platform::ChangeAttributes(1, 23, 2 * 80, Attribute(Black, LightGrey));
+    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    ui::WriteAt(3, 1, first);
+    ui::WriteAt(3, 2, second);
+}
+
+void ShowHint(ui::KeyHint& hint, std::string_view keyText, std::string_view label, int column) {
+    hint.Init(keyText, label, column);
+}
+
+}  // namespace
+
+void DrawKeyBar() {
+    BottomArea.Draw();
+    const std::string nextWindow(" Tab - следующее окно"_cp866);
+    const std::string moveCursor =
+        "\x18\x19\x1A\x1B" +
+        std::string(",PgUp,PgDn,Home,End - пеpемещение куpсоpа     ESC - выход в меню"_cp866);
+    if (portsWindowOpen) {
+        WriteBarLines(moveCursor, "");
+    } else if (activeWindowNumber == 1 || activeWindowNumber == 4) {
+        WriteBarLines(moveCursor, nextWindow);
+    } else if (activeWindowNumber == 2) {
+        WriteBarLines(
+            "\x18\x19" +
+                std::string(",PgUp,PgDn,Home,End - пpосмотp тpассы     ESC - выход в меню"_cp866),
+            nextWindow);
+    }
+    platform::SetActiveRegion(platform::WholeScreen);
+}
+
+void DrawMemoryKeyBar() {
+    DrawKeyBar();
+    ShowHint(FillHint, "F3"_cp866, "Заполнение"_cp866, 12);
+    ShowHint(ClearBreakpointsHint, "F5"_cp866, "Очистка КТ"_cp866, 34);
+    ShowHint(MoveHint, "F6"_cp866, "Сдвиг"_cp866, 45);
+    ShowHint(SearchHint, "F10"_cp866, "Поиск"_cp866, 70);
+}
+
+void DrawPageHint() {
+    ShowHint(PageHint, "F2"_cp866, "Стpаница"_cp866, 2);
+}
+
+void DrawProgramKeyBar() {
+    DrawMemoryKeyBar();
+    ShowHint(ViewAddressHint, "F2"_cp866, " Адpес "_cp866, 2);
+    ShowHint(RunToCursorHint, "F4"_cp866, "До куpсоpа"_cp866, 23);
+    ShowHint(StepHint, "F7"_cp866, "Шаг"_cp866, 51);
+    ShowHint(StepOverHint, "F8"_cp866, "Пpоцедуpа"_cp866, 55);
+}
+
+void DrawWindowMarker() {
+    const ui::Window* windows[] = {&RegistersWindow, &TraceWindow, &ProgramWindow, &StackWindow};
+    if (activeWindowNumber < 1 || activeWindowNumber > 4) return;
+    const ui::Window& w = *windows[activeWindowNumber - 1];
+    const std::string marker = "[" + std::to_string(activeWindowNumber) + "]";
+    platform::WriteAbsolute(w.layout.x1 + 2, 22, marker, Attribute(Yellow, Blue));
+}
+
+void DrawSymbolMarker() {
+    const int column = ProgramWindow.layout.x2 - 12;
+    platform::WriteAbsolute(column, 22, "F3:", Attribute(White, Blue));
+    platform::WriteAbsolute(column + 3, 22, z80text::symbolsShown ? "[Sym On ]" : "[Sym Off]",
+                            Attribute(Yellow, Blue));
+}
+
+}  // namespace screen

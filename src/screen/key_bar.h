@@ -1,0 +1,35 @@
+// The bottom key bar (rows 23-24), the window-number markers and the symbols
+// marker on the main windows' bottom frame row.
+#pragma once
+
+#include "ui/menu.h"
+
+namespace screen {
+
+// The function-key hints, built when a window shows its bar; a window lights
+// one up (Highlight) while its action runs and puts it back (Normal) after.
+inline ui::KeyHint FillHint;              // F3 Заполнение
+inline ui::KeyHint ClearBreakpointsHint;  // F5 Очистка КТ
+inline ui::KeyHint MoveHint;              // F6 Сдвиг
+inline ui::KeyHint SearchHint;            // F10 Поиск
+inline ui::KeyHint PageHint;              // F2 Стpаница (memory window)
+inline ui::KeyHint ViewAddressHint;       // F2 Адpес (program window)
+inline ui::KeyHint RunToCursorHint;       // F4 До куpсоpа
+inline ui::KeyHint StepHint;              // F7 Шаг
+inline ui::KeyHint StepOverHint;          // F8 Пpоцедуpа
+
+// Clears the bar; for windows 1, 2, 4 and the ports window writes the lines
+// that explain their cursor keys.
+void DrawKeyBar();
+// DrawKeyBar, then the fill, clear-breakpoints, move and search hints.
+void DrawMemoryKeyBar();
+// The memory window's page hint (F2 at column 2).
+void DrawPageHint();
+// DrawMemoryKeyBar, then the view-address, run-to-cursor, step and step-over hints.
+void DrawProgramKeyBar();
+// "[n]" for window activeWindowNumber on row 22 (nothing for 0).
+void DrawWindowMarker();
+// "F3:[Sym On ]" or "F3:[Sym Off]" on row 22 by the program window's right edge.
+void DrawSymbolMarker();
+
+}  // namespace screen

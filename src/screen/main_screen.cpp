@@ -1,0 +1,111 @@
+#include "screen/main_screen.h"
+
+#include <cstdio>
+#include <string>
+
+#include "machine/machine_state.h"
+#include "platform/cp866.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "screen/key_bar.h"
+#include "screen/layout.h"
+#include "screen/program_window.h"
+#include "screen/registers_window.h"
+#include "screen/run_control.h"
+#include "screen/session.h"
+#include "screen/stack_window.h"
+#include "screen/trace_window.h"
+#include "ui/keyboard.h"
+#include "z80text/symbol_table.h"
+
+namespace screen {
+
+using platform::operator""_cp866;
+
+namespace {
+
+constexpr int StatusWidth = 50;
+
+void WholeScreen() {
+    platform::SetActiveRegion(platform::WholeScreen);
+}
+
+}  // namespace
+
+void RestorePlainScreen() {
+    WholeScreen();
+    ui::SetColours(ColourPalette[White], ColourPalette[Black]);
+    platform::ClearRegion();
+    platform::ShowCursor(true);
+}
+
+void DrawStatusLine() {
+    WholeScreen();
+    ui::SetColours(ColourPalette[LightCyan], ColourPalette[Black]);
+    ui::WriteAt(1, 25, std::string(StatusWidth, ' '));
+    std::string text = std::string(" Модель Z80 "_cp866);
+    if (programLoaded) text += std::string("   Загpужен файл: "_cp866) + programFileName;
+    // A long path must not run into the clock count from column 52.
+    if (text.size() > StatusWidth) text.resize(StatusWidth);
+    ui::WriteAt(1, 25, text);
+}
+
+void DrawClockCount() {
+    WholeScreen();
+    ui::SetColours(ColourPalette[White], ColourPalette[Black]);
+    ui::WriteAt(52, 25, "F10:");
+    char count[16];
+    // The counter wraps modulo 2^32 and is shown signed.
+    std::snprintf(count, sizeof count, "%15d", static_cast<int32_t>(machine::tStateCounter));
+    ui::SetColours(ColourPalette[Yellow], ColourPalette[Red]);
+    ui::WriteAt(56, 25, std::string(count) + std::string(" тактов"_cp866));
+}
+
+void PlaceProgramWindow() {
+    ScreenLayout[ProgramRow].x1 = z80text::symbolsShown ? 16 : 37;
+    ProgramWindow.Init(ScreenLayout[ProgramRow]);
+}
+
+void DrawMainScreen() {
+    PlaceProgramWindow();
+    DrawRegisterLabels();
+    ProgramWindow.Draw();
+    DrawStackFrame();
+}
+
+void RefreshMainScreen() {
+    DrawRegisterValues();
+    DrawTraceWindow();
+    RefreshListing();
+    DrawStackLines(stackTop);
+    // The markers borrow activeWindowNumber; the focus walk (Tab after an
+    // edit that left the display stale) still needs it afterwards.
+    const int focus = activeWindowNumber;
+    for (activeWindowNumber = 1; activeWindowNumber <= 4; ++activeWindowNumber) DrawWindowMarker();
+    activeWindowNumber = focus;
+    DrawClockCount();
+    DrawSymbolMarker();
+}
+
+void ResetProcessor(bool beep) {
+    machine::ClearControlState();
+    if (beep) {
+        // high, low, high: the processor was reset
+        for (unsigned hertz : {1200u, 800u, 1200u}) {
+            platform::ToneOn(hertz);
+            platform::Delay(300);
+        }
+        platform::ToneOff();
+    }
+    traceRow = 2;
+    machine::tStateCounter = 0;
+    machine::traceRing.head = 0;
+    machine::traceRing.count = 0;
+    machine::traceRing.traceFirstShown = 0;
+    SetStackTopFromSp();
+    displayStale = true;
+    viewAddress = 0;
+    RefreshMainScreen();
+}
+
+}  // namespace screen

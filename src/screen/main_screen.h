@@ -1,0 +1,23 @@
+// The fixed main screen: the four main windows, the status line on row 25,
+// and the Reset command that clears the processor and redraws them.
+#pragma once
+
+namespace screen {
+
+// Whole screen active, white on black, cleared, cursor shown.
+void RestorePlainScreen();
+// Row 25, columns 1-50: " Модель Z80 " and the loaded file's name.
+void DrawStatusLine();
+// Row 25 from column 52: "F10:" and the clock-state count in columns 56-70.
+void DrawClockCount();
+// The program window's left edge by symbolsShown (16 or 37), window rebuilt.
+void PlaceProgramWindow();
+// The fixed parts: registers labels, empty program window, stack frame.
+void DrawMainScreen();
+// Every main window's contents, the markers, the clock and the symbols marker.
+void RefreshMainScreen();
+// Reset: control state cleared, clock and trace emptied, stack top from SP,
+// listing rebuilt. beep: the three-tone signal first.
+void ResetProcessor(bool beep);
+
+}  // namespace screen

@@ -1,0 +1,18 @@
+// Placeholder until the registers window is written: the frame only, and
+// no key handed back.
+#include "screen/registers_window.h"
+
+#include "screen/layout.h"
+#include "screen/session.h"
+
+namespace screen {
+
+void DrawRegisterLabels() {
+    RegistersWindow.Draw();
+}
+void DrawRegisterValues() {}
+void RunRegistersWindow() {
+    pendingKey = 0;
+}
+
+}  // namespace screen

@@ -1,0 +1,63 @@
+// The main loop's shared state. Every command and window reads and writes
+// these directly: the loop and its commands talk through them, never through
+// return values, so a key pressed deep inside a dialog reaches the loop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/keys.h"
+#include "ui/key_set.h"
+
+namespace screen {
+
+// The key that ended the last window, prompt or menu bar run; 0 means none.
+// A member of GlobalHotKeys left here is carried out by the main loop next.
+inline uint8_t pendingKey = 0;
+
+// Menu item 1-10 (rAm, Ports, Step, Over, Go, Nstep, Reset, Disk, Break,
+// Edit), 0 after Esc at the menu bar. Starts on Disk, the usual first command.
+inline int menuChoice = 8;
+
+// The main window that had the focus last: 1 registers, 2 trace, 3 program,
+// 4 stack, 0 none. Each main window sets its own number when it takes the focus.
+inline int activeWindowNumber = 0;
+
+// Set by any command that changed memory or the processor; the loop then
+// brings the main windows up to date and the program window clears it.
+inline bool displayStale = false;
+
+// The current program file, at most 79 characters; empty when none.
+inline std::string programFileName;
+
+// A file was named on the command line and has not been read yet.
+inline bool commandLineFile = false;
+
+// A program file has been read; the status line then shows its name.
+inline bool programLoaded = false;
+
+// The address shared by the program window's cursor line, the memory
+// window's cursor cell and the block operations.
+inline uint16_t viewAddress = 0;
+
+// The ports window is open: the key bar shows the cursor-key lines for it.
+inline bool portsWindowOpen = false;
+
+constexpr std::size_t FileNameLimit = 79;
+
+// The keys that end every window's key loop and are then carried out by the
+// main loop (17 keys). Alt-E, Alt-B, F7, F8, F3 and F10 only select or act at
+// the menu bar, so they are not here.
+inline constexpr ui::KeySet GlobalHotKeys{
+    platform::keys::Tab,    platform::keys::AltR, platform::keys::AltO, platform::keys::AltP,
+    platform::keys::AltA,   platform::keys::AltS, platform::keys::AltD, platform::keys::AltG,
+    platform::keys::AltN,   platform::keys::AltM, platform::keys::F9,   platform::keys::CtrlF8,
+    platform::keys::CtrlF9, platform::keys::Alt1, platform::keys::Alt2, platform::keys::Alt3,
+    platform::keys::Alt4,
+};
+
+constexpr bool IsGlobalHotKey(uint8_t key) {
+    return GlobalHotKeys.Contains(key);
+}
+
+}  // namespace screen

@@ -1,0 +1,299 @@
+#include "app/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app_fixture.h"
+#include "machine/machine_state.h"
+#include "platform/keys.h"
+#include "platform/test_support.h"
+#include "screen/dialogs.h"
+#include "screen/session.h"
+#include "ui/keyboard.h"
+#include "z80text/symbol_table.h"
+
+namespace {
+
+using app_test::AppTest;
+namespace keys = platform::keys;
+
+// What the recorders saw, in order: "run 3", "memory", "registers", ...
+std::vector<std::string> calls;
+
+void RecordRun(int kind) {
+    calls.push_back("run " + std::to_string(kind));
+}
+void RecordMemory() {
+    calls.push_back("memory");
+}
+void RecordPorts() {
+    calls.push_back("ports");
+}
+void RecordDisk() {
+    calls.push_back("disk");
+}
+void RecordBreakpoints() {
+    calls.push_back("breakpoints");
+}
+void RecordConditions(uint8_t& key) {
+    calls.push_back("conditions");
+    key = keys::Esc;
+}
+void RecordEditCompile(uint8_t startKey) {
+    calls.push_back("edit " + std::string(platform::KeyName(startKey)));
+}
+
+// A main window as the loop sees one: takes the focus, reads one key and
+// hands it back (Tab moves on, a hot key is carried out).
+template <int Number>
+void FocusWindow() {
+    static const char* const names[] = {"", "registers", "trace", "program", "stack"};
+    calls.push_back(names[Number]);
+    screen::activeWindowNumber = Number;
+    screen::pendingKey = ui::ReadKeyCode();
+}
+
+class MainLoopTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        calls.clear();
+        app::commands.runCommand = &RecordRun;
+        app::commands.memoryWindow = &RecordMemory;
+        app::commands.portsWindow = &RecordPorts;
+        app::commands.diskMenu = &RecordDisk;
+        app::commands.breakpointWindow = &RecordBreakpoints;
+        app::commands.conditionsWindow = &RecordConditions;
+        app::commands.editCompileWindow = &RecordEditCompile;
+        app::commands.registersWindow = &FocusWindow<1>;
+        app::commands.traceWindow = &FocusWindow<2>;
+        app::commands.programWindow = &FocusWindow<3>;
+        app::commands.stackWindow = &FocusWindow<4>;
+    }
+};
+
+// The menu bar's items on row 23, from their laid-out columns.
+constexpr int RamColumn = 2;
+constexpr int StepColumn = 16;
+constexpr int DiskColumn = 51;
+constexpr int BreakColumn = 58;
+constexpr int EditColumn = 66;
+constexpr uint8_t Selected = 0x70;  // black on light grey
+
+TEST_F(MainLoopTest, StartUpDrawsTheMainScreen) {
+    StartAndRun("");
+    EXPECT_EQ(platform::RowText(25, 1, 12), " Модель Z80 ");
+    EXPECT_EQ(platform::RowText(25, 13, 50), std::string(38, ' '));
+    EXPECT_EQ(platform::RowText(25, 52, 55), "F10:");
+    EXPECT_EQ(platform::RowText(25, 56, 77), "              0 тактов");
+    EXPECT_EQ(platform::AttributeAt(56, 25), 0x4E);  // yellow on red
+    EXPECT_EQ(platform::AttributeAt(1, 25), 0x0B);   // light cyan on black
+    // The menu bar starts on Disk.
+    EXPECT_EQ(platform::RowText(23, DiskColumn, DiskColumn + 5), " Disk ");
+    EXPECT_EQ(platform::AttributeAt(DiskColumn, 23), Selected);
+    EXPECT_NE(platform::AttributeAt(RamColumn, 23), Selected);
+    EXPECT_EQ(platform::RowTextTrimmed(24),
+              " Выбоp pабочего диска, чтение/запись файла пpогpаммы (Alt-D)");
+    EXPECT_EQ(screen::menuChoice, 8);
+    EXPECT_EQ(screen::programFileName, "");
+}
+
+TEST_F(MainLoopTest, MainFramesMeetInTPiecesWithTitlesAndMarkers) {
+    StartAndRun("");
+    EXPECT_EQ(platform::RowText(1, 1, 1), "┌");
+    EXPECT_EQ(platform::RowText(1, 16, 16), "┬");
+    EXPECT_EQ(platform::RowText(1, 37, 37), "┬");
+    EXPECT_EQ(platform::RowText(1, 71, 71), "┬");
+    EXPECT_EQ(platform::RowText(1, 80, 80), "┐");
+    EXPECT_EQ(platform::RowText(22, 1, 1), "└");
+    EXPECT_EQ(platform::RowText(22, 16, 16), "┴");
+    EXPECT_EQ(platform::RowText(22, 37, 37), "┴");
+    EXPECT_EQ(platform::RowText(22, 71, 71), "┴");
+    EXPECT_EQ(platform::RowText(22, 80, 80), "┘");
+    EXPECT_EQ(platform::RowText(12, 16, 16), "│");
+    EXPECT_EQ(platform::RowText(1, 5, 12), "Pегистpы");
+    EXPECT_EQ(platform::RowText(1, 50, 58), "Пpогpамма");
+    EXPECT_EQ(platform::RowText(1, 74, 77), "Стек");
+    EXPECT_NE(platform::RowText(1).find("Тpасса пpогpаммы"), std::string::npos);
+    EXPECT_EQ(platform::RowText(22, 3, 5), "[1]");
+    EXPECT_EQ(platform::RowText(22, 18, 20), "[2]");
+    EXPECT_EQ(platform::RowText(22, 39, 41), "[3]");
+    EXPECT_EQ(platform::RowText(22, 73, 75), "[4]");
+    EXPECT_EQ(platform::AttributeAt(3, 22), 0x1E);  // yellow on blue
+    EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym Off]");
+    EXPECT_EQ(platform::AttributeAt(59, 22), 0x1F);
+    EXPECT_EQ(platform::AttributeAt(62, 22), 0x1E);
+}
+
+TEST_F(MainLoopTest, HotKeysAreCarriedOutAtOnce) {
+    StartAndRun("Alt-S Alt-O Alt-G Ctrl-F9 Alt-N Alt-A Alt-P Alt-D Ctrl-F8 F9");
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"run 3", "run 4", "run 5", "run 5", "run 6", "memory",
+                                        "ports", "disk", "breakpoints", "edit F9"}));
+    EXPECT_EQ(screen::menuChoice, 10);
+}
+
+TEST_F(MainLoopTest, SelectingKeysOnlyMoveTheHighlight) {
+    struct Case {
+        const char* key;
+        int choice;
+        int column;
+    };
+    const Case cases[] = {
+        {"F7", 3, StepColumn}, {"F8", 4, 23}, {"Alt-B", 9, BreakColumn}, {"Alt-E", 10, EditColumn}};
+    app::StartUp({});
+    for (const Case& c : cases) {
+        calls.clear();
+        RunOn(c.key);
+        EXPECT_TRUE(calls.empty()) << c.key;
+        EXPECT_EQ(screen::menuChoice, c.choice) << c.key;
+        EXPECT_EQ(platform::AttributeAt(c.column, 23), Selected) << c.key;
+    }
+}
+
+TEST_F(MainLoopTest, EnterRepeatsTheLastCommandAndAltMCarriesItOutAgain) {
+    StartAndRun("Alt-S Enter Enter F8 Enter Alt-M Alt-B Enter");
+    EXPECT_EQ(calls, (std::vector<std::string>{"run 3", "run 3", "run 3", "run 4", "run 4",
+                                               "conditions"}));
+}
+
+TEST_F(MainLoopTest, EscOpensTheExitDialogAndEscComesBackOnRam) {
+    StartAndRun("Esc Esc");
+    EXPECT_FALSE(app::quitRequested);
+    EXPECT_EQ(platform::AttributeAt(RamColumn, 23), Selected);
+    EXPECT_NE(platform::AttributeAt(DiskColumn, 23), Selected);
+}
+
+TEST_F(MainLoopTest, EnterOnEndOfWorkLeavesTheLoop) {
+    app::StartUp({});
+    session.Keys("Esc Enter");
+    app::RunMainLoop();
+    EXPECT_TRUE(app::quitRequested);
+}
+
+// A window that asks for a value; a hot key typed in the prompt ends both.
+void MemoryWindowWithPrompt() {
+    calls.push_back("memory");
+    uint16_t value = 0;
+    screen::PromptValue("Value", 2, value);
+}
+
+TEST_F(MainLoopTest, HotKeyPressedInsideAPromptIsCarriedOutAfterwards) {
+    app::commands.memoryWindow = &MemoryWindowWithPrompt;
+    StartAndRun("Alt-A Alt-S");
+    EXPECT_EQ(calls, (std::vector<std::string>{"memory", "run 3"}));
+}
+
+TEST_F(MainLoopTest, TabWalksTheFourWindowsInOrder) {
+    StartAndRun("Tab Tab Tab Tab Tab");
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"registers", "trace", "program", "stack", "registers"}));
+}
+
+TEST_F(MainLoopTest, TabSkipsTheTraceWhileSymbolsAreShown) {
+    z80text::AddSymbol(0x1234, "START");
+    StartAndRun("F3 Tab Tab Tab Tab");
+    EXPECT_EQ(calls, (std::vector<std::string>{"registers", "program", "stack", "registers"}));
+}
+
+TEST_F(MainLoopTest, AltDigitFocusesThatWindowAndEscReturnsToTheMenu) {
+    StartAndRun("Alt-3 Esc Alt-1 Alt-4 Tab");
+    EXPECT_EQ(calls, (std::vector<std::string>{"program", "registers", "stack", "registers"}));
+}
+
+TEST_F(MainLoopTest, CtrlCAtTheMenuBarIsDropped) {
+    StartAndRun("Ctrl-C Alt-S");
+    EXPECT_EQ(calls, (std::vector<std::string>{"run 3"}));
+}
+
+TEST_F(MainLoopTest, F10ClearsTheClockCount) {
+    app::StartUp({});
+    machine::tStateCounter = 123456;
+    session.Keys("F10");
+    EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
+    EXPECT_EQ(machine::tStateCounter, 0u);
+    EXPECT_EQ(platform::RowText(25, 52, 77), "F10:              0 тактов");
+}
+
+TEST_F(MainLoopTest, F3WithoutSymbolsStaysOff) {
+    StartAndRun("F3");
+    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym Off]");
+    EXPECT_EQ(platform::RowText(1, 37, 37), "┬");
+}
+
+TEST_F(MainLoopTest, F3WithSymbolsWidensTheProgramWindow) {
+    z80text::AddSymbol(0x1234, "START");
+    StartAndRun("F3");
+    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym On ]");
+    // The program window now starts at column 16 and covers the trace.
+    EXPECT_EQ(platform::RowText(1).find("Тpасса"), std::string::npos);
+    EXPECT_EQ(platform::RowText(22, 18, 20), "[3]");
+    RunOn("F3");
+    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(platform::RowText(22, 18, 20), "[2]");
+    EXPECT_NE(platform::RowText(1).find("Тpасса пpогpаммы"), std::string::npos);
+}
+
+TEST_F(MainLoopTest, ResetSoundsThreeTonesAndKeepsTheRegisters) {
+    app::StartUp({});
+    machine::Regs().a = 0x12;
+    machine::Regs().h = 0x34;
+    machine::machineState.sp = 0x8000;
+    machine::machineState.ix = 0x4321;
+    machine::machineState.pc = 0x1234;
+    machine::WriteByte(0x100, 0x77);
+    machine::tStateCounter = 99;
+    const uint64_t start = session.platform.clockMs;
+    session.Keys("Alt-R");
+    EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
+    EXPECT_EQ(session.platform.tones,
+              (std::vector<platform::ToneEvent>{
+                  {start, 1200}, {start + 300, 800}, {start + 600, 1200}, {start + 900, 0}}));
+    EXPECT_EQ(machine::machineState.pc, 0);
+    EXPECT_EQ(machine::Regs().a, 0x12);
+    EXPECT_EQ(machine::Regs().h, 0x34);
+    EXPECT_EQ(machine::machineState.sp, 0x8000);
+    EXPECT_EQ(machine::machineState.ix, 0x4321);
+    EXPECT_EQ(machine::ReadByte(0x100), 0x77);
+    EXPECT_EQ(machine::tStateCounter, 0u);
+    EXPECT_EQ(screen::pendingKey, 0);
+}
+
+TEST_F(MainLoopTest, CommandLineFileIsNamedButNotReadAtStart) {
+    StartAndRun("", {"prog", "other"});
+    EXPECT_EQ(screen::programFileName, "prog.HEX");
+    EXPECT_TRUE(screen::commandLineFile);
+    EXPECT_FALSE(screen::programLoaded);
+    EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80");
+}
+
+TEST_F(MainLoopTest, ShutDownWritesTheConfigurationWithTheNameAsTyped) {
+    app::StartUp({"dir.d/prog"});
+    app::ShutDown();
+    const auto size = std::filesystem::file_size("Config.z80");
+    EXPECT_EQ(size, 725u);
+    std::ifstream in("Config.z80", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 725u);
+    EXPECT_EQ(bytes[82], 14);
+    EXPECT_EQ(bytes.substr(83, 14), "dir.d/prog.HEX");
+}
+
+TEST_F(MainLoopTest, SavedNameComesBackWhenNoFileIsNamed) {
+    app::StartUp({"prog"});
+    app::ShutDown();
+    screen::programFileName.clear();
+    app::StartUp({});
+    EXPECT_EQ(screen::programFileName, "prog.HEX");
+    EXPECT_FALSE(screen::commandLineFile);
+}
+
+}  // namespace
