@@ -45,6 +45,8 @@ check_sane() {
 }
 
 start
+wait_for '^Для возвpата набеpите EXIT$'
+[ "$(tm display -p -t "$pane" '#{alternate_on}')" = 0 ] || fail "the child did not get the plain screen"
 wait_for 'probe: press a key'
 wait_for 'ran=0 missing=2'
 tm capture-pane -p -t "$pane" | grep -q 'probe: before the child ╔═╗' || fail "screen not repainted"

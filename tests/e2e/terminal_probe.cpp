@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
     const int ran =
         platform::RunChild("sh", {"-c", "stty -a > '" + modesFile + "'; echo child-ran"});
     const int missing = platform::RunChild("/nonexistent/program", {});
+    // A shell-like hand-over: a line on the plain terminal, the child, then back.
+    platform::SuspendForChild();
+    platform::WriteToTerminal("Для возвpата набеpите EXIT\n"_cp866);
+    platform::RunChild("sh", {"-c", "sleep 0.5"});
+    platform::ResumeAfterChild();
     char line[80];
     std::snprintf(line, sizeof line, "probe: ran=%d missing=%d", ran, missing);
     platform::WriteAbsolute(1, 2, line, platform::MakeAttribute(7, 0));
