@@ -101,6 +101,7 @@ void StartUp(const std::vector<std::string>& parameters) {
     PrepareSettings(parameters);
     screen::BuildScreenWindows();
     BuildMainMenu();
+    files::BuildFilePicker();
 
     machine::InitialiseMachine();
 
@@ -228,7 +229,7 @@ void ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::config.programFileName.Set(screen::programFileName);
-    files::WriteConfigFile(files::config.pickerDirectory.View());
+    files::WriteConfigFile(files::filePicker.Path());
 }
 
 }  // namespace app
