@@ -1,0 +1,437 @@
+#include "z80text/disassembler.h"
+
+#include <array>
+#include <string_view>
+
+#include "machine/machine_state.h"
+#include "z80text/instruction_names.h"
+#include "z80text/symbol_table.h"
+
+namespace z80text {
+
+namespace {
+
+// The line is put together in a fixed buffer so that a redraw of the program
+// window allocates nothing but the finished texts.
+class LineText {
+  public:
+    // Table strings that name IX stand for the index register of the prefix.
+    explicit LineText(bool iy) : iy_(iy) {}
+
+    void Put(std::string_view s) {
+        for (char c : s) PutChar(c);
+    }
+    void PutIndexed(std::string_view s) {
+        const size_t start = length_;
+        Put(s);
+        if (!iy_) return;
+        for (size_t i = start; i + 1 < length_; ++i) {
+            if (text_[i] == 'I' && text_[i + 1] == 'X') text_[i + 1] = 'Y';
+        }
+    }
+    void PutByte(uint8_t v) {
+        PutChar(HexDigits[v >> 4]);
+        PutChar(HexDigits[v & 15]);
+    }
+    void PutDigit(int v) { PutChar(HexDigits[v & 15]); }
+    void PutWord(uint16_t w) {
+        PutByte(static_cast<uint8_t>(w >> 8));
+        PutByte(static_cast<uint8_t>(w));
+    }
+    // An address or jump target: its label while symbols are shown, else hex.
+    void PutAddress(uint16_t a) {
+        if (auto name = FindSymbolName(a)) {
+            Put(*name);
+        } else {
+            PutWord(a);
+        }
+    }
+    void PutIndirectAddress(uint16_t a) {
+        PutChar('(');
+        PutAddress(a);
+        PutChar(')');
+    }
+    // The displacement is written as its raw byte, always after "+".
+    void PutIndexedOperand(uint8_t d) {
+        Put(iy_ ? "(IY+" : "(IX+");
+        PutByte(d);
+        PutChar(')');
+    }
+
+    // The finished line, cut to the longest text any caller makes room for.
+    std::string_view Text() const {
+        return {text_.data(), length_ < MaxInstructionText ? length_ : MaxInstructionText};
+    }
+
+  private:
+    static constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+    void PutChar(char c) {
+        if (length_ < text_.size()) text_[length_++] = c;
+    }
+
+    std::array<char, 40> text_{};
+    size_t length_ = 0;
+    bool iy_;
+};
+
+uint16_t Word(uint8_t lo, uint8_t hi) {
+    return static_cast<uint16_t>(lo | (hi << 8));
+}
+
+uint16_t RelativeTarget(uint16_t address, uint8_t displacement) {
+    return static_cast<uint16_t>(address + 2 + static_cast<int8_t>(displacement));
+}
+
+// Opcode fields: x = bits 7-6, y = bits 5-3, z = bits 2-0, p = bits 5-4, q = bit 3.
+struct Fields {
+    int x, y, z, p, q;
+    explicit Fields(uint8_t op)
+        : x(op >> 6), y((op >> 3) & 7), z(op & 7), p((op >> 4) & 3), q((op >> 3) & 1) {}
+};
+
+bool DecodeCb(uint8_t op, LineText& t) {
+    const Fields f(op);
+    if (f.x == 0) {
+        if (mnemonic::Shifts[f.y].empty()) return false;
+        t.Put(mnemonic::Shifts[f.y]);
+    } else {
+        t.Put(mnemonic::BitOps[f.x - 1]);
+        t.PutDigit(f.y);
+        t.Put(",");
+    }
+    t.Put(Register8Names[f.z]);
+    return true;
+}
+
+bool DecodeEd(const std::array<uint8_t, 4>& b, LineText& t) {
+    const Fields f(b[1]);
+    const uint16_t a = Word(b[2], b[3]);
+    if (f.x == 2) {
+        if (f.z > 3 || f.y < 4) return false;
+        t.Put(mnemonic::BlockOps[f.y - 4][f.z]);
+        return true;
+    }
+    if (f.x != 1) return false;
+    switch (f.z) {
+        case 0:
+            t.Put(mnemonic::In);
+            t.Put(Register8Names[f.y]);
+            t.Put(",(C)");
+            return true;
+        case 1:
+            t.Put(mnemonic::OutC);
+            t.Put(Register8Names[f.y]);
+            return true;
+        case 2:
+            t.Put(f.q == 0 ? mnemonic::SbcHl : mnemonic::AdcHl);
+            t.Put(PairNamesSP[f.p]);
+            return true;
+        case 3:
+            t.Put(mnemonic::Ld);
+            if (f.q == 0) {
+                t.PutIndirectAddress(a);
+                t.Put(",");
+                t.Put(PairNamesSP[f.p]);
+            } else {
+                t.Put(PairNamesSP[f.p]);
+                t.Put(",");
+                t.PutIndirectAddress(a);
+            }
+            return true;
+        case 4:
+            if (f.y != 0) return false;
+            t.Put(mnemonic::Neg);
+            return true;
+        case 5:
+            if (f.y > 1) return false;
+            t.Put(f.y == 0 ? mnemonic::Retn : mnemonic::Reti);
+            return true;
+        case 6:
+            // 46, 56, 5E set modes 0, 1, 2; the other four codes are undocumented.
+            if (f.y == 0)
+                t.Put(mnemonic::InterruptModes[0]);
+            else if (f.y == 2)
+                t.Put(mnemonic::InterruptModes[1]);
+            else if (f.y == 3)
+                t.Put(mnemonic::InterruptModes[2]);
+            else
+                return false;
+            return true;
+        default: {
+            constexpr std::array ByY = {mnemonic::LdIA, mnemonic::LdRA, mnemonic::LdAI,
+                                        mnemonic::LdAR, mnemonic::Rrd,  mnemonic::Rld};
+            if (f.y >= static_cast<int>(ByY.size())) return false;
+            t.Put(ByY[f.y]);
+            return true;
+        }
+    }
+}
+
+// DD and FD share this; the text names IX and LineText turns it into IY.
+bool DecodeIndex(const std::array<uint8_t, 4>& b, LineText& t) {
+    const uint8_t op = b[1];
+    const uint8_t d = b[2];
+    const Fields f(op);
+    const uint16_t w = Word(b[2], b[3]);
+    switch (op) {
+        case 0x09:
+        case 0x19:
+        case 0x29:
+        case 0x39:
+            t.PutIndexed(mnemonic::AddIx);
+            t.PutIndexed(PairNamesIndex[f.p]);
+            return true;
+        case 0x21:
+            t.PutIndexed(mnemonic::LdIx);
+            t.PutWord(w);
+            return true;
+        case 0x22:
+            t.Put(mnemonic::Ld);
+            t.PutIndirectAddress(w);
+            t.PutIndexed(",IX");
+            return true;
+        case 0x2A:
+            t.PutIndexed(mnemonic::LdIx);
+            t.PutIndirectAddress(w);
+            return true;
+        case 0x23: t.PutIndexed(mnemonic::IncIx); return true;
+        case 0x2B: t.PutIndexed(mnemonic::DecIx); return true;
+        case 0x34:
+        case 0x35:
+            t.Put(op == 0x34 ? mnemonic::Inc : mnemonic::Dec);
+            t.PutIndexedOperand(d);
+            return true;
+        case 0x36:
+            t.Put(mnemonic::Ld);
+            t.PutIndexedOperand(d);
+            t.Put(",");
+            t.PutByte(b[3]);
+            return true;
+        case 0xE1: t.PutIndexed(mnemonic::PopIx); return true;
+        case 0xE3: t.PutIndexed(mnemonic::ExSpIx); return true;
+        case 0xE5: t.PutIndexed(mnemonic::PushIx); return true;
+        case 0xE9: t.PutIndexed(mnemonic::JpIx); return true;
+        case 0xF9: t.PutIndexed(mnemonic::LdSpIx); return true;
+        case 0xCB: {
+            const Fields g(b[3]);
+            if (g.z != 6) return false;
+            if (g.x == 0) {
+                if (mnemonic::Shifts[g.y].empty()) return false;
+                t.Put(mnemonic::Shifts[g.y]);
+            } else {
+                t.Put(mnemonic::BitOps[g.x - 1]);
+                t.PutDigit(g.y);
+                t.Put(",");
+            }
+            t.PutIndexedOperand(d);
+            return true;
+        }
+        default: break;
+    }
+    if (f.x == 1 && op != 0x76) {
+        if (f.z == 6) {
+            t.Put(mnemonic::Ld);
+            t.Put(Register8Names[f.y]);
+            t.Put(",");
+            t.PutIndexedOperand(d);
+            return true;
+        }
+        if (f.y == 6) {
+            t.Put(mnemonic::Ld);
+            t.PutIndexedOperand(d);
+            t.Put(",");
+            t.Put(Register8Names[f.z]);
+            return true;
+        }
+        return false;
+    }
+    if (f.x == 2 && f.z == 6) {
+        t.Put(mnemonic::AluImmediate[f.y]);
+        t.PutIndexedOperand(d);
+        return true;
+    }
+    return false;
+}
+
+bool DecodeMain(uint16_t address, const std::array<uint8_t, 4>& b, LineText& t) {
+    const Fields f(b[0]);
+    const uint8_t n = b[1];
+    const uint16_t a = Word(b[1], b[2]);
+    switch (f.x) {
+        case 0:
+            switch (f.z) {
+                case 0:
+                    if (f.y == 0)
+                        t.Put(mnemonic::Nop);
+                    else if (f.y == 1)
+                        t.Put(mnemonic::ExAfAf);
+                    else {
+                        if (f.y == 2)
+                            t.Put(mnemonic::Djnz);
+                        else if (f.y == 3)
+                            t.Put(mnemonic::Jr);
+                        else
+                            t.Put(mnemonic::JrConditional[f.y - 4]);
+                        t.PutAddress(RelativeTarget(address, n));
+                    }
+                    return true;
+                case 1:
+                    if (f.q == 0) {
+                        t.Put(mnemonic::Ld);
+                        t.Put(PairNamesSP[f.p]);
+                        t.Put(",");
+                        t.PutWord(a);
+                    } else {
+                        t.Put(mnemonic::AddHl);
+                        t.Put(PairNamesSP[f.p]);
+                    }
+                    return true;
+                case 2: {
+                    constexpr std::array Stores = {mnemonic::LdBcA, mnemonic::LdDeA};
+                    constexpr std::array Loads = {mnemonic::LdABc, mnemonic::LdADe};
+                    if (f.p < 2) {
+                        t.Put(f.q == 0 ? Stores[f.p] : Loads[f.p]);
+                    } else if (f.q == 0) {
+                        t.Put(mnemonic::Ld);
+                        t.PutIndirectAddress(a);
+                        t.Put(f.p == 2 ? ",HL" : ",A");
+                    } else {
+                        t.Put(f.p == 2 ? mnemonic::LdHl : mnemonic::LdA);
+                        t.PutIndirectAddress(a);
+                    }
+                    return true;
+                }
+                case 3:
+                    t.Put(f.q == 0 ? mnemonic::Inc : mnemonic::Dec);
+                    t.Put(PairNamesSP[f.p]);
+                    return true;
+                case 4:
+                case 5:
+                    t.Put(f.z == 4 ? mnemonic::Inc : mnemonic::Dec);
+                    t.Put(Register8Names[f.y]);
+                    return true;
+                case 6:
+                    t.Put(mnemonic::Ld);
+                    t.Put(Register8Names[f.y]);
+                    t.Put(",");
+                    t.PutByte(n);
+                    return true;
+                default: t.Put(mnemonic::AccumulatorOps[f.y]); return true;
+            }
+        case 1:
+            if (b[0] == 0x76) {
+                t.Put(mnemonic::Halt);
+            } else {
+                t.Put(mnemonic::Ld);
+                t.Put(Register8Names[f.y]);
+                t.Put(",");
+                t.Put(Register8Names[f.z]);
+            }
+            return true;
+        case 2:
+            t.Put(mnemonic::AluRegister[f.y]);
+            t.Put(Register8Names[f.z]);
+            return true;
+        default: break;
+    }
+    switch (f.z) {
+        case 0:
+            t.Put(mnemonic::RetConditional);
+            t.Put(ConditionNames[f.y]);
+            return true;
+        case 1:
+            if (f.q == 0) {
+                t.Put(mnemonic::Pop);
+                t.Put(PairNamesAF[f.p]);
+            } else {
+                constexpr std::array ByP = {mnemonic::Ret, mnemonic::Exx, mnemonic::JpHl,
+                                            mnemonic::LdSpHl};
+                t.Put(ByP[f.p]);
+            }
+            return true;
+        case 2:
+        case 4:
+            t.Put(f.z == 2 ? mnemonic::Jp : mnemonic::Call);
+            t.Put(ConditionNames[f.y]);
+            t.Put(",");
+            t.PutAddress(a);
+            return true;
+        case 3:
+            switch (f.y) {
+                case 0:
+                    t.Put(mnemonic::Jp);
+                    t.PutAddress(a);
+                    return true;
+                case 1: return DecodeCb(b[1], t);
+                case 2:
+                    t.Put(mnemonic::OutPort);
+                    t.PutByte(n);
+                    t.Put("),A");
+                    return true;
+                case 3:
+                    t.Put(mnemonic::InPort);
+                    t.PutByte(n);
+                    t.Put(")");
+                    return true;
+                case 4: t.Put(mnemonic::ExSpHl); return true;
+                case 5: t.Put(mnemonic::ExDeHl); return true;
+                case 6: t.Put(mnemonic::Di); return true;
+                default: t.Put(mnemonic::Ei); return true;
+            }
+        case 5:
+            if (f.q == 0) {
+                t.Put(mnemonic::Push);
+                t.Put(PairNamesAF[f.p]);
+                return true;
+            }
+            if (f.p == 0) {
+                t.Put(mnemonic::Call);
+                t.PutAddress(a);
+                return true;
+            }
+            if (f.p == 2) return DecodeEd(b, t);
+            return DecodeIndex(b, t);
+        case 6:
+            t.Put(mnemonic::AluImmediate[f.y]);
+            t.PutByte(n);
+            return true;
+        default:
+            t.Put(mnemonic::Rst);
+            t.PutByte(static_cast<uint8_t>(b[0] & 0x38));
+            return true;
+    }
+}
+
+// Decodes the four bytes at address into text; false when they form no
+// instruction this program knows.
+bool Disassemble(uint16_t address, LineText& text) {
+    std::array<uint8_t, 4> b;
+    for (int i = 0; i < 4; ++i) b[i] = machine::ReadByte(static_cast<uint16_t>(address + i));
+    return DecodeMain(address, b, text);
+}
+
+bool StartsWithFd(uint16_t address) {
+    return machine::ReadByte(address) == 0xFD;
+}
+
+}  // namespace
+
+std::string DisassembleInstruction(uint16_t address) {
+    LineText text(StartsWithFd(address));
+    if (!Disassemble(address, text)) return {};
+    return std::string(text.Text());
+}
+
+std::string DisassemblyField(uint16_t address) {
+    LineText text(StartsWithFd(address));
+    const std::string_view shown = Disassemble(address, text) ? text.Text() : "-?-";
+    const size_t width = symbolsShown ? FieldWidthWithSymbols : FieldWidthPlain;
+    std::string field;
+    field.reserve(shown.size() < width ? width : shown.size());
+    field.assign(shown);
+    if (field.size() < width) field.append(width - field.size(), ' ');
+    return field;
+}
+
+}  // namespace z80text

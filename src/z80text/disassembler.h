@@ -1,0 +1,23 @@
+// One instruction of the simulated memory as one line of assembly text, in the
+// house style every code view shows and the line assembler reads back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace z80text {
+
+constexpr int MaxInstructionText = 20;
+constexpr int FieldWidthPlain = 15;
+constexpr int FieldWidthWithSymbols = 26;
+
+// The instruction at address (its bytes read through address+3, wrapping), at
+// most 20 characters; empty when the bytes form no documented instruction.
+// Addresses and jump targets are written as symbol names while symbols are shown.
+std::string DisassembleInstruction(uint16_t address);
+
+// The text as shown: "-?-" for no instruction, padded with blanks to 26
+// characters while symbols are shown and to 15 otherwise. Never cut.
+std::string DisassemblyField(uint16_t address);
+
+}  // namespace z80text

@@ -1,0 +1,100 @@
+// Everything the disassembler writes, the line assembler reads back to the same
+// bytes, and the bytes it produces are as long as the executor says.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "machine/executor.h"
+#include "machine/machine_state.h"
+#include "z80text/disassembler.h"
+#include "z80text/instruction_set.h"
+#include "z80text/line_assembler.h"
+#include "z80text/symbol_table.h"
+
+using namespace z80text;
+using z80text_test::AllOpcodePatterns;
+using z80text_test::Bytes;
+
+namespace {
+
+void Store(uint16_t address, const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i)
+        machine::WriteByte(static_cast<uint16_t>(address + i), bytes[i]);
+}
+
+std::string HexBytes(const uint8_t* bytes, int count) {
+    const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+        if (i) s += ' ';
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
+
+// The group an opcode pattern belongs to, for counting the documented forms.
+std::string Group(const Bytes& b) {
+    if (b[0] == 0xCB) return "CB";
+    if (b[0] == 0xED) return "ED";
+    if (b[0] == 0xDD || b[0] == 0xFD) {
+        std::string g = b[0] == 0xDD ? "DD" : "FD";
+        return b[1] == 0xCB ? g + " CB" : g;
+    }
+    return "main";
+}
+
+}  // namespace
+
+TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
+    ClearSymbols();
+    symbolsShown = false;
+    const std::array<std::array<uint8_t, 3>, 5> operandSets = {{
+        {0x00, 0x00, 0x00},
+        {0x05, 0x34, 0x12},
+        {0x7F, 0xFF, 0xFF},
+        {0x80, 0xBC, 0xDE},
+        {0xFB, 0x0A, 0xAF},
+    }};
+    const uint16_t addresses[] = {0x0000, 0x1000, 0x7FFF, 0xFFFE};
+    constexpr uint16_t Scratch = 0x4000;
+
+    for (const auto& operands : operandSets) {
+        std::map<std::string, int> documented;
+        for (const Bytes& b : AllOpcodePatterns(operands)) {
+            for (uint16_t address : addresses) {
+                Store(address, b.data(), 4);
+                const std::string text = DisassembleInstruction(address);
+                if (text.empty()) continue;
+                if (address == addresses[0]) ++documented[Group(b)];
+                const int length = machine::InstructionLength(address);
+                const std::string where = "'" + text + "' from " + HexBytes(b.data(), 4) + " at " +
+                                          std::to_string(address);
+
+                const auto code = AssembleLine(address, text);
+                if (b[0] == 0xED && (b[1] == 0x70 || b[1] == 0x71)) {  // in/out on "(HL)"
+                    EXPECT_FALSE(code.has_value()) << where;
+                    continue;
+                }
+                ASSERT_TRUE(code.has_value()) << where;
+                std::string expected = HexBytes(b.data(), length);
+                if (b[0] == 0x2A) {
+                    expected = "ED 6B " + HexBytes(b.data() + 1, 2);  // LD HL,(a) has two encodings
+                } else if (b[0] == 0xED && b[1] == 0x63) {
+                    expected = "22 " + HexBytes(b.data() + 2, 2);
+                }
+                EXPECT_EQ(HexBytes(code->bytes.data(), code->count), expected) << where;
+
+                Store(Scratch, code->bytes.data(), code->count);
+                EXPECT_EQ(machine::InstructionLength(Scratch), code->count) << where;
+            }
+        }
+        // The documented Z80 set: 252 unprefixed, 248 CB (no SLL), 60 ED, 39
+        // forms after DD or FD and 31 after DD CB d / FD CB d.
+        const std::map<std::string, int> expected = {{"main", 252}, {"CB", 248}, {"ED", 60},
+                                                     {"DD", 39},    {"FD", 39},  {"DD CB", 31},
+                                                     {"FD CB", 31}};
+        EXPECT_EQ(documented, expected);
+    }
+}
