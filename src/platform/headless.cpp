@@ -5,7 +5,7 @@
 
 namespace platform {
 
-KeyCode HeadlessPlatform::ReadKey() {
+KeyPress HeadlessPlatform::ReadKeyPress() {
     ++presentCount;
     if (keys.empty()) {
         if (exhausted) {
@@ -18,15 +18,16 @@ KeyCode HeadlessPlatform::ReadKey() {
         throw KeysExhausted("headless platform: the key script ran dry after " +
                             std::to_string(keysRead) + " keys, and another key was read");
     }
-    const KeyCode key = keys.front();
+    const QueuedKey next = keys.front();
     keys.pop_front();
+    if (next.arrivesAtMs > clockMs) clockMs = next.arrivesAtMs;
     ++keysRead;
     idlePolls = 0;
-    return key;
+    return next.key;
 }
 
 bool HeadlessPlatform::KeyWaiting() {
-    if (!keys.empty()) return true;
+    if (!keys.empty() && keys.front().arrivesAtMs <= clockMs) return true;
     if (idlePollLimit != 0 && ++idlePolls >= idlePollLimit) {
         idlePolls = 0;
         throw KeysExhausted("headless platform: no key came after " +
@@ -48,6 +49,22 @@ void HeadlessPlatform::ToneOff() {
 void HeadlessPlatform::Delay(unsigned milliseconds) {
     ++presentCount;
     clockMs += milliseconds;
+}
+
+void HeadlessPlatform::SuspendForChild() {
+    if (suspended) return;
+    ++presentCount;
+    ++childHandovers;
+    suspended = true;
+}
+
+int HeadlessPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
+    if (!suspended) {
+        ++presentCount;
+        ++childHandovers;
+    }
+    children.push_back({program, args});
+    return childResult;
 }
 
 }  // namespace platform

@@ -55,4 +55,8 @@ const char* KeyName(KeyCode key) {
     return "";
 }
 
+bool IsExtendedCode(KeyCode key) {
+    return key >= 128 && *KeyName(key) != '\0';
+}
+
 }  // namespace platform

@@ -13,6 +13,15 @@ namespace platform {
 
 using KeyCode = uint8_t;
 
+// A key press as the keyboard delivered it: the code, and whether it was an extended
+// key (a function, cursor or Alt key) rather than a character. Most code wants only
+// the code; the menu bar needs to tell Alt-A from the letter with the same byte.
+struct KeyPress {
+    KeyCode code = 0;
+    bool extended = false;
+    bool operator==(const KeyPress&) const = default;
+};
+
 namespace keys {
 
 // Control keys
@@ -105,8 +114,12 @@ static_assert(AltB == 176 && AltN == 177 && AltM == 178);
 
 }  // namespace keys
 
+// Whether a code names an extended key when it comes from the keyboard decoder:
+// the codes of the function, cursor and Alt keys above.
+bool IsExtendedCode(KeyCode key);
+
 // The key's name as the key diagnostic and the test scripts write it ("F7",
-// "Ctrl-PgUp", "Alt-3", "Enter"), or "" for an ordinary character.
+// "Ctrl-PgUp", "Alt-3", "Enter", "Space"), or "" for any other character.
 const char* KeyName(KeyCode key);
 
 }  // namespace platform

@@ -23,14 +23,14 @@ bool NamedKey(std::string_view word, KeyCode& key) {
     return false;
 }
 
-void TypeText(std::string_view text, std::vector<KeyCode>& out) {
-    for (char c : Utf8ToCp866(text)) out.push_back(static_cast<KeyCode>(c));
+void TypeText(std::string_view text, std::vector<KeyPress>& out) {
+    for (char c : Utf8ToCp866(text)) out.push_back({static_cast<KeyCode>(c), false});
 }
 
 }  // namespace
 
-std::vector<KeyCode> ParseKeyScript(std::string_view script) {
-    std::vector<KeyCode> out;
+std::vector<KeyPress> ParseKeyScript(std::string_view script) {
+    std::vector<KeyPress> out;
     std::size_t i = 0;
     while (i < script.size()) {
         if (script[i] == ' ') {
@@ -51,7 +51,7 @@ std::vector<KeyCode> ParseKeyScript(std::string_view script) {
         const std::string_view word = script.substr(i, end - i);
         KeyCode key = 0;
         if (NamedKey(word, key)) {
-            out.push_back(key);
+            out.push_back({key, IsExtendedCode(key)});
         } else if ((word.starts_with("Alt-") || word.starts_with("Ctrl-")) && word.size() > 4) {
             throw std::invalid_argument("key script: unknown key \"" + std::string(word) + "\"");
         } else {
@@ -60,6 +60,12 @@ std::vector<KeyCode> ParseKeyScript(std::string_view script) {
         i = end;
     }
     return out;
+}
+
+std::vector<KeyCode> KeyScriptCodes(std::string_view script) {
+    std::vector<KeyCode> codes;
+    for (const KeyPress& k : ParseKeyScript(script)) codes.push_back(k.code);
+    return codes;
 }
 
 HeadlessSession::HeadlessSession(std::string_view script) : previous(&CurrentPlatform()) {
@@ -74,6 +80,10 @@ HeadlessSession::~HeadlessSession() {
 
 void HeadlessSession::Keys(std::string_view script) {
     platform.QueueKeys(ParseKeyScript(script));
+}
+
+void HeadlessSession::KeysAt(uint64_t atMs, std::string_view script) {
+    platform.QueueKeys(ParseKeyScript(script), atMs);
 }
 
 std::string RowText(int row, int firstColumn, int lastColumn) {

@@ -23,7 +23,10 @@ namespace platform {
 // character, UTF-8 Cyrillic as its cp866 byte ("3E" is the keys 3 and E). A word in
 // double quotes is typed as it stands, blanks included ("\"A B\""). An unknown
 // "Alt-"/"Ctrl-" name throws std::invalid_argument, so a typo never types letters.
-std::vector<KeyCode> ParseKeyScript(std::string_view script);
+// Named keys of 128 and above are extended key presses; typed characters are not.
+std::vector<KeyPress> ParseKeyScript(std::string_view script);
+// The codes alone.
+std::vector<KeyCode> KeyScriptCodes(std::string_view script);
 
 // Installs a fresh headless platform with the script's keys and a reset screen for
 // its lifetime, and puts the previous platform back at the end.
@@ -35,6 +38,8 @@ class HeadlessSession {
     HeadlessSession& operator=(const HeadlessSession&) = delete;
 
     void Keys(std::string_view script);  // queues more keys
+    // Queues keys that arrive when the virtual clock reaches atMs.
+    void KeysAt(uint64_t atMs, std::string_view script);
     HeadlessPlatform platform;
 
   private:

@@ -13,16 +13,23 @@ TEST(KeyScript, NamesAndTypedWords) {
         keys::F10,  keys::AltX, keys::Space, 0x8F,        'p',       keys::Backspace,
         'a',        ' ',        'b',         keys::CtrlC,
     };
-    EXPECT_EQ(ParseKeyScript("Alt-3 3E Enter  Esc Ctrl-PgUp F10 Alt-X Space Пp BS \"a b\" Ctrl-C"),
+    EXPECT_EQ(KeyScriptCodes("Alt-3 3E Enter  Esc Ctrl-PgUp F10 Alt-X Space Пp BS \"a b\" Ctrl-C"),
               expected);
     EXPECT_TRUE(ParseKeyScript("").empty());
+}
+
+TEST(KeyScript, NamedKeysAboveAsciiAreExtendedTypedLettersAreNot) {
+    // Alt-A and the letter "Ю" share the code 158; only the flag tells them apart.
+    const std::vector<KeyPress> expected = {
+        {keys::AltA, true}, {158, false}, {keys::F7, true}, {keys::Enter, false}, {'a', false}};
+    EXPECT_EQ(ParseKeyScript("Alt-A Ю F7 Enter a"), expected);
 }
 
 TEST(KeyScript, EveryNamedKeyParsesBack) {
     for (int code = 1; code < 256; ++code) {
         const char* name = KeyName(static_cast<KeyCode>(code));
         if (*name == '\0') continue;
-        EXPECT_EQ(ParseKeyScript(name), std::vector<KeyCode>{static_cast<KeyCode>(code)}) << name;
+        EXPECT_EQ(KeyScriptCodes(name), std::vector<KeyCode>{static_cast<KeyCode>(code)}) << name;
     }
 }
 
@@ -74,6 +81,41 @@ TEST(Headless, VirtualClockAndToneRecord) {
     const std::vector<ToneEvent> expected = {{0, 220}, {200, 0}};
     EXPECT_EQ(session.platform.tones, expected);
     EXPECT_EQ(session.platform.toneHertz, 0u);
+}
+
+TEST(Headless, TimedKeysArriveWhenTheVirtualClockGetsThere) {
+    HeadlessSession session;
+    session.KeysAt(600, "Enter");
+    EXPECT_FALSE(KeyWaiting());
+    Delay(599);
+    EXPECT_FALSE(KeyWaiting());
+    Delay(1);
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(ReadKey(), keys::Enter);
+
+    session.KeysAt(5000, "x");
+    EXPECT_EQ(ReadKey(), 'x');  // waiting for it moves the clock on
+    EXPECT_EQ(ClockMs(), 5000u);
+}
+
+TEST(Headless, ChildProgramsAreRecordedNotRun) {
+    HeadlessSession session;
+    session.platform.childResult = 2;
+    EXPECT_EQ(RunChild("/bin/sh", {"-c", "exit 1"}), 2);
+    ASSERT_EQ(session.platform.children.size(), 1u);
+    EXPECT_EQ(session.platform.children[0], (ChildRun{"/bin/sh", {"-c", "exit 1"}}));
+}
+
+TEST(Headless, AShellHandOverKeepsTheTextForThePlainTerminal) {
+    HeadlessSession session;
+    SuspendForChild();
+    WriteToTerminal("EXIT\n");
+    EXPECT_EQ(RunChild("sh", {}), 0);
+    EXPECT_TRUE(session.platform.suspended);  // RunChild inside a hand-over leaves it open
+    ResumeAfterChild();
+    EXPECT_FALSE(session.platform.suspended);
+    EXPECT_EQ(session.platform.terminalText, "EXIT\n");
+    EXPECT_EQ(session.platform.childHandovers, 1);
 }
 
 TEST(Headless, ScreenHelpersReadRowsAsUtf8) {

@@ -129,6 +129,15 @@ TEST_F(ScreenTest, SaveAndRestoreRectangle) {
     EXPECT_EQ(screen.cells, cleared);
 }
 
+TEST_F(ScreenTest, SaveCanBeMadeToFailOnce) {
+    std::vector<Cell> saved(5);
+    FailNextSave();
+    EXPECT_FALSE(SaveRectangle({1, 1, 10, 2}, saved));
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(SaveRectangle({1, 1, 10, 2}, saved));
+    EXPECT_EQ(saved.size(), 20u);
+}
+
 TEST_F(ScreenTest, ScrollUpAndDownMoveOnlyTheRectangle) {
     for (int y = 1; y <= 6; ++y)
         WriteAbsolute(1, y, std::string(10, static_cast<char>('0' + y)), 0x07);
