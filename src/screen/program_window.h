@@ -1,13 +1,76 @@
-// The program window: the disassembly listing around viewAddress.
+// The program window: the memory as a disassembly listing, one instruction a
+// line, with a cursor line whose address is the shared viewAddress.
+//
+// Instructions have different lengths, so a listing can only be computed
+// forwards from a known instruction start. The window therefore remembers the
+// line addresses it has already shown (ListingHistory) and scrolls back up
+// through them.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ui/short_string.h"
 
 namespace screen {
 
-// Rebuilds the listing from viewAddress when displayStale is set (and clears
-// it), then draws the header and the lines.
+constexpr int ListingLineCount = 19;  // window rows 3-21
+constexpr int HistorySize = 4096;
+
+// Entry i (0-18) is the address of listing line i + 1, entry 19 the address
+// after line 19. At the end of memory the entries repeat the last instruction.
+inline std::array<uint16_t, ListingLineCount + 1> ListingLines{};
+// Instruction starts already listed, in order; entries historyTop ..
+// historyTop + 18 are the lines on the screen after every positioning.
+inline std::array<uint16_t, HistorySize> ListingHistory{};
+inline int historyTop = 0;
+// The lowest address from which the current history was started.
+inline uint16_t historyBase = 0;
+inline int cursorLine = 1;  // 1-19
+// The cursor line's address when the listing was last left.
+inline uint16_t lastCursorAddress = 0;
+
+// A listing line as cp866 text, at most the 54 columns of the wide window;
+// kept in the caller so drawing a line allocates nothing.
+using ListingText = ui::ShortString<64>;
+
+// The text of the line for the instruction at address: breakpoint marker,
+// address, bytes (or " ??" where the instruction would reach the end of
+// memory), the label column while symbols are shown, the instruction text.
+// Advances address by the instruction's length; after a " ??" line to
+// (FFFF + length) mod 65536, so a walker stepping through memory ends there.
+void FormatListingLine(uint16_t& address, ListingText& text);
+// The same as a string, for the text-listing writer and the breakpoint window.
+std::string ListingLineText(uint16_t& address);
+
+// Fills ListingLines from start.
+void BuildListingLines(uint16_t start);
+// Window row 2: the column header in yellow on red.
+void DrawListingHeader();
+// The 19 lines, the one at PC black on green, the others white on blue.
+void DrawListing();
+// Places the listing for address (reusing the history when address is on or
+// near the lines already shown); when interactive, runs the cursor loop and
+// returns its ending key in key. address becomes the cursor line's address.
+void PositionListing(bool interactive, uint16_t& address, uint8_t& key);
+// Moves the listing by s lines (1 or 12) and draws it. Down stops where the end
+// of memory is on the screen; up only returns to lines already listed.
+void ScrollListingDown(int s);
+void ScrollListingUp(int s);
+
+// PositionListing(false, viewAddress, pendingKey), then header and lines.
 void RefreshListing();
+// After steps and runs: restarts the listing at PC when PC left the 19 lines
+// shown, otherwise only repaints the line colours; then redraws the stack.
+void FollowPc();
 // The key loop; takes the focus (activeWindowNumber = 3) and leaves the key
 // that ended it in pendingKey.
 void RunProgramWindow();
+
+// The program window's inner width: 33 columns, 54 while symbols are shown.
+int ListingWidth();
+// The attribute of a listing line by whether its address is PC.
+uint8_t ListingLineAttribute(uint16_t address);
 
 }  // namespace screen

@@ -11,6 +11,12 @@ void DrawRegisterLabels() {
     RegistersWindow.Draw();
 }
 void DrawRegisterValues() {}
+void DrawFlagFields() {}
+RegisterText RegisterFieldText(int, int) {
+    return {};
+}
+void SetRegisterField(int, int, uint16_t) {}
+const std::array<RegisterFieldRow, RegisterFieldRows> RegisterFieldTable{};
 void RunRegistersWindow() {
     pendingKey = 0;
 }

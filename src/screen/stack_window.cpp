@@ -18,6 +18,13 @@ void DrawStackFrame() {
     StackWindow.Draw();
 }
 void DrawStackLines(uint16_t) {}
+void ShowStackAtSp() {
+    SetStackTopFromSp();
+    DrawStackLines(stackTop);
+}
+void RedrawStackIfShown(uint16_t address) {
+    if (static_cast<uint16_t>(address - stackTop) < StackLineCount) DrawStackLines(stackTop);
+}
 void RunStackWindow() {
     pendingKey = 0;
 }

@@ -5,6 +5,9 @@
 
 namespace screen {
 
+constexpr int StackLineCount = 19;            // window rows 3-21
+constexpr uint16_t HighestStackTop = 0xFFED;  // the last line then shows FFFFh
+
 // The address on the stack window's first line, at most FFEDh.
 inline uint16_t stackTop = 0;
 
@@ -12,8 +15,13 @@ inline uint16_t stackTop = 0;
 void SetStackTopFromSp();
 // Clears the window, draws its frame, title and header.
 void DrawStackFrame();
-// Writes the 19 lines from top.
+// Writes the 19 lines from top: white on brown at and above SP, white on blue
+// below it.
 void DrawStackLines(uint16_t top);
+// SetStackTopFromSp, then the lines from there.
+void ShowStackAtSp();
+// Redraws the lines from stackTop when address is one of the 19 shown.
+void RedrawStackIfShown(uint16_t address);
 // The key loop; takes the focus (activeWindowNumber = 4) and leaves the key
 // that ended it in pendingKey.
 void RunStackWindow();

@@ -1,9 +1,27 @@
-// The trace window: the last executed addresses with their instructions.
+// The trace window: the most recently executed instructions from the trace
+// ring, oldest at the top, ending with the instruction at PC. Nothing here
+// draws while symbols are shown: the program window then covers this one.
 #pragma once
+
+#include <cstdint>
 
 namespace screen {
 
-// Clears the window (frame and title), writes the header and the lines.
+constexpr int TraceLineCount = 19;  // window rows 3-21
+constexpr int TraceLineWidth = 20;  // window columns 2-21
+
+// How many ring entries lie after the first one shown, (head - traceFirstShown)
+// mod 1024.
+uint16_t TraceDistance();
+// One trace line at window row row: the address, a blank and its instruction
+// (" ??" at the end of memory), 20 cells in attribute.
+void DrawTraceLine(int row, uint16_t address, uint8_t attribute);
+// Ring entries from first (mod 1024) on window rows 3 onwards; the head's
+// position shows the instruction at PC, highlighted, and ends the lines, as do
+// 19 lines.
+void DrawTraceLines(uint16_t first);
+// Clears the window (frame and title), writes the header, then the lines from
+// traceFirstShown.
 void DrawTraceWindow();
 // The key loop; takes the focus (activeWindowNumber = 2) and leaves the key
 // that ended it in pendingKey.
