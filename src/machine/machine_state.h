@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace machine {
 
@@ -65,7 +67,7 @@ struct BreakpointMap {
 // kept unsigned and read as signed where it is shown.
 using TStateCounter = uint32_t;
 
-constexpr int TraceSize = 1024;
+constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
 
 struct TraceRing {
     std::array<uint16_t, TraceSize> entries;
@@ -81,13 +83,26 @@ inline Memory memory{};
 inline PortSpace portSpace{};
 inline BreakpointMap breakpointMap{};
 inline TStateCounter tStateCounter = 0;
-inline TraceRing traceRing{.entries = {}, .head = 0, .count = 0, .traceFirstShown = 0, .recording = true};
+inline TraceRing traceRing{
+    .entries = {}, .head = 0, .count = 0, .traceFirstShown = 0, .recording = true};
 
-inline RegisterSet& Regs() { return machineState.registerSets[0]; }
+inline RegisterSet& Regs() {
+    return machineState.registerSets[0];
+}
 
 // Memory, ports, breakpoints. All addresses wrap modulo 65,536.
-inline uint8_t ReadByte(uint16_t a) { return memory.pages[a >> 13][a & 0x1FFF]; }
-inline void WriteByte(uint16_t a, uint8_t v) { memory.pages[a >> 13][a & 0x1FFF] = v; }
+// The eight pages lie back to back, so an address is also the byte's offset from
+// the first page: every access is one indexed load, which the executor needs.
+static_assert(sizeof(Memory) == PageCount * PageSize && sizeof(PortSpace) == sizeof(Memory));
+inline uint8_t* MemoryBytes() {
+    return reinterpret_cast<uint8_t*>(&memory);
+}
+inline uint8_t ReadByte(uint16_t a) {
+    return MemoryBytes()[a];
+}
+inline void WriteByte(uint16_t a, uint8_t v) {
+    MemoryBytes()[a] = v;
+}
 inline uint16_t ReadWord(uint16_t a) {
     return static_cast<uint16_t>(ReadByte(a) | (ReadByte(static_cast<uint16_t>(a + 1)) << 8));
 }
@@ -97,28 +112,113 @@ inline void WriteWord(uint16_t a, uint16_t w) {
 }
 void FillMemory(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
 
-inline uint8_t ReadPort(uint16_t p) { return portSpace.pages[p >> 13][p & 0x1FFF]; }
-inline void WritePort(uint16_t p, uint8_t v) { portSpace.pages[p >> 13][p & 0x1FFF] = v; }
+inline uint8_t ReadPort(uint16_t p) {
+    return portSpace.pages[p >> 13][p & 0x1FFF];
+}
+inline void WritePort(uint16_t p, uint8_t v) {
+    portSpace.pages[p >> 13][p & 0x1FFF] = v;
+}
 void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
 
-inline bool IsBreakpoint(uint16_t a) { return (breakpointMap.bits[a >> 3] >> (a & 7)) & 1; }
+inline bool IsBreakpoint(uint16_t a) {
+    return (breakpointMap.bits[a >> 3] >> (a & 7)) & 1;
+}
 void SetBreakpoint(uint16_t a, bool on);
 void ToggleBreakpoint(uint16_t a);
 void ClearBreakpoints(uint16_t from, uint16_t to);  // inclusive; nothing when from > to
 
+inline uint16_t PairBC() {
+    return static_cast<uint16_t>(Regs().c | (Regs().b << 8));
+}
+inline uint16_t PairDE() {
+    return static_cast<uint16_t>(Regs().e | (Regs().d << 8));
+}
+inline uint16_t PairHL() {
+    return static_cast<uint16_t>(Regs().l | (Regs().h << 8));
+}
+inline uint16_t PairAF() {
+    return static_cast<uint16_t>(Regs().f | (Regs().a << 8));
+}
+
 // Registers by instruction field: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 6 (HL), 7 A.
-uint8_t ReadRegister8(int code);
-void WriteRegister8(int code, uint8_t v);
+// These sit on the executor's hot path, hence inline: a register is reached by
+// its byte offset in the set, (HL) is the one special case.
+namespace detail {
+inline constexpr uint8_t Register8Offset[8] = {offsetof(RegisterSet, b),
+                                               offsetof(RegisterSet, c),
+                                               offsetof(RegisterSet, d),
+                                               offsetof(RegisterSet, e),
+                                               offsetof(RegisterSet, h),
+                                               offsetof(RegisterSet, l),
+                                               0,
+                                               offsetof(RegisterSet, a)};
+}
+// The register for code 0-5 or 7 (not 6, which is memory).
+inline uint8_t& Register8(int code) {
+    return reinterpret_cast<uint8_t*>(&Regs())[detail::Register8Offset[code & 7]];
+}
+inline uint8_t ReadRegister8(int code) {
+    return (code & 7) == 6 ? ReadByte(PairHL()) : Register8(code);
+}
+inline void WriteRegister8(int code, uint8_t v) {
+    if ((code & 7) == 6)
+        WriteByte(PairHL(), v);
+    else
+        Register8(code) = v;
+}
 // Pairs by the 2-bit field: 0 BC, 1 DE, 2 HL, 3 SP.
-uint16_t ReadRegisterPair(int code);
-void WriteRegisterPair(int code, uint16_t w);
+inline uint16_t ReadRegisterPair(int code) {
+    switch (code & 3) {
+        case 0: return PairBC();
+        case 1: return PairDE();
+        case 2: return PairHL();
+        default: return machineState.sp;
+    }
+}
+inline void WriteRegisterPair(int code, uint16_t w) {
+    RegisterSet& r = Regs();
+    const auto lo = static_cast<uint8_t>(w);
+    const auto hi = static_cast<uint8_t>(w >> 8);
+    switch (code & 3) {
+        case 0:
+            r.c = lo;
+            r.b = hi;
+            break;
+        case 1:
+            r.e = lo;
+            r.d = hi;
+            break;
+        case 2:
+            r.l = lo;
+            r.h = hi;
+            break;
+        default: machineState.sp = w; break;
+    }
+}
 
-inline uint16_t PairBC() { return static_cast<uint16_t>(Regs().c | (Regs().b << 8)); }
-inline uint16_t PairDE() { return static_cast<uint16_t>(Regs().e | (Regs().d << 8)); }
-inline uint16_t PairHL() { return static_cast<uint16_t>(Regs().l | (Regs().h << 8)); }
-inline uint16_t PairAF() { return static_cast<uint16_t>(Regs().f | (Regs().a << 8)); }
+// The six flag bytes read as one little-endian word, each byte 0 or 1, become F
+// with one multiply: byte i (bit 8i) lands on bit 56 + its place in F (S 7, Z 6,
+// H 4, P/V 2, N 1, C 0), and no two partial products meet in the top byte.
+constexpr uint8_t GatherFlags(uint64_t oneBitPerByte) {
+    constexpr uint64_t Gather =
+        (1ULL << 63) | (1ULL << 54) | (1ULL << 44) | (1ULL << 34) | (1ULL << 25) | (1ULL << 16);
+    return static_cast<uint8_t>((oneBitPerByte * Gather) >> 56);
+}
+static_assert(GatherFlags(0x010101010101ULL) == 0xD7 && GatherFlags(0x000000000001ULL) == 0x80 &&
+              GatherFlags(0x010000000000ULL) == 0x01 && GatherFlags(0x000000010000ULL) == 0x10);
 
-void PackFlags();
+// Avoids six compares: one 8-byte load of the flag bytes, a carry trick that
+// reduces each byte to 0 or 1 (any non-zero value is a set flag), one gather.
+inline void PackFlags() {
+    RegisterSet& s = machineState.registerSets[machineState.flagSetSelector & 1];
+    static_assert(offsetof(RegisterSet, flagS) == 0 && offsetof(RegisterSet, flagC) == 5);
+    uint64_t bytes;
+    std::memcpy(&bytes, &s, sizeof bytes);
+    constexpr uint64_t Low7 = 0x00007F7F7F7F7F7FULL;
+    const uint64_t nonZero = (((bytes & Low7) + Low7) | bytes) & 0x0000808080808080ULL;
+    // NOTE: bits 5 and 3 of F are not modelled and always come out 0.
+    s.f = GatherFlags(nonZero >> 7);
+}
 void UnpackFlags();
 void SetZeroSign(uint8_t v);
 void SetParityZeroSign(uint8_t v);
@@ -127,13 +227,29 @@ void ExchangeAF();
 void ExchangeRegisterSets();
 void ClearControlState();
 void InitialiseMachine();
-void RecordTrace(uint16_t a);
+
+inline void RecordTrace(uint16_t a) {
+    if (!traceRing.recording) return;
+    traceRing.entries[traceRing.head & (TraceSize - 1)] = a;
+    traceRing.head = static_cast<uint16_t>((traceRing.head + 1) & (TraceSize - 1));
+    if (traceRing.count < TraceSize - 1) ++traceRing.count;
+}
 
 // Small bit helpers.
-constexpr bool TestBit(uint8_t v, int n) { return (v >> n) & 1; }
-constexpr uint8_t SetBit(uint8_t v, int n) { return static_cast<uint8_t>(v | (1u << n)); }
-constexpr uint8_t ClearBit(uint8_t v, int n) { return static_cast<uint8_t>(v & ~(1u << n)); }
-constexpr uint8_t InvertBit(uint8_t v, int n) { return static_cast<uint8_t>(v ^ (1u << n)); }
-constexpr uint16_t MinWord(uint16_t a, uint16_t b) { return a < b ? a : b; }
+constexpr bool TestBit(uint8_t v, int n) {
+    return (v >> n) & 1;
+}
+constexpr uint8_t SetBit(uint8_t v, int n) {
+    return static_cast<uint8_t>(v | (1u << n));
+}
+constexpr uint8_t ClearBit(uint8_t v, int n) {
+    return static_cast<uint8_t>(v & ~(1u << n));
+}
+constexpr uint8_t InvertBit(uint8_t v, int n) {
+    return static_cast<uint8_t>(v ^ (1u << n));
+}
+constexpr uint16_t MinWord(uint16_t a, uint16_t b) {
+    return a < b ? a : b;
+}
 
 }  // namespace machine

@@ -59,6 +59,26 @@ TEST(MachineState, FlagPackingRules) {
     EXPECT_EQ(Regs().f, 0xD7);
 }
 
+TEST(MachineState, PackFlagsPlacesEverySetOfFlags) {
+    InitialiseMachine();
+    const uint8_t bits[6] = {0x80, 0x40, 0x10, 0x04, 0x02, 0x01};
+    for (int set = 0; set < 64; ++set) {
+        RegisterSet& r = Regs();
+        uint8_t* flags[6] = {&r.flagS, &r.flagZ, &r.flagH, &r.flagPV, &r.flagN, &r.flagC};
+        uint8_t expected = 0;
+        for (int k = 0; k < 6; ++k) {
+            // Any non-zero byte counts as set, whatever its value.
+            *flags[k] = (set >> k) & 1 ? static_cast<uint8_t>(0x01 << ((k + set) % 8)) : 0;
+            if ((set >> k) & 1) expected |= bits[k];
+        }
+        r.f = 0x28;  // bits 5 and 3 must come out clear
+        r.a = 0xFF;
+        PackFlags();
+        EXPECT_EQ(r.f, expected) << set;
+        EXPECT_EQ(r.a, 0xFF);
+    }
+}
+
 TEST(MachineState, EvenParity) {
     EXPECT_TRUE(EvenParity(0x00));
     EXPECT_FALSE(EvenParity(0x01));

@@ -1,0 +1,102 @@
+#include "files/config_record.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+namespace files {
+
+namespace {
+
+char* RecordBytes() {
+    return reinterpret_cast<char*>(&config);
+}
+
+// Lengths and kinds are the two things later code trusts without looking; a
+// damaged or foreign file must not break either.
+void MendRecord() {
+    config.pickerDirectory.ClampLength();
+    config.programFileName.ClampLength();
+    config.searchText.ClampLength();
+    for (auto& text : config.toolSettings.programs) text.ClampLength();
+    config.toolSettings.loadExtension.ClampLength();
+    for (int k = 0; k < BreakConditionCount; ++k) config.breakConditions[k].kind = BreakKindOf(k);
+}
+
+std::string CurrentDirectoryMask() {
+    std::error_code error;
+    std::string dir = std::filesystem::current_path(error).string();
+    if (error) dir.clear();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir + "*.*";
+}
+
+}  // namespace
+
+bool ReadConfigRecord(std::istream& in) {
+    in.read(RecordBytes(), ConfigRecordSize);
+    const bool whole = in.gcount() == static_cast<std::streamsize>(ConfigRecordSize);
+    MendRecord();
+    return whole;
+}
+
+bool WriteConfigRecord(std::ostream& out) {
+    out.write(RecordBytes(), ConfigRecordSize);
+    out.flush();
+    return out.good();
+}
+
+bool ReadConfigFile(const std::filesystem::path& path) {
+    configRead = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const bool whole = ReadConfigRecord(in);
+    in.close();
+    configRead = whole && !in.fail();
+    return configRead;
+}
+
+bool WriteConfigFile(std::string_view pickerDirectoryMask, const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    config.pickerDirectory.Set(pickerDirectoryMask);
+    const bool written = WriteConfigRecord(out);
+    out.close();
+    return written && !out.fail();
+}
+
+void SetConfigDefaults(bool keepProgramFileName) {
+    const ConfigText<79> programFileName = config.programFileName;
+    config = ConfigRecord{};
+    config.stepDelay = 1;
+    config.pickerWide = 1;
+    config.pickerDirectory.Set(CurrentDirectoryMask());
+    if (keepProgramFileName) config.programFileName = programFileName;
+    config.unused162 = 2;
+    config.programEditField = 1;
+    config.fillCode = 0x00;
+    config.unused165 = 0x0000;
+    config.fillStart = 0x0000;
+    config.fillEnd = 0xFFFF;
+    config.unused171 = 0x0000;
+    config.unused173 = 0xFFFF;
+    config.unused175 = 0x0000;
+    config.moveStart = 0x0000;
+    config.moveEnd = 0xFFFF;
+    config.moveDestination = 0x0000;
+    for (int k = 0; k < BreakConditionCount; ++k) {
+        config.breakConditions[k] = {.enabled = 0, .kind = BreakKindOf(k), .value = 0x0000};
+    }
+    config.toolSettings.programs[1].Set("ne.com");
+    config.toolSettings.programs[2].Set("tasm.exe");
+    config.toolSettings.loadExtension.Set(".LST");
+}
+
+void SettleConfigAtStartUp(bool commandLineFileNamed) {
+    if (!configRead) SetConfigDefaults(commandLineFileNamed);
+    config.stepDelay = 1;
+}
+
+}  // namespace files

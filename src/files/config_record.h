@@ -1,0 +1,152 @@
+// The configuration record: settings and remembered parameters that survive from
+// one run to the next in "Config.z80". The record is the file, byte for byte, so
+// its layout is fixed here with every offset pinned below.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string_view>
+
+namespace files {
+
+// A 16-bit word as the file holds it, low byte first. Every member of the record is
+// made of bytes, so the record has the file's layout on any host without packing,
+// and no misaligned reference to a word can ever be formed.
+struct FileWord {
+    uint8_t low;
+    uint8_t high;
+
+    constexpr FileWord() = default;
+    constexpr FileWord(uint16_t w)  // NOLINT: used as a plain uint16_t on purpose
+        : low(static_cast<uint8_t>(w)), high(static_cast<uint8_t>(w >> 8)) {}
+    constexpr operator uint16_t() const { return static_cast<uint16_t>(low | high << 8); }
+};
+
+// A length byte followed by Capacity character bytes; only the first `length`
+// of them count, the rest is left over from earlier contents.
+template <std::size_t Capacity>
+struct ConfigText {
+    static_assert(Capacity <= 255);
+    uint8_t length;
+    std::array<char, Capacity> chars;
+
+    // A damaged file may carry a length above the capacity; never read past the field.
+    std::string_view View() const { return {chars.data(), length <= Capacity ? length : Capacity}; }
+    // Cut to the capacity; the unused tail is zeroed so written files are reproducible.
+    void Set(std::string_view text) {
+        const std::size_t n = text.size() < Capacity ? text.size() : Capacity;
+        length = static_cast<uint8_t>(n);
+        chars.fill(0);
+        for (std::size_t k = 0; k < n; ++k) chars[k] = text[k];
+    }
+    void ClampLength() {
+        if (length > Capacity) length = static_cast<uint8_t>(Capacity);
+    }
+};
+
+// One register condition of the stop test.
+struct BreakCondition {
+    uint8_t enabled;  // 0 off, 1 on
+    uint8_t kind;     // BreakByte or BreakWord, fixed by the entry's index
+    FileWord value;   // a byte condition compares the low byte
+};
+
+constexpr uint8_t BreakByte = 0;
+constexpr uint8_t BreakWord = 1;
+constexpr int BreakConditionCount = 11;
+// Entries 0-7 test F, A, C, B, E, D, L, H; entries 8-10 test SP, IX, IY.
+constexpr int FirstWordCondition = 8;
+constexpr uint8_t BreakKindOf(int index) {
+    return index >= FirstWordCondition ? BreakWord : BreakByte;
+}
+
+using BreakConditionTable = std::array<BreakCondition, BreakConditionCount>;
+
+// The six edit-and-compile settings: source file, editor, assembler, linker,
+// further object files, and the extension of the file that Load reads.
+struct ToolSettingsRecord {
+    std::array<ConfigText<79>, 5> programs;  // 0 source ... 4 object files
+    ConfigText<16> loadExtension;            // setting 5
+};
+constexpr int ToolSettingCount = 6;
+
+struct ConfigRecord {
+    uint8_t stepDelay;  // forced on at every start, whatever the file holds
+    uint8_t pickerWide;
+    ConfigText<79> pickerDirectory;
+    ConfigText<79> programFileName;
+    uint8_t unused162;  // carried from file to file; nothing reads it
+    uint8_t programEditField;
+    uint8_t fillCode;
+    FileWord unused165;
+    FileWord fillStart;
+    FileWord fillEnd;
+    FileWord unused171;
+    FileWord unused173;
+    FileWord unused175;
+    FileWord moveStart;
+    FileWord moveEnd;
+    FileWord moveDestination;
+    ConfigText<80> searchText;
+    BreakConditionTable breakConditions;
+    ToolSettingsRecord toolSettings;
+};
+
+constexpr std::size_t ConfigRecordSize = 725;
+static_assert(sizeof(ConfigRecord) == ConfigRecordSize);
+static_assert(sizeof(BreakCondition) == 4);
+static_assert(offsetof(ConfigRecord, pickerWide) == 1);
+static_assert(offsetof(ConfigRecord, pickerDirectory) == 2);
+static_assert(offsetof(ConfigRecord, programFileName) == 82);
+static_assert(offsetof(ConfigRecord, unused162) == 162);
+static_assert(offsetof(ConfigRecord, programEditField) == 163);
+static_assert(offsetof(ConfigRecord, fillCode) == 164);
+static_assert(offsetof(ConfigRecord, unused165) == 165);
+static_assert(offsetof(ConfigRecord, fillStart) == 167);
+static_assert(offsetof(ConfigRecord, fillEnd) == 169);
+static_assert(offsetof(ConfigRecord, unused171) == 171);
+static_assert(offsetof(ConfigRecord, unused173) == 173);
+static_assert(offsetof(ConfigRecord, unused175) == 175);
+static_assert(offsetof(ConfigRecord, moveStart) == 177);
+static_assert(offsetof(ConfigRecord, moveEnd) == 179);
+static_assert(offsetof(ConfigRecord, moveDestination) == 181);
+static_assert(offsetof(ConfigRecord, searchText) == 183);
+static_assert(offsetof(ConfigRecord, breakConditions) == 264);
+static_assert(offsetof(ConfigRecord, toolSettings) == 308);
+static_assert(offsetof(ConfigRecord, toolSettings) + offsetof(ToolSettingsRecord, loadExtension) ==
+              708);
+
+// The one record of the run. It holds zeros until start-up reads the file or sets
+// the defaults.
+inline ConfigRecord config{};
+// True when the file was read whole at this start.
+inline bool configRead = false;
+
+// The bare name: looked for in the current directory, which the program never changes.
+inline const std::filesystem::path ConfigFileName = "Config.z80";
+
+// One record from the stream; false (and the record partly overwritten) when the
+// stream holds fewer than 725 bytes. Text lengths beyond their capacity are clamped
+// and each condition gets the kind its index fixes.
+bool ReadConfigRecord(std::istream& in);
+// The record as it lies in memory; false when the stream reports a failure.
+bool WriteConfigRecord(std::ostream& out);
+
+// Sets configRead: true only when a whole record was read and the file closed cleanly.
+bool ReadConfigFile(const std::filesystem::path& path = ConfigFileName);
+// Stores the picker's directory mask (cut to 79) and writes the record. Returns false
+// when the file cannot be created or a write fails (full disk, I/O error), so a caller
+// can tell; a short file left behind counts as missing at the next start.
+bool WriteConfigFile(std::string_view pickerDirectoryMask,
+                     const std::filesystem::path& path = ConfigFileName);
+// Every field to its default. The picker's directory becomes the current directory's
+// mask; the program file name is emptied unless the command line named one.
+void SetConfigDefaults(bool keepProgramFileName = false);
+// The start-up's last word on the record, after ReadConfigFile and the command line:
+// defaults when nothing was read, and the step delay on in every case.
+void SettleConfigAtStartUp(bool commandLineFileNamed);
+
+}  // namespace files

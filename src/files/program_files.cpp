@@ -1,0 +1,328 @@
+#include "files/program_files.h"
+
+#include <array>
+#include <fstream>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "machine/machine_state.h"
+#include "platform/cp866.h"
+#include "z80text/symbol_table.h"
+
+namespace files {
+
+namespace {
+
+// One line up to LF, without its CR, cut to `limit` characters; the rest of a
+// longer line is skipped. False only at the end of the stream with nothing read.
+bool ReadLine(std::istream& in, std::string& line, std::size_t limit) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    using Traits = std::char_traits<char>;
+    std::size_t total = 0;
+    char last = 0;
+    for (;;) {
+        const Traits::int_type c = buffer->sbumpc();
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            if (total == 0) return false;
+            break;
+        }
+        const char ch = Traits::to_char_type(c);
+        if (ch == '\n') break;
+        // One character beyond the limit is kept so that a CR ending a line of
+        // exactly `limit` characters is still recognised and dropped.
+        if (total <= limit) line.push_back(ch);
+        ++total;
+        last = ch;
+    }
+    if (last == '\r' && total <= limit + 1) line.pop_back();
+    if (line.size() > limit) line.resize(limit);
+    return true;
+}
+
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Words separated by blanks and tabs, at most `maxWords` + 1 of them so that a
+// caller can tell "too many".
+std::vector<std::string_view> SplitWords(std::string_view line, std::size_t maxWords) {
+    std::vector<std::string_view> words;
+    std::size_t k = 0;
+    while (k < line.size() && words.size() <= maxWords) {
+        while (k < line.size() && IsBlank(line[k])) ++k;
+        if (k == line.size()) break;
+        const std::size_t start = k;
+        while (k < line.size() && !IsBlank(line[k])) ++k;
+        words.push_back(line.substr(start, k - start));
+    }
+    return words;
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// A field of a HEX line at fixed 1-based positions. Loose on purpose: a character
+// that is no digit, or a position past the end of the line, counts as 0.
+unsigned HexField(std::string_view line, std::size_t firstPosition, std::size_t digits) {
+    unsigned value = 0;
+    for (std::size_t p = firstPosition; p < firstPosition + digits; ++p) {
+        const int d = p - 1 < line.size() ? HexDigitValue(line[p - 1]) : -1;
+        value = value * 16 + static_cast<unsigned>(d < 0 ? 0 : d);
+    }
+    return value;
+}
+
+void AppendHex(std::string& text, unsigned value, int digits) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        text += Digits[(value >> shift) & 15];
+}
+
+// A signed 16-bit decimal number, the whole word.
+bool IsLineNumber(std::string_view word) {
+    std::size_t k = 0;
+    bool negative = false;
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
+        negative = word[0] == '-';
+        k = 1;
+    }
+    if (k == word.size()) return false;
+    long value = 0;
+    for (; k < word.size(); ++k) {
+        if (word[k] < '0' || word[k] > '9') return false;
+        value = value * 10 + (word[k] - '0');
+        if (value > 32768) return false;
+    }
+    return negative || value <= 32767;
+}
+
+void WidenRange(uint16_t first, uint16_t last) {
+    if (first < programRange.rangeStart) programRange.rangeStart = first;
+    if (last > programRange.rangeEnd) programRange.rangeEnd = last;
+}
+
+void ShowSymbolsWhenAny() {
+    z80text::symbolsShown = z80text::SymbolCount() > 0;
+}
+
+bool WriteLine(std::ostream& out, std::string_view text) {
+    out << text << "\r\n";
+    return out.good();
+}
+
+}  // namespace
+
+void PrepareLoad() {
+    z80text::ClearSymbols();
+    z80text::symbolsShown = false;
+    loadErrors = {};
+    programRange = {.rangeStart = 0x0FFF, .rangeEnd = 0x0000};
+}
+
+void ReadBinaryImage(std::istream& in) {
+    std::streambuf* buffer = in.rdbuf();
+    std::array<char, 4096> block;
+    uint32_t count = 0;
+    for (;;) {
+        const std::streamsize got = buffer->sgetn(block.data(), block.size());
+        for (std::streamsize k = 0; k < got; ++k, ++count) {
+            machine::WriteByte(static_cast<uint16_t>(count), static_cast<uint8_t>(block[k]));
+        }
+        if (got < static_cast<std::streamsize>(block.size())) break;
+    }
+    // An empty file gives 0000-FFFF: the count minus one, taken modulo 65,536.
+    programRange = {.rangeStart = 0x0000, .rangeEnd = static_cast<uint16_t>(count - 1)};
+}
+
+bool ReadIntelHex(std::istream& in) {
+    std::string line;
+    while (ReadLine(in, line, TextLineLimit)) {
+        if (line.empty() || line[0] != ':') loadErrors.structureError = true;
+        const unsigned count = HexField(line, 2, 2);
+        const unsigned address = HexField(line, 4, 4);
+        const unsigned type = HexField(line, 8, 2);
+        if (type == 0x01) break;
+        if (type != 0x00 || count == 0) continue;
+
+        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(address + count - 1));
+        unsigned sum = count + (address >> 8) + (address & 0xFF);
+        for (unsigned k = 0; k < count; ++k) {
+            const unsigned byte = HexField(line, 10 + 2 * k, 2);
+            machine::WriteByte(static_cast<uint16_t>(address + k), static_cast<uint8_t>(byte));
+            sum += byte;
+        }
+        const unsigned checksum = HexField(line, 10 + 2 * count, 2);
+        if (((0x100 - (sum & 0xFF)) & 0xFF) != checksum) loadErrors.checksumError = true;
+    }
+    return !loadErrors.structureError && !loadErrors.checksumError;
+}
+
+void ReadAssemblerListing(std::istream& in) {
+    constexpr std::size_t MaxWords = 10;
+    constexpr std::size_t WordLimit = 16;
+    constexpr std::size_t MaxCodeBytes = 4;
+    std::string line;
+    while (ReadLine(in, line, TextLineLimit)) {
+        std::string_view text = line;
+        text = text.substr(0, text.find(';'));
+        std::vector<std::string_view> words = SplitWords(text, MaxWords);
+        if (words.size() > MaxWords) continue;
+        for (auto& word : words) word = word.substr(0, WordLimit);
+
+        if (words.empty()) continue;
+        std::string_view number = words[0];
+        if (number.size() > 1 && number.back() == '+') number.remove_suffix(1);
+        if (!IsLineNumber(number)) continue;
+
+        const std::optional<uint16_t> parsed =
+            words.size() < 2 ? std::nullopt : z80text::ParseHexWord(words[1]);
+        if (!parsed) continue;
+        const uint16_t address = *parsed;
+        WidenRange(address, address);
+
+        for (std::size_t k = 2; k < words.size(); ++k) {
+            // NOTE: a lone ":" would make a label without a name; it is not taken.
+            if (words[k].size() > 1 && words[k].back() == ':') {
+                z80text::AddSymbol(address, words[k].substr(0, words[k].size() - 1));
+            }
+        }
+        // The code bytes run until the first word that is no hex number; a source
+        // word such as "add" that reads as one counts as a byte too, as it always has.
+        for (std::size_t k = 0; k < MaxCodeBytes && 2 + k < words.size(); ++k) {
+            const std::optional<uint16_t> value = z80text::ParseHexWord(words[2 + k]);
+            if (!value) break;
+            machine::WriteByte(static_cast<uint16_t>(address + k), static_cast<uint8_t>(*value));
+        }
+    }
+    ShowSymbolsWhenAny();
+}
+
+std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePath) {
+    std::filesystem::path path = programFilePath;
+    path.replace_extension("sym");
+    return path;
+}
+
+void ReadSymbolFile(const std::filesystem::path& programFilePath) {
+    std::ifstream in(SymbolFilePath(programFilePath), std::ios::binary);
+    if (in) ReadSymbolLines(in);
+}
+
+void ReadSymbolLines(std::istream& in) {
+    std::string line;
+    bool pastMarker = false;
+    while (ReadLine(in, line, SymbolLineLimit)) {
+        const std::vector<std::string_view> words = SplitWords(line, 2);
+        const std::string_view name = words.empty() ? std::string_view{} : words[0];
+        if (!pastMarker) {
+            pastMarker = name == "$$";
+            continue;
+        }
+        if (words.size() < 2) continue;
+        std::string_view valueText = words[1];
+        if (valueText.back() == 'H') valueText.remove_suffix(1);
+        if (const auto value = z80text::ParseHexWord(valueText)) z80text::AddSymbol(*value, name);
+    }
+    ShowSymbolsWhenAny();
+}
+
+bool WriteIntelHex(std::ostream& out) {
+    constexpr uint32_t RecordBytes = 16;
+    const uint32_t last = programRange.rangeEnd;
+    std::string record;
+    // 32-bit addresses so that a range ending at FFFF stops there instead of wrapping.
+    for (uint32_t a = programRange.rangeStart; a <= last; a += RecordBytes) {
+        const uint32_t count = last - a + 1 < RecordBytes ? last - a + 1 : RecordBytes;
+        unsigned sum = count + (a >> 8) + (a & 0xFF);
+        record.clear();
+        record += ':';
+        AppendHex(record, count, 2);
+        AppendHex(record, a, 4);
+        record += "00";
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint8_t byte = machine::ReadByte(static_cast<uint16_t>(a + k));
+            AppendHex(record, byte, 2);
+            sum += byte;
+        }
+        AppendHex(record, (0x100 - (sum & 0xFF)) & 0xFF, 2);
+        if (!WriteLine(out, record)) return false;
+    }
+    WriteLine(out, ":00000001FF");
+    out.flush();
+    return out.good();
+}
+
+bool WriteBinaryImage(std::ostream& out) {
+    const uint32_t last = programRange.rangeEnd;
+    for (uint32_t a = programRange.rangeStart; a <= last && out.good(); ++a) {
+        out.put(static_cast<char>(machine::ReadByte(static_cast<uint16_t>(a))));
+    }
+    out.flush();
+    return out.good();
+}
+
+bool WriteTextListing(std::ostream& out, ListingLineFunction listingLineText) {
+    using platform::operator""_cp866;
+    WriteLine(out, "     Адpес  Код   Инстpукция"_cp866);
+    WriteLine(out, "");
+    const uint32_t last = programRange.rangeEnd;
+    uint32_t a = programRange.rangeStart;
+    while (a <= last && out.good()) {
+        uint16_t next = static_cast<uint16_t>(a);
+        const std::string text = listingLineText(next);
+        WriteLine(out, "     " + text);
+        // The end-of-memory line moves the address back below where it was: the
+        // listing never wraps to 0000.
+        if (next <= a) break;
+        a = next;
+    }
+    out.flush();
+    return out.good();
+}
+
+ProgramKind ProgramKindOf(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1, 3);
+    for (char& c : extension) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (extension == "BIN") return ProgramKind::binaryImage;
+    if (extension == "LST") return ProgramKind::assemblerListing;
+    return ProgramKind::intelHex;
+}
+
+LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
+    z80text::ClearSymbols();
+    z80text::symbolsShown = false;
+    // A directory opens as a stream on Linux but holds no program.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return LoadOutcome::cannotOpen;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return LoadOutcome::cannotOpen;
+    PrepareLoad();
+    const ProgramKind kind = ProgramKindOf(path);
+    bool ok = true;
+    switch (kind) {
+        case ProgramKind::binaryImage: ReadBinaryImage(in); break;
+        case ProgramKind::assemblerListing: ReadAssemblerListing(in); break;
+        case ProgramKind::intelHex: ok = ReadIntelHex(in); break;
+    }
+    in.close();
+    if (!ok) programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
+    if (ok && kind != ProgramKind::assemblerListing) ReadSymbolFile(path);
+    if (loadErrors.structureError) return LoadOutcome::structureError;
+    if (loadErrors.checksumError) return LoadOutcome::checksumError;
+    return LoadOutcome::loaded;
+}
+
+}  // namespace files

@@ -1,0 +1,74 @@
+// The program files: binary image, Intel HEX, the cross-assembler's listing, the
+// symbol file beside a program, and the text listing of the disassembly. The Disk
+// menu opens and creates the files; these only read or write the open stream, the
+// memory, the symbol table and the program range.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+namespace files {
+
+// First and last address of the current program, both inclusive. The save command
+// offers it and the writers write exactly this range.
+struct ProgramRange {
+    uint16_t rangeStart;
+    uint16_t rangeEnd;
+};
+inline ProgramRange programRange{.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
+
+// Set only by the Intel HEX reader; the load command clears them before each load.
+struct LoadErrors {
+    bool structureError;  // a line did not begin with ":"
+    bool checksumError;   // a data record's checksum did not match
+};
+inline LoadErrors loadErrors{};
+
+// What the load command does before any reader runs: an empty symbol table with
+// symbols off, no load errors, and the range 0FFF-0000 that the readers then
+// narrow from both sides.
+void PrepareLoad();
+
+// Lines of text files end in CR LF or LF; longer lines are cut here.
+constexpr std::size_t TextLineLimit = 255;
+constexpr std::size_t SymbolLineLimit = 20;
+
+// Readers. Streams should be opened in binary mode: line ends are handled here.
+void ReadBinaryImage(std::istream& in);
+// False when a structure or checksum error was found (see loadErrors).
+bool ReadIntelHex(std::istream& in);
+void ReadAssemblerListing(std::istream& in);
+// The program's path with its extension replaced by "sym".
+std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePath);
+// Silent when the symbol file is missing or unreadable.
+void ReadSymbolFile(const std::filesystem::path& programFilePath);
+// The symbol file's lines once it is open: names are taken after the "$$" line.
+void ReadSymbolLines(std::istream& in);
+
+// Writers of rangeStart ... rangeEnd. Each flushes the stream and returns false when
+// a write failed (full disk, I/O error), so the save command can say so instead of
+// reporting success. The caller closes the file and should check that too.
+bool WriteIntelHex(std::ostream& out);
+bool WriteBinaryImage(std::ostream& out);
+
+// The program window's line for the instruction at `address`; it advances `address`
+// past the instruction, or wraps it below its old value after the end-of-memory
+// line " ??". The text listing takes it as a parameter so that it needs nothing
+// of the screen.
+using ListingLineFunction = std::string (*)(uint16_t& address);
+bool WriteTextListing(std::ostream& out, ListingLineFunction listingLineText);
+
+// The kind of a program file by its name: the up to three characters after the
+// last "." of the file name, in upper case: "BIN", "LST", anything else Intel HEX.
+enum class ProgramKind { binaryImage, intelHex, assemblerListing };
+ProgramKind ProgramKindOf(const std::filesystem::path& path);
+
+// The part of a load that needs no screen: symbols cleared and off, the file read by
+// the reader of its kind, the range 0000-0FFF after a HEX error, and the symbol file
+// after a good binary or HEX read. The caller shows the message for the outcome.
+enum class LoadOutcome { loaded, cannotOpen, structureError, checksumError };
+LoadOutcome ReadProgramFile(const std::filesystem::path& path);
+
+}  // namespace files

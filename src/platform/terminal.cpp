@@ -1,0 +1,571 @@
+#include "platform/terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "platform/cp866.h"
+#include "platform/key_decoder.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+namespace {
+
+// How long a lone Esc waits for the rest of a sequence before it counts as the Esc
+// key. Terminals send a whole sequence in one write; 50 ms also covers a slow link.
+constexpr int EscDelayMs = 50;
+
+// KeyWaiting is called between executed instructions, so most calls must cost no
+// more than a counter: only every PollEvery-th call reads the (vDSO, no system call)
+// monotonic clock, and the terminal is polled at most once per millisecond. After a
+// Delay or a key read the next call polls at once, so a loop that waits between its
+// tests still sees a key at its next test.
+constexpr unsigned PollEvery = 256;
+// While KeyWaiting keeps finding nothing, the screen is presented this often, so a
+// loop that waits on KeyWaiting shows what it drew.
+constexpr uint64_t IdlePresentMs = 100;
+
+uint64_t MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// ---- giving the terminal back from a signal handler ------------------------------
+//
+// A handler may only make async-signal-safe calls, so what it needs is prepared at
+// start: the terminal modes from before we started, and the bytes that reset the
+// colours, show the cursor and leave the alternate screen.
+
+termios savedModes{};
+std::array<char, 128> restoreBytes{};
+std::size_t restoreLength = 0;
+volatile sig_atomic_t terminalTaken = 0;
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t resized = 0;
+
+constexpr int StopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previousActions[NSIG];
+struct sigaction previousWinch;
+
+void RestoreFromSignal() {
+    if (!terminalTaken) return;
+    terminalTaken = 0;
+    if (restoreLength != 0) {
+        const ssize_t ignored = write(STDOUT_FILENO, restoreBytes.data(), restoreLength);
+        (void)ignored;
+    }
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
+}
+
+void OnFatalSignal(int sig) {
+    RestoreFromSignal();
+    sigaction(sig, &previousActions[sig], nullptr);
+    raise(sig);
+}
+
+void OnResize(int) {
+    const int saved = errno;
+    resized = 1;
+    const char byte = 1;
+    const ssize_t ignored = write(wakePipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+void AppendCapability(const char* name) {
+    char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+    const std::size_t n = std::strlen(s);
+    if (restoreLength + n > restoreBytes.size()) return;
+    std::memcpy(restoreBytes.data() + restoreLength, s, n);
+    restoreLength += n;
+}
+
+std::terminate_handler previousTerminate = nullptr;
+
+// ---- colours ------------------------------------------------------------------
+
+// The PC text colours in curses order: PC 1 is blue, curses 1 is red.
+constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+class TerminalPlatform final : public Platform {
+  public:
+    bool Start(std::string& error);
+    void Stop();
+
+    KeyPress ReadKeyPress() override;
+    bool KeyWaiting() override;
+    void ToneOn(unsigned hertz) override;
+    void ToneOff() override { toneSounding = false; }
+    void Delay(unsigned milliseconds) override;
+    uint64_t ClockMs() override { return MonotonicMs() - startMs; }
+    void Present() override;
+    void SuspendForChild() override;
+    void WriteToTerminal(std::string_view cp866Text) override;
+    void ResumeAfterChild() override;
+    int RunChild(const std::string& program, const std::vector<std::string>& args) override;
+
+  private:
+    void SetUpColours();
+    short ColourPair(int fg, int bg) const;
+    void Paint(int column, int row, const Cell& cell);
+    void ShowTooSmall();
+    void HandleResize();
+    // Reads what the terminal has sent, waiting at most timeoutMs (-1: for ever).
+    // Returns false at end of input.
+    bool ReadInput(int timeoutMs);
+    // Takes a decoded key, or false if none is complete.
+    bool TakeKey(KeyPress& key, bool timedOut);
+
+    SCREEN* term = nullptr;
+    bool started = false;
+    bool suspended = false;
+    bool fullColour = false;  // 16 foregrounds as colours, not bold
+    bool hasColour = false;
+    bool tooSmall = false;
+    bool cursorVisible = true;
+    bool forceRepaint = true;
+    bool toneSounding = false;
+    bool inputClosed = false;
+    std::array<Cell, ScreenColumns * ScreenRows> presented{};
+
+    KeyDecoder decoder;
+    bool keyReady = false;  // a key decoded by KeyWaiting, not yet read
+    KeyPress readyKey;
+    uint64_t pendingSinceMs = 0;  // when the bytes now held by the decoder began
+
+    unsigned callsUntilPoll = 0;
+    uint64_t lastPollMs = 0;
+    uint64_t lastPresentMs = 0;
+    uint64_t startMs = 0;
+};
+
+TerminalPlatform terminal;
+
+void StopAtExit() {
+    terminal.Stop();
+}
+
+void StopOnTerminate() {
+    terminal.Stop();
+    if (previousTerminate) previousTerminate();
+    std::abort();
+}
+
+bool TerminalPlatform::Start(std::string& error) {
+    if (started) return true;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "standard input and output must be a terminal";
+        return false;
+    }
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    tcgetattr(STDIN_FILENO, &savedModes);
+
+    // curses puts in its own handlers for some of these (which exit with status 1);
+    // what we restore, and pass a signal on to, is what was there before curses.
+    for (int sig : StopSignals) sigaction(sig, nullptr, &previousActions[sig]);
+    for (int sig : CrashSignals) sigaction(sig, nullptr, &previousActions[sig]);
+    sigaction(SIGWINCH, nullptr, &previousWinch);
+
+    term = newterm(nullptr, stdout, stdin);
+    if (term == nullptr) {
+        error = "the terminal type is unknown (TERM)";
+        return false;
+    }
+    set_term(term);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    SetUpColours();
+
+    restoreLength = 0;
+    AppendCapability("sgr0");
+    AppendCapability("cnorm");
+    AppendCapability("rmcup");
+
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+    }
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnFatalSignal;
+    for (int sig : StopSignals) sigaction(sig, &action, nullptr);
+    for (int sig : CrashSignals) sigaction(sig, &action, nullptr);
+    struct sigaction winch {};
+    sigemptyset(&winch.sa_mask);
+    winch.sa_handler = OnResize;
+    sigaction(SIGWINCH, &winch, nullptr);
+
+    static bool hooksSet = false;
+    if (!hooksSet) {
+        hooksSet = true;
+        std::atexit(StopAtExit);
+        previousTerminate = std::set_terminate(StopOnTerminate);
+    }
+
+    terminalTaken = 1;
+    started = true;
+    suspended = false;
+    forceRepaint = true;
+    startMs = MonotonicMs();
+    InstallPlatform(this);
+    Present();
+    return true;
+}
+
+void TerminalPlatform::Stop() {
+    if (!started) return;
+    started = false;
+    if (&CurrentPlatform() == this) InstallPlatform(nullptr);
+    if (!suspended) {
+        curs_set(1);
+        endwin();
+    }
+    delscreen(term);
+    term = nullptr;
+    terminalTaken = 0;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
+    for (int sig : StopSignals) sigaction(sig, &previousActions[sig], nullptr);
+    for (int sig : CrashSignals) sigaction(sig, &previousActions[sig], nullptr);
+    sigaction(SIGWINCH, &previousWinch, nullptr);
+}
+
+void TerminalPlatform::SetUpColours() {
+    hasColour = has_colors();
+    if (!hasColour) return;
+    start_color();
+    fullColour = COLORS >= 16 && COLOR_PAIRS > 128;
+    if (fullColour) {
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < 16; ++fg)
+                init_pair(ColourPair(fg, bg), static_cast<short>(CursesColour[fg & 7] + (fg & 8)),
+                          CursesColour[bg]);
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        // Eight colours in 64 pairs (plain xterm, screen): pair 0 cannot be set like
+        // the others, so it is made black on black, the one combination it stands for.
+        assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < 8; ++fg)
+                if (bg != 0 || fg != 0)
+                    init_pair(ColourPair(fg, bg), CursesColour[fg], CursesColour[bg]);
+    } else {
+        hasColour = false;
+    }
+}
+
+short TerminalPlatform::ColourPair(int fg, int bg) const {
+    if (!hasColour) return 0;
+    // 1 + background * 16 + foreground, or background * 8 + foreground where bright
+    // foregrounds are drawn bold.
+    return static_cast<short>(fullColour ? 1 + bg * 16 + fg : bg * 8 + (fg & 7));
+}
+
+void TerminalPlatform::Paint(int column, int row, const Cell& cell) {
+    const int fg = cell.attribute & 0x0F;
+    const int bg = (cell.attribute >> 4) & 0x07;
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    if (!hasColour) {
+        if (bg != 0) attrs |= A_REVERSE;
+        if (fg & 8) attrs |= A_BOLD;
+    } else {
+        pair = ColourPair(fg, bg);
+        if (!fullColour && (fg & 8)) attrs |= A_BOLD;
+    }
+    // Byte 0 is a blank on the text screen; U+0000 is nothing to a terminal.
+    const wchar_t text[2] = {
+        cell.character == 0 ? L' ' : static_cast<wchar_t>(ToUnicode(cell.character)), 0};
+    cchar_t cc;
+    setcchar(&cc, text, attrs, pair, nullptr);
+    mvadd_wch(row - 1, column - 1, &cc);
+}
+
+void TerminalPlatform::ShowTooSmall() {
+    attrset(COLOR_PAIR(ColourPair(7, 0)));
+    erase();
+    char size[64];
+    std::snprintf(size, sizeof size, "%dx%d", COLS, LINES);
+    const char* lines[] = {"Terminal too small:", size, "z80model needs 80x25.",
+                           "Please enlarge it.",  "",   "Окно мало: нужно 80x25."};
+    int y = 0;
+    for (const char* line : lines) {
+        if (y >= LINES) break;
+        mvaddnstr(y++, 0, line, COLS);
+    }
+    curs_set(0);
+    cursorVisible = false;
+    refresh();
+}
+
+void TerminalPlatform::HandleResize() {
+    resized = 0;
+    char drain[64];
+    while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+    }
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resizeterm(ws.ws_row, ws.ws_col);
+    forceRepaint = true;
+}
+
+void TerminalPlatform::Present() {
+    if (!started || suspended) return;
+    lastPresentMs = MonotonicMs();
+    if (resized) HandleResize();
+    if (LINES < ScreenRows || COLS < ScreenColumns) {
+        if (!tooSmall || forceRepaint) ShowTooSmall();
+        tooSmall = true;
+        forceRepaint = false;
+        return;
+    }
+    if (tooSmall) {
+        tooSmall = false;
+        forceRepaint = true;
+    }
+    if (forceRepaint) {
+        clearok(curscr, TRUE);
+        erase();
+    }
+    for (int row = 1; row <= ScreenRows; ++row) {
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            const std::size_t i = (row - 1) * ScreenColumns + (column - 1);
+            const Cell& cell = screen.cells[i];
+            if (!forceRepaint && presented[i] == cell) continue;
+            Paint(column, row, cell);
+            presented[i] = cell;
+        }
+    }
+    forceRepaint = false;
+    const bool show = screen.cursorShown && screen.cursorColumn >= 1 && screen.cursorRow >= 1 &&
+                      screen.cursorRow <= ScreenRows;
+    if (show) {
+        const int column =
+            screen.cursorColumn > ScreenColumns ? ScreenColumns : screen.cursorColumn;
+        move(screen.cursorRow - 1, column - 1);
+    }
+    if (show != cursorVisible) {
+        curs_set(show ? 1 : 0);
+        cursorVisible = show;
+    }
+    refresh();
+}
+
+bool TerminalPlatform::ReadInput(int timeoutMs) {
+    if (inputClosed) return false;
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    const int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+    if (n <= 0) return true;  // timeout, or a signal: the caller looks again
+    if (resized) Present();
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        uint8_t bytes[KeyDecoder::Capacity];
+        const std::size_t room = decoder.Room();
+        const ssize_t got = read(STDIN_FILENO, bytes, room == 0 ? 1 : room);
+        if (got <= 0) {
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+            inputClosed = true;
+            return false;
+        }
+        if (!decoder.Pending()) pendingSinceMs = MonotonicMs();
+        decoder.Feed(bytes, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+bool TerminalPlatform::TakeKey(KeyPress& key, bool timedOut) {
+    while (decoder.Next(key, timedOut)) {
+        if (decoder.Pending()) pendingSinceMs = MonotonicMs();
+        // While the terminal is too small the user cannot see what a key would do:
+        // only Ctrl-C, which ends the program, gets through.
+        if (tooSmall && key.code != keys::CtrlC) continue;
+        return true;
+    }
+    return false;
+}
+
+KeyPress TerminalPlatform::ReadKeyPress() {
+    Present();
+    callsUntilPoll = 0;
+    if (keyReady) {
+        keyReady = false;
+        return readyKey;
+    }
+    KeyPress key;
+    for (;;) {
+        if (TakeKey(key, false)) return key;
+        const bool waiting = decoder.Pending();
+        const int timeout =
+            waiting ? static_cast<int>(EscDelayMs - std::min<uint64_t>(
+                                                        EscDelayMs, MonotonicMs() - pendingSinceMs))
+                    : -1;
+        if (!ReadInput(timeout)) {
+            // The terminal has gone (hung up): end the program as Ctrl-C would.
+            if (TakeKey(key, true)) return key;
+            return {keys::CtrlC, false};
+        }
+        if (waiting && MonotonicMs() - pendingSinceMs >= EscDelayMs && TakeKey(key, true))
+            return key;
+    }
+}
+
+bool TerminalPlatform::KeyWaiting() {
+    if (keyReady) return true;
+    if (callsUntilPoll != 0) {
+        --callsUntilPoll;
+        return false;
+    }
+    callsUntilPoll = PollEvery - 1;
+    const uint64_t now = MonotonicMs();
+    if (now == lastPollMs) return false;
+    lastPollMs = now;
+    if (!ReadInput(0)) {
+        readyKey = {keys::CtrlC, false};
+        keyReady = true;
+        return true;
+    }
+    const bool timedOut = decoder.Pending() && now - pendingSinceMs >= EscDelayMs;
+    if (TakeKey(readyKey, timedOut)) {
+        keyReady = true;
+        return true;
+    }
+    if (now - lastPresentMs >= IdlePresentMs) Present();
+    return false;
+}
+
+void TerminalPlatform::ToneOn(unsigned) {
+    // The terminal has one sound: ring the bell once when a tone starts.
+    if (!toneSounding) beep();
+    toneSounding = true;
+}
+
+void TerminalPlatform::Delay(unsigned milliseconds) {
+    Present();
+    const uint64_t until = MonotonicMs() + milliseconds;
+    for (uint64_t now = MonotonicMs(); now < until; now = MonotonicMs()) {
+        pollfd fd{wakePipe[0], POLLIN, 0};
+        poll(&fd, wakePipe[0] >= 0 ? 1 : 0, static_cast<int>(until - now));
+        if (resized) Present();
+    }
+    callsUntilPoll = 0;
+}
+
+void TerminalPlatform::SuspendForChild() {
+    if (!started || suspended) return;
+    Present();
+    def_prog_mode();
+    endwin();
+    suspended = true;
+}
+
+void TerminalPlatform::WriteToTerminal(std::string_view cp866Text) {
+    // Control codes here are meant as such (a line end), not as the screen's glyphs.
+    std::string text;
+    for (char c : cp866Text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x20)
+            text += c;
+        else
+            AppendUtf8(text, ToUnicode(byte));
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void TerminalPlatform::ResumeAfterChild() {
+    if (!started || !suspended) return;
+    suspended = false;
+    reset_prog_mode();
+    cursorVisible = !cursorVisible;  // make Present set the cursor again
+    forceRepaint = true;
+    resized = 1;  // the size may have changed meanwhile
+    Present();
+}
+
+int TerminalPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    // The child reports a failed exec through this pipe; a successful exec closes it.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+
+    const bool handOver = !suspended;
+    if (handOver) SuspendForChild();
+    // Ctrl-C typed for the child reaches us too: ignore it while the child runs.
+    struct sigaction ignore {
+    }, oldInt{}, oldQuit{};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    int result = 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
+        for (int sig : StopSignals) signal(sig, SIG_DFL);
+        for (int sig : CrashSignals) signal(sig, SIG_DFL);
+        signal(SIGWINCH, SIG_DFL);
+        execvp(argv[0], argv.data());
+        const int failure = errno;
+        const ssize_t ignored = write(report[1], &failure, sizeof failure);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    if (pid < 0) {
+        result = errno;
+    } else {
+        int failure = 0;
+        ssize_t got;
+        do got = read(report[0], &failure, sizeof failure);
+        while (got < 0 && errno == EINTR);
+        if (got == static_cast<ssize_t>(sizeof failure)) result = failure;
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(report[0]);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    if (handOver) ResumeAfterChild();
+    return result;
+}
+
+}  // namespace
+
+bool StartTerminal(std::string& error) {
+    return terminal.Start(error);
+}
+
+void StopTerminal() {
+    terminal.Stop();
+}
+
+}  // namespace platform

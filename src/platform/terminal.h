@@ -1,0 +1,19 @@
+// The real terminal: the screen buffer presented through curses, keys decoded from
+// the raw byte stream, the bell for tones, real time.
+//
+// StartTerminal takes the terminal (raw mode, the alternate screen, UTF-8) and
+// installs the terminal platform; StopTerminal gives it back and may be called any
+// number of times. The terminal is also given back on exit(), on SIGTERM, SIGHUP,
+// SIGINT and SIGQUIT, on a crash signal and on an uncaught exception.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// False, with the reason in error, when standard input or output is not a terminal
+// or curses cannot start.
+bool StartTerminal(std::string& error);
+void StopTerminal();
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#include "z80text/symbol_table.h"
+
+namespace z80text {
+
+namespace {
+
+// Labels come from assembler files in plain ASCII; bytes above 127 compare as they are.
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameNameIgnoringCase(std::string_view x, std::string_view y) {
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (UpperAscii(x[i]) != UpperAscii(y[i])) return false;
+    }
+    return true;
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void ClearSymbols() {
+    for (int i = 0; i < symbolTable.count; ++i) symbolTable.entries[i].name.clear();
+    symbolTable.count = 0;
+}
+
+void AddSymbol(uint16_t value, std::string_view name) {
+    if (symbolTable.count >= MaxSymbols) return;
+    Symbol& entry = symbolTable.entries[symbolTable.count];
+    entry.value = value;
+    entry.name.assign(name.substr(0, MaxSymbolName));
+    ++symbolTable.count;
+}
+
+uint16_t SymbolCount() {
+    return symbolTable.count;
+}
+
+const Symbol& SymbolAt(int index) {
+    return symbolTable.entries[index];
+}
+
+std::optional<std::string_view> FindSymbolName(uint16_t value) {
+    if (!symbolsShown) return std::nullopt;
+    for (int i = 0; i < symbolTable.count; ++i) {
+        if (symbolTable.entries[i].value == value) return symbolTable.entries[i].name;
+    }
+    return std::nullopt;
+}
+
+std::optional<uint16_t> FindSymbolValue(std::string_view name) {
+    if (!symbolsShown) return std::nullopt;
+    for (int i = 0; i < symbolTable.count; ++i) {
+        if (SameNameIgnoringCase(symbolTable.entries[i].name, name)) {
+            return symbolTable.entries[i].value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<uint16_t> ParseHexWord(std::string_view text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        int digit = HexDigitValue(c);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return static_cast<uint16_t>(value);
+}
+
+std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text) {
+    if (auto number = ParseHexWord(text)) return number;
+    return FindSymbolValue(text);
+}
+
+}  // namespace z80text

@@ -1,0 +1,50 @@
+// The labels of the loaded program, and the one rule by which typed or read
+// text becomes a 16-bit number: hexadecimal first, a label name only after that.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace z80text {
+
+constexpr int MaxSymbols = 1024;
+constexpr int MaxSymbolName = 9;
+
+struct Symbol {
+    uint16_t value;
+    std::string name;  // at most MaxSymbolName characters, so it never leaves the small buffer
+};
+
+// Kept in the order the entries were added; names and values may repeat and the
+// first match wins.
+struct SymbolTable {
+    std::array<Symbol, MaxSymbols> entries;
+    uint16_t count;
+};
+
+inline SymbolTable symbolTable{};
+
+// Names replace addresses in the text tools only while this is on; whoever
+// switches it on sets it to SymbolCount() > 0.
+inline bool symbolsShown = false;
+
+void ClearSymbols();
+// A name longer than nine characters is cut; a full table ignores the call.
+void AddSymbol(uint16_t value, std::string_view name);
+uint16_t SymbolCount();
+const Symbol& SymbolAt(int index);  // 0 <= index < SymbolCount()
+
+// Both lookups find nothing while symbolsShown is off. The name returned points
+// into the table and stays valid until the table changes.
+std::optional<std::string_view> FindSymbolName(uint16_t value);
+std::optional<uint16_t> FindSymbolValue(std::string_view name);  // ignores letter case
+
+// One to four hexadecimal digits, either case, nothing else.
+std::optional<uint16_t> ParseHexWord(std::string_view text);
+// A number when the text is one, so "ADD", "BEEF" or "C" never reach the table.
+std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text);
+
+}  // namespace z80text

@@ -1,0 +1,94 @@
+// The example programs a newcomer loads first must load cleanly, and must hold
+// exactly what pasmo makes of their sources.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "files/program_files.h"
+#include "files/temp_dir.h"
+#include "machine/machine_state.h"
+#include "z80text/symbol_table.h"
+
+using namespace files;
+
+namespace {
+
+const std::filesystem::path Examples = Z80_EXAMPLES_DIR;
+
+class ExamplesTest : public files_test::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        machine::InitialiseMachine();
+    }
+
+    // pasmo's own binary of the source, or empty when pasmo is not installed.
+    std::string AssembledBytes(const std::string& source) {
+        const std::filesystem::path bin = dir / (source + ".bin");
+        const std::string command = "pasmo --bin '" + (Examples / source).string() + "' '" +
+                                    bin.string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return {};
+        return files_test::ReadFileBytes(bin);
+    }
+
+    void ExpectMemoryHolds(const std::string& bytes) {
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            ASSERT_EQ(machine::ReadByte(static_cast<uint16_t>(k)), static_cast<uint8_t>(bytes[k]))
+                << "address " << k;
+        }
+    }
+};
+
+uint16_t SymbolValue(const std::string& name) {
+    const std::optional<uint16_t> value = z80text::FindSymbolValue(name);
+    EXPECT_TRUE(value.has_value()) << name;
+    return value.value_or(0);
+}
+
+TEST_F(ExamplesTest, HelloHexLoadsWithItsSymbols) {
+    ASSERT_EQ(ReadProgramFile(Examples / "hello.hex"), LoadOutcome::loaded);
+    EXPECT_EQ(programRange.rangeStart, 0x0000);
+    EXPECT_EQ(programRange.rangeEnd, 0x0020);
+    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_EQ(SymbolValue("START"), 0x0000);
+    const uint16_t message = SymbolValue("MESSAGE");
+    const std::string text = "Hello, Z80!";
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        EXPECT_EQ(machine::ReadByte(static_cast<uint16_t>(message + k)), text[k]);
+    }
+    const std::string assembled = AssembledBytes("hello.asm");
+    if (assembled.empty()) GTEST_SKIP() << "pasmo not installed";
+    ExpectMemoryHolds(assembled);
+}
+
+TEST_F(ExamplesTest, CountListingLoadsBytesAndLabels) {
+    ASSERT_EQ(ReadProgramFile(Examples / "count.lst"), LoadOutcome::loaded);
+    EXPECT_EQ(programRange.rangeStart, 0x0000);
+    EXPECT_EQ(programRange.rangeEnd, 0x0011);
+    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_EQ(SymbolValue("again"), 0x0006);
+    EXPECT_EQ(SymbolValue("addb"), 0x000F);
+    EXPECT_EQ(SymbolValue("total"), 0x0011);
+    const std::string assembled = AssembledBytes("count.asm");
+    if (assembled.empty()) GTEST_SKIP() << "pasmo not installed";
+    ExpectMemoryHolds(assembled);
+    // Nothing beyond the program was written by a misread source word.
+    for (uint16_t a = static_cast<uint16_t>(assembled.size()); a < 0x0100; ++a) {
+        ASSERT_EQ(machine::ReadByte(a), 0x00) << a;
+    }
+}
+
+TEST_F(ExamplesTest, SumBinaryLoadsAtZero) {
+    ASSERT_EQ(ReadProgramFile(Examples / "sum.bin"), LoadOutcome::loaded);
+    EXPECT_EQ(programRange.rangeStart, 0x0000);
+    EXPECT_EQ(programRange.rangeEnd, 0x0023);
+    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x31);  // ld sp,0FF00h
+    const std::string assembled = AssembledBytes("sum.asm");
+    if (assembled.empty()) GTEST_SKIP() << "pasmo not installed";
+    ASSERT_EQ(files_test::ReadFileBytes(Examples / "sum.bin"), assembled);
+}
+
+}  // namespace

@@ -1,0 +1,435 @@
+#include "files/program_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "files/temp_dir.h"
+#include "machine/machine_state.h"
+#include "z80text/symbol_table.h"
+
+using namespace files;
+using files_test::ReadFileBytes;
+using files_test::WriteFileBytes;
+using machine::ReadByte;
+using machine::WriteByte;
+
+namespace {
+
+class ProgramFilesTest : public files_test::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        machine::InitialiseMachine();
+        PrepareLoad();
+    }
+};
+
+void ExpectRange(uint16_t start, uint16_t end) {
+    EXPECT_EQ(programRange.rangeStart, start);
+    EXPECT_EQ(programRange.rangeEnd, end);
+}
+
+uint16_t SymbolValue(const std::string& name) {
+    const std::optional<uint16_t> value = z80text::FindSymbolValue(name);
+    EXPECT_TRUE(value.has_value()) << name;
+    return value.value_or(0);
+}
+
+std::string WrittenHex(uint16_t start, uint16_t end) {
+    programRange = {.rangeStart = start, .rangeEnd = end};
+    std::ostringstream out;
+    EXPECT_TRUE(WriteIntelHex(out));
+    return out.str();
+}
+
+bool ReadHex(const std::string& text) {
+    std::istringstream in(text);
+    return ReadIntelHex(in);
+}
+
+void ReadListing(const std::string& text) {
+    std::istringstream in(text);
+    ReadAssemblerListing(in);
+}
+
+// --- Intel HEX writing -------------------------------------------------------------
+
+TEST_F(ProgramFilesTest, HexWriterSplitsIntoRecordsOfSixteen) {
+    for (uint16_t a = 0x0100; a <= 0x0111; ++a) WriteByte(a, static_cast<uint8_t>(a - 0x0100));
+    EXPECT_EQ(WrittenHex(0x0100, 0x0111),
+              ":10010000000102030405060708090A0B0C0D0E0F77\r\n"
+              ":020110001011CC\r\n"
+              ":00000001FF\r\n");
+}
+
+TEST_F(ProgramFilesTest, HexWriterStopsAtTheTopOfMemory) {
+    EXPECT_EQ(WrittenHex(0xFFF8, 0xFFFF),
+              ":08FFF800000000000000000001\r\n"
+              ":00000001FF\r\n");
+    // 0xFFF0 + 16 would wrap to 0000: the second record must not be attempted.
+    const std::string all = WrittenHex(0xFFE0, 0xFFFF);
+    EXPECT_EQ(all.substr(0, 9), ":10FFE000");
+    EXPECT_EQ(all.substr(45, 9), ":10FFF000");
+    EXPECT_EQ(all.substr(90), ":00000001FF\r\n");
+}
+
+TEST_F(ProgramFilesTest, HexWriterWithEmptyRangeWritesOnlyTheEndRecord) {
+    EXPECT_EQ(WrittenHex(0x0200, 0x01FF), ":00000001FF\r\n");
+}
+
+TEST_F(ProgramFilesTest, HexWriterOutputReadsBackUnchanged) {
+    for (uint32_t a = 0x0F80; a <= 0x1456; ++a) WriteByte(a, static_cast<uint8_t>(a * 7 + 3));
+    const std::string hex = WrittenHex(0x0F80, 0x1456);
+    machine::FillMemory(0, 0x0000, 0xFFFF);
+    PrepareLoad();
+    EXPECT_TRUE(ReadHex(hex));
+    ExpectRange(0x0F80, 0x1456);
+    for (uint32_t a = 0x0F80; a <= 0x1456; ++a) {
+        ASSERT_EQ(ReadByte(a), static_cast<uint8_t>(a * 7 + 3)) << a;
+    }
+}
+
+// --- Intel HEX reading -------------------------------------------------------------
+
+TEST_F(ProgramFilesTest, HexRecordStoresItsBytesAndSetsTheRange) {
+    EXPECT_TRUE(ReadHex(":0300300002337A1E\r\n:00000001FF\r\n"));
+    EXPECT_EQ(ReadByte(0x0030), 0x02);
+    EXPECT_EQ(ReadByte(0x0031), 0x33);
+    EXPECT_EQ(ReadByte(0x0032), 0x7A);
+    EXPECT_EQ(ReadByte(0x0033), 0x00);
+    ExpectRange(0x0030, 0x0032);
+    EXPECT_FALSE(loadErrors.structureError);
+    EXPECT_FALSE(loadErrors.checksumError);
+}
+
+TEST_F(ProgramFilesTest, HexRangeStartIsOnlyEverLowered) {
+    // Everything above 0FFF: the start stays at 0FFF.
+    EXPECT_TRUE(ReadHex(":022000001122AB\n:00000001FF\n"));
+    ExpectRange(0x0FFF, 0x2001);
+}
+
+TEST_F(ProgramFilesTest, HexLineWithoutColonIsAStructureErrorButStillStored) {
+    const std::string hex =
+        ":0300300002337A1E\r\n"
+        " 01004000556A\r\n"  // no ":" in the first column; the fields keep their places
+        ":00000001FF\r\n";
+    WriteFileBytes(dir / "prog.hex", hex);
+    WriteFileBytes(dir / "prog.sym", "$$\r\nSTART 0030H\r\n");
+
+    EXPECT_EQ(ReadProgramFile(dir / "prog.hex"), LoadOutcome::structureError);
+    EXPECT_TRUE(loadErrors.structureError);
+    ExpectRange(0x0000, 0x0FFF);
+    EXPECT_EQ(ReadByte(0x0030), 0x02);
+    EXPECT_EQ(ReadByte(0x0040), 0x55);
+    EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
+    EXPECT_FALSE(z80text::symbolsShown);
+}
+
+TEST_F(ProgramFilesTest, HexStopsAtTheEndRecord) {
+    EXPECT_TRUE(
+        ReadHex(":0100000011EE\r\n"
+                ":00000001FF\r\n"
+                ":0100010022DC\r\n"
+                "garbage that would be a structure error\r\n"));
+    EXPECT_EQ(ReadByte(0x0000), 0x11);
+    EXPECT_EQ(ReadByte(0x0001), 0x00);
+    EXPECT_FALSE(loadErrors.structureError);
+    ExpectRange(0x0000, 0x0000);
+}
+
+TEST_F(ProgramFilesTest, HexChecksumErrorKeepsBytesAndReadsOn) {
+    WriteFileBytes(dir / "bad.hex",
+                   ":0300300002337A1F\r\n"  // checksum one off
+                   ":01004000556A\r\n"
+                   ":00000001FF\r\n");
+    EXPECT_EQ(ReadProgramFile(dir / "bad.hex"), LoadOutcome::checksumError);
+    EXPECT_FALSE(loadErrors.structureError);
+    EXPECT_EQ(ReadByte(0x0032), 0x7A);
+    EXPECT_EQ(ReadByte(0x0040), 0x55);
+    ExpectRange(0x0000, 0x0FFF);
+}
+
+TEST_F(ProgramFilesTest, HexFieldsAreReadLeniently) {
+    struct Case {
+        const char* line;
+        bool ok;
+        uint8_t at30, at31;
+    };
+    const Case cases[] = {
+        {":0300300002337a1e", true, 0x02, 0x33},   // lower-case digits
+        {":02003000G2337A1E", false, 0x02, 0x33},  // G counts as 0; checksum then wrong
+        {":0200300002", false, 0x02, 0x00},        // bytes and checksum past the end read 0
+        {":0000300002337A1E", true, 0x00, 0x00},   // count 0 stores nothing
+        {":0300300402337A1E", true, 0x00, 0x00},   // type 04 is skipped
+    };
+    for (const Case& c : cases) {
+        machine::FillMemory(0, 0x0000, 0xFFFF);
+        PrepareLoad();
+        EXPECT_EQ(ReadHex(c.line), c.ok) << c.line;
+        EXPECT_FALSE(loadErrors.structureError) << c.line;
+        EXPECT_EQ(ReadByte(0x0030), c.at30) << c.line;
+        EXPECT_EQ(ReadByte(0x0031), c.at31) << c.line;
+    }
+}
+
+TEST_F(ProgramFilesTest, TextLinesEndInCrLfOrLfAndAreCutAt255) {
+    EXPECT_TRUE(ReadHex(":0100000011EE\n:0100010022DC\r\n:0100020033CA"));  // no final line end
+    EXPECT_EQ(ReadByte(0x0000), 0x11);
+    EXPECT_EQ(ReadByte(0x0001), 0x22);
+    EXPECT_EQ(ReadByte(0x0002), 0x33);
+
+    // 127 bytes of 11: byte 122 ends at position 255, byte 123 lies past the cut
+    // and reads as 0, like the checksum.
+    PrepareLoad();
+    const std::string longLine = ":7F010000" + std::string(2 * 127, '1') + "00\r\n";
+    EXPECT_FALSE(ReadHex(longLine + ":0100000011EE\r\n"));
+    EXPECT_TRUE(loadErrors.checksumError);
+    EXPECT_FALSE(loadErrors.structureError);  // the rest of the long line is skipped
+    EXPECT_EQ(ReadByte(0x0100 + 122), 0x11);
+    EXPECT_EQ(ReadByte(0x0100 + 123), 0x00);
+    EXPECT_EQ(ReadByte(0x0000), 0x11);
+}
+
+// --- Assembler listing -------------------------------------------------------------
+
+TEST_F(ProgramFilesTest, ListingLinesGiveBytesLabelsAndRange) {
+    WriteByte(0x0007, 0x99);
+    ReadListing(
+        "Listing page 1\r\n"
+        "0002   0000 3E 05       start:  ld a,5\r\n"
+        "0003   0005 87          add a,b\r\n"
+        "0005+  0010 C9      ret\r\n"
+        "0007   0012             ; comment\r\n");
+    EXPECT_EQ(ReadByte(0x0000), 0x3E);
+    EXPECT_EQ(ReadByte(0x0001), 0x05);
+    EXPECT_EQ(ReadByte(0x0002), 0x00);  // "start:" ends the code bytes
+    EXPECT_EQ(ReadByte(0x0005), 0x87);
+    EXPECT_EQ(ReadByte(0x0006), 0xDD);  // "add" reads as 0ADD
+    EXPECT_EQ(ReadByte(0x0007), 0x99);  // "a,b" does not read
+    EXPECT_EQ(ReadByte(0x0010), 0xC9);
+    EXPECT_EQ(ReadByte(0x0012), 0x00);
+    ExpectRange(0x0000, 0x0012);
+    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 1);
+    EXPECT_EQ(SymbolValue("start"), 0x0000);
+}
+
+TEST_F(ProgramFilesTest, ListingLinesThatDoNotFitAreSkipped) {
+    ReadListing(
+        "12 0100 01 02 03 04 05\n"                          // at most four code bytes
+        "13 0200 AA BB CC DD EE FF 11 22\n"                 // ten words: taken
+        "14 0300 AA BB CC DD EE FF 11 22 33\n"              // eleven words: skipped
+        "15 0400 AA ; one two three four five six seven\n"  // the comment does not count
+        "x15 0500 AA\n"                                     // no line number
+        "5++ 0600 AA\n"                                     // only one "+" is dropped
+        "40000 0700 AA\n"                                   // beyond 16 bits
+        "-3 0800 AA\n"                                      // signed: taken
+        "16 10000 AA\n"                                     // five-digit address
+        "17\tFFF0\tBB\tfifteen_chars_x:\tsixteen_chars_xx:\n"
+        "18 0900 :\n");  // a colon alone is no label
+    EXPECT_EQ(ReadByte(0x0103), 0x04);
+    EXPECT_EQ(ReadByte(0x0104), 0x00);
+    EXPECT_EQ(ReadByte(0x0200), 0xAA);
+    EXPECT_EQ(ReadByte(0x0300), 0x00);
+    EXPECT_EQ(ReadByte(0x0400), 0xAA);
+    EXPECT_EQ(ReadByte(0x0500), 0x00);
+    EXPECT_EQ(ReadByte(0x0600), 0x00);
+    EXPECT_EQ(ReadByte(0x0700), 0x00);
+    EXPECT_EQ(ReadByte(0x0800), 0xAA);
+    EXPECT_EQ(ReadByte(0xFFF0), 0xBB);
+    ExpectRange(0x0100, 0xFFF0);
+    // The 15-character label keeps its ":" through the 16-character cut, the 16-character
+    // one loses it; names are cut to nine.
+    EXPECT_EQ(z80text::SymbolCount(), 1);
+    EXPECT_EQ(SymbolValue("fifteen_c"), 0xFFF0);
+}
+
+TEST_F(ProgramFilesTest, ListingWithoutLabelsLeavesSymbolsOff) {
+    ReadListing("1 0000 00\n");
+    EXPECT_FALSE(z80text::symbolsShown);
+    WriteFileBytes(dir / "p.lst", "1 0000 C9 done:\n");
+    WriteFileBytes(dir / "p.sym", "$$\nOTHER 1234\n");
+    EXPECT_EQ(ReadProgramFile(dir / "p.lst"), LoadOutcome::loaded);
+    EXPECT_EQ(z80text::SymbolCount(), 1);  // a listing never reads the symbol file
+    EXPECT_EQ(SymbolValue("DONE"), 0x0000);
+}
+
+// --- Symbol file -------------------------------------------------------------------
+
+TEST_F(ProgramFilesTest, SymbolFileNamesCountOnlyAfterTheMarker) {
+    WriteFileBytes(dir / "prog.hex", ":00000001FF\r\n");
+    WriteFileBytes(dir / "prog.sym",
+                   "EARLY 0100H\r\n"
+                   "LOOP 0999\r\n"
+                   "$$\r\n"
+                   "START 0100H\r\n"
+                   "LOOP 0123\r\n"
+                   "SHOW\t0200H\r\n"
+                   "NOVALUE\r\n"
+                   "BAD 12345H\r\n"
+                   "ABCDEFGHIJKLMNO 12345\r\n");  // cut to 20: the value reads 1234
+    EXPECT_EQ(ReadProgramFile(dir / "prog.hex"), LoadOutcome::loaded);
+    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 4);
+    EXPECT_EQ(SymbolValue("START"), 0x0100);
+    EXPECT_EQ(SymbolValue("LOOP"), 0x0123);
+    EXPECT_EQ(SymbolValue("SHOW"), 0x0200);
+    EXPECT_EQ(SymbolValue("ABCDEFGHI"), 0x1234);
+    EXPECT_FALSE(z80text::FindSymbolValue("EARLY").has_value());
+}
+
+TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
+    EXPECT_EQ(SymbolFilePath("/a/b.c/PROG.BIN"), "/a/b.c/PROG.sym");
+    EXPECT_EQ(SymbolFilePath("/a/b.c/prog"), "/a/b.c/prog.sym");
+
+    WriteFileBytes(dir / "A.BIN", std::string("\x3E\x01", 2));
+    EXPECT_EQ(ReadProgramFile(dir / "A.BIN"), LoadOutcome::loaded);
+    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
+
+    WriteFileBytes(dir / "A.sym", "$$\nMAIN 0000H\n");
+    EXPECT_EQ(ReadProgramFile(dir / "A.BIN"), LoadOutcome::loaded);
+    EXPECT_EQ(SymbolValue("MAIN"), 0x0000);
+}
+
+TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryAndRange) {
+    programRange = {.rangeStart = 0x1000, .rangeEnd = 0x2000};
+    z80text::AddSymbol(0x1234, "OLD");
+    z80text::symbolsShown = true;
+    EXPECT_EQ(ReadProgramFile(dir / "none.hex"), LoadOutcome::cannotOpen);
+    ExpectRange(0x1000, 0x2000);
+    EXPECT_EQ(ReadProgramFile(dir), LoadOutcome::cannotOpen);
+    ExpectRange(0x1000, 0x2000);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_FALSE(z80text::symbolsShown);
+}
+
+TEST_F(ProgramFilesTest, KindFollowsTheExtension) {
+    EXPECT_EQ(ProgramKindOf("x/PROG.BIN"), ProgramKind::binaryImage);
+    EXPECT_EQ(ProgramKindOf("prog.bin"), ProgramKind::binaryImage);
+    EXPECT_EQ(ProgramKindOf("prog.Lst"), ProgramKind::assemblerListing);
+    EXPECT_EQ(ProgramKindOf("prog.lstx"), ProgramKind::assemblerListing);  // three characters
+    EXPECT_EQ(ProgramKindOf("prog.abs"), ProgramKind::intelHex);
+    EXPECT_EQ(ProgramKindOf("work.bin/prog"), ProgramKind::intelHex);
+}
+
+// --- Binary image ------------------------------------------------------------------
+
+TEST_F(ProgramFilesTest, EmptyBinaryGivesWholeMemoryAndChangesNothing) {
+    WriteByte(0x0000, 0x5A);
+    std::istringstream in("");
+    ReadBinaryImage(in);
+    ExpectRange(0x0000, 0xFFFF);
+    EXPECT_EQ(ReadByte(0x0000), 0x5A);
+}
+
+TEST_F(ProgramFilesTest, BinaryLoadsFromZeroAndWrapsPastFFFF) {
+    std::string bytes(65537, '\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k % 251);
+    std::istringstream in(bytes);
+    ReadBinaryImage(in);
+    ExpectRange(0x0000, 0x0000);
+    EXPECT_EQ(ReadByte(0x0000), 65536 % 251);  // byte 65,536 went to 0000 again
+    EXPECT_EQ(ReadByte(0xFFFF), 65535 % 251);
+}
+
+TEST_F(ProgramFilesTest, BinaryWriterWritesExactlyTheRange) {
+    for (uint32_t a = 0xFFFC; a <= 0xFFFF; ++a) WriteByte(a, static_cast<uint8_t>(a));
+    programRange = {.rangeStart = 0xFFFD, .rangeEnd = 0xFFFF};
+    std::ostringstream out;
+    EXPECT_TRUE(WriteBinaryImage(out));
+    EXPECT_EQ(out.str(), "\xFD\xFE\xFF");
+
+    programRange = {.rangeStart = 0x0001, .rangeEnd = 0x0000};
+    std::ostringstream none;
+    EXPECT_TRUE(WriteBinaryImage(none));
+    EXPECT_EQ(none.str(), "");
+}
+
+// --- Text listing ------------------------------------------------------------------
+
+// Stands in for the program window's line maker: a few instructions, symbols off,
+// the same columns and the same way of moving the address on.
+std::string StandInListingLine(uint16_t& address) {
+    const uint8_t op = ReadByte(address);
+    const int length = op == 0x3E ? 2 : 1;
+    std::string text = machine::IsBreakpoint(address) ? "\x10" : " ";
+    auto hex = [](unsigned v, int digits) {
+        static const char d[] = "0123456789ABCDEF";
+        std::string s;
+        for (int k = digits - 1; k >= 0; --k) s += d[(v >> (4 * k)) & 15];
+        return s;
+    };
+    text += hex(address, 4) + " " + hex(op, 2);
+    if (length > 0xFFFF - address) {
+        address = static_cast<uint16_t>(0xFFFF + length);
+        return text + " ??";
+    }
+    for (int k = 1; k < length; ++k) text += " " + hex(ReadByte(address + k), 2);
+    text.resize(18, ' ');
+    std::string mnemonic = op == 0x3E ? "ld   A," + hex(ReadByte(address + 1), 2) : "nop";
+    mnemonic.resize(15, ' ');
+    address = static_cast<uint16_t>(address + length);
+    return text + mnemonic;
+}
+
+const std::string ListingHeader =
+    "     \x80\xA4p\xA5\xE1  \x8A\xAE\xA4   \x88\xAD\xE1\xE2p\xE3\xAA\xE6\xA8\xEF\r\n\r\n";
+
+TEST_F(ProgramFilesTest, TextListingOfOneInstruction) {
+    WriteByte(0x0000, 0x3E);
+    WriteByte(0x0001, 0x05);
+    programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+    std::ostringstream out;
+    EXPECT_TRUE(WriteTextListing(out, StandInListingLine));
+    EXPECT_EQ(out.str(), ListingHeader + "      0000 3E 05       ld   A,05      \r\n");
+}
+
+TEST_F(ProgramFilesTest, TextListingEndsAtTheTopOfMemory) {
+    // An instruction that starts inside the range is listed whole; the one that
+    // reaches FFFF is the " ??" line, and nothing wraps to 0000.
+    WriteByte(0xFFFB, 0x3E);
+    machine::SetBreakpoint(0xFFFD, true);
+    programRange = {.rangeStart = 0xFFFB, .rangeEnd = 0xFFFF};
+    std::ostringstream out;
+    EXPECT_TRUE(WriteTextListing(out, StandInListingLine));
+    EXPECT_EQ(out.str(), ListingHeader +
+                             "      FFFB 3E 00       ld   A,00      \r\n"
+                             "     \x10"
+                             "FFFD 00          nop            \r\n"
+                             "      FFFE 00          nop            \r\n"
+                             "      FFFF 00 ??\r\n");
+
+    programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    WriteByte(0x0000, 0x3E);
+    std::ostringstream one;
+    EXPECT_TRUE(WriteTextListing(one, StandInListingLine));
+    EXPECT_EQ(one.str(), ListingHeader + "      0000 3E 00       ld   A,00      \r\n");
+}
+
+// --- Write errors ------------------------------------------------------------------
+
+TEST_F(ProgramFilesTest, WriteErrorsAreReported) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
+    {
+        std::ofstream out("/dev/full", std::ios::binary);
+        ASSERT_TRUE(out.is_open());
+        EXPECT_FALSE(WriteIntelHex(out));
+    }
+    {
+        std::ofstream out("/dev/full", std::ios::binary);
+        EXPECT_FALSE(WriteBinaryImage(out));
+    }
+    {
+        programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+        std::ofstream out("/dev/full", std::ios::binary);
+        EXPECT_FALSE(WriteTextListing(out, StandInListingLine));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Builds the file-reader fuzz targets with clang's libFuzzer and runs one of them
+# for a bounded time.
+#   run_fuzz.sh build SOURCE_DIR OUT_DIR
+#   run_fuzz.sh run OUT_DIR NAME SECONDS SEED_DIR
+set -eu
+
+# The readers and what they stand on; nothing of the screen.
+LIBRARY_SOURCES="files/program_files.cpp files/config_record.cpp z80text/symbol_table.cpp machine/machine_state.cpp"
+TARGETS="intel_hex listing symbol_file config"
+CXX="${FUZZ_CXX:-clang++}"
+FLAGS="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
+
+case "$1" in
+build)
+    src="$2"
+    out="$3"
+    mkdir -p "$out/obj"
+    objects=""
+    for s in $LIBRARY_SOURCES; do
+        o="$out/obj/$(echo "$s" | tr / _).o"
+        # -fsanitize=fuzzer-no-link: instrumented for coverage, without a second main.
+        $CXX -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined \
+            -fno-sanitize-recover=all -I"$src/src" -c "$src/src/$s" -o "$o"
+        objects="$objects $o"
+    done
+    for t in $TARGETS; do
+        # shellcheck disable=SC2086
+        $CXX $FLAGS -I"$src/src" "$src/tests/fuzz/fuzz_$t.cpp" $objects -o "$out/fuzz_$t"
+    done
+    ;;
+run)
+    out="$2"
+    name="$3"
+    seconds="$4"
+    seeds="$5"
+    work="$out/work_$name"
+    rm -rf "$work"
+    mkdir -p "$work/corpus"
+    # The first corpus directory receives new inputs; the checked-in seeds stay untouched.
+    "$out/fuzz_$name" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+        -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus" "$seeds"
+    ;;
+*)
+    echo "usage: $0 build SOURCE_DIR OUT_DIR | run OUT_DIR NAME SECONDS SEED_DIR" >&2
+    exit 2
+    ;;
+esac

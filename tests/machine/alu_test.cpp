@@ -1,0 +1,226 @@
+// The ALU functions against a plain model written straight from the flag rules
+// (signed sums for overflow, the carry into bit 4 from a ^ s ^ result), over
+// every operand pair and carry.
+#include "machine/alu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace machine::alu;
+
+namespace {
+
+struct Model {
+    int value;
+    bool s, z, h, pv, n, c;
+};
+
+bool Same(const Result8& r, const Model& m) {
+    return r.value == m.value && r.flags.s == m.s && r.flags.z == m.z && r.flags.h == m.h &&
+           r.flags.pv == m.pv && r.flags.n == m.n && r.flags.c == m.c;
+}
+
+bool EvenOnes(int v) {
+    int ones = 0;
+    for (int bit = 0; bit < 8; ++bit) ones += (v >> bit) & 1;
+    return ones % 2 == 0;
+}
+
+Model ModelAdd(int a, int s, int carry) {
+    const int full = a + s + carry;
+    const int sum = static_cast<int8_t>(a) + static_cast<int8_t>(s) + carry;
+    const int v = full & 0xFF;
+    return {v,     (v & 0x80) != 0, v == 0, ((a ^ s ^ full) & 0x10) != 0, sum < -128 || sum > 127,
+            false, full > 0xFF};
+}
+
+Model ModelSub(int a, int s, int carry) {
+    const int full = a - s - carry;
+    const int diff = static_cast<int8_t>(a) - static_cast<int8_t>(s) - carry;
+    const int v = full & 0xFF;
+    return {v,    (v & 0x80) != 0, v == 0, ((a ^ s ^ full) & 0x10) != 0, diff < -128 || diff > 127,
+            true, full < 0};
+}
+
+Model ModelLogic(int v, bool h) {
+    return {v, (v & 0x80) != 0, v == 0, h, EvenOnes(v), false, false};
+}
+
+}  // namespace
+
+TEST(Alu, EightBitArithmeticAndLogicMatchTheModelForEveryInput) {
+    int failures = 0;
+    for (int a = 0; a < 256; ++a)
+        for (int s = 0; s < 256; ++s)
+            for (int carry = 0; carry < 2; ++carry) {
+                const auto ua = static_cast<uint8_t>(a), us = static_cast<uint8_t>(s);
+                const auto uc = static_cast<uint8_t>(carry);
+                Model cp = ModelSub(a, s, 0);
+                cp.value = a;
+                const bool ok = Same(AluOp(0, ua, us, uc), ModelAdd(a, s, 0)) &&
+                                Same(AluOp(1, ua, us, uc), ModelAdd(a, s, carry)) &&
+                                Same(AluOp(2, ua, us, uc), ModelSub(a, s, 0)) &&
+                                Same(AluOp(3, ua, us, uc), ModelSub(a, s, carry)) &&
+                                Same(AluOp(4, ua, us, uc), ModelLogic(a & s, true)) &&
+                                Same(AluOp(5, ua, us, uc), ModelLogic(a ^ s, false)) &&
+                                Same(AluOp(6, ua, us, uc), ModelLogic(a | s, false)) &&
+                                Same(AluOp(7, ua, us, uc), cp);
+                if (!ok && ++failures < 5)
+                    ADD_FAILURE() << "a=" << a << " s=" << s << " c=" << carry;
+            }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(Alu, IncrementAndDecrementKeepCarry) {
+    for (int v = 0; v < 256; ++v)
+        for (int carry = 0; carry < 2; ++carry) {
+            Model inc = ModelAdd(v, 1, 0);
+            inc.c = carry;
+            Model dec = ModelSub(v, 1, 0);
+            dec.c = carry;
+            EXPECT_TRUE(Same(Inc8(static_cast<uint8_t>(v), static_cast<uint8_t>(carry)), inc)) << v;
+            EXPECT_TRUE(Same(Dec8(static_cast<uint8_t>(v), static_cast<uint8_t>(carry)), dec)) << v;
+        }
+}
+
+TEST(Alu, NegIsZeroMinusA) {
+    // NEG through Sub8(0, A): H = low nibble non-zero, P/V = (A = 80), C = (A != 0).
+    for (int a = 0; a < 256; ++a) {
+        const Result8 r = Sub8(0, static_cast<uint8_t>(a), 0);
+        EXPECT_EQ(r.value, (256 - a) & 0xFF);
+        EXPECT_EQ(r.flags.h, (a & 0x0F) != 0) << a;
+        EXPECT_EQ(r.flags.pv, a == 0x80) << a;
+        EXPECT_EQ(r.flags.c, a != 0) << a;
+    }
+}
+
+TEST(Alu, ShiftsAndRotates) {
+    for (int k = 0; k < 8; ++k)
+        for (int v = 0; v < 256; ++v)
+            for (int carry = 0; carry < 2; ++carry) {
+                int value = v, c = carry;
+                switch (k) {
+                    case 0:
+                        c = v >> 7;
+                        value = (v << 1 | v >> 7) & 0xFF;
+                        break;
+                    case 1:
+                        c = v & 1;
+                        value = v >> 1 | (v & 1) << 7;
+                        break;
+                    case 2:
+                        c = v >> 7;
+                        value = (v << 1 | carry) & 0xFF;
+                        break;
+                    case 3:
+                        c = v & 1;
+                        value = v >> 1 | carry << 7;
+                        break;
+                    case 4:
+                        c = v >> 7;
+                        value = (v << 1) & 0xFF;
+                        break;
+                    case 5:
+                        c = v & 1;
+                        value = v >> 1 | (v & 0x80);
+                        break;
+                    case 6: break;  // the refused SLL slot leaves the byte
+                    default:
+                        c = v & 1;
+                        value = v >> 1;
+                        break;
+                }
+                Model m = ModelLogic(value, false);
+                m.c = c;
+                EXPECT_TRUE(Same(Shift(k, static_cast<uint8_t>(v), static_cast<uint8_t>(carry)), m))
+                    << "k=" << k << " v=" << v << " c=" << carry;
+            }
+}
+
+TEST(Alu, AccumulatorRotatesKeepSignZeroParity) {
+    const Flags keep{1, 1, 1, 1, 1, 0};
+    const Result8 r = RotateA(0, 0x81, keep);  // RLCA
+    EXPECT_EQ(r.value, 0x03);
+    EXPECT_EQ(r.flags.c, 1);
+    EXPECT_EQ(r.flags.s + r.flags.z + r.flags.pv, 3);
+    EXPECT_EQ(r.flags.h + r.flags.n, 0);
+    EXPECT_EQ(RotateA(3, 0x01, Flags{0, 0, 0, 0, 0, 1}).value, 0x80);  // RRA pulls the old C in
+    EXPECT_EQ(RotateA(2, 0x80, Flags{0, 0, 0, 0, 0, 0}).value, 0x00);  // RLA
+}
+
+// DAA against the Z80's documented behaviour as three separate tables: the
+// correction by (C, high digit, H, low digit), the new C, and the new H.
+TEST(Alu, DaaFollowsTheZ80ForEveryInput) {
+    for (int a = 0; a < 256; ++a)
+        for (int bits = 0; bits < 8; ++bits) {
+            const bool c = bits & 1, h = bits & 2, n = bits & 4;
+            const int hi = a >> 4, lo = a & 0x0F;
+            int diff;
+            if (!c && hi <= 9 && !h && lo <= 9)
+                diff = 0x00;
+            else if (!c && hi <= 9 && h && lo <= 9)
+                diff = 0x06;
+            else if (!c && hi <= 8 && lo >= 10)
+                diff = 0x06;
+            else if (!c && hi >= 10 && !h && lo <= 9)
+                diff = 0x60;
+            else if (c && !h && lo <= 9)
+                diff = 0x60;
+            else
+                diff = 0x66;
+            const bool newC = c || (hi >= 9 && lo >= 10) || (hi >= 10 && lo <= 9);
+            const bool newH = n ? (h && lo <= 5) : lo >= 10;
+            const int value = (n ? a - diff : a + diff) & 0xFF;
+            Model m = ModelLogic(value, newH);
+            m.n = n;
+            m.c = newC;
+            const Flags in{
+                0, 0, static_cast<uint8_t>(h), 0, static_cast<uint8_t>(n), static_cast<uint8_t>(c)};
+            EXPECT_TRUE(Same(Daa(static_cast<uint8_t>(a), in), m))
+                << "a=" << a << " c=" << c << " h=" << h << " n=" << n;
+        }
+}
+
+// 16-bit rules over operands built from edge bytes in both halves, all carries.
+TEST(Alu, SixteenBitAddAndSubtract) {
+    const int edges[] = {0x00, 0x01, 0x0F, 0x10, 0x7F, 0x80, 0x81, 0xF0, 0xFE, 0xFF};
+    const Flags keep{1, 0, 0, 1, 1, 0};
+    for (int xh : edges)
+        for (int xl : edges)
+            for (int ph : edges)
+                for (int pl : edges)
+                    for (int carry = 0; carry < 2; ++carry) {
+                        const int x = xh << 8 | xl, p = ph << 8 | pl;
+                        const auto ux = static_cast<uint16_t>(x), up = static_cast<uint16_t>(p);
+                        const auto uc = static_cast<uint8_t>(carry);
+                        const int sum = x + p + carry, diff = x - p - carry;
+                        const int ssum = static_cast<int16_t>(x) + static_cast<int16_t>(p) + carry;
+                        const int sdiff = static_cast<int16_t>(x) - static_cast<int16_t>(p) - carry;
+
+                        const Result16 add = Add16(ux, up, keep);
+                        ASSERT_EQ(add.value, (x + p) & 0xFFFF);
+                        ASSERT_EQ(add.flags.c, x + p > 0xFFFF);
+                        ASSERT_EQ(add.flags.h, (((x ^ p ^ (x + p)) >> 12) & 1) != 0);
+                        ASSERT_EQ(add.flags.n, 0);
+                        ASSERT_TRUE(add.flags.s == 1 && add.flags.z == 0 && add.flags.pv == 1);
+
+                        const Result16 adc = Adc16(ux, up, uc);
+                        ASSERT_EQ(adc.value, sum & 0xFFFF);
+                        ASSERT_EQ(adc.flags.c, sum > 0xFFFF);
+                        ASSERT_EQ(adc.flags.h, (((x ^ p ^ sum) >> 12) & 1) != 0);
+                        ASSERT_EQ(adc.flags.pv, ssum < -32768 || ssum > 32767);
+                        ASSERT_EQ(adc.flags.s, (sum >> 15) & 1);
+                        ASSERT_EQ(adc.flags.z, (sum & 0xFFFF) == 0);
+                        ASSERT_EQ(adc.flags.n, 0);
+
+                        const Result16 sbc = Sbc16(ux, up, uc);
+                        ASSERT_EQ(sbc.value, diff & 0xFFFF);
+                        ASSERT_EQ(sbc.flags.c, diff < 0);
+                        ASSERT_EQ(sbc.flags.h, (((x ^ p ^ diff) >> 12) & 1) != 0);
+                        ASSERT_EQ(sbc.flags.pv, sdiff < -32768 || sdiff > 32767);
+                        ASSERT_EQ(sbc.flags.s, (diff >> 15) & 1);
+                        ASSERT_EQ(sbc.flags.z, (diff & 0xFFFF) == 0);
+                        ASSERT_EQ(sbc.flags.n, 1);
+                    }
+}

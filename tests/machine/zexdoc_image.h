@@ -1,0 +1,50 @@
+// Sets up the ZEXDOC exerciser as a CP/M program in a 64 KB image, with its test
+// table edited to the wanted selection, and runs it on this program's executor.
+// The image set-up knows nothing of any CPU, so a benchmark can run the same
+// image on another emulator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zexdoc {
+
+// Full: every documented test plus the six stand-ins for the shift tests that
+// include SLL. Short: a few quick load tests, for smoke runs.
+enum class Selection { Full, Short };
+
+struct Image {
+    std::array<uint8_t, 65536> bytes{};
+    int testCount = 0;  // tests left in the table
+};
+
+// Returns "" on success, else what went wrong (e.g. the file is missing).
+std::string PrepareImage(const std::string& directory, Selection selection, Image& image);
+
+// The folder beside the repository that holds zexdoc.com, fixed by the build.
+std::string DefaultDirectory();
+
+// The CP/M console call at 0005: C = 2 prints E, C = 9 prints from DE up to "$".
+template <typename ReadMemory>
+void ConsoleCall(uint8_t c, uint8_t e, uint16_t de, ReadMemory read, std::string& output) {
+    if (c == 2) output += static_cast<char>(e);
+    if (c == 9)
+        for (uint16_t a = de; read(a) != '$'; ++a) output += static_cast<char>(read(a));
+}
+
+struct RunResult {
+    uint64_t steps = 0;
+    uint64_t tStates = 0;
+    std::string output;
+};
+
+// Loads the image into the machine and steps until the warm boot at 0000.
+RunResult RunOnMachine(const Image& image);
+
+// How many tests the output reports as "OK" and as "ERROR".
+int CountOk(const std::string& output);
+int CountErrors(const std::string& output);
+
+}  // namespace zexdoc
