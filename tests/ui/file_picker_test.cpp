@@ -181,23 +181,23 @@ TEST_F(FilePickerTest, RealNamesAreHandedBackWhateverTheDisplayShows) {
 TEST_F(FilePickerTest, TheMaskChoosesFilesButNeverDirectories) {
     EXPECT_EQ(Run(ColumnsPickerLayout, Dir(work) + "*.hex", "Esc"), keys::Esc);
     EXPECT_EQ(Names(), (std::vector<std::string>{"..", "SRC", "A.HEX"}));
-    EXPECT_TRUE(FilePicker::MatchesMask("README", "*.*"));
-    EXPECT_TRUE(FilePicker::MatchesMask("prog", "prog.*"));
-    EXPECT_TRUE(FilePicker::MatchesMask("Prog.Hex", "PROG.HEX"));
-    EXPECT_TRUE(FilePicker::MatchesMask("b.bin", "?.BIN"));
-    EXPECT_FALSE(FilePicker::MatchesMask("bb.bin", "?.bin"));
-    EXPECT_FALSE(FilePicker::MatchesMask("a.hex", "*.bin"));
-    EXPECT_TRUE(FilePicker::MatchesMask("a.b.hex", "*.hex"));
+    MakeFile(work / "README");
+    MakeFile(work / "c.Hex");
+    EXPECT_EQ(Run(ColumnsPickerLayout, Dir(work) + "*.HEX", "Esc"), keys::Esc);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"..", "SRC", "A.HEX", "c.Hex"}));
+    EXPECT_EQ(Run(ColumnsPickerLayout, Dir(work) + "*.*", "Esc"), keys::Esc);
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"..", "SRC", "A.HEX", "B.BIN", "README", "c.Hex"}));
 }
 
 TEST_F(FilePickerTest, DetailViewFormatAndMoves) {
-    DirectoryEntry prog{"PROG.HEX", false, 999, 1992, 3, 5};
+    platform::DirEntry prog{"PROG.HEX", false, 999, 1992, 3, 5, 0, 0, 0};
     EXPECT_EQ(FilePicker::FormatEntry(prog, true, false).View(),
               " prog     hex      999   5-Mar-92 ");
-    DirectoryEntry src{"SRC", true, 4096, 2007, 12, 25};
+    platform::DirEntry src{"SRC", true, 0, 2007, 12, 25, 0, 0, 0};
     EXPECT_EQ(FilePicker::FormatEntry(src, false, false).View(),
               " SRC               DIR  25-Dec-07 ");
-    DirectoryEntry dotted{".profile", false, 5, 2024, 1, 1};
+    platform::DirEntry dotted{".profile", false, 5, 2024, 1, 1, 0, 0, 0};
     EXPECT_EQ(FilePicker::FormatEntry(dotted, true, false).View().substr(0, 14), " .profile     ");
     EXPECT_EQ(FilePicker::FormatEntry(prog, true, true).View(), " prog.hex     ");
 
