@@ -103,6 +103,7 @@ void StartUp(const std::vector<std::string>& parameters) {
     screen::InstallRunHooks();
     screen::BuildScreenWindows();
     BuildMainMenu();
+    files::BuildFilePicker();
 
     machine::InitialiseMachine();
 
@@ -230,7 +231,7 @@ void ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::config.programFileName.Set(screen::programFileName);
-    files::WriteConfigFile(files::config.pickerDirectory.View());
+    files::WriteConfigFile(files::filePicker.Path());
 }
 
 }  // namespace app
