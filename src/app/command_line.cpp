@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "platform/cp866.h"
 #include "screen/session.h"
 
 namespace app {
@@ -18,7 +19,9 @@ void TakeCommandLine(const std::vector<std::string>& parameters) {
     screen::commandLineFile = false;
     if (parameters.empty()) return;
     screen::commandLineFile = true;
-    screen::programFileName = WithDefaultExtension(parameters.front());
+    // The session keeps names as the screen shows them (cp866); the Disk menu turns
+    // the name back into the UTF-8 one on disk when it opens the file.
+    screen::programFileName = WithDefaultExtension(platform::Utf8ToCp866(parameters.front()));
 }
 
 }  // namespace app

@@ -46,6 +46,14 @@ TEST_F(AppTest, EnterAfterStartReadsTheCommandLineFileAndKeepsOnlyItsName) {
     EXPECT_EQ(config.substr(83, 8), "prog.HEX");
 }
 
+TEST_F(AppTest, ACyrillicNameOnTheCommandLineIsFoundOnDisk) {
+    WriteText("проба.HEX", ":010000007689\r\n:00000001FF\r\n");
+    StartAndRun("Enter", {"проба"});
+    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x76);
+    EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: проба.HEX");
+}
+
 TEST_F(AppTest, ThePickersLayoutAndDirectoryLastToTheNextRun) {
     std::filesystem::create_directory("sub");
     // F6 to the one-column view, D to the subdirectory, Esc out of the menu.
