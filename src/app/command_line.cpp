@@ -19,8 +19,7 @@ void TakeCommandLine(const std::vector<std::string>& parameters) {
     screen::commandLineFile = false;
     if (parameters.empty()) return;
     screen::commandLineFile = true;
-    // The session keeps names as the screen shows them (cp866); the Disk menu turns
-    // the name back into the UTF-8 one on disk when it opens the file.
+    // The program keeps file names as the screen shows them, in code page 866.
     screen::programFileName = WithDefaultExtension(platform::Utf8ToCp866(parameters.front()));
 }
 
