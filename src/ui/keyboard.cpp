@@ -1,0 +1,50 @@
+#include "ui/keyboard.h"
+
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace ui {
+
+KeyCode ReadKeyCode() {
+    const KeyCode key = platform::ReadKey();
+    if (key == platform::keys::CtrlC) {
+        platform::SetActiveRegion(platform::WholeScreen);
+        SetColours(15, 0);
+        WriteAt(1, platform::ScreenRows, "Program terminated by user");
+        platform::WriteText(Blanks(platform::ScreenColumns - platform::CursorColumn() + 1));
+        throw ProgramTerminated{};
+    }
+    return key;
+}
+
+bool KeyWaiting() {
+    return platform::KeyWaiting();
+}
+
+void Beep() {
+    platform::ToneOn(BeepHertz);
+    platform::Delay(BeepMs);
+    platform::ToneOff();
+}
+
+void SetColours(uint8_t foreground, uint8_t background) {
+    platform::SetTextColour(foreground);
+    platform::SetBackground(background);
+}
+
+void WriteAt(int column, int row, std::string_view text) {
+    platform::SetCursor(column, row);
+    platform::WriteText(text);
+}
+
+std::string_view Blanks(int count) {
+    static constexpr char blanks[256] =
+        "                                                                                "
+        "                                                                                "
+        "                                                                                "
+        "               ";
+    if (count <= 0) return {};
+    return {blanks, static_cast<std::size_t>(count > 255 ? 255 : count)};
+}
+
+}  // namespace ui
