@@ -311,6 +311,27 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
     EXPECT_EQ(platform::AttributeAt(17, 9), 0x20);  // the new line: black on green
 }
 
+TEST_F(GoTest, StepOnAnUndefinedOpcodeReportsItAndChangesNothing) {
+    Load(0x0100, {0xED, 0x00});
+    EXPECT_THROW(screen::RunCommand(3), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Несуществующий код опеpации"));
+    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(traceRing.count, 0);
+    EXPECT_EQ(screen::traceRow, 2);
+}
+
+TEST_F(GoTest, AnEarlierUndefinedOpcodeIsNotReportedByACommandThatRunsNothing) {
+    Load(0x0100, {0xED, 0x00});
+    session.Keys("Enter");  // closes the error box
+    screen::RunCommand(3);
+    ASSERT_TRUE(runStatus.undefinedOpcode);
+    session.Keys("Esc");  // Nstep cancelled at its count: nothing runs, nothing to report
+    screen::RunCommand(6);
+    EXPECT_FALSE(runStatus.undefinedOpcode);
+    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_TRUE(session.platform.keys.empty());
+}
+
 using NstepTest = RunFixture;
 
 TEST_F(NstepTest, CountZeroRuns65536Steps) {
