@@ -128,6 +128,7 @@ class TerminalPlatform final : public Platform {
 
   private:
     void SetUpColours();
+    short ColourPair(int fg, int bg) const;
     void Paint(int column, int row, const Cell& cell);
     void ShowTooSmall();
     void HandleResize();
@@ -258,20 +259,29 @@ void TerminalPlatform::SetUpColours() {
     if (!hasColour) return;
     start_color();
     fullColour = COLORS >= 16 && COLOR_PAIRS > 128;
-    // Pair 1 + background * 16 + foreground, or 1 + background * 8 + foreground
-    // where bright foregrounds are drawn bold.
-    for (int bg = 0; bg < 8; ++bg) {
-        if (fullColour) {
+    if (fullColour) {
+        for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < 16; ++fg)
-                init_pair(static_cast<short>(1 + bg * 16 + fg),
-                          static_cast<short>(CursesColour[fg & 7] + (fg & 8)), CursesColour[bg]);
-        } else if (COLOR_PAIRS > 64) {
+                init_pair(ColourPair(fg, bg), static_cast<short>(CursesColour[fg & 7] + (fg & 8)),
+                          CursesColour[bg]);
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        // Eight colours in 64 pairs (plain xterm, screen): pair 0 cannot be set like
+        // the others, so it is made black on black, the one combination it stands for.
+        assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+        for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < 8; ++fg)
-                init_pair(static_cast<short>(1 + bg * 8 + fg), CursesColour[fg], CursesColour[bg]);
-        } else {
-            hasColour = false;
-        }
+                if (bg != 0 || fg != 0)
+                    init_pair(ColourPair(fg, bg), CursesColour[fg], CursesColour[bg]);
+    } else {
+        hasColour = false;
     }
+}
+
+short TerminalPlatform::ColourPair(int fg, int bg) const {
+    if (!hasColour) return 0;
+    // 1 + background * 16 + foreground, or background * 8 + foreground where bright
+    // foregrounds are drawn bold.
+    return static_cast<short>(fullColour ? 1 + bg * 16 + fg : bg * 8 + (fg & 7));
 }
 
 void TerminalPlatform::Paint(int column, int row, const Cell& cell) {
@@ -282,11 +292,9 @@ void TerminalPlatform::Paint(int column, int row, const Cell& cell) {
     if (!hasColour) {
         if (bg != 0) attrs |= A_REVERSE;
         if (fg & 8) attrs |= A_BOLD;
-    } else if (fullColour) {
-        pair = static_cast<short>(1 + bg * 16 + fg);
     } else {
-        pair = static_cast<short>(1 + bg * 8 + (fg & 7));
-        if (fg & 8) attrs |= A_BOLD;
+        pair = ColourPair(fg, bg);
+        if (!fullColour && (fg & 8)) attrs |= A_BOLD;
     }
     // Byte 0 is a blank on the text screen; U+0000 is nothing to a terminal.
     const wchar_t text[2] = {
@@ -297,8 +305,8 @@ void TerminalPlatform::Paint(int column, int row, const Cell& cell) {
 }
 
 void TerminalPlatform::ShowTooSmall() {
+    attrset(COLOR_PAIR(ColourPair(7, 0)));
     erase();
-    attrset(A_NORMAL);
     char size[64];
     std::snprintf(size, sizeof size, "%dx%d", COLS, LINES);
     const char* lines[] = {"Terminal too small:", size, "z80model needs 80x25.",
