@@ -1,10 +1,10 @@
 #include "ui/file_picker.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/cp866.h"
 #include "platform/screen.h"
-#include "ui/directory_listing.h"
 #include "ui/keyboard.h"
 
 namespace ui {
@@ -37,28 +37,6 @@ void AppendNumber(ShortString<80>& text, uint64_t value, std::size_t width) {
     while (n > 0) text.PushBack(digits[--n]);
 }
 
-// Glob over bytes: "*" any run, "?" any one character, letters of either case alike.
-bool Glob(std::string_view name, std::string_view mask) {
-    std::size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && mask[m] == '*') {
-            starMask = m++;
-            starName = n;
-        } else if (m < mask.size() &&
-                   (mask[m] == '?' || LowerAscii(mask[m]) == LowerAscii(name[n]))) {
-            ++m;
-            ++n;
-        } else if (starMask != std::string_view::npos) {
-            m = starMask + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == '*') ++m;
-    return m == mask.size();
-}
-
 }  // namespace
 
 // ---- texts and names ------------------------------------------------------------
@@ -68,17 +46,7 @@ std::string_view FilePicker::DirectoryPart(std::string_view text) {
     return slash == std::string_view::npos ? std::string_view{} : text.substr(0, slash + 1);
 }
 
-bool FilePicker::MatchesMask(std::string_view name, std::string_view mask) {
-    if (mask == "*.*" || mask == "*") return true;
-    if (Glob(name, mask)) return true;
-    // As the old rules had it, "NAME.*" also finds NAME without any extension.
-    if (mask.ends_with(".*") && name.find('.') == std::string_view::npos) {
-        return Glob(name, mask.substr(0, mask.size() - 2));
-    }
-    return false;
-}
-
-ShortString<80> FilePicker::FormatEntry(const DirectoryEntry& entry, bool isFile,
+ShortString<80> FilePicker::FormatEntry(const platform::DirEntry& entry, bool isFile,
                                         bool columnsView) {
     std::string shown = platform::Utf8ToCp866(entry.name);
     // Files in lower case, so that directories stand out.
@@ -165,8 +133,11 @@ void FilePicker::Init(const PickerLayout& newLayout) {
 }
 
 void FilePicker::SetPath(std::string_view text) {
-    std::string full = FullPath(text);
-    if (!full.ends_with('/') && IsDirectory(full)) full += '/';
+    std::string full = platform::FullPath(std::string(text));
+    // A text ending in "/" names a directory even when it does not exist (yet).
+    if (!full.ends_with('/') && (text.ends_with('/') || platform::IsDirectory(full))) {
+        full += '/';
+    }
     const std::string directory(DirectoryPart(full));
     const std::string_view rest = std::string_view(full).substr(directory.size());
     const std::size_t dot = rest.rfind('.');
@@ -180,7 +151,7 @@ void FilePicker::SetPath(std::string_view text) {
     SetTitle(platform::Utf8ToCp866(path));
 }
 
-void FilePicker::AddEntry(const DirectoryEntry& entry, bool isFile, bool isParent) {
+void FilePicker::AddEntry(const platform::DirEntry& entry, bool isFile, bool isParent) {
     PickerEntry& e = entries.emplace_back();
     e.name = entry.name;
     e.isParent = isParent;
@@ -192,22 +163,18 @@ void FilePicker::AddEntry(const DirectoryEntry& entry, bool isFile, bool isParen
 void FilePicker::Refresh() {
     entries.clear();
     cursor = firstShown = entryCount = shownCount = 0;
-    std::vector<DirectoryEntry> listing;
+    std::vector<platform::DirEntry> listing;
     if (ListDirectory(std::string(DirectoryPart(path)), listing)) {
-        // NOTE: Linux returns a directory's entries in no useful order; each group is
-        // sorted by name, ".." first, so the list reads the same every time.
-        std::sort(listing.begin(), listing.end(),
-                  [](const DirectoryEntry& a, const DirectoryEntry& b) {
-                      if ((a.name == "..") != (b.name == "..")) return a.name == "..";
-                      return a.name < b.name;
-                  });
-        for (const DirectoryEntry& entry : listing) {
+        // The listing comes sorted by name with ".." first: Linux's own order means
+        // nothing to the user.
+        for (const platform::DirEntry& entry : listing) {
             if (static_cast<int>(entries.size()) >= MaxPickerEntries) break;
             if (entry.isDirectory) AddEntry(entry, false, entry.name == "..");
         }
-        for (const DirectoryEntry& entry : listing) {
+        for (const platform::DirEntry& entry : listing) {
             if (static_cast<int>(entries.size()) >= MaxPickerEntries) break;
-            if (!entry.isDirectory && MatchesMask(entry.name, mask)) AddEntry(entry, true, false);
+            if (!entry.isDirectory && platform::MatchesMask(entry.name, mask))
+                AddEntry(entry, true, false);
         }
     }
     entryCount = static_cast<int>(entries.size());

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/keys.h"
 #include "ui/key_set.h"
 #include "ui/menu.h"
@@ -47,14 +48,6 @@ struct PickerEntry {
     bool isParent = false;     // ".."
 };
 
-// Directory entry as the listing gives it.
-struct DirectoryEntry {
-    std::string name;
-    bool isDirectory = false;
-    uint64_t size = 0;
-    int year = 1980, month = 1, day = 1;
-};
-
 class FilePicker : public Window {
   public:
     // Builds the window from the layout and works out the list geometry. Draws nothing.
@@ -81,10 +74,8 @@ class FilePicker : public Window {
     // The text up to and including its last "/", or "".
     static std::string_view DirectoryPart(std::string_view text);
     // The text an entry shows in the given view (cp866).
-    static ShortString<80> FormatEntry(const DirectoryEntry& entry, bool isFile, bool columnsView);
-    // Old wildcard rules: "*" and "?", letter case ignored, "*.*" matches every name and a
-    // mask ending in ".*" also matches names without a dot.
-    static bool MatchesMask(std::string_view name, std::string_view mask);
+    static ShortString<80> FormatEntry(const platform::DirEntry& entry, bool isFile,
+                                       bool columnsView);
 
     PickerLayout pickerLayout{};  // after Init its corners are the list area
     int cursor = 0;
@@ -99,7 +90,7 @@ class FilePicker : public Window {
     std::vector<PickerEntry> entries;
 
   private:
-    void AddEntry(const DirectoryEntry& entry, bool isFile, bool isParent);
+    void AddEntry(const platform::DirEntry& entry, bool isFile, bool isParent);
     void SetCursorColours(int index, bool underCursor);
     void PlaceShown();
     void MoveCursor(int distance);

@@ -181,23 +181,23 @@ TEST_F(FilePickerTest, RealNamesAreHandedBackWhateverTheDisplayShows) {
 TEST_F(FilePickerTest, TheMaskChoosesFilesButNeverDirectories) {
     EXPECT_EQ(Run(ColumnsPickerLayout, Dir(work) + "*.hex", "Esc"), keys::Esc);
     EXPECT_EQ(Names(), (std::vector<std::string>{"..", "SRC", "A.HEX"}));
-    EXPECT_TRUE(FilePicker::MatchesMask("README", "*.*"));
-    EXPECT_TRUE(FilePicker::MatchesMask("prog", "prog.*"));
-    EXPECT_TRUE(FilePicker::MatchesMask("Prog.Hex", "PROG.HEX"));
-    EXPECT_TRUE(FilePicker::MatchesMask("b.bin", "?.BIN"));
-    EXPECT_FALSE(FilePicker::MatchesMask("bb.bin", "?.bin"));
-    EXPECT_FALSE(FilePicker::MatchesMask("a.hex", "*.bin"));
-    EXPECT_TRUE(FilePicker::MatchesMask("a.b.hex", "*.hex"));
+    MakeFile(work / "README");
+    MakeFile(work / "c.Hex");
+    EXPECT_EQ(Run(ColumnsPickerLayout, Dir(work) + "*.HEX", "Esc"), keys::Esc);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"..", "SRC", "A.HEX", "c.Hex"}));
+    EXPECT_EQ(Run(ColumnsPickerLayout, Dir(work) + "*.*", "Esc"), keys::Esc);
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"..", "SRC", "A.HEX", "B.BIN", "README", "c.Hex"}));
 }
 
 TEST_F(FilePickerTest, DetailViewFormatAndMoves) {
-    DirectoryEntry prog{"PROG.HEX", false, 999, 1992, 3, 5};
+    platform::DirEntry prog{"PROG.HEX", false, 999, 1992, 3, 5, 0, 0, 0};
     EXPECT_EQ(FilePicker::FormatEntry(prog, true, false).View(),
               " prog     hex      999   5-Mar-92 ");
-    DirectoryEntry src{"SRC", true, 4096, 2007, 12, 25};
+    platform::DirEntry src{"SRC", true, 0, 2007, 12, 25, 0, 0, 0};
     EXPECT_EQ(FilePicker::FormatEntry(src, false, false).View(),
               " SRC               DIR  25-Dec-07 ");
-    DirectoryEntry dotted{".profile", false, 5, 2024, 1, 1};
+    platform::DirEntry dotted{".profile", false, 5, 2024, 1, 1, 0, 0, 0};
     EXPECT_EQ(FilePicker::FormatEntry(dotted, true, false).View().substr(0, 14), " .profile     ");
     EXPECT_EQ(FilePicker::FormatEntry(prog, true, true).View(), " prog.hex     ");
 
@@ -237,6 +237,27 @@ TEST_F(FilePickerTest, MovingPastTheLastRowScrollsByOneRow) {
     EXPECT_EQ(picker.cursor, 65);
     EXPECT_EQ(ShownColumnsEntry(0), " f104         ");
     EXPECT_EQ(ShownColumnsEntry(60), " f164         ");
+}
+
+TEST_F(FilePickerTest, ComingBackUpKeepsTheDirectoryJustLeftOnTheScreen) {
+    fs::path many = root / "many";
+    for (int i = 0; i < 80; ++i) fs::create_directories(many / ("d" + std::to_string(100 + i)));
+    struct {
+        const char* left;
+        int cursor, firstShown;
+    } cases[] = {
+        {"d110", 11, 11},  // a screenful from it to the end: it comes first
+        {"d170", 71, 16},  // near the end: the last screenful
+        {"d103", 4, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(ColumnsPickerLayout, Dir(many / c.left), "Enter Esc"), keys::Esc);
+        EXPECT_EQ(picker.Path(), Dir(many) + "*.*");
+        EXPECT_EQ(picker.cursor, c.cursor) << c.left;
+        EXPECT_EQ(picker.firstShown, c.firstShown) << c.left;
+        EXPECT_EQ(ShownColumnsEntry(c.cursor - c.firstShown),
+                  " " + std::string(c.left) + "         ");
+    }
 }
 
 TEST_F(FilePickerTest, AnUnreadableOrEmptyListShowsNoFilesAndReturnsAtOnce) {
