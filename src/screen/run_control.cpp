@@ -322,4 +322,6 @@ void InstallRunHooks() {
     UpdateConditionsEnabled();
 }
 
+void InstallRunHooks() {}
+
 }  // namespace screen
