@@ -1,16 +1,50 @@
-// z80model: the debugger's entry point. The terminal program is being built;
-// until then this says so and leaves.
+// z80model [program-file]: the debugger in the terminal. Everything but the
+// terminal itself lives in z80_app_core, so tests run the same program headless.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/main_loop.h"
 #include "platform/key_diagnostic.h"
+#include "platform/terminal.h"
+
+namespace {
+
+void PrintUsage() {
+    std::printf(
+        "Usage: z80model [program-file]\n"
+        "       z80model --keys | --help | --version\n"
+        "\n"
+        "A full-screen Z80 simulator and debugger for an 80 x 25 terminal.\n"
+        "program-file   a binary, Intel HEX or listing file, read by the first Disk\n"
+        "               command; \".HEX\" is added when the name has no extension.\n"
+        "--keys         show the key codes the terminal sends, to check its set-up.\n"
+        "Settings are kept in Config.z80 in the current directory.\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("z80model %s\n", Z80MODEL_VERSION);
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        PrintUsage();
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--keys") == 0) return platform::RunKeyDiagnostic();
-    std::printf("z80model %s: the terminal debugger is not built yet.\n", Z80MODEL_VERSION);
+
+    const std::vector<std::string> parameters(argv + 1, argv + argc);
+    std::string error;
+    if (!platform::StartTerminal(error)) {
+        std::fprintf(stderr, "z80model: %s\n", error.c_str());
+        return 1;
+    }
+    const app::Ending ending = app::Run(parameters);
+    platform::StopTerminal();
+    // Row 25 said so on the program's own screen, which is gone now.
+    if (ending == app::Ending::Terminated) std::printf("Program terminated by user\n");
     return 0;
 }

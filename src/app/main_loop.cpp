@@ -5,6 +5,7 @@
 #include "files/config_record.h"
 #include "files/disk_menu.h"
 #include "machine/machine_state.h"
+#include "platform/cp866.h"
 #include "platform/keys.h"
 #include "screen/breakpoint_window.h"
 #include "screen/key_bar.h"
@@ -27,6 +28,7 @@
 
 namespace app {
 
+using platform::operator""_cp866;
 using screen::activeWindowNumber;
 using screen::menuChoice;
 using screen::pendingKey;
@@ -46,18 +48,18 @@ ui::MenuBar mainMenu;
 void BuildMainMenu() {
     const ui::MenuBarLayout layout{23, 24, 15, 0, 0, 7, true};
     const ui::MenuEntry first[] = {
-        {"rAm", "Пpосмотp и pедактиpование памяти (Alt-A)"},
-        {"Ports", "Пpосмотp и pедактиpование поpтов (Alt-P)"},
-        {"Step", "Выполнение шага пpогpаммы (Alt-S)"},
-        {"Over", "Выполнение пpоцедуpы/шага пpогpаммы (Alt-O)"},
-        {"Go", "Запуск пpогpаммы (Alt-G)"},
-        {"Nstep", "Выполнение N шагов пpогpаммы (Alt-N)"},
-        {"Reset", "Сбpос микpопpоцессоpа (Alt-R)"},
-        {"Disk", "Выбоp pабочего диска, чтение/запись файла пpогpаммы (Alt-D)"},
+        {"rAm", "Пpосмотp и pедактиpование памяти (Alt-A)"_cp866},
+        {"Ports", "Пpосмотp и pедактиpование поpтов (Alt-P)"_cp866},
+        {"Step", "Выполнение шага пpогpаммы (Alt-S)"_cp866},
+        {"Over", "Выполнение пpоцедуpы/шага пpогpаммы (Alt-O)"_cp866},
+        {"Go", "Запуск пpогpаммы (Alt-G)"_cp866},
+        {"Nstep", "Выполнение N шагов пpогpаммы (Alt-N)"_cp866},
+        {"Reset", "Сбpос микpопpоцессоpа (Alt-R)"_cp866},
+        {"Disk", "Выбоp pабочего диска, чтение/запись файла пpогpаммы (Alt-D)"_cp866},
     };
     mainMenu.Init(layout, first);
-    mainMenu.Append({"Break", "Задание условий останова(Alt-B)"});
-    mainMenu.Append({"Edit", "Pедактиpование и компиляция текста (Alt-E)"});
+    mainMenu.Append({"Break", "Задание условий останова(Alt-B)"_cp866});
+    mainMenu.Append({"Edit", "Pедактиpование и компиляция текста (Alt-E)"_cp866});
 }
 
 // The user-interface objects and the configuration, steps 6-8 of start-up.
@@ -233,15 +235,16 @@ void ShutDown() {
 
 namespace app {
 
-int Run(const std::vector<std::string>& parameters) {
+Ending Run(const std::vector<std::string>& parameters) {
     try {
         StartUp(parameters);
         RunMainLoop();
         ShutDown();
     } catch (const ui::ProgramTerminated&) {
         // The reader has already said so on row 25; nothing is written.
+        return Ending::Terminated;
     }
-    return 0;
+    return Ending::Normal;
 }
 
 }  // namespace app

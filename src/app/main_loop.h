@@ -21,9 +21,11 @@ void RunMainLoop();
 // Plain screen, menu released, configuration written.
 void ShutDown();
 
-// StartUp, RunMainLoop and ShutDown; a Ctrl-C anywhere ends it without
-// writing the configuration. Returns the exit code.
-int Run(const std::vector<std::string>& parameters);
+enum class Ending { Normal, Terminated };
+
+// StartUp, RunMainLoop and ShutDown; a Ctrl-C anywhere ends it at once
+// without writing the configuration (Terminated).
+Ending Run(const std::vector<std::string>& parameters);
 
 // Step 3 of a pass: a hot key selects its menu item; Alt-1 ... Alt-4 become
 // Tab with the focus set up for window 1 ... 4.

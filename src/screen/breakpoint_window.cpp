@@ -1,15 +1,118 @@
-// Placeholder until the breakpoint and break-conditions windows are written.
 #include "screen/breakpoint_window.h"
 
+#include <string>
+
+#include "files/config_record.h"
+#include "machine/machine_state.h"
+#include "platform/cp866.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "screen/layout.h"
+#include "screen/program_window.h"
 #include "screen/session.h"
+#include "screen/stop_test.h"
+#include "ui/hex_text.h"
+#include "ui/keyboard.h"
+#include "ui/line_editor.h"
+#include "ui/window.h"
+#include "z80text/symbol_table.h"
 
 namespace screen {
 
-void RunBreakpointWindow() {
-    pendingKey = 0;
+using platform::operator""_cp866;
+namespace keys = platform::keys;
+
+namespace {
+
+constexpr char BreakpointGlyph = '\x10';
+constexpr char CheckMark = '\xFB';
+
+ui::Window breakpointWindow;
+
+// The window widens with the program window while symbols are shown, so the
+// listing line with its label column fits.
+void PlaceBreakpointWindow() {
+    ui::WindowLayout layout = ScreenLayout[BreakpointRow];
+    layout.x1 = z80text::symbolsShown ? 19 : 24;
+    layout.x2 = z80text::symbolsShown ? 64 : 59;
+    breakpointWindow.Init(layout);
 }
+
+void WriteConditionMark(int index) {
+    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    const bool on = files::config.breakConditions[static_cast<std::size_t>(index)].enabled != 0;
+    ui::WriteAt(5, index + 2, std::string(1, on ? CheckMark : ' '));
+}
+
+}  // namespace
+
+void RunBreakpointWindow() {
+    PlaceBreakpointWindow();
+    breakpointWindow.Open();
+    const ui::WindowLayout& w = breakpointWindow.layout;
+    const int innerWidth = w.x2 - w.x1 - 3;
+    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    ui::WriteAt(3, 2, "Адpес: "_cp866);
+    ui::WriteAt(7, 5, "(Ins - установка/сбpос КТ)"_cp866);
+    const ui::KeySet endKeys = GlobalHotKeys + ui::KeySet{keys::Enter, keys::Esc, keys::Ins};
+    bool changed = false;
+    do {
+        std::string text = ui::WordToHex(breakpointAddress);
+        uint16_t lineAddress = breakpointAddress;
+        std::string line = ListingLineText(lineAddress);
+        line.resize(static_cast<std::size_t>(innerWidth), ' ');
+        ui::SetColours(ColourPalette[White], ColourPalette[Blue]);
+        ui::WriteAt(3, 3, line);
+        ui::SetColours(ColourPalette[Black], ColourPalette[Green]);
+        platform::ShowCursor(true);
+        pendingKey = ui::EditLine(text, 4, 10, 2, ui::HexDigitKeys, endKeys);
+        platform::ShowCursor(false);
+        breakpointAddress = ui::HexToWord(text);
+        if (pendingKey == keys::Ins) {
+            machine::ToggleBreakpoint(breakpointAddress);
+            changed = true;
+        }
+    } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
+    if (changed) RefreshListing();
+    if (pendingKey == keys::Esc || pendingKey == keys::CtrlF8) pendingKey = 0;
+    breakpointWindow.Close();
+}
+
 void RunConditionsWindow(uint8_t& key) {
-    key = 0;
+    BreakConditionsWindow.Open();
+    ui::SetColours(ColourPalette[Yellow], ColourPalette[LightGrey]);
+    for (int k = 0; k < files::BreakConditionCount; ++k)
+        ui::WriteAt(6, k + 2, ConditionLabels[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < files::BreakConditionCount; ++k) {
+        WriteConditionMark(k);
+        ui::WriteAt(10, k + 2, ConditionText(k));
+    }
+    platform::ShowCursor(true);
+    int r = 0;
+    do {
+        std::string text = ConditionText(r);
+        ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+        key = ui::EditLineOverwrite(text, static_cast<int>(text.size()), 10, r + 2,
+                                    ui::HexDigitKeys, ui::NavigationKeys);
+        files::BreakCondition& c = files::config.breakConditions[static_cast<std::size_t>(r)];
+        c.value = ui::HexToWord(text);
+        if (key == keys::Enter) {
+            c.enabled = c.enabled ? 0 : 1;
+            WriteConditionMark(r);
+        } else if (key == keys::Up) {
+            r = r == 0 ? files::BreakConditionCount - 1 : r - 1;
+        } else if (key == keys::Down) {
+            r = r == files::BreakConditionCount - 1 ? 0 : r + 1;
+        }
+    } while (key != keys::Esc);
+    platform::ShowCursor(false);
+    UpdateConditionsEnabled();
+    BreakConditionsWindow.Close();
+}
+
+void MarkBreakpointCell(int column, int row, uint16_t address) {
+    ui::WriteAt(column - 1, row,
+                std::string(1, machine::IsBreakpoint(address) ? BreakpointGlyph : ' '));
 }
 
 }  // namespace screen

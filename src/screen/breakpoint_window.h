@@ -1,14 +1,22 @@
-// Breakpoints by address (Ctrl-F8) and the break-conditions window (Break).
+// Breakpoints by address (Ctrl-F8), the break-conditions window (Break) and the
+// breakpoint marker of the memory grid.
 #pragma once
 
 #include <cstdint>
 
 namespace screen {
 
-// Sets and clears breakpoints by address; leaves its ending key in pendingKey.
+// The address the breakpoint window showed last; offered when it opens again.
+inline uint16_t breakpointAddress = 0x0000;
+
+// Sets and clears breakpoints by address; leaves its ending key in pendingKey
+// (0 for Esc and for Ctrl-F8, which only closes the window).
 void RunBreakpointWindow();
 // Edits the break conditions; key is the key it was entered with and, on
-// return, the key that ended it.
+// return, the key that ended it (always Esc).
 void RunConditionsWindow(uint8_t& key);
+// The memory grid's cell decoration: the triangle one column left of a cell
+// whose address carries a breakpoint, a blank otherwise, in the current colours.
+void MarkBreakpointCell(int column, int row, uint16_t address);
 
 }  // namespace screen

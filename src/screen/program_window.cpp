@@ -1,29 +1,389 @@
-// Placeholder bodies until the listing lands (next commit).
 #include "screen/program_window.h"
 
+#include <algorithm>
+
+#include "machine/executor.h"
+#include "machine/machine_state.h"
+#include "platform/cp866.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "screen/block_operations.h"
+#include "screen/dialogs.h"
+#include "screen/key_bar.h"
+#include "screen/layout.h"
+#include "screen/program_edit.h"
+#include "screen/run_control.h"
 #include "screen/session.h"
+#include "screen/stack_window.h"
+#include "ui/keyboard.h"
+#include "z80text/disassembler.h"
+#include "z80text/symbol_table.h"
 
 namespace screen {
 
-void FormatListingLine(uint16_t& address, ListingText& text) {
-    text.Clear();
-    ++address;
+using platform::operator""_cp866;
+namespace keys = platform::keys;
+
+namespace {
+
+constexpr int PlainWidth = 33;
+constexpr int SymbolsWidth = 54;
+constexpr int BytesEnd = 18;  // the instruction text (or the label) starts after this
+constexpr int LabelEnd = 28;  // the instruction text starts after this with symbols on
+constexpr int FirstListingRow = 3;
+constexpr int TextColumn = 2;
+constexpr uint8_t MarkerGlyph = 0x10;  // ►
+
+constexpr std::string_view PlainHeader = " АДРЕС  КОД       МНЕМОНИКА     "_cp866;
+constexpr std::string_view SymbolsHeader = " АДРЕС  КОД     МЕТКА       МНЕМОНИКА                "_cp866;
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+void PutByte(ListingText& text, uint8_t v) {
+    text.PushBack(HexDigits[v >> 4]);
+    text.PushBack(HexDigits[v & 15]);
 }
+
+void PadTo(ListingText& text, std::size_t length) {
+    if (text.size() < length) text.Append(length - text.size(), ' ');
+}
+
+// The one place that knows where the listing ends: an instruction whose last
+// byte would be at FFFF or beyond is not listed past its first byte.
+bool ReachesEndOfMemory(uint16_t address, uint8_t length) {
+    return length > 0xFFFF - address;
+}
+
+uint16_t NextLineAddress(uint16_t address) {
+    const uint8_t n = machine::InstructionLength(address);
+    return ReachesEndOfMemory(address, n) ? address : static_cast<uint16_t>(address + n);
+}
+
+int ScreenRowOf(int line) {
+    return ProgramWindow.layout.y1 + FirstListingRow - 1 + line - 1;
+}
+int ScreenColumnOf(int windowColumn) {
+    return ProgramWindow.layout.x1 + windowColumn - 1;
+}
+
+// Writes one listing line across the inner width; the text buffer is reused.
+void DrawListingLine(int line, ListingText& text) {
+    uint16_t address = ListingLines[line - 1];
+    FormatListingLine(address, text);
+    PadTo(text, static_cast<std::size_t>(ListingWidth()));
+    platform::WriteAbsolute(ScreenColumnOf(TextColumn), ScreenRowOf(line), text,
+                            ListingLineAttribute(ListingLines[line - 1]));
+}
+
+void PaintLineColour(int line) {
+    platform::ChangeAttributes(ScreenColumnOf(TextColumn), ScreenRowOf(line), ListingWidth(),
+                               ListingLineAttribute(ListingLines[line - 1]));
+}
+
+void CopyLinesToHistory() {
+    std::copy_n(ListingLines.begin(), ListingLineCount, ListingHistory.begin() + historyTop);
+}
+
+void RestartHistory(uint16_t address) {
+    historyTop = 0;
+    historyBase = address;
+    cursorLine = 1;
+}
+
+void SetViewFromCursor() {
+    viewAddress = ListingLines[cursorLine - 1];
+}
+
+void WriteBreakpointMarker() {
+    platform::WriteAbsolute(ScreenColumnOf(TextColumn), ScreenRowOf(cursorLine),
+                            machine::IsBreakpoint(viewAddress) ? "\x10" : " ",
+                            ListingLineAttribute(viewAddress));
+}
+
+// The cursor loop: the line editor reads the keys on the cursor line, and the
+// keys it hands back move the cursor, toggle a breakpoint or leave.
+uint8_t RunCursorLoop() {
+    platform::ShowCursor(true);
+    uint8_t key = 0;
+    for (;;) {
+        PaintLineColour(cursorLine);
+        ProgramWindow.Activate();
+        key = EditProgramLine();
+        switch (key) {
+            case keys::Up:
+                if (cursorLine == 1) {
+                    ScrollListingUp(1);
+                } else {
+                    --cursorLine;
+                }
+                SetViewFromCursor();
+                continue;
+            case keys::Down:
+                if (cursorLine == ListingLineCount) {
+                    ScrollListingDown(1);
+                } else if (ListingLines[cursorLine] != ListingLines[cursorLine - 1]) {
+                    // Lines after the end of memory repeat the last instruction.
+                    ++cursorLine;
+                }
+                SetViewFromCursor();
+                continue;
+            case keys::PgUp:
+                if (cursorLine < 13) {
+                    ScrollListingUp(12);
+                } else {
+                    cursorLine -= 12;
+                }
+                SetViewFromCursor();
+                continue;
+            case keys::PgDn:
+                if (cursorLine > 7) {
+                    ScrollListingDown(12);
+                } else {
+                    cursorLine += 12;
+                }
+                SetViewFromCursor();
+                continue;
+            case keys::Ins:
+                machine::ToggleBreakpoint(viewAddress);
+                WriteBreakpointMarker();
+                continue;
+            default:
+                break;
+        }
+        if (key == keys::Esc || IsGlobalHotKey(key) || ui::FunctionKeys.Contains(key)) break;
+        ui::Beep();
+    }
+    platform::ShowCursor(false);
+    return key;
+}
+
+void ViewAddressPrompt() {
+    ViewAddressHint.Highlight();
+    if (PromptValue("Адpес пpосмотpа"_cp866, 4, viewAddress)) {
+        BuildListingLines(viewAddress);
+        DrawListing();
+    }
+    ViewAddressHint.Normal();
+}
+
+void TakeFocus() {
+    activeWindowNumber = 3;
+    ProgramWindow.SetFrame(FocusFrame);
+    ProgramWindow.DrawFrame();
+    DrawWindowMarker();
+    DrawProgramKeyBar();
+}
+
+void LeaveFocus() {
+    ProgramWindow.SetFrame(ScreenLayout[ProgramRow].frame);
+    ProgramWindow.DrawFrame();
+    DrawWindowMarker();
+    DrawSymbolMarker();
+}
+
+}  // namespace
+
+int ListingWidth() {
+    return z80text::symbolsShown ? SymbolsWidth : PlainWidth;
+}
+
+uint8_t ListingLineAttribute(uint16_t address) {
+    return address == machine::machineState.pc ? Attribute(Black, Green) : Attribute(White, Blue);
+}
+
+void FormatListingLine(uint16_t& address, ListingText& text) {
+    const uint16_t a = address;
+    const uint8_t n = machine::InstructionLength(a);
+    text.Clear();
+    text.PushBack(machine::IsBreakpoint(a) ? static_cast<char>(MarkerGlyph) : ' ');
+    PutByte(text, static_cast<uint8_t>(a >> 8));
+    PutByte(text, static_cast<uint8_t>(a));
+    text.PushBack(' ');
+    PutByte(text, machine::ReadByte(a));
+    if (ReachesEndOfMemory(a, n)) {
+        text.Append(" ??");
+        address = static_cast<uint16_t>(0xFFFF + n);
+        return;
+    }
+    for (int i = 1; i < n && i < 4; ++i) {
+        text.PushBack(' ');
+        PutByte(text, machine::ReadByte(static_cast<uint16_t>(a + i)));
+    }
+    PadTo(text, BytesEnd);
+    if (z80text::symbolsShown) {
+        if (auto name = z80text::FindSymbolName(a)) {
+            text.Append(*name);
+            text.PushBack(':');
+        }
+        PadTo(text, LabelEnd);
+    }
+    text.Append(z80text::DisassemblyField(a));
+    address = static_cast<uint16_t>(a + n);
+}
+
 std::string ListingLineText(uint16_t& address) {
     ListingText text;
     FormatListingLine(address, text);
     return std::string(text.View());
 }
-void BuildListingLines(uint16_t) {}
-void DrawListingHeader() {}
-void DrawListing() {}
-void PositionListing(bool, uint16_t&, uint8_t&) {}
-void ScrollListingDown(int) {}
-void ScrollListingUp(int) {}
-void RefreshListing() { displayStale = false; }
-void FollowPc() {}
-void RunProgramWindow() { pendingKey = 0; }
-int ListingWidth() { return 33; }
-uint8_t ListingLineAttribute(uint16_t) { return 0x1F; }
+
+void BuildListingLines(uint16_t start) {
+    ListingLines[0] = start;
+    for (int i = 1; i <= ListingLineCount; ++i) ListingLines[i] = NextLineAddress(ListingLines[i - 1]);
+}
+
+void DrawListingHeader() {
+    const std::string_view header = z80text::symbolsShown ? SymbolsHeader : PlainHeader;
+    platform::WriteAbsolute(ScreenColumnOf(TextColumn), ProgramWindow.layout.y1 + 1, header,
+                            Attribute(Yellow, Red));
+}
+
+void DrawListing() {
+    ListingText text;
+    for (int line = 1; line <= ListingLineCount; ++line) DrawListingLine(line, text);
+}
+
+void PositionListing(bool interactive, uint16_t& address, uint8_t& key) {
+    bool restart = displayStale || historyBase > address ||
+                   ListingHistory[static_cast<std::size_t>(historyTop + 15)] < address;
+    if (!restart) {
+        int found = -1;
+        for (int k = 0; k <= historyTop + 18; ++k) {
+            if (ListingHistory[static_cast<std::size_t>(k)] >= address) {
+                found = k;
+                break;
+            }
+        }
+        if (found < 0) {
+            restart = true;
+        } else if (ListingHistory[static_cast<std::size_t>(found)] == lastCursorAddress) {
+            // the listing as it was left
+        } else if (found <= historyTop) {
+            historyTop = found;
+        } else {
+            cursorLine = 1;
+        }
+    }
+    uint16_t start = address;
+    if (restart) {
+        RestartHistory(address);
+    } else {
+        start = ListingHistory[static_cast<std::size_t>(historyTop)];
+    }
+    BuildListingLines(start);
+    SetViewFromCursor();
+    CopyLinesToHistory();
+    if (interactive) key = RunCursorLoop();
+    address = ListingLines[cursorLine - 1];
+    lastCursorAddress = address;
+    displayStale = key == keys::F2 || key == keys::F3 || key == keys::F7 || key == keys::F8;
+}
+
+void ScrollListingDown(int s) {
+    const std::array<uint16_t, ListingLineCount + 1> old = ListingLines;
+    BuildListingLines(old[static_cast<std::size_t>(s)]);
+    for (int j = 1; j <= 18; ++j) {
+        if (ListingLines[static_cast<std::size_t>(j)] == ListingLines[static_cast<std::size_t>(j - 1)]) {
+            // The end of memory is on the screen: scroll only so far that the
+            // last instruction stays on the last line.
+            s = std::max(0, s + j - 19);
+            BuildListingLines(old[static_cast<std::size_t>(s)]);
+            SetViewFromCursor();
+            break;
+        }
+    }
+    if (s == 0) return;
+    const int lastTop = HistorySize - ListingLineCount;
+    if (historyTop + s > lastTop) {
+        // The history is full: forget the oldest lines. The top moves to the
+        // last place that still holds a whole screen, so that the lines kept
+        // before it are the ones just scrolled past.
+        const int drop = historyTop + s - lastTop;
+        std::copy(ListingHistory.begin() + drop, ListingHistory.end(), ListingHistory.begin());
+        historyBase = ListingHistory[0];
+        historyTop = lastTop;
+    } else {
+        historyTop += s;
+    }
+    SetViewFromCursor();
+    CopyLinesToHistory();
+    DrawListing();
+}
+
+void ScrollListingUp(int s) {
+    if (ListingLines[0] == 0 || historyTop == 0) return;
+    s = std::min(s, historyTop);
+    historyTop -= s;
+    std::copy_n(ListingHistory.begin() + historyTop, ListingLineCount, ListingLines.begin());
+    ListingLines[ListingLineCount] = NextLineAddress(ListingLines[ListingLineCount - 1]);
+    if (s > 0) {
+        SetViewFromCursor();
+        DrawListing();
+    }
+}
+
+void RefreshListing() {
+    PositionListing(false, viewAddress, pendingKey);
+    DrawListingHeader();
+    DrawListing();
+}
+
+void FollowPc() {
+    const uint16_t pc = machine::machineState.pc;
+    if (pc < ListingLines[0] || pc > ListingLines[ListingLineCount - 1]) {
+        viewAddress = pc;
+        cursorLine = 1;
+        displayStale = true;
+        RefreshListing();
+    } else {
+        for (int line = 1; line <= ListingLineCount; ++line) PaintLineColour(line);
+    }
+    DrawStackLines(stackTop);
+}
+
+void RunProgramWindow() {
+    TakeFocus();
+    if (displayStale && PromptValue("Адpес пpосмотpа"_cp866, 4, viewAddress)) RefreshListing();
+    for (;;) {
+        if (pendingKey != keys::F2) RefreshListing();
+        pendingKey = 0;
+        PositionListing(true, viewAddress, pendingKey);
+        if (pendingKey == 0) pendingKey = ui::UpperCaseKey(ui::ReadKeyCode());
+        switch (pendingKey) {
+            case keys::F2:
+                ViewAddressPrompt();
+                break;
+            case keys::F4: {
+                const uint16_t a = viewAddress;
+                RunToCursor(a);
+                viewAddress = a;
+                DrawProgramKeyBar();
+                break;
+            }
+            case keys::F7:
+                RunCommand(3);
+                break;
+            case keys::F8:
+                RunCommand(4);
+                DrawProgramKeyBar();
+                break;
+            case keys::CtrlF9:
+                RunCommand(5);
+                DrawProgramKeyBar();
+                break;
+            case keys::F3:
+                HandleMemoryKey(pendingKey);
+                RedrawStackIfShown(viewAddress);
+                break;
+            default:
+                HandleMemoryKey(pendingKey);
+                break;
+        }
+        if (ui::FunctionKeys.Contains(pendingKey)) RefreshListing();
+        const bool staysOpen = pendingKey == keys::CtrlF8 || pendingKey == keys::CtrlF9;
+        if (pendingKey == keys::Esc || (IsGlobalHotKey(pendingKey) && !staysOpen)) break;
+    }
+    LeaveFocus();
+}
 
 }  // namespace screen

@@ -1,16 +1,61 @@
-// The run commands: Step, Over, Go and Nstep, with their screen follow-up.
+// The run commands: Step, Over, Go and Nstep, the run to the cursor line, with
+// the keyboard while a program runs and the screen follow-up afterwards.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace screen {
 
 // The trace window's line counter: the current PC's line is on window row
 // traceRow + 1. Reset puts it back to 2.
 inline uint8_t traceRow = 2;
+// A free run is in progress; EndRun clears it.
+inline bool running = false;
+// The length of an N-step run, kept for the next one; 0 means 65,536.
+inline uint16_t stepCount = 0x0012;
+
+// The free run and Over look at the keyboard once per this many steps: often
+// enough that Enter, Esc, F1 and F2 act within microseconds, rarely enough that
+// the test costs nothing beside the executor.
+constexpr unsigned KeyPollInterval = 256;
 
 // kind 3 step, 4 step over, 5 free run from a start address, 6 N steps.
-// Leaves pendingKey 0 unless a key ended the run.
+// Leaves pendingKey 0 unless a message box was closed with a key.
 void RunCommand(int kind);
+// Before any run: remembers SP, clears the stop flags, shows the newest trace entries.
+void PrepareRun(uint16_t& savedSP);
+// One Step, then ShowStep unless the opcode was undefined.
+void StepAndShow();
+// The state after a step: the new trace line, the clock count, the registers.
+void ShowStep();
+// Over: a taken CALL runs to its return without drawing or recording.
+void StepOver();
+// The free run of Go and of the run to cursor.
+void RunFree();
+// Ends a free run and brings the whole screen up to date.
+void EndRun();
+// "Enter Останов", "F1 INT=n", "F2 NMI=n" in the bottom area.
+void DrawRunStatus();
+// F1 and F2 while running; other keys change nothing.
+void HandleRunKey(uint8_t key);
+// The listing follows PC, the stack window SP, and the stop reason is shown.
+void ReportStop(int kind, uint16_t savedSP);
+// The program window's F4: a free run that stops at address as at a breakpoint,
+// without reporting one there; a breakpoint already set at address stays.
+void RunToCursor(uint16_t address);
+
+// Makes the machine ask the user for port input and the interrupt vector, accept
+// interrupts and stop at breakpoints and conditions. Called once at start-up after
+// the configuration has been read.
+void InstallRunHooks();
+
+// "Ввод из поpта: PC=…, <instruction>;по адpесу=…" (cp866) for an input at pc.
+std::string PortPromptTitle(uint16_t pc, uint16_t port);
+
+// The hooks InstallRunHooks puts in place.
+uint8_t PromptPortInput(uint16_t port);
+bool PromptInterruptVector(uint16_t& vector);
+void ShowInterruptMoment();
 
 }  // namespace screen

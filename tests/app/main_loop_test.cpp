@@ -98,6 +98,8 @@ TEST_F(MainLoopTest, StartUpDrawsTheMainScreen) {
     EXPECT_EQ(platform::RowText(23, DiskColumn, DiskColumn + 5), " Disk ");
     EXPECT_EQ(platform::AttributeAt(DiskColumn, 23), Selected);
     EXPECT_NE(platform::AttributeAt(RamColumn, 23), Selected);
+    EXPECT_EQ(platform::RowTextTrimmed(24),
+              " Выбоp pабочего диска, чтение/запись файла пpогpаммы (Alt-D)");
     EXPECT_EQ(screen::menuChoice, 8);
     EXPECT_EQ(screen::programFileName, "");
 }

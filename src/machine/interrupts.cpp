@@ -1,0 +1,81 @@
+#include "machine/interrupts.h"
+
+#include "machine/machine_state.h"
+
+namespace machine {
+
+bool KeepInterruptVector(uint16_t&) {
+    return true;
+}
+void ShowNothing() {}
+
+InterruptVectorHook AskInterruptVector = KeepInterruptVector;
+InterruptShownHook ShowInterrupt = ShowNothing;
+
+void InterruptCall(uint16_t target) {
+    MachineState& m = machineState;
+    m.sp = static_cast<uint16_t>(m.sp - 2);
+    WriteWord(m.sp, m.pc);
+    m.pc = target;
+    tStateCounter += 6;
+    m.halted = false;
+    m.iff1 = false;
+}
+
+void AcceptMaskableInterrupt() {
+    MachineState& m = machineState;
+    if (!m.intLine || !m.iff1) return;
+    ShowInterrupt();
+    if (m.interruptMode == 1)
+        m.interruptVector = Im1Address;
+    else if (m.interruptMode == 2)
+        m.interruptVector = static_cast<uint16_t>(m.i << 8 | (m.interruptVector & 0xFE));
+    // IM 0 and IM 2 ask which vector the device puts on the bus; withdrawing the
+    // request lowers the line, as if the device had given up.
+    if (m.interruptMode != 1 && !AskInterruptVector(m.interruptVector)) m.intLine = false;
+    if (m.intLine) {
+        // In IM 0 the vector is the service routine itself; in IM 2 it names the
+        // table entry that holds the routine's address.
+        const uint16_t target = m.interruptMode == 2
+                                    ? ReadWord(static_cast<uint16_t>(m.interruptVector & 0xFFFE))
+                                    : m.interruptVector;
+        m.iff2 = false;
+        InterruptCall(target);
+    }
+    ShowInterrupt();
+}
+
+void AcceptPendingInterrupts(uint8_t lastOpcode) {
+    MachineState& m = machineState;
+    if (lastOpcode == 0xFB) return;
+    if (m.nmiRequest) {
+        m.nmiRequest = false;
+        m.iff2 = m.iff1;
+        tStateCounter += NmiAcceptStates;
+        InterruptCall(NmiAddress);
+        return;
+    }
+    if (m.intLine && m.iff1) {
+        // Counted also when the vector question is then cancelled.
+        tStateCounter += m.interruptMode == 1 ? Im1AcceptStates : Im02AcceptStates;
+        AcceptMaskableInterrupt();
+    }
+}
+
+void ToggleIntLine() {
+    MachineState& m = machineState;
+    m.intLine = !m.intLine;
+    if (!m.intLine || !m.iff1) return;
+    if (m.interruptMode == 1)
+        m.interruptVector = Im1Address;
+    else if (m.interruptMode == 2)
+        m.interruptVector = static_cast<uint16_t>(m.i << 8);
+}
+
+void ToggleNmiLine() {
+    MachineState& m = machineState;
+    m.nmiLine = !m.nmiLine;
+    if (!m.nmiRequest && !m.nmiLine) m.nmiRequest = true;
+}
+
+}  // namespace machine

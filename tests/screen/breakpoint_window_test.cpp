@@ -1,0 +1,151 @@
+// The breakpoint window (Ctrl-F8), the break-conditions window and the grid
+// marker, headless.
+#include "screen/breakpoint_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "files/config_record.h"
+#include "machine/machine_state.h"
+#include "platform/keys.h"
+#include "platform/test_support.h"
+#include "run_fixture.h"
+#include "screen/session.h"
+#include "screen/stop_test.h"
+#include "z80text/symbol_table.h"
+
+namespace {
+
+using namespace machine;
+using platform::KeysExhausted;
+using run_test::RunFixture;
+namespace keys = platform::keys;
+
+using BreakpointWindowTest = RunFixture;
+
+TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
+    session.Keys("12 Ins");
+    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
+    EXPECT_TRUE(IsBreakpoint(0x0012));
+    EXPECT_EQ(screen::breakpointAddress, 0x0012);
+    // The window: frame columns 24-59, rows 9-14, the title in the top line.
+    EXPECT_EQ(platform::CharacterAt(24, 9), 0xC9);
+    EXPECT_EQ(platform::CharacterAt(59, 14), 0xBC);
+    EXPECT_NE(platform::RowText(9, 24, 59).find("Контpольная точка останова"), std::string::npos);
+    EXPECT_EQ(platform::RowText(10, 26, 36), "Адpес: 0012");
+    EXPECT_EQ(platform::RowText(13, 30, 55), "(Ins - установка/сбpос КТ)");
+    EXPECT_EQ(platform::AttributeAt(33, 10), 0x20);  // the field: black on green
+
+    platform::HeadlessSession again("Ins Esc");
+    screen::RunBreakpointWindow();  // offers 0012 again
+    EXPECT_FALSE(IsBreakpoint(0x0012));
+    EXPECT_EQ(screen::pendingKey, 0);
+}
+
+TEST_F(BreakpointWindowTest, WidensWhileSymbolsAreShown) {
+    z80text::symbolsShown = true;
+    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
+    EXPECT_EQ(platform::CharacterAt(19, 9), 0xC9);
+    EXPECT_EQ(platform::CharacterAt(64, 14), 0xBC);
+}
+
+TEST_F(BreakpointWindowTest, EndingKeys) {
+    struct Case {
+        const char* keys;
+        uint8_t pendingAfter;
+    };
+    for (const Case c :
+         {Case{"Esc", 0}, Case{"Ctrl-F8", 0}, Case{"Alt-S", keys::AltS}, Case{"5 Enter Esc", 0}}) {
+        session.Keys(c.keys);
+        screen::RunBreakpointWindow();
+        EXPECT_EQ(screen::pendingKey, c.pendingAfter) << c.keys;
+        EXPECT_TRUE(session.platform.keys.empty()) << c.keys;
+    }
+    EXPECT_EQ(screen::breakpointAddress, 0x0005);  // Enter only shows the address's line
+    EXPECT_FALSE(IsBreakpoint(0x0005));
+}
+
+TEST_F(BreakpointWindowTest, ClosingPutsTheScreenBack) {
+    platform::WriteAbsolute(20, 10, "underneath the window", 0x17);
+    const std::string before = platform::ScreenText();
+    session.Keys("Esc");
+    screen::RunBreakpointWindow();
+    EXPECT_EQ(platform::ScreenText(), before);
+}
+
+TEST_F(BreakpointWindowTest, GridMarkerFollowsTheMap) {
+    SetBreakpoint(0x1234, true);
+    platform::SetActiveRegion({10, 5, 60, 20});
+    screen::MarkBreakpointCell(5, 3, 0x1234);
+    screen::MarkBreakpointCell(8, 3, 0x1235);
+    EXPECT_EQ(platform::CharacterAt(13, 7), 0x10);
+    EXPECT_EQ(platform::CharacterAt(16, 7), ' ');
+}
+
+using ConditionsWindowTest = RunFixture;
+
+// The window's frame is at columns 30-49, rows 6-18: entry i is on screen row i + 7.
+TEST_F(ConditionsWindowTest, ShowsLabelsMarksAndValues) {
+    Condition(1, 0x3F);
+    files::config.breakConditions[8].value = 0xBEEF;
+    uint8_t key = 0;
+    EXPECT_THROW(screen::RunConditionsWindow(key), KeysExhausted);
+    EXPECT_EQ(platform::RowText(7, 34, 41), " PSW=00 ");
+    EXPECT_EQ(platform::RowText(8, 34, 41), "√ACC=3F ");
+    EXPECT_EQ(platform::RowText(15, 34, 42), "  SP=BEEF");
+    EXPECT_EQ(platform::AttributeAt(35, 8), 0x7E);  // label yellow on light grey
+    EXPECT_EQ(platform::AttributeAt(39, 8), 0x70);  // value black on light grey
+}
+
+TEST_F(ConditionsWindowTest, EnterTogglesUpDownWrapTypingOverwritesEscCloses) {
+    // PSW on; Up wraps to IY, type 1234 over it; Down wraps to PSW, switch it off;
+    // Down to ACC, type 5, switch it on; hot keys do not end the window.
+    session.Keys("Enter Up 1234 Down Enter Down 5 Enter Alt-S Esc");
+    uint8_t key = 0;
+    screen::RunConditionsWindow(key);
+    EXPECT_EQ(key, keys::Esc);
+    const auto& t = files::config.breakConditions;
+    EXPECT_EQ(t[10].value, 0x1234);
+    EXPECT_EQ(t[10].enabled, 0);
+    EXPECT_EQ(t[0].enabled, 0);
+    EXPECT_EQ(t[1].enabled, 1);
+    EXPECT_EQ(t[1].value, 0x05);  // the first key typed replaces the old text
+    EXPECT_TRUE(screen::conditionsEnabled);
+    EXPECT_TRUE(session.platform.keys.empty());
+}
+
+TEST_F(ConditionsWindowTest, AllOffSkipsTheTest) {
+    Condition(1, 0x00);
+    session.Keys("Down Enter Esc");
+    uint8_t key = 0;
+    screen::RunConditionsWindow(key);
+    EXPECT_FALSE(screen::conditionsEnabled);
+    Regs().a = 0;
+    screen::TestStopAtPc();
+    EXPECT_FALSE(runStatus.atStop);
+}
+
+TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "z80run-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path file = std::filesystem::path(pattern) / "Config.z80";
+    Condition(1, 0x00);
+    ASSERT_TRUE(files::WriteConfigFile("/tmp/*.*", file));
+
+    // The next start: a fresh record and flag, then the file and the hooks.
+    files::config = {};
+    screen::conditionsEnabled = false;
+    ASSERT_TRUE(files::ReadConfigFile(file));
+    screen::InstallRunHooks();
+    std::filesystem::remove_all(pattern);
+
+    Load(0x0100, {0x3E, 0x01, 0x3D, 0x18, 0xFE});  // LD A,1; DEC A; JR $
+    session.Keys("Enter");
+    EXPECT_THROW(screen::RunCommand(5), KeysExhausted);
+    EXPECT_NE(platform::ScreenText().find("Останов по условию: ACC=00"), std::string::npos);
+    EXPECT_EQ(machineState.pc, 0x0103);
+}
+
+}  // namespace

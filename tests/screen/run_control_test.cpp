@@ -1,0 +1,428 @@
+// The run commands on small programs: what runs, where they stop, what the
+// screen and the machine show afterwards.
+#include "screen/run_control.h"
+
+#include <gtest/gtest.h>
+
+#include "machine/executor.h"
+#include "machine/machine_state.h"
+#include "platform/keys.h"
+#include "platform/test_support.h"
+#include "run_fixture.h"
+#include "screen/session.h"
+#include "screen/stack_window.h"
+
+namespace {
+
+using namespace machine;
+using platform::KeysExhausted;
+using run_test::RunFixture;
+namespace keys = platform::keys;
+
+using PortInputTest = RunFixture;
+
+TEST_F(PortInputTest, TitleNamesPcInstructionAndPort) {
+    Load(0x0100, {0xDB, 0xFE});  // IN A,(FE)
+    EXPECT_EQ(platform::Cp866ToUtf8(screen::PortPromptTitle(0x0100, 0x00FE)),
+              "Ввод из поpта: PC=0100, in   A,(FE)    ;по адpесу=00FE");
+}
+
+TEST_F(PortInputTest, OffersTheStoredValue) {
+    Load(0x0100, {0xDB, 0x10});
+    EXPECT_THROW(screen::RunCommand(3), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Ввод из поpта: PC=0100, in   A,(10)")) << platform::ScreenText();
+    EXPECT_EQ(platform::RowText(12, 40, 41), "FF") << platform::ScreenText();
+}
+
+TEST_F(PortInputTest, TheAnswerIsStoredAndOfferedNextTime) {
+    Load(0x0100, {0xDB, 0x10, 0xDB, 0x10});  // IN A,(10); IN A,(10)
+    session.Keys("3C Enter");
+    screen::RunCommand(3);
+    EXPECT_EQ(Regs().a, 0x3C);
+    EXPECT_EQ(ReadPort(0x0010), 0x3C);
+    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(screen::pendingKey, 0);
+
+    EXPECT_THROW(screen::RunCommand(3), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("PC=0102")) << platform::ScreenText();
+    EXPECT_EQ(platform::RowText(12, 40, 41), "3C") << platform::ScreenText();
+}
+
+TEST_F(PortInputTest, EscInAFreeRunSuppliesTheStoredValueAndEndsTheRun) {
+    Load(0x0100, {0xDB, 0x10, 0x18, 0xFC});  // loop: IN A,(10); JR loop
+    WritePort(0x0010, 0x55);
+    session.Keys("Enter Esc");  // start address as offered; Esc at the port prompt
+    screen::RunCommand(5);
+    EXPECT_EQ(Regs().a, 0x55);
+    EXPECT_EQ(ReadPort(0x0010), 0x55);
+    EXPECT_EQ(machineState.pc, 0x0102);  // the IN completed, nothing after it ran
+    EXPECT_FALSE(screen::running);
+    EXPECT_EQ(screen::pendingKey, 0);
+}
+
+TEST_F(PortInputTest, BlockInputAsksOncePerByteForCellsBCDownwards) {
+    Load(0x0100, {0xED, 0xB2});  // INIR
+    Regs().b = 3;
+    Regs().c = 0x20;
+    Regs().h = 0x90;
+    Regs().l = 0x00;
+    session.Keys("11 Enter 22 Enter 33 Enter");
+    screen::RunCommand(3);
+    EXPECT_EQ(ReadPort(0x0320), 0x11);
+    EXPECT_EQ(ReadPort(0x0220), 0x22);
+    EXPECT_EQ(ReadPort(0x0120), 0x33);
+    EXPECT_EQ(ReadByte(0x9000), 0x11);
+    EXPECT_EQ(ReadByte(0x9001), 0x22);
+    EXPECT_EQ(ReadByte(0x9002), 0x33);
+    EXPECT_EQ(Regs().b, 0);
+    EXPECT_TRUE(session.platform.keys.empty());
+}
+
+using InterruptPromptTest = RunFixture;
+
+TEST_F(InterruptPromptTest, Im2AsksForTheVectorOfferingTheTablePage) {
+    machineState.interruptMode = 2;
+    machineState.i = 0x80;
+    machineState.iff1 = machineState.iff2 = true;
+    WriteWord(0x80FE, 0x1234);
+    Load(0x0100, {0x00});
+    EXPECT_THROW(screen::RunCommand(3), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Вектоp пpеpывания"));
+    EXPECT_TRUE(ScreenHas("8000"));
+}
+
+TEST_F(InterruptPromptTest, TypedTableEntryCallsItsRoutine) {
+    machineState.interruptMode = 2;
+    machineState.i = 0x80;
+    machineState.iff1 = machineState.iff2 = true;
+    WriteWord(0x80FE, 0x1234);
+    Load(0x0100, {0x00});
+    session.Keys("80FE Enter");
+    screen::RunCommand(3);
+    EXPECT_EQ(machineState.pc, 0x1234);
+    EXPECT_EQ(machineState.interruptVector, 0x80FE);
+    EXPECT_EQ(ReadWord(machineState.sp), 0x0101);
+}
+
+TEST_F(InterruptPromptTest, EscAtTheVectorPromptWithdrawsTheRequestWithoutEndingTheRun) {
+    machineState.interruptMode = 0;
+    Load(0x0100, {0xFB, 0x00, 0x76});  // EI; NOP (interrupt asked here); HALT
+    session.Keys("Enter Esc Enter");   // start address; Esc at the vector; the HLT box
+    screen::RunCommand(5);
+    EXPECT_FALSE(machineState.intLine);
+    EXPECT_TRUE(machineState.halted);  // the run went on to the HALT
+    EXPECT_EQ(machineState.pc, 0x0103);
+}
+
+TEST_F(InterruptPromptTest, F1InAFreeRunRaisesIntWithTheIm1Vector) {
+    machineState.intLine = false;
+    // IM 1; EI; loop: JR loop. The service routine at 0038 carries a breakpoint.
+    Load(0x0100, {0xED, 0x56, 0xFB, 0x18, 0xFE});
+    Load(0x0038, {0x18, 0xFE});
+    SetBreakpoint(0x0038, true);
+    machineState.pc = 0x0100;
+    session.Keys("Enter F1");
+    screen::RunCommand(5);
+    EXPECT_TRUE(machineState.intLine);
+    EXPECT_EQ(machineState.interruptVector, 0x0038);
+    EXPECT_EQ(machineState.pc, 0x0038);
+    EXPECT_EQ(ReadWord(machineState.sp), 0x0103);
+    EXPECT_NE(platform::RowText(24).find("INT=1"), std::string::npos) << platform::RowText(24);
+}
+
+TEST_F(InterruptPromptTest, F2InAFreeRunRequestsAnNmiOnTheFallingEdge) {
+    Load(0x0066, {0x18, 0xFE});
+    SetBreakpoint(0x0066, true);
+    Load(0x0100, {0x18, 0xFE});  // loop: JR loop, interrupts disabled
+    session.Keys("Enter F2");
+    screen::RunCommand(5);
+    EXPECT_FALSE(machineState.nmiLine);
+    EXPECT_FALSE(machineState.nmiRequest);  // accepted
+    EXPECT_EQ(machineState.pc, 0x0066);
+    EXPECT_NE(platform::RowText(24).find("NMI=0"), std::string::npos) << platform::RowText(24);
+}
+
+using StepOverTest = RunFixture;
+
+TEST_F(StepOverTest, CallNotTakenRunsOnlyTheCall) {
+    Load(0x0200, {0x3E, 0x05, 0xC9});        // LD A,5; RET
+    Load(0x0100, {0xC4, 0x00, 0x02, 0x00});  // CALL NZ,0200; NOP
+    Regs().flagZ = 1;
+    PackFlags();
+    screen::RunCommand(4);
+    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(Regs().a, 0);
+    EXPECT_EQ(tStateCounter, 10u);
+    EXPECT_EQ(traceRing.count, 1);
+    EXPECT_EQ(screen::traceRow, 3);  // one trace line written
+}
+
+TEST_F(StepOverTest, CallTakenRunsTheRoutineUnrecordedAndShowsTheReturnAddress) {
+    Load(0x0200, {0x3E, 0x05, 0xC9});
+    Load(0x0100, {0xC4, 0x00, 0x02, 0x00});
+    SetBreakpoint(0x0202, true);  // not looked at while the routine runs
+    screen::RunCommand(4);
+    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(Regs().a, 5);
+    EXPECT_EQ(machineState.sp, 0x8000);
+    EXPECT_EQ(tStateCounter, 17u + 7u + 10u);  // every step counted
+    EXPECT_EQ(traceRing.count, 1);             // only the CALL recorded
+    EXPECT_TRUE(traceRing.recording);
+    EXPECT_EQ(platform::RowText(4, 17, 21), "0103 ");
+    EXPECT_FALSE(NoticeSounded());
+}
+
+TEST_F(StepOverTest, ARoutineThatNeverReturnsRunsUntilEsc) {
+    Load(0x0200, {0x18, 0xFE});  // JR $
+    Load(0x0100, {0xCD, 0x00, 0x02});
+    session.Keys("A Esc");  // other keys are read and ignored
+    screen::RunCommand(4);
+    EXPECT_EQ(machineState.pc, 0x0200);
+    EXPECT_TRUE(session.platform.keys.empty());
+    EXPECT_TRUE(traceRing.recording);
+    EXPECT_GT(tStateCounter, 17u + 12u * 100u);
+    EXPECT_EQ(screen::pendingKey, 0);
+}
+
+using GoTest = RunFixture;
+
+TEST_F(GoTest, ABreakpointOnTheStartAddressStopsOnlyWhenReachedAgain) {
+    Load(0x0100, {0x00, 0x18, 0xFD});  // loop: NOP; JR loop
+    SetBreakpoint(0x0100, true);
+    session.Keys("Enter");
+    screen::RunCommand(5);
+    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(traceRing.count, 2);
+    EXPECT_TRUE(NoticeSounded());
+    EXPECT_FALSE(runStatus.atStop);
+}
+
+TEST_F(GoTest, ANewStartAddressIsShownAsATraceLineBeforeTheRun) {
+    Load(0x0300, {0x76});
+    machineState.pc = 0x0100;
+    session.Keys("0300 Enter Enter");  // start address; the HLT box
+    screen::RunCommand(5);
+    EXPECT_EQ(machineState.pc, 0x0301);
+    EXPECT_EQ(traceRing.count, 1);
+    EXPECT_EQ(traceRing.entries[0], 0x0300);
+}
+
+struct StopCase {
+    const char* name;
+    const char* keys;  // start address prompt, then what stops the run
+    uint8_t lastByte;  // at 0105: what the program meets after its loop opens
+    bool breakpoint;   // a breakpoint at 0105
+    uint16_t expectedPc;
+    const char* message;  // shown by a box that waits for a key, or ""
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GoStops : public RunFixture, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(GoStops, EndWithTheScreenStateUpToDate) {
+    const StopCase& c = GetParam();
+    // LD SP,9000; PUSH BC; NOP; then 0105: the case's byte, JR back to it.
+    Load(0x0100, {0x31, 0x00, 0x90, 0xC5, 0x00, c.lastByte, 0x18, 0xFD});
+    if (c.breakpoint) SetBreakpoint(0x0105, true);
+    session.Keys(c.keys);
+    if (*c.message) {
+        EXPECT_THROW(screen::RunCommand(5), KeysExhausted);
+        EXPECT_TRUE(ScreenHas(c.message)) << platform::ScreenText();
+    } else {
+        screen::RunCommand(5);
+    }
+    if (c.expectedPc != 0)
+        EXPECT_EQ(machineState.pc, c.expectedPc);
+    else  // stopped by a key somewhere in the loop
+        EXPECT_TRUE(machineState.pc == 0x0105 || machineState.pc == 0x0106) << machineState.pc;
+    EXPECT_FALSE(screen::running);
+    EXPECT_EQ(screen::stackTop, 0x8FFC);  // from the new SP
+    const uint16_t distance = (traceRing.head - traceRing.traceFirstShown) & 1023;
+    EXPECT_LE(distance, 18);
+    EXPECT_EQ(screen::traceRow, distance + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, GoStops,
+                         ::testing::Values(StopCase{"Enter", "Enter Enter", 0x00, false, 0, ""},
+                                           StopCase{"Esc", "Enter Esc", 0x00, false, 0, ""},
+                                           StopCase{"Breakpoint", "Enter", 0x00, true, 0x0105, ""},
+                                           StopCase{"Halt", "Enter", 0x76, false, 0x0106,
+                                                    "Останов по команде HLT"},
+                                           StopCase{"Undefined", "Enter", 0xED, false, 0x0105,
+                                                    "Несуществующий код опеpации"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GoTest, StoppedByEnterWhileLoopingForever) {
+    Load(0x0100, {0x18, 0xFE});
+    session.Keys("Enter Enter");
+    screen::RunCommand(5);
+    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_GT(tStateCounter, 0u);
+    EXPECT_FALSE(NoticeSounded());
+    EXPECT_EQ(screen::pendingKey, 0);
+}
+
+TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
+    Load(0x0100, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    SetBreakpoint(0x0105, true);
+    session.Keys("Enter");
+    screen::RunCommand(5);
+    EXPECT_EQ(traceRing.head, 5);
+    EXPECT_EQ(traceRing.traceFirstShown, 0);
+    EXPECT_EQ(screen::traceRow, 7);  // lines on window rows 3-8, PC's on row 8
+    screen::RunCommand(3);
+    EXPECT_EQ(screen::traceRow, 8);
+    EXPECT_EQ(platform::RowText(9, 17, 21), "0106 ");
+    EXPECT_EQ(platform::AttributeAt(17, 9), 0x20);  // the new line: black on green
+}
+
+using NstepTest = RunFixture;
+
+TEST_F(NstepTest, CountZeroRuns65536Steps) {
+    // Memory is all NOPs: 65,536 of them bring PC round to 0000.
+    session.Keys("0 Enter");
+    screen::RunCommand(6);
+    EXPECT_EQ(tStateCounter, 65536u * 4u);
+    EXPECT_EQ(machineState.pc, 0x0000);
+    EXPECT_EQ(screen::stepCount, 0);
+}
+
+TEST_F(NstepTest, TheKeptCountRunsWithThePauseAndDoesNotStopAtHalt) {
+    files::config.stepDelay = 1;
+    Load(0x0100, {0x00, 0x76});
+    session.Keys("Enter");  // 18 offered
+    screen::RunCommand(6);
+    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_TRUE(machineState.halted);
+    EXPECT_EQ(traceRing.count, 2);
+    EXPECT_GE(session.platform.clockMs, 18u * 200u);
+    EXPECT_FALSE(ScreenHas("HLT"));
+    EXPECT_EQ(screen::pendingKey, 0);  // no box waited for a key
+}
+
+TEST_F(NstepTest, StopsAtABreakpointAndOnEnter) {
+    Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFB});
+    SetBreakpoint(0x0102, true);
+    session.Keys("Enter");
+    screen::RunCommand(6);
+    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_TRUE(NoticeSounded());
+
+    session.Keys("Enter Enter");  // the count, then Enter while running
+    screen::RunCommand(6);
+    EXPECT_EQ(machineState.pc, 0x0103);  // one step, then the key was seen
+}
+
+TEST_F(NstepTest, EscAtTheCountRunsNothing) {
+    Load(0x0100, {0x00});
+    session.Keys("Esc");
+    screen::RunCommand(6);
+    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(screen::stepCount, 0x12);
+}
+
+using RunToCursorTest = RunFixture;
+
+TEST_F(RunToCursorTest, StopsOnAnExistingBreakpointWithoutItsMessageAndKeepsIt) {
+    Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFB});
+    SetBreakpoint(0x0102, true);
+    screen::RunToCursor(0x0102);
+    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_TRUE(IsBreakpoint(0x0102));
+    EXPECT_FALSE(NoticeSounded());
+}
+
+TEST_F(RunToCursorTest, LeavesNoBreakpointBehindAndReportsOneMetOnTheWay) {
+    Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFB});
+    SetBreakpoint(0x0101, true);
+    screen::RunToCursor(0x0102);
+    EXPECT_EQ(machineState.pc, 0x0101);
+    EXPECT_TRUE(NoticeSounded());
+    screen::RunToCursor(0x0102);
+    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_FALSE(IsBreakpoint(0x0102));
+}
+
+using ConditionTest = RunFixture;
+
+TEST_F(ConditionTest, AccumulatorZeroStopsWithTheConditionMessage) {
+    Load(0x0100, {0x3E, 0x03, 0x3D, 0x3D, 0x3D, 0x18, 0xFE});  // LD A,3; DEC A x3; JR $
+    Regs().a = 0x77;
+    Condition(1, 0x00);
+    session.Keys("Enter");
+    EXPECT_THROW(screen::RunCommand(5), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Останов по условию: ACC=00")) << platform::ScreenText();
+    EXPECT_EQ(machineState.pc, 0x0105);
+}
+
+// LD SP,9000; POP AF; JR $ with the word at 9000 giving F.
+void LoadPopAf(uint8_t f) {
+    uint16_t a = 0x0100;
+    for (uint8_t b : {0x31, 0x00, 0x90, 0xF1, 0x18, 0xFE}) WriteByte(a++, b);
+    machineState.pc = 0x0100;
+    WriteWord(0x9000, f);
+}
+
+TEST_F(ConditionTest, FlagRegisterMatchesZeroAlone) {
+    LoadPopAf(0x40);
+    Condition(0, 0x40);
+    session.Keys("Enter");
+    EXPECT_THROW(screen::RunCommand(5), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Останов по условию: PSW=40"));
+    EXPECT_EQ(machineState.pc, 0x0104);
+}
+
+TEST_F(ConditionTest, FlagRegisterNeverHoldsBits5And3) {
+    LoadPopAf(0x68);
+    Condition(0, 0x68);
+    session.Keys("Enter Enter");  // only Enter stops it
+    screen::RunCommand(5);
+    EXPECT_EQ(Regs().f, 0x40);
+    EXPECT_FALSE(ScreenHas("Останов по условию"));
+}
+
+TEST_F(ConditionTest, AConditionHoldingAtTheStartStopsOnlyAfterTheFirstStep) {
+    Load(0x0100, {0x00, 0x18, 0xFE});  // NOP leaves A = 0
+    Condition(1, 0x00);
+    session.Keys("Enter");
+    EXPECT_THROW(screen::RunCommand(5), KeysExhausted);
+    EXPECT_EQ(machineState.pc, 0x0101);
+    EXPECT_EQ(traceRing.count, 1);
+}
+
+TEST_F(ConditionTest, TheLowerIndexWinsAndABreakpointTooShowsTheCondition) {
+    Load(0x0100, {0x00, 0x18, 0xFE});
+    Regs().a = 0x12;
+    Regs().b = 0x34;
+    Condition(3, 0x34);
+    Condition(1, 0x12);
+    SetBreakpoint(0x0101, true);
+    session.Keys("Enter");
+    EXPECT_THROW(screen::RunCommand(5), KeysExhausted);
+    EXPECT_EQ(runStatus.stopReason, 0x81);
+    EXPECT_EQ(runStatus.matchedCondition, 1);
+    EXPECT_TRUE(ScreenHas("Останов по условию: ACC=12"));
+}
+
+TEST_F(ConditionTest, WordConditionsCompareTheWholeRegister) {
+    Load(0x0100, {0x31, 0x00, 0x12, 0x31, 0x34, 0x12, 0x18, 0xFE});  // LD SP,1200; LD SP,1234
+    Condition(8, 0x1234);
+    session.Keys("Enter");
+    EXPECT_THROW(screen::RunCommand(5), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Останов по условию:  SP=1234"));
+    EXPECT_EQ(machineState.pc, 0x0106);
+}
+
+TEST_F(ConditionTest, ASingleStepReportsNoStop) {
+    Load(0x0100, {0x00});
+    Condition(1, 0x00);
+    screen::RunCommand(3);  // a box would have read a key: the script is empty
+    EXPECT_EQ(machineState.pc, 0x0101);
+    EXPECT_FALSE(NoticeSounded());
+    EXPECT_EQ(screen::pendingKey, 0);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// A headless debugger screen with the run hooks installed and a small machine
+// program loader, shared by the run-control and breakpoint-window tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "files/config_record.h"
+#include "machine/executor.h"
+#include "machine/hooks.h"
+#include "machine/interrupts.h"
+#include "machine/machine_state.h"
+#include "platform/test_support.h"
+#include "screen/layout.h"
+#include "screen/run_control.h"
+#include "screen/session.h"
+#include "screen/stop_test.h"
+
+namespace run_test {
+
+class RunFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine::InitialiseMachine();
+        files::SetConfigDefaults();
+        files::config.stepDelay = 0;
+        screen::BuildScreenWindows();
+        screen::InstallRunHooks();
+        machine::machineState.sp = 0x8000;
+        // A run that waits for a key that never comes fails instead of hanging.
+        session.platform.idlePollLimit = 100000;
+    }
+    static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
+        uint16_t a = at;
+        for (uint8_t b : bytes) machine::WriteByte(a++, b);
+        machine::machineState.pc = at;
+    }
+    static void Condition(int index, uint16_t value) {
+        files::config.breakConditions[static_cast<std::size_t>(index)].enabled = 1;
+        files::config.breakConditions[static_cast<std::size_t>(index)].value = value;
+        screen::UpdateConditionsEnabled();
+    }
+    static bool ScreenHas(std::string_view utf8) {
+        return platform::ScreenText().find(utf8) != std::string::npos;
+    }
+    // The notice box sounds 350 Hz; the waiting boxes do not.
+    bool NoticeSounded() const {
+        for (const platform::ToneEvent& t : session.platform.tones)
+            if (t.hertz == 350) return true;
+        return false;
+    }
+
+    platform::HeadlessSession session;
+};
+
+}  // namespace run_test
