@@ -255,7 +255,9 @@ void RunRegistersWindow() {
         platform::SetCursor(field.valueColumn[column - 1], field.windowRow);
         const RegisterText shown = RegisterFieldText(row, column);
         text.assign(shown.View());
-        pendingKey = ui::EditField(text, field.bitField ? BitKeys : ui::HexDigitKeys, endKeys);
+        const uint8_t key =
+            ui::EditField(text, field.bitField ? BitKeys : ui::HexDigitKeys, endKeys);
+        pendingKey = key;
 
         if (text != shown.View()) {
             SetRegisterField(row, column, ui::HexToWord(text));
@@ -269,7 +271,9 @@ void RunRegistersWindow() {
                 ShowStackAtSp();
             }
         }
-        MoveCursor(pendingKey, row, column);
+        // The listing's refresh shares pendingKey; the move is by our own key.
+        pendingKey = key;
+        MoveCursor(key, row, column);
     } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
 
     platform::ShowCursor(false);

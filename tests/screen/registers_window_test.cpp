@@ -9,6 +9,8 @@
 #include "platform/keys.h"
 #include "platform/test_support.h"
 #include "screen/layout.h"
+#include "screen/main_screen.h"
+#include "screen/program_window.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
 
@@ -226,6 +228,28 @@ TEST_F(RegistersWindowTest, SpEditMovesTheStackWindow) {
     EXPECT_EQ(machineState.sp, 0x0100);
     EXPECT_EQ(screen::stackTop, 0x00FE);
     EXPECT_EQ(platform::RowText(3, 72, 79), "00FE  C3");
+}
+
+TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
+    screen::DrawMainScreen();
+    screen::RefreshMainScreen();
+    // 100 recorded steps: the trace's first line is brought to the 18 before PC.
+    for (int i = 0; i < 100; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
+    ASSERT_TRUE(Run("4000 Right Esc"));
+    EXPECT_EQ(machineState.pc, 0x4000);
+    EXPECT_EQ(screen::ListingLines[0], 0x4000);
+    EXPECT_EQ(screen::viewAddress, 0x4000);
+    EXPECT_NE(platform::RowText(3, 38, 70).find("4000"), std::string::npos);
+    EXPECT_EQ(machine::traceRing.traceFirstShown, 82);
+    EXPECT_EQ(screen::registerCursor.row, 1);  // Right on a one-column row stays
+    EXPECT_EQ(screen::pendingKey, keys::Esc);
+
+    // A short trace keeps its first line.
+    machine::traceRing = {
+        .entries = {}, .head = 0, .count = 0, .traceFirstShown = 0, .recording = true};
+    for (int i = 0; i < 10; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
+    ASSERT_TRUE(Run("0005 Esc"));
+    EXPECT_EQ(machine::traceRing.traceFirstShown, 0);
 }
 
 struct MoveCase {
