@@ -14,6 +14,7 @@
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
+#include "z80text/symbol_table.h"
 
 namespace screen {
 
@@ -96,6 +97,14 @@ void FollowTypedPc() {
             (machine::traceRing.head - ShownBeforePc) & (machine::TraceSize - 1));
     }
     DrawTraceWindow();
+    // The trace window's frame shares our right edge and took its marker with it.
+    if (!z80text::symbolsShown) {
+        activeWindowNumber = 2;
+        DrawWindowMarker();
+    }
+    activeWindowNumber = 1;
+    RegistersWindow.DrawFrame();
+    DrawWindowMarker();
 }
 
 // The cursor move of one ending key; a field that filled up arrives as Right

@@ -248,8 +248,13 @@ TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     machine::traceRing = {
         .entries = {}, .head = 0, .count = 0, .traceFirstShown = 0, .recording = true};
     for (int i = 0; i < 10; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
-    ASSERT_TRUE(Run("0005 Esc"));
+    // The trace window redrawn beside us leaves our focus frame and its marker.
+    EXPECT_FALSE(Run("0005"));
     EXPECT_EQ(machine::traceRing.traceFirstShown, 0);
+    EXPECT_EQ(platform::RowText(1, 16, 16), "╗");
+    EXPECT_EQ(platform::RowText(10, 16, 16), "║");
+    EXPECT_EQ(platform::RowText(22, 1, 5), "╚═[1]");
+    EXPECT_EQ(platform::RowText(22, 18, 20), "[2]");
 }
 
 struct MoveCase {
