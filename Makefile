@@ -22,20 +22,21 @@ test:
 	cmake --build $(BUILD)-test -j $(JOBS)
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
 
-# Leaves out the long conformance runs.
+# Leaves out the long conformance run and the fuzzers.
 test-quick:
 	@scripts/install-deps.sh test
 	cmake -S . -B $(BUILD)-test -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD)-test -j $(JOBS)
-	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -LE long
+	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -LE "long|fuzz"
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# with the long conformance run replaced by its short selection.
+# with the long conformance run replaced by its short selection; the fuzzers
+# already run under AddressSanitizer in the main suite.
 sanitize:
 	@scripts/install-deps.sh test
 	cmake -S . -B $(BUILD)-asan -DBUILD_TESTING=ON -DZ80_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) -LE long
+	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) -LE "long|fuzz"
 
 bench:
 	@scripts/install-deps.sh bench

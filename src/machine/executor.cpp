@@ -381,7 +381,6 @@ bool ExecuteIndex(uint16_t pc, uint16_t& x) {
 // in ExecuteMain). Each returns true when it set PC itself.
 // ---------------------------------------------------------------------------
 bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
-    MachineState& m = machineState;
     RegisterSet& r = Regs();
     const int y = (op >> 3) & 7;
     const int p = y >> 1;
@@ -478,7 +477,6 @@ bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             break;
         }
     }
-    (void)m;
     return false;
 }
 

@@ -9,6 +9,7 @@
 namespace machine {
 
 using PortInputHook = uint8_t (*)(uint16_t port);
+// lastOpcode: the first byte of the instruction just run, 0x76 while halted.
 using AcceptInterruptsHook = void (*)(uint8_t lastOpcode);
 using TestStopHook = void (*)();
 

@@ -196,9 +196,19 @@ inline void WriteRegisterPair(int code, uint16_t w) {
     }
 }
 
-// Runs after every instruction, so it avoids six compares: one 8-byte load of
-// the flag bytes, a carry trick that sets bit 7 of each byte that is non-zero,
-// and one multiply that gathers those six bits into their places in F.
+// The six flag bytes read as one little-endian word, each byte 0 or 1, become F
+// with one multiply: byte i (bit 8i) lands on bit 56 + its place in F (S 7, Z 6,
+// H 4, P/V 2, N 1, C 0), and no two partial products meet in the top byte.
+constexpr uint8_t GatherFlags(uint64_t oneBitPerByte) {
+    constexpr uint64_t Gather =
+        (1ULL << 63) | (1ULL << 54) | (1ULL << 44) | (1ULL << 34) | (1ULL << 25) | (1ULL << 16);
+    return static_cast<uint8_t>((oneBitPerByte * Gather) >> 56);
+}
+static_assert(GatherFlags(0x010101010101ULL) == 0xD7 && GatherFlags(0x000000000001ULL) == 0x80 &&
+              GatherFlags(0x010000000000ULL) == 0x01 && GatherFlags(0x000000010000ULL) == 0x10);
+
+// Avoids six compares: one 8-byte load of the flag bytes, a carry trick that
+// reduces each byte to 0 or 1 (any non-zero value is a set flag), one gather.
 inline void PackFlags() {
     RegisterSet& s = machineState.registerSets[machineState.flagSetSelector & 1];
     static_assert(offsetof(RegisterSet, flagS) == 0 && offsetof(RegisterSet, flagC) == 5);
@@ -206,12 +216,8 @@ inline void PackFlags() {
     std::memcpy(&bytes, &s, sizeof bytes);
     constexpr uint64_t Low7 = 0x00007F7F7F7F7F7FULL;
     const uint64_t nonZero = (((bytes & Low7) + Low7) | bytes) & 0x0000808080808080ULL;
-    // Flag byte i (bit 8i after the shift) lands on bit 56 + its place in F:
-    // S 7, Z 6, H 4, P/V 2, N 1, C 0.
-    constexpr uint64_t Gather =
-        (1ULL << 63) | (1ULL << 54) | (1ULL << 44) | (1ULL << 34) | (1ULL << 25) | (1ULL << 16);
     // NOTE: bits 5 and 3 of F are not modelled and always come out 0.
-    s.f = static_cast<uint8_t>(((nonZero >> 7) * Gather) >> 56);
+    s.f = GatherFlags(nonZero >> 7);
 }
 void UnpackFlags();
 void SetZeroSign(uint8_t v);

@@ -51,9 +51,18 @@ void HeadlessPlatform::Delay(unsigned milliseconds) {
     clockMs += milliseconds;
 }
 
-int HeadlessPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
+void HeadlessPlatform::SuspendForChild() {
+    if (suspended) return;
     ++presentCount;
     ++childHandovers;
+    suspended = true;
+}
+
+int HeadlessPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
+    if (!suspended) {
+        ++presentCount;
+        ++childHandovers;
+    }
     children.push_back({program, args});
     return childResult;
 }

@@ -44,8 +44,9 @@ class HeadlessPlatform : public Platform {
     void Delay(unsigned milliseconds) override;
     uint64_t ClockMs() override { return clockMs; }
     void Present() override { ++presentCount; }
-    void SuspendForChild() override { ++childHandovers; }
-    void ResumeAfterChild() override {}
+    void SuspendForChild() override;
+    void WriteToTerminal(std::string_view cp866Text) override { terminalText += cp866Text; }
+    void ResumeAfterChild() override { suspended = false; }
     int RunChild(const std::string& program, const std::vector<std::string>& args) override;
 
     void QueueKey(KeyPress key, uint64_t arrivesAtMs = 0) { keys.push_back({key, arrivesAtMs}); }
@@ -64,6 +65,8 @@ class HeadlessPlatform : public Platform {
     unsigned toneHertz = 0;          // the tone sounding now, 0 for silence
     std::vector<ChildRun> children;  // every RunChild call
     int childResult = 0;             // what RunChild returns
+    std::string terminalText;        // everything WriteToTerminal wrote (cp866)
+    bool suspended = false;          // between SuspendForChild and ResumeAfterChild
     int presentCount = 0;
     int childHandovers = 0;
     // When non-zero, KeyWaiting called this many times in a row without a key throws

@@ -115,7 +115,7 @@ KeyDecoder::Match KeyDecoder::MatchSequence(KeyPress& key, std::size_t& used) co
         used = 3;
         key = {0, false};
         return Match::Complete;
-    } else if (rest[0] == 'O') {
+    } else if (rest[0] == 'O' && have < 2) {
         return Match::Partial;
     }
     return Match::None;

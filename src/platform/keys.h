@@ -119,7 +119,7 @@ static_assert(AltB == 176 && AltN == 177 && AltM == 178);
 bool IsExtendedCode(KeyCode key);
 
 // The key's name as the key diagnostic and the test scripts write it ("F7",
-// "Ctrl-PgUp", "Alt-3", "Enter"), or "" for an ordinary character.
+// "Ctrl-PgUp", "Alt-3", "Enter", "Space"), or "" for any other character.
 const char* KeyName(KeyCode key);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/keys.h"
@@ -38,14 +39,17 @@ class Platform {
     virtual void Present() = 0;
 
     // Hands the terminal to a child program (normal mode, normal screen) and takes it
-    // back afterwards, redrawing everything.
+    // back afterwards, redrawing everything. Between the two, WriteToTerminal puts
+    // code-page-866 text on the plain terminal (a line for the user of a shell).
     virtual void SuspendForChild() = 0;
+    virtual void WriteToTerminal(std::string_view cp866Text) = 0;
     virtual void ResumeAfterChild() = 0;
 
     // Runs a program (found through PATH when the name has no "/") with the given
     // arguments and waits for it, the terminal handed over meanwhile. Returns 0 when
     // it ran (whatever its exit status), else the errno of the failed start (ENOENT
-    // is 2). The screen is presented before the hand-over and redrawn afterwards.
+    // is 2). The screen is presented before the hand-over and redrawn afterwards;
+    // called between SuspendForChild and ResumeAfterChild it leaves both to the caller.
     virtual int RunChild(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
@@ -79,6 +83,9 @@ inline void Present() {
 }
 inline void SuspendForChild() {
     CurrentPlatform().SuspendForChild();
+}
+inline void WriteToTerminal(std::string_view cp866Text) {
+    CurrentPlatform().WriteToTerminal(cp866Text);
 }
 inline void ResumeAfterChild() {
     CurrentPlatform().ResumeAfterChild();

@@ -122,11 +122,13 @@ class TerminalPlatform final : public Platform {
     uint64_t ClockMs() override { return MonotonicMs() - startMs; }
     void Present() override;
     void SuspendForChild() override;
+    void WriteToTerminal(std::string_view cp866Text) override;
     void ResumeAfterChild() override;
     int RunChild(const std::string& program, const std::vector<std::string>& args) override;
 
   private:
     void SetUpColours();
+    short ColourPair(int fg, int bg) const;
     void Paint(int column, int row, const Cell& cell);
     void ShowTooSmall();
     void HandleResize();
@@ -181,6 +183,12 @@ bool TerminalPlatform::Start(std::string& error) {
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     tcgetattr(STDIN_FILENO, &savedModes);
 
+    // curses puts in its own handlers for some of these (which exit with status 1);
+    // what we restore, and pass a signal on to, is what was there before curses.
+    for (int sig : StopSignals) sigaction(sig, nullptr, &previousActions[sig]);
+    for (int sig : CrashSignals) sigaction(sig, nullptr, &previousActions[sig]);
+    sigaction(SIGWINCH, nullptr, &previousWinch);
+
     term = newterm(nullptr, stdout, stdin);
     if (term == nullptr) {
         error = "the terminal type is unknown (TERM)";
@@ -205,12 +213,12 @@ bool TerminalPlatform::Start(std::string& error) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = OnFatalSignal;
-    for (int sig : StopSignals) sigaction(sig, &action, &previousActions[sig]);
-    for (int sig : CrashSignals) sigaction(sig, &action, &previousActions[sig]);
+    for (int sig : StopSignals) sigaction(sig, &action, nullptr);
+    for (int sig : CrashSignals) sigaction(sig, &action, nullptr);
     struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = OnResize;
-    sigaction(SIGWINCH, &winch, &previousWinch);
+    sigaction(SIGWINCH, &winch, nullptr);
 
     static bool hooksSet = false;
     if (!hooksSet) {
@@ -251,20 +259,29 @@ void TerminalPlatform::SetUpColours() {
     if (!hasColour) return;
     start_color();
     fullColour = COLORS >= 16 && COLOR_PAIRS > 128;
-    // Pair 1 + background * 16 + foreground, or 1 + background * 8 + foreground
-    // where bright foregrounds are drawn bold.
-    for (int bg = 0; bg < 8; ++bg) {
-        if (fullColour) {
+    if (fullColour) {
+        for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < 16; ++fg)
-                init_pair(static_cast<short>(1 + bg * 16 + fg),
-                          static_cast<short>(CursesColour[fg & 7] + (fg & 8)), CursesColour[bg]);
-        } else if (COLOR_PAIRS > 64) {
+                init_pair(ColourPair(fg, bg), static_cast<short>(CursesColour[fg & 7] + (fg & 8)),
+                          CursesColour[bg]);
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        // Eight colours in 64 pairs (plain xterm, screen): pair 0 cannot be set like
+        // the others, so it is made black on black, the one combination it stands for.
+        assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+        for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < 8; ++fg)
-                init_pair(static_cast<short>(1 + bg * 8 + fg), CursesColour[fg], CursesColour[bg]);
-        } else {
-            hasColour = false;
-        }
+                if (bg != 0 || fg != 0)
+                    init_pair(ColourPair(fg, bg), CursesColour[fg], CursesColour[bg]);
+    } else {
+        hasColour = false;
     }
+}
+
+short TerminalPlatform::ColourPair(int fg, int bg) const {
+    if (!hasColour) return 0;
+    // 1 + background * 16 + foreground, or background * 8 + foreground where bright
+    // foregrounds are drawn bold.
+    return static_cast<short>(fullColour ? 1 + bg * 16 + fg : bg * 8 + (fg & 7));
 }
 
 void TerminalPlatform::Paint(int column, int row, const Cell& cell) {
@@ -275,11 +292,9 @@ void TerminalPlatform::Paint(int column, int row, const Cell& cell) {
     if (!hasColour) {
         if (bg != 0) attrs |= A_REVERSE;
         if (fg & 8) attrs |= A_BOLD;
-    } else if (fullColour) {
-        pair = static_cast<short>(1 + bg * 16 + fg);
     } else {
-        pair = static_cast<short>(1 + bg * 8 + (fg & 7));
-        if (fg & 8) attrs |= A_BOLD;
+        pair = ColourPair(fg, bg);
+        if (!fullColour && (fg & 8)) attrs |= A_BOLD;
     }
     // Byte 0 is a blank on the text screen; U+0000 is nothing to a terminal.
     const wchar_t text[2] = {
@@ -290,8 +305,8 @@ void TerminalPlatform::Paint(int column, int row, const Cell& cell) {
 }
 
 void TerminalPlatform::ShowTooSmall() {
+    attrset(COLOR_PAIR(ColourPair(7, 0)));
     erase();
-    attrset(A_NORMAL);
     char size[64];
     std::snprintf(size, sizeof size, "%dx%d", COLS, LINES);
     const char* lines[] = {"Terminal too small:", size, "z80model needs 80x25.",
@@ -465,6 +480,20 @@ void TerminalPlatform::SuspendForChild() {
     suspended = true;
 }
 
+void TerminalPlatform::WriteToTerminal(std::string_view cp866Text) {
+    // Control codes here are meant as such (a line end), not as the screen's glyphs.
+    std::string text;
+    for (char c : cp866Text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x20)
+            text += c;
+        else
+            AppendUtf8(text, ToUnicode(byte));
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 void TerminalPlatform::ResumeAfterChild() {
     if (!started || !suspended) return;
     suspended = false;
@@ -485,7 +514,8 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return errno;
 
-    SuspendForChild();
+    const bool handOver = !suspended;
+    if (handOver) SuspendForChild();
     // Ctrl-C typed for the child reaches us too: ignore it while the child runs.
     struct sigaction ignore {
     }, oldInt{}, oldQuit{};
@@ -524,7 +554,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     close(report[0]);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
-    ResumeAfterChild();
+    if (handOver) ResumeAfterChild();
     return result;
 }
 

@@ -106,6 +106,18 @@ TEST(Headless, ChildProgramsAreRecordedNotRun) {
     EXPECT_EQ(session.platform.children[0], (ChildRun{"/bin/sh", {"-c", "exit 1"}}));
 }
 
+TEST(Headless, AShellHandOverKeepsTheTextForThePlainTerminal) {
+    HeadlessSession session;
+    SuspendForChild();
+    WriteToTerminal("EXIT\n");
+    EXPECT_EQ(RunChild("sh", {}), 0);
+    EXPECT_TRUE(session.platform.suspended);  // RunChild inside a hand-over leaves it open
+    ResumeAfterChild();
+    EXPECT_FALSE(session.platform.suspended);
+    EXPECT_EQ(session.platform.terminalText, "EXIT\n");
+    EXPECT_EQ(session.platform.childHandovers, 1);
+}
+
 TEST(Headless, ScreenHelpersReadRowsAsUtf8) {
     HeadlessSession session;
     WriteAbsolute(2, 3, "╔═ Пpогpамма ►"_cp866, 0x1E);

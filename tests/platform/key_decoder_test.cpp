@@ -142,6 +142,22 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
     EXPECT_EQ(got.back(), (KeyPress{'x', false}));
 }
 
+TEST(KeyDecoder, KeysArrivingInOneReadNeedNoPause) {
+    // tmux and a fast typist deliver several keys in one read: each ends where the
+    // next Esc begins, with no wait for a timeout in between.
+    KeyDecoder decoder;
+    const std::string bytes =
+        "\x1bO\x1b[A\x1b"
+        "a\x1bOP";
+    decoder.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::vector<KeyPress> got;
+    KeyPress key;
+    while (decoder.Next(key, false)) got.push_back(key);
+    EXPECT_EQ(got,
+              (std::vector<KeyPress>{
+                  {keys::AltO, true}, {keys::Up, true}, {keys::AltA, true}, {keys::F1, true}}));
+}
+
 TEST(KeyDecoder, KeypadEnterInApplicationMode) {
     EXPECT_EQ(DecodeKeys("\x1bOM"), (std::vector<KeyPress>{{keys::Enter, false}}));
 }
