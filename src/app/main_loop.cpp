@@ -99,6 +99,8 @@ void StartUp(const std::vector<std::string>& parameters) {
     platform::ShowCursor(false);
 
     PrepareSettings(parameters);
+    // The stop test reads the break conditions, so after the configuration.
+    screen::InstallRunHooks();
     screen::BuildScreenWindows();
     BuildMainMenu();
 

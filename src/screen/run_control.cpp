@@ -318,4 +318,6 @@ void InstallRunHooks() {
     UpdateConditionsEnabled();
 }
 
+void InstallRunHooks() {}
+
 }  // namespace screen

@@ -1,8 +1,11 @@
 #include "tools/shell.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/cp866.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
 #include "screen/dialogs.h"
 #include "screen/main_screen.h"
 #include "tools/run_program.h"
@@ -19,10 +22,16 @@ std::string ShellProgram() {
 }
 
 void RunShell() {
+    constexpr std::string_view hint = "Для возвpата в Z80 набеpите команду EXIT"_cp866;
     screen::RestorePlainScreen();
-    platform::WriteText("Для возвpата в Z80 набеpите команду EXIT"_cp866);
+    platform::WriteText(hint);
     platform::SetCursor(1, platform::CursorRow() + 1);
+    // The shell runs on the terminal's own screen, which is where the user
+    // must read how to come back.
+    platform::SuspendForChild();
+    platform::WriteToTerminal(std::string(hint) + "\n");
     const int error = RunProgram(ShellProgram(), {});
+    platform::ResumeAfterChild();
     screen::DrawStatusLine();
     screen::DrawMainScreen();
     screen::RefreshMainScreen();

@@ -58,9 +58,9 @@ class LineText {
         PutChar(')');
     }
 
-    std::string Result() const {
-        return std::string(text_.data(),
-                           length_ < MaxInstructionText ? length_ : MaxInstructionText);
+    // The finished line, cut to the longest text any caller makes room for.
+    std::string_view Text() const {
+        return {text_.data(), length_ < MaxInstructionText ? length_ : MaxInstructionText};
     }
 
   private:
@@ -403,21 +403,33 @@ bool DecodeMain(uint16_t address, const std::array<uint8_t, 4>& b, LineText& t) 
     }
 }
 
+// Decodes the four bytes at address into text; false when they form no
+// instruction this program knows.
+bool Disassemble(uint16_t address, LineText& text) {
+    std::array<uint8_t, 4> b;
+    for (int i = 0; i < 4; ++i) b[i] = machine::ReadByte(static_cast<uint16_t>(address + i));
+    return DecodeMain(address, b, text);
+}
+
+bool StartsWithFd(uint16_t address) {
+    return machine::ReadByte(address) == 0xFD;
+}
+
 }  // namespace
 
 std::string DisassembleInstruction(uint16_t address) {
-    std::array<uint8_t, 4> b;
-    for (int i = 0; i < 4; ++i) b[i] = machine::ReadByte(static_cast<uint16_t>(address + i));
-    const bool iy = b[0] == 0xFD;
-    LineText text(iy);
-    if (!DecodeMain(address, b, text)) return {};
-    return text.Result();
+    LineText text(StartsWithFd(address));
+    if (!Disassemble(address, text)) return {};
+    return std::string(text.Text());
 }
 
 std::string DisassemblyField(uint16_t address) {
-    std::string field = DisassembleInstruction(address);
-    if (field.empty()) field = "-?-";
+    LineText text(StartsWithFd(address));
+    const std::string_view shown = Disassemble(address, text) ? text.Text() : "-?-";
     const size_t width = symbolsShown ? FieldWidthWithSymbols : FieldWidthPlain;
+    std::string field;
+    field.reserve(shown.size() < width ? width : shown.size());
+    field.assign(shown);
     if (field.size() < width) field.append(width - field.size(), ' ');
     return field;
 }

@@ -107,15 +107,14 @@ struct IndexedOperand {
 };
 
 // "(IX+d)" or "(IY+d)" with d in hexadecimal; only its low byte counts.
+// NOTE: the word must open with exactly "(IX+" or "(IY+"; stray characters
+// around the register name ("(XIX+5)", "(IX5+3)") are refused, not skipped.
 std::optional<IndexedOperand> Indexed(std::string_view w) {
     if (w.size() < 6 || w.back() != ')') return std::nullopt;
-    uint8_t prefix;
-    if (w.starts_with("(IX+"))
-        prefix = 0xDD;
-    else if (w.starts_with("(IY+"))
-        prefix = 0xFD;
-    else
-        return std::nullopt;
+    uint8_t prefix = 0;
+    if (w.starts_with("(IX+")) prefix = 0xDD;
+    if (w.starts_with("(IY+")) prefix = 0xFD;
+    if (prefix == 0) return std::nullopt;
     const auto d = Hex(w.substr(4, w.size() - 5));
     if (!d) return std::nullopt;
     return IndexedOperand{prefix, static_cast<uint8_t>(*d)};

@@ -275,6 +275,21 @@ TEST_F(MainLoopTest, CommandLineFileIsNamedButNotReadAtStart) {
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80");
 }
 
+TEST_F(MainLoopTest, RunEndsNormallyThroughTheExitDialog) {
+    session.Keys("Esc Enter");
+    EXPECT_EQ(app::Run({}), app::Ending::Normal);
+    EXPECT_EQ(std::filesystem::file_size("Config.z80"), 725u);
+    EXPECT_TRUE(platform::screen.cursorShown);
+    EXPECT_EQ(platform::RowTextTrimmed(25), "");
+}
+
+TEST_F(MainLoopTest, CtrlCInADialogEndsAtOnceWritingNothing) {
+    session.Keys("Esc Down Ctrl-C");
+    EXPECT_EQ(app::Run({"prog"}), app::Ending::Terminated);
+    EXPECT_FALSE(std::filesystem::exists("Config.z80"));
+    EXPECT_EQ(platform::RowTextTrimmed(25), "Program terminated by user");
+}
+
 TEST_F(MainLoopTest, ShutDownWritesTheConfigurationWithTheNameAsTyped) {
     app::StartUp({"dir.d/prog"});
     app::ShutDown();

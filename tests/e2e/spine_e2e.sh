@@ -48,6 +48,10 @@ check_terminal_restored() {
     [ "$(tmux display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
 
+# 0. --help and --version print to stdout and leave with 0, without a terminal.
+"$bin" --help </dev/null | grep -q "Usage: z80model \[program-file\]" || fail "--help"
+"$bin" --version </dev/null | grep -qE "^z80model [0-9]" || fail "--version"
+
 # 1. Normal exit through the exit dialog.
 d="$work/normal"
 start "$d"

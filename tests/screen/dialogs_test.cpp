@@ -182,4 +182,30 @@ TEST(ShowNotice, KeyPressedMeanwhileBecomesPendingKey) {
     EXPECT_TRUE(session.platform.keys.empty());
 }
 
+TEST(ShowNotice, KeyAfterTheWaitIsLeftForLater) {
+    platform::HeadlessSession session;
+    session.KeysAt(800, "Alt-G");
+    screen::pendingKey = 0;
+    screen::ShowNotice("Stopped");
+    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(session.platform.keys.size(), 1u);
+}
+
+TEST(Dialogs, NoMemoryForTheBackgroundSkipsTheDialog) {
+    platform::HeadlessSession session("Enter");
+    const std::string before = platform::ScreenText();
+    uint16_t value = 0x12;
+    platform::FailNextSave();
+    EXPECT_FALSE(screen::PromptValue("Title", 2, value));
+    platform::FailNextSave();
+    uint16_t start = 1, end = 2;
+    EXPECT_FALSE(screen::PromptRange2("Title", "S", "E", start, end));
+    platform::FailNextSave();
+    screen::ShowError("Error");
+    EXPECT_EQ(value, 0x12);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(platform::ScreenText(), before);
+    EXPECT_EQ(session.platform.keys.size(), 1u);  // nothing was asked
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 
 namespace {
 
+using platform::operator""_cp866;
+
 class ExitDialogTest : public ::testing::Test {
   protected:
     void SetUp() override { screen::BuildScreenWindows(); }
@@ -66,6 +68,8 @@ TEST_F(ExitDialogTest, ShellItemRunsTheShellAndGoesOn) {
     ASSERT_EQ(session.platform.children.size(), 1u);
     EXPECT_EQ(session.platform.children[0].program, "/bin/true");
     EXPECT_TRUE(session.platform.children[0].args.empty());
+    EXPECT_EQ(session.platform.terminalText,
+              std::string("Для возвpата в Z80 набеpите команду EXIT"_cp866) + "\n");
     // The main screen is drawn again.
     EXPECT_EQ(platform::RowText(25, 1, 12), " Модель Z80 ");
     EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym Off]");

@@ -301,3 +301,14 @@ TEST_F(DisassemblerTest, PadsToFifteenOrTwentySixAndMarksUnknownBytes) {
     EXPECT_EQ(DisassemblyField(0x0020), "ld   (IX+05),67           ");
     EXPECT_EQ(DisassemblyField(0x0030), "ld   (NINECHARS),IY       ");
 }
+
+TEST_F(DisassemblerTest, TextIsCutAtTwentyCharacters) {
+    // AddSymbol never stores more than nine characters; a longer name put into
+    // the table directly shows the cut that guards the callers' fields.
+    AddSymbol(0x1234, "X");
+    symbolTable.entries[0].name = "FOURTEENCHARSX";
+    symbolsShown = true;
+    Poke(0x0000, {0xFD, 0x22, 0x34, 0x12});
+    EXPECT_EQ(DisassembleInstruction(0x0000), "ld   (FOURTEENCHARSX");
+    EXPECT_EQ(DisassemblyField(0x0000), "ld   (FOURTEENCHARSX      ");
+}

@@ -1,0 +1,78 @@
+// How long the program window's text costs: 20 lines of DisassemblyField per
+// redraw, with symbols off and with a full table of 1,024 labels where the
+// addresses miss (the slowest case: every lookup scans the whole table). Also
+// the line assembler on a typical indexed line.
+#include <chrono>
+#include <cstdio>
+
+#include "machine/executor.h"
+#include "machine/machine_state.h"
+#include "z80text/disassembler.h"
+#include "z80text/line_assembler.h"
+#include "z80text/symbol_table.h"
+
+namespace {
+
+// A mix of short and long forms, 20 lines' worth, repeated through memory.
+const uint8_t Code[] = {
+    0x21, 0x34, 0x12,        // ld   HL,1234
+    0xCD, 0x00, 0x80,        // call 8000
+    0xDD, 0x36, 0x05, 0x67,  // ld   (IX+05),67
+    0x18, 0xFE,              // jr   ...
+    0x3A, 0x00, 0x90,        // ld   A,(9000)
+    0xFD, 0xCB, 0x05, 0x46,  // bit  0,(IY+05)
+    0x78,                    // ld   A,B
+    0xC3, 0x00, 0x00,        // jp   0000
+};
+
+double NanosecondsPerRedraw(int redraws) {
+    size_t sink = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < redraws; ++r) {
+        uint16_t a = 0;
+        for (int line = 0; line < 20; ++line) {
+            sink += z80text::DisassemblyField(a).size();
+            a = static_cast<uint16_t>(a + machine::InstructionLength(a));
+        }
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    if (sink == 0) std::puts("");
+    return std::chrono::duration<double, std::nano>(stop - start).count() / redraws;
+}
+
+// "ld (ix+5),67" tries several recognisers that fall back to a label lookup.
+double NanosecondsPerLine() {
+    constexpr int Lines = 200000;
+    size_t sink = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Lines; ++i) sink += z80text::AssembleLine(0x1000, "ld (ix+5),67")->count;
+    const auto stop = std::chrono::steady_clock::now();
+    if (sink == 0) std::puts("");
+    return std::chrono::duration<double, std::nano>(stop - start).count() / Lines;
+}
+
+}  // namespace
+
+int main() {
+    for (size_t i = 0; i < 0x1000; ++i) {
+        machine::WriteByte(static_cast<uint16_t>(i), Code[i % sizeof(Code)]);
+    }
+    constexpr int Redraws = 20000;
+
+    z80text::symbolsShown = false;
+    std::printf("20 lines, symbols off:            %8.0f ns per redraw\n",
+                NanosecondsPerRedraw(Redraws));
+
+    for (int i = 0; i < z80text::MaxSymbols; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "L%d", i);
+        z80text::AddSymbol(static_cast<uint16_t>(0xF000 + i), name);
+    }
+    z80text::symbolsShown = true;
+    std::printf("20 lines, 1024 labels, all missed: %8.0f ns per redraw\n",
+                NanosecondsPerRedraw(Redraws));
+
+    std::printf("AssembleLine, 1024 labels:         %8.0f ns per line\n", NanosecondsPerLine());
+    z80text::symbolsShown = false;
+    std::printf("AssembleLine, symbols off:         %8.0f ns per line\n", NanosecondsPerLine());
+}

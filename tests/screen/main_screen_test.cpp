@@ -1,0 +1,125 @@
+#include "screen/main_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "machine/machine_state.h"
+#include "platform/test_support.h"
+#include "screen/layout.h"
+#include "screen/run_control.h"
+#include "screen/session.h"
+#include "screen/stack_window.h"
+#include "z80text/symbol_table.h"
+
+namespace {
+
+class MainScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override { screen::BuildScreenWindows(); }
+    platform::HeadlessSession session;
+};
+
+TEST_F(MainScreenTest, StatusLineShowsTheLoadedFile) {
+    screen::DrawClockCount();
+    screen::programFileName = "PROG.HEX";
+    screen::DrawStatusLine();
+    EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80");
+    screen::programLoaded = true;
+    screen::DrawStatusLine();
+    EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: PROG.HEX");
+    // A long name stops at column 50 and leaves the clock alone.
+    screen::programFileName = std::string(60, 'n');
+    screen::DrawStatusLine();
+    EXPECT_EQ(platform::RowText(25, 31, 50), std::string(20, 'n'));
+    EXPECT_EQ(platform::RowText(25, 51, 55), " F10:");
+    // A shorter name afterwards leaves nothing of the longer one.
+    screen::programFileName = "A";
+    screen::DrawStatusLine();
+    EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: A");
+}
+
+TEST_F(MainScreenTest, ClockCountIsSignedAndRightAligned) {
+    struct Case {
+        uint32_t count;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "              0"},
+        {1234567, "        1234567"},
+        {0xFFFFFFFF, "             -1"},
+        {0x80000000, "    -2147483648"},
+    };
+    for (const Case& c : cases) {
+        machine::tStateCounter = c.count;
+        screen::DrawClockCount();
+        EXPECT_EQ(platform::RowText(25, 56, 70), c.shown) << c.count;
+        EXPECT_EQ(platform::RowText(25, 71, 77), " тактов");
+    }
+    EXPECT_EQ(platform::AttributeAt(52, 25), 0x0F);
+    EXPECT_EQ(platform::AttributeAt(70, 25), 0x4E);
+}
+
+TEST_F(MainScreenTest, ProgramWindowWidensWithSymbols) {
+    z80text::symbolsShown = true;
+    screen::PlaceProgramWindow();
+    EXPECT_EQ(screen::ProgramWindow.layout.x1, 16);
+    EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
+    z80text::symbolsShown = false;
+    screen::PlaceProgramWindow();
+    EXPECT_EQ(screen::ProgramWindow.layout.x1, 37);
+    EXPECT_EQ(screen::ProgramWindow.layout.x2, 71);
+}
+
+TEST_F(MainScreenTest, ResetClearsControlStateClockAndTrace) {
+    machine::machineState.pc = 0x4000;
+    machine::machineState.sp = 0x8000;
+    machine::machineState.iff1 = true;
+    machine::tStateCounter = 500;
+    machine::RecordTrace(0x4000);
+    machine::RecordTrace(0x4001);
+    machine::traceRing.traceFirstShown = 1;
+    screen::traceRow = 9;
+    screen::viewAddress = 0x1234;
+    screen::ResetProcessor(false);
+    EXPECT_TRUE(session.platform.tones.empty());
+    EXPECT_EQ(machine::machineState.pc, 0);
+    EXPECT_FALSE(machine::machineState.iff1);
+    EXPECT_EQ(machine::machineState.sp, 0x8000);
+    EXPECT_EQ(machine::tStateCounter, 0u);
+    EXPECT_EQ(machine::traceRing.head, 0);
+    EXPECT_EQ(machine::traceRing.count, 0);
+    EXPECT_EQ(machine::traceRing.traceFirstShown, 0);
+    EXPECT_EQ(screen::traceRow, 2);
+    EXPECT_EQ(screen::stackTop, 0x7FFE);
+    EXPECT_EQ(screen::viewAddress, 0);
+    EXPECT_EQ(platform::RowText(25, 56, 70), "              0");
+}
+
+TEST_F(MainScreenTest, StackTopFollowsSpWithinItsLimits) {
+    struct Case {
+        uint16_t sp, top;
+    };
+    for (const Case& c : {Case{0x8000, 0x7FFE}, Case{1, 1}, Case{0, 0}, Case{2, 0},
+                          Case{0xFFFF, 0xFFED}, Case{0xFFEF, 0xFFED}, Case{0xFFEE, 0xFFEC}}) {
+        machine::machineState.sp = c.sp;
+        screen::SetStackTopFromSp();
+        EXPECT_EQ(screen::stackTop, c.top) << c.sp;
+    }
+}
+
+TEST_F(MainScreenTest, RefreshKeepsTheFocusNumber) {
+    screen::activeWindowNumber = 2;
+    screen::RefreshMainScreen();
+    EXPECT_EQ(screen::activeWindowNumber, 2);
+    EXPECT_EQ(platform::RowText(22, 39, 41), "[3]");
+}
+
+TEST_F(MainScreenTest, RestorePlainScreenClearsToWhiteOnBlack) {
+    platform::WriteAbsolute(10, 10, "text", 0x1E);
+    platform::ShowCursor(false);
+    screen::RestorePlainScreen();
+    EXPECT_EQ(platform::RowTextTrimmed(10), "");
+    EXPECT_EQ(platform::AttributeAt(10, 10), 0x0F);
+    EXPECT_TRUE(platform::screen.cursorShown);
+}
+
+}  // namespace
