@@ -322,6 +322,4 @@ void InstallRunHooks() {
     UpdateConditionsEnabled();
 }
 
-void InstallRunHooks() {}
-
 }  // namespace screen
