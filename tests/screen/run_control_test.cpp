@@ -61,6 +61,17 @@ TEST_F(PortInputTest, EscInAFreeRunSuppliesTheStoredValueAndEndsTheRun) {
     EXPECT_EQ(screen::pendingKey, 0);
 }
 
+TEST_F(PortInputTest, EscInAnNstepRunEndsItAfterThatStep) {
+    Load(0x0100, {0xDB, 0x10, 0x18, 0xFC});
+    WritePort(0x0010, 0x66);
+    session.Keys("Enter Esc");  // the count 18; Esc at the first port prompt
+    screen::RunCommand(6);
+    EXPECT_EQ(Regs().a, 0x66);
+    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(traceRing.count, 1);
+    EXPECT_EQ(screen::pendingKey, 0);
+}
+
 TEST_F(PortInputTest, BlockInputAsksOncePerByteForCellsBCDownwards) {
     Load(0x0100, {0xED, 0xB2});  // INIR
     Regs().b = 3;
