@@ -37,11 +37,14 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
     EXPECT_EQ(platform::RowText(10, 26, 36), "Адpес: 0012");
     EXPECT_EQ(platform::RowText(13, 30, 55), "(Ins - установка/сбpос КТ)");
     EXPECT_EQ(platform::AttributeAt(33, 10), 0x20);  // the field: black on green
+    // Under the field the program-window line of the address, with the marker.
+    EXPECT_EQ(platform::RowText(11, 26, 33), "►0012 00");
+    EXPECT_EQ(platform::AttributeAt(26, 11), 0x1F);  // white on blue
 
-    platform::HeadlessSession again("Ins Esc");
-    screen::RunBreakpointWindow();  // offers 0012 again
+    platform::HeadlessSession again("Ins");
+    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);  // offers 0012 again
     EXPECT_FALSE(IsBreakpoint(0x0012));
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(platform::RowText(11, 26, 33), " 0012 00");
 }
 
 TEST_F(BreakpointWindowTest, WidensWhileSymbolsAreShown) {
