@@ -142,5 +142,25 @@ TEST_F(ProgramWindowTest, WithSymbolsTheInstructionFieldFollowsTheLabelColumn) {
     EXPECT_EQ(platform::RowTextTrimmed(3, 17, 70), " 0000 3E 05       START:    ld   A,05");
 }
 
+TEST_F(ProgramWindowTest, MovingThroughTheFieldsWithoutTypingWritesNothing) {
+    // A written line redraws the stack window when it shows the address, so a
+    // mark over the stack's first line reveals any write, even of equal bytes.
+    Load(0x0000, {0x3E, 0x05});
+    screen::stackTop = 0x0000;
+    screen::DrawStackFrame();
+    for (bool symbols : {false, true}) {
+        z80text::ClearSymbols();
+        if (symbols) z80text::AddSymbol(0x0000, "START");
+        z80text::symbolsShown = symbols;
+        screen::PlaceProgramWindow();
+        screen::ProgramWindow.Draw();
+        platform::WriteAbsolute(72, 3, "MARK", 0x1F);
+        Run("Right Ctrl-Right Ctrl-Left Ctrl-Right Down Up Esc");
+        EXPECT_EQ(platform::RowText(3, 72, 75), "MARK") << symbols;
+        Run("Ctrl-Right \"LD A,5\" Down Esc");  // the same bytes, but typed
+        EXPECT_NE(platform::RowText(3, 72, 75), "MARK") << symbols;
+    }
+}
+
 }  // namespace
 }  // namespace program_test
