@@ -101,7 +101,9 @@ uint8_t EditProgramLine() {
     ListingText line;
     uint16_t walker = viewAddress;
     FormatListingLine(walker, line);
-    const auto width = static_cast<std::size_t>(ListingWidth() - EditTextOffset);
+    // As wide as the fields: the instruction field holds 25 of the 26 columns
+    // the wide listing gives the text, and an untouched line must compare equal.
+    const auto width = static_cast<std::size_t>(InstructionStart() + InstructionLimit());
     editText.assign(line.View().substr(EditTextOffset));
     editText.resize(width, ' ');
     originalText = editText;
