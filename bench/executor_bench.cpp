@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "free_run.h"
 #include "machine/zexdoc_image.h"
 
 #ifdef HAVE_Z80EX
@@ -95,6 +96,21 @@ int main(int argc, char** argv) {
     const double ourSeconds = Seconds(start);
     Report("z80model", ours.steps, ours.tStates, ourSeconds, zexdoc::CountOk(ours.output),
            image.testCount);
+
+    // The same program through Go's loop: stop test, trace, keyboard test included.
+    start = std::chrono::steady_clock::now();
+    const zexdoc::RunResult freeRun = free_run::RunFreeOnMachine(image);
+    const double freeSeconds = Seconds(start);
+    if (freeRun.output != ours.output) {
+        std::fprintf(stderr, "bench_executor: the free run printed something else:\n%s\n",
+                     freeRun.output.c_str());
+        return 1;
+    }
+    Report("RunFree", ours.steps, ours.tStates, freeSeconds, zexdoc::CountOk(freeRun.output),
+           image.testCount);
+    std::printf("free run: %.1f MIPS, %.1f%% of the bare Step loop's %.1f MIPS\n",
+                ours.steps / freeSeconds / 1e6, 100.0 * ourSeconds / freeSeconds,
+                ours.steps / ourSeconds / 1e6);
 
 #ifdef HAVE_Z80EX
     start = std::chrono::steady_clock::now();

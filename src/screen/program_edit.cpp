@@ -63,8 +63,8 @@ void EditByteField(int field, int row) {
 }
 
 std::string_view TrimmedInstruction() {
-    std::string_view text = std::string_view(editText).substr(
-        static_cast<std::size_t>(InstructionStart()));
+    std::string_view text =
+        std::string_view(editText).substr(static_cast<std::size_t>(InstructionStart()));
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
 }
@@ -119,8 +119,8 @@ uint8_t EditProgramLine() {
         if (field == InstructionField) {
             const auto start = static_cast<std::size_t>(InstructionStart());
             fieldText.assign(editText, start, static_cast<std::size_t>(InstructionLimit()));
-            key = ui::EditLine(fieldText, InstructionLimit(), EditTextColumn + InstructionStart(), row,
-                               InstructionKeys, InstructionEndKeys);
+            key = ui::EditLine(fieldText, InstructionLimit(), EditTextColumn + InstructionStart(),
+                               row, InstructionKeys, InstructionEndKeys);
             editText.resize(start);
             editText += fieldText;
             if (key == keys::CtrlLeft) {
@@ -154,7 +154,8 @@ uint8_t EditProgramLine() {
         DrawListing();
         RedrawStackIfShown(viewAddress);
     }
-    files::config.programEditField = static_cast<uint8_t>(field == InstructionField ? InstructionField : 1);
+    files::config.programEditField =
+        static_cast<uint8_t>(field == InstructionField ? InstructionField : 1);
     return key;
 }
 

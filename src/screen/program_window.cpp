@@ -35,7 +35,8 @@ constexpr int TextColumn = 2;
 constexpr uint8_t MarkerGlyph = 0x10;  // ►
 
 constexpr std::string_view PlainHeader = " АДРЕС  КОД       МНЕМОНИКА     "_cp866;
-constexpr std::string_view SymbolsHeader = " АДРЕС  КОД     МЕТКА       МНЕМОНИКА                "_cp866;
+constexpr std::string_view SymbolsHeader =
+    " АДРЕС  КОД     МЕТКА       МНЕМОНИКА                "_cp866;
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
@@ -147,8 +148,7 @@ uint8_t RunCursorLoop() {
                 machine::ToggleBreakpoint(viewAddress);
                 WriteBreakpointMarker();
                 continue;
-            default:
-                break;
+            default: break;
         }
         if (key == keys::Esc || IsGlobalHotKey(key) || ui::FunctionKeys.Contains(key)) break;
         ui::Beep();
@@ -229,7 +229,8 @@ std::string ListingLineText(uint16_t& address) {
 
 void BuildListingLines(uint16_t start) {
     ListingLines[0] = start;
-    for (int i = 1; i <= ListingLineCount; ++i) ListingLines[i] = NextLineAddress(ListingLines[i - 1]);
+    for (int i = 1; i <= ListingLineCount; ++i)
+        ListingLines[i] = NextLineAddress(ListingLines[i - 1]);
 }
 
 void DrawListingHeader() {
@@ -283,7 +284,8 @@ void ScrollListingDown(int s) {
     const std::array<uint16_t, ListingLineCount + 1> old = ListingLines;
     BuildListingLines(old[static_cast<std::size_t>(s)]);
     for (int j = 1; j <= 18; ++j) {
-        if (ListingLines[static_cast<std::size_t>(j)] == ListingLines[static_cast<std::size_t>(j - 1)]) {
+        if (ListingLines[static_cast<std::size_t>(j)] ==
+            ListingLines[static_cast<std::size_t>(j - 1)]) {
             // The end of memory is on the screen: scroll only so far that the
             // last instruction stays on the last line.
             s = std::max(0, s + j - 19);
@@ -350,9 +352,7 @@ void RunProgramWindow() {
         PositionListing(true, viewAddress, pendingKey);
         if (pendingKey == 0) pendingKey = ui::UpperCaseKey(ui::ReadKeyCode());
         switch (pendingKey) {
-            case keys::F2:
-                ViewAddressPrompt();
-                break;
+            case keys::F2: ViewAddressPrompt(); break;
             case keys::F4: {
                 const uint16_t a = viewAddress;
                 RunToCursor(a);
@@ -360,9 +360,7 @@ void RunProgramWindow() {
                 DrawProgramKeyBar();
                 break;
             }
-            case keys::F7:
-                RunCommand(3);
-                break;
+            case keys::F7: RunCommand(3); break;
             case keys::F8:
                 RunCommand(4);
                 DrawProgramKeyBar();
@@ -375,9 +373,7 @@ void RunProgramWindow() {
                 HandleMemoryKey(pendingKey);
                 RedrawStackIfShown(viewAddress);
                 break;
-            default:
-                HandleMemoryKey(pendingKey);
-                break;
+            default: HandleMemoryKey(pendingKey); break;
         }
         if (ui::FunctionKeys.Contains(pendingKey)) RefreshListing();
         const bool staysOpen = pendingKey == keys::CtrlF8 || pendingKey == keys::CtrlF9;

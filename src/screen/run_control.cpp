@@ -73,6 +73,10 @@ struct KeyPoll {
 }  // namespace
 
 void PrepareRun(uint16_t& savedSP) {
+    // Steps run only from here, so putting the hooks in place at every run start
+    // needs nothing from start-up, and the condition flag follows the record
+    // whatever read or changed it last.
+    InstallRunHooks();
     savedSP = machineState.sp;
     runStatus.atStop = false;
     // A stale report from an earlier run must not come back when this command runs
@@ -95,12 +99,7 @@ void ShowStep() {
         traceRing.traceFirstShown = RingIndex(traceRing.traceFirstShown + 1);
         traceRow = LastTraceRow;
     }
-    if (TraceShown()) {
-        const uint16_t pc = machineState.pc;
-        std::string line = ui::WordToHex(pc) + " " + z80text::DisassemblyField(pc);
-        line.resize(TraceLineWidth, ' ');
-        platform::WriteAbsolute(w.x1 + 1, w.y1 + traceRow + 1, line, Attribute(White, Blue));
-    }
+    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, Attribute(White, Blue));
     DrawClockCount();
     DrawRegisterValues();
     if (TraceShown()) PaintTraceLine(traceRow + 2, Attribute(Black, Green));
@@ -176,24 +175,26 @@ void RunFree() {
     DrawRunStatus();
     pendingKey = 0;
     running = true;
-    KeyPoll poll;
-    // Nothing is drawn here: one step, the stop flags and a cheap keyboard test.
-    while (running) {
+    // Nothing is drawn here: one step, one combined test of the stop flags (an Esc
+    // left by the port prompt among them), and the keyboard every KeyPollInterval
+    // steps. The flags are or-ed, not tested one by one, to keep the loop to a
+    // single branch per step beside the executor's own.
+    unsigned countdown = KeyPollInterval;
+    for (;;) {
         machine::Step();
-        if (pendingKey == keys::Esc) {  // left by the port prompt
-            EndRun();
-            break;
-        }
-        if (poll.KeyReady()) {
-            pendingKey = ui::ReadKeyCode();
-            if (pendingKey == keys::Enter || pendingKey == keys::Esc) {
-                EndRun();
-                break;
+        if (--countdown == 0) [[unlikely]] {
+            countdown = KeyPollInterval;
+            if (ui::KeyWaiting()) {
+                pendingKey = ui::ReadKeyCode();
+                if (pendingKey == keys::Enter || pendingKey == keys::Esc) break;
+                HandleRunKey(pendingKey);
             }
-            HandleRunKey(pendingKey);
         }
-        if (runStatus.atStop || runStatus.undefinedOpcode || machineState.halted) EndRun();
+        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
+            (pendingKey == keys::Esc)) [[unlikely]]
+            break;
     }
+    EndRun();
 }
 
 void ReportStop(int kind, uint16_t savedSP) {
@@ -245,6 +246,9 @@ void Go() {
     uint16_t start = machineState.pc;
     if (PromptValue("Адpес пуска пpогpаммы"_cp866, 4, start) && start != machineState.pc) {
         machineState.pc = start;
+        // A new start address means running from there: a processor still halted
+        // from an earlier HALT would otherwise stop at once without a step.
+        machineState.halted = false;
         ShowStep();
     }
     RunFree();

@@ -23,7 +23,8 @@ constexpr unsigned KeyPollInterval = 256;
 // kind 3 step, 4 step over, 5 free run from a start address, 6 N steps.
 // Leaves pendingKey 0 unless a message box was closed with a key.
 void RunCommand(int kind);
-// Before any run: remembers SP, clears the stop flags, shows the newest trace entries.
+// Before any run: installs the run hooks, remembers SP, clears the stop flags,
+// shows the newest trace entries.
 void PrepareRun(uint16_t& savedSP);
 // One Step, then ShowStep unless the opcode was undefined.
 void StepAndShow();
@@ -46,8 +47,8 @@ void ReportStop(int kind, uint16_t savedSP);
 void RunToCursor(uint16_t address);
 
 // Makes the machine ask the user for port input and the interrupt vector, accept
-// interrupts and stop at breakpoints and conditions. Called once at start-up after
-// the configuration has been read.
+// interrupts and stop at breakpoints and conditions, and recomputes
+// conditionsEnabled from the configuration record. PrepareRun calls it.
 void InstallRunHooks();
 
 // "Ввод из поpта: PC=…, <instruction>;по адpесу=…" (cp866) for an input at pc.

@@ -38,8 +38,9 @@ uint16_t ConditionRegister(int index) {
 
 void TestStopAtPc() {
     machine::RunStatus& s = machine::runStatus;
-    s.atStop = machine::IsBreakpoint(machine::machineState.pc);
-    s.stopReason = s.atStop ? 0x80 : 0;
+    const bool breakpoint = machine::IsBreakpoint(machine::machineState.pc);
+    s.atStop = breakpoint;
+    s.stopReason = static_cast<uint8_t>(breakpoint << 7);
     if (!conditionsEnabled) return;
     for (int k = 0; k < files::BreakConditionCount; ++k) {
         const files::BreakCondition& c = files::config.breakConditions[static_cast<std::size_t>(k)];

@@ -44,7 +44,8 @@ void DrawRingEntry(int row, uint16_t index) {
 
 platform::Rect TextRows() {
     const ui::WindowLayout& w = TraceWindow.layout;
-    return {w.x1 + 1, w.y1 + FirstTraceRow - 1, w.x1 + TraceLineWidth, w.y1 + FirstTraceRow - 2 + TraceLineCount};
+    return {w.x1 + 1, w.y1 + FirstTraceRow - 1, w.x1 + TraceLineWidth,
+            w.y1 + FirstTraceRow - 2 + TraceLineCount};
 }
 
 void ShowFrom(int first) {
@@ -136,7 +137,8 @@ void RunTraceWindow() {
                 }
                 break;
             case keys::PgUp:
-                if (OlderEntriesExist(d)) ShowFrom(d + 12 < ring.count ? first - 12 : head - ring.count);
+                if (OlderEntriesExist(d))
+                    ShowFrom(d + 12 < ring.count ? first - 12 : head - ring.count);
                 break;
             case keys::PgDn:
                 if (d > 18) ShowFrom(d > 30 ? first + 12 : head - 18);
@@ -147,8 +149,7 @@ void RunTraceWindow() {
             case keys::End:
                 if (d > 18) ShowFrom(head - 18);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     SetFocusFrame(ScreenLayout[TraceRow].frame);

@@ -89,10 +89,8 @@ std::optional<uint16_t> Hex(std::string_view w) {
     return ParseHexWord(w);
 }
 
-// A number or, while symbols are shown, a label. An empty word is neither,
-// whatever names the table holds.
+// A number or, while symbols are shown, a label.
 std::optional<uint16_t> Address(std::string_view w) {
-    if (w.empty()) return std::nullopt;
     return ParseNumberOrSymbol(w);
 }
 

@@ -32,6 +32,9 @@ void ClearSymbols() {
 }
 
 void AddSymbol(uint16_t value, std::string_view name) {
+    // A nameless entry would print as nothing in place of an address and make
+    // an empty answer to a prompt read as a label.
+    if (name.empty()) return;
     if (symbolTable.count >= MaxSymbols) return;
     Symbol& entry = symbolTable.entries[symbolTable.count];
     entry.value = value;

@@ -32,7 +32,8 @@ inline SymbolTable symbolTable{};
 inline bool symbolsShown = false;
 
 void ClearSymbols();
-// A name longer than nine characters is cut; a full table ignores the call.
+// A name longer than nine characters is cut; an empty name or a full table
+// makes the call do nothing.
 void AddSymbol(uint16_t value, std::string_view name);
 uint16_t SymbolCount();
 const Symbol& SymbolAt(int index);  // 0 <= index < SymbolCount()

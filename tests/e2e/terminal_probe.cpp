@@ -31,8 +31,15 @@ int main(int argc, char** argv) {
     platform::WriteToTerminal("Для возвpата набеpите EXIT\n"_cp866);
     platform::RunChild("sh", {"-c", "sleep 0.5"});
     platform::ResumeAfterChild();
+    // A tone rings the bell once however long it sounds; the delay is a real wait.
+    const uint64_t before = platform::ClockMs();
+    platform::ToneOn(220);
+    platform::Delay(200);
+    platform::ToneOff();
+    const uint64_t waited = platform::ClockMs() - before;
     char line[80];
-    std::snprintf(line, sizeof line, "probe: ran=%d missing=%d", ran, missing);
+    std::snprintf(line, sizeof line, "probe: ran=%d missing=%d waited=%s", ran, missing,
+                  waited >= 200 && waited < 1000 ? "ok" : "wrong");
     platform::WriteAbsolute(1, 2, line, platform::MakeAttribute(7, 0));
     platform::WriteAbsolute(1, 3, "probe: press a key", platform::MakeAttribute(7, 0));
     const platform::KeyCode key = platform::ReadKey();

@@ -11,6 +11,7 @@
 #include "run_fixture.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
+#include "ui/hex_text.h"
 
 namespace {
 
@@ -207,6 +208,28 @@ TEST_F(GoTest, ANewStartAddressIsShownAsATraceLineBeforeTheRun) {
     EXPECT_EQ(traceRing.entries[0], 0x0300);
 }
 
+TEST_F(GoTest, ANewStartAddressWakesAHaltedProcessor) {
+    Load(0x0300, {0x18, 0xFE});  // JR $
+    Load(0x0100, {0x76});
+    screen::RunCommand(3);  // HALT
+    ASSERT_TRUE(machineState.halted);
+    session.Keys("0300 Enter Enter");
+    screen::RunCommand(5);
+    EXPECT_FALSE(machineState.halted);
+    EXPECT_EQ(machineState.pc, 0x0300);
+    EXPECT_GT(tStateCounter, 4u + 12u * 100u);
+}
+
+TEST_F(GoTest, TheSameStartAddressLeavesAHaltedProcessorHalted) {
+    Load(0x0100, {0x76});
+    screen::RunCommand(3);
+    session.Keys("Enter Enter");  // start address as offered; the HLT box
+    screen::RunCommand(5);
+    EXPECT_TRUE(machineState.halted);
+    EXPECT_EQ(machineState.pc, 0x0101);
+    EXPECT_EQ(tStateCounter, 4u);
+}
+
 struct StopCase {
     const char* name;
     const char* keys;  // start address prompt, then what stops the run
@@ -243,6 +266,7 @@ TEST_P(GoStops, EndWithTheScreenStateUpToDate) {
     const uint16_t distance = (traceRing.head - traceRing.traceFirstShown) & 1023;
     EXPECT_LE(distance, 18);
     EXPECT_EQ(screen::traceRow, distance + 2);
+    ExpectWindowsShowPc();
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, GoStops,
@@ -273,8 +297,16 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
     EXPECT_EQ(traceRing.head, 5);
     EXPECT_EQ(traceRing.traceFirstShown, 0);
     EXPECT_EQ(screen::traceRow, 7);  // lines on window rows 3-8, PC's on row 8
+    // The trace window's frame is at (16,1): window row r is screen row r.
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(platform::RowText(3 + k, 17, 21), ui::WordToHex(0x0100 + k) + " ")
+            << platform::ScreenText();
+    EXPECT_EQ(platform::RowTextTrimmed(9, 17, 36), "");
+    EXPECT_EQ(platform::AttributeAt(17, 8), 0x20);  // PC's line: black on green
     screen::RunCommand(3);
     EXPECT_EQ(screen::traceRow, 8);
+    EXPECT_EQ(platform::RowText(8, 17, 21), "0105 ");
+    EXPECT_EQ(platform::AttributeAt(17, 8), 0x1F);  // back to white on blue
     EXPECT_EQ(platform::RowText(9, 17, 21), "0106 ");
     EXPECT_EQ(platform::AttributeAt(17, 9), 0x20);  // the new line: black on green
 }

@@ -18,6 +18,7 @@
 #include "screen/run_control.h"
 #include "screen/session.h"
 #include "screen/stop_test.h"
+#include "ui/hex_text.h"
 
 namespace run_test {
 
@@ -51,6 +52,20 @@ class RunFixture : public ::testing::Test {
         for (const platform::ToneEvent& t : session.platform.tones)
             if (t.hertz == 350) return true;
         return false;
+    }
+
+    // After a run: the trace window ends with PC's line, highlighted, and the
+    // program window lists PC on a highlighted line.
+    static void ExpectWindowsShowPc() {
+        const std::string pc = ui::WordToHex(machine::machineState.pc);
+        const int traceLine = screen::traceRow + 1;
+        EXPECT_EQ(platform::RowText(traceLine, 17, 20), pc) << platform::ScreenText();
+        EXPECT_EQ(platform::AttributeAt(17, traceLine), 0x20);
+        int listed = 0;
+        for (int row = 3; row <= 21; ++row)
+            if (platform::RowText(row, 39, 42) == pc) listed = row;
+        ASSERT_NE(listed, 0) << platform::ScreenText();
+        EXPECT_EQ(platform::AttributeAt(39, listed), 0x20);
     }
 
     platform::HeadlessSession session;

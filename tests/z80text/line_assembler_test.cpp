@@ -299,7 +299,6 @@ TEST_F(LineAssemblerTest, NamesOnlyWhereAnAddressIsTakenAndOnlyWhileShown) {
     AddSymbol(0x0110, "NEAR");
     AddSymbol(0x4000, "FAR");
     AddSymbol(0x0002, "TWO");
-    AddSymbol(0x5555, "");
     symbolsShown = true;
     ExpectAssembled({
         {0, "LD BC,START", ""},

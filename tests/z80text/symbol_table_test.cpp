@@ -93,3 +93,10 @@ TEST_F(SymbolTableTest, HexadecimalAlwaysWinsOverAName) {
     EXPECT_EQ(ParseNumberOrSymbol("hl"), 0x5555);
     EXPECT_EQ(ParseNumberOrSymbol("NOPE"), std::nullopt);
 }
+
+TEST_F(SymbolTableTest, NamelessEntriesAreNotKept) {
+    AddSymbol(0x5555, "");
+    EXPECT_EQ(SymbolCount(), 0);
+    EXPECT_EQ(FindSymbolName(0x5555), std::nullopt);
+    EXPECT_EQ(ParseNumberOrSymbol(""), std::nullopt);
+}

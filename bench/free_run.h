@@ -1,0 +1,15 @@
+// The debugger's own free run (Go) over the ZEXDOC image: RunFree with the
+// headless platform, the real stop test, trace recording and the keyboard test,
+// so its speed can be set beside the bare Step loop's.
+#pragma once
+
+#include "machine/zexdoc_image.h"
+
+namespace free_run {
+
+// Runs the image with RunFree, stopping at breakpoints on 0000 (the end) and 0005
+// (the console call, answered between runs). steps is left 0: the program is the
+// same as the bare loop's, so the output must match and the count is the bare one.
+zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image);
+
+}  // namespace free_run
