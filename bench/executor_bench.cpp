@@ -112,6 +112,18 @@ int main(int argc, char** argv) {
                 ours.steps / freeSeconds / 1e6, 100.0 * ourSeconds / freeSeconds,
                 ours.steps / ourSeconds / 1e6);
 
+    // And as one subroutine under Over: its inner loop, nothing recorded or drawn.
+    start = std::chrono::steady_clock::now();
+    const zexdoc::RunResult over = free_run::RunOverOnMachine(image);
+    const double overSeconds = Seconds(start);
+    if (!over.output.empty() || over.tStates != static_cast<uint32_t>(ours.tStates)) {
+        std::fprintf(stderr, "bench_executor: the Over run went elsewhere (%s)\n",
+                     over.output.c_str());
+        return 1;
+    }
+    std::printf("Over:     %.1f MIPS, %.1f%% of the bare Step loop\n",
+                ours.steps / overSeconds / 1e6, 100.0 * ourSeconds / overSeconds);
+
 #ifdef HAVE_Z80EX
     start = std::chrono::steady_clock::now();
     const zexdoc::RunResult theirs = RunOnZ80ex(image);

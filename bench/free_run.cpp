@@ -42,4 +42,34 @@ zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image) {
     return result;
 }
 
+zexdoc::RunResult RunOverOnMachine(const zexdoc::Image& image) {
+    using namespace machine;
+    platform::HeadlessPlatform headless;
+    platform::InstallPlatform(&headless);
+    files::SetConfigDefaults();
+    screen::BuildScreenWindows();
+    screen::InstallRunHooks();
+
+    InitialiseMachine();
+    for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
+    // 0000: JP 0040; 0040: LD SP,F100; JP 0053; 0050: CALL 0100 (returns to 0053).
+    const uint8_t boot[] = {0xC3, 0x40, 0x00};
+    const uint8_t back[] = {0x31, 0x00, 0xF1, 0xC3, 0x53, 0x00};
+    const uint8_t call[] = {0xCD, 0x00, 0x01};
+    for (int k = 0; k < 3; ++k) WriteByte(static_cast<uint16_t>(k), boot[k]);
+    for (int k = 0; k < 6; ++k) WriteByte(static_cast<uint16_t>(0x0040 + k), back[k]);
+    for (int k = 0; k < 3; ++k) WriteByte(static_cast<uint16_t>(0x0050 + k), call[k]);
+    machineState.pc = 0x0050;
+    machineState.sp = 0xF100;
+    machineState.intLine = false;
+    tStateCounter = 0;
+
+    screen::StepOver();
+    zexdoc::RunResult result;
+    if (machineState.pc != 0x0053) result.output = "did not return";
+    result.tStates = static_cast<uint32_t>(tStateCounter - 17 - 10 - 10 - 10);
+    platform::InstallPlatform(nullptr);
+    return result;
+}
+
 }  // namespace free_run

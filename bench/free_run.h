@@ -12,4 +12,11 @@ namespace free_run {
 // same as the bare loop's, so the output must match and the count is the bare one.
 zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image);
 
+// The whole exerciser as one subroutine stepped over with Over (StepOver): a CALL
+// at 0050 into it, and the warm boot at 0000 sent back to the return address with
+// the caller's SP. Console calls just return, so nothing is printed. tStates is the
+// clock-state counter's own 32-bit total, without the four instructions around it,
+// to set against the bare run's total.
+zexdoc::RunResult RunOverOnMachine(const zexdoc::Image& image);
+
 }  // namespace free_run

@@ -1,6 +1,7 @@
 #include "ui/file_picker.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/cp866.h"
 #include "platform/screen.h"

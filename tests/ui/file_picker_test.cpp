@@ -239,6 +239,27 @@ TEST_F(FilePickerTest, MovingPastTheLastRowScrollsByOneRow) {
     EXPECT_EQ(ShownColumnsEntry(60), " f164         ");
 }
 
+TEST_F(FilePickerTest, ComingBackUpKeepsTheDirectoryJustLeftOnTheScreen) {
+    fs::path many = root / "many";
+    for (int i = 0; i < 80; ++i) fs::create_directories(many / ("d" + std::to_string(100 + i)));
+    struct {
+        const char* left;
+        int cursor, firstShown;
+    } cases[] = {
+        {"d110", 11, 11},  // a screenful from it to the end: it comes first
+        {"d170", 71, 16},  // near the end: the last screenful
+        {"d103", 4, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(ColumnsPickerLayout, Dir(many / c.left), "Enter Esc"), keys::Esc);
+        EXPECT_EQ(picker.Path(), Dir(many) + "*.*");
+        EXPECT_EQ(picker.cursor, c.cursor) << c.left;
+        EXPECT_EQ(picker.firstShown, c.firstShown) << c.left;
+        EXPECT_EQ(ShownColumnsEntry(c.cursor - c.firstShown),
+                  " " + std::string(c.left) + "         ");
+    }
+}
+
 TEST_F(FilePickerTest, AnUnreadableOrEmptyListShowsNoFilesAndReturnsAtOnce) {
     EXPECT_EQ(Run(ColumnsPickerLayout, Dir(root / "missing"), ""), 0);
     EXPECT_EQ(picker.entryCount, 0);
