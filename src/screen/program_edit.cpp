@@ -92,10 +92,10 @@ void WriteEditedLine(bool instruction, int byteCount) {
 
 uint8_t EditProgramLine() {
     viewAddress = ListingLines[static_cast<std::size_t>(cursorLine - 1)];
-    int length = machine::InstructionLength(viewAddress);
     // NOTE: a line at the end of memory shows only its first byte; the other
     // byte fields would write over 0000h with values the user never saw.
-    if (length > 0xFFFF - viewAddress) length = 1;
+    const int length =
+        ReachesEndOfMemory(viewAddress) ? 1 : machine::InstructionLength(viewAddress);
     const int byteCount = length < ByteFieldCount ? length : ByteFieldCount;
 
     ListingText line;

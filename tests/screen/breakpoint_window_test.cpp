@@ -95,6 +95,7 @@ TEST_F(ConditionsWindowTest, ShowsLabelsMarksAndValues) {
     files::config.breakConditions[8].value = 0xBEEF;
     uint8_t key = 0;
     EXPECT_THROW(screen::RunConditionsWindow(key), KeysExhausted);
+    EXPECT_NE(platform::RowText(6, 30, 49).find("Условия останова"), std::string::npos);
     EXPECT_EQ(platform::RowText(7, 34, 41), " PSW=00 ");
     EXPECT_EQ(platform::RowText(8, 34, 41), "√ACC=3F ");
     EXPECT_EQ(platform::RowText(15, 34, 42), "  SP=BEEF");

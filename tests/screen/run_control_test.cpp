@@ -343,6 +343,18 @@ TEST_F(GoTest, AnEarlierUndefinedOpcodeIsNotReportedByACommandThatRunsNothing) {
     EXPECT_TRUE(session.platform.keys.empty());
 }
 
+TEST_F(GoTest, SingleStepsScrollTheTraceWindowKeepingTheNewestAtTheBottom) {
+    Load(0x0100, {});  // memory is all NOPs
+    for (int k = 0; k < 25; ++k) screen::RunCommand(3);
+    EXPECT_EQ(screen::traceRow, 20);
+    EXPECT_EQ(traceRing.traceFirstShown, 7);
+    EXPECT_EQ(platform::RowText(21, 17, 21), "0119 ");  // the next instruction
+    EXPECT_EQ(platform::AttributeAt(17, 21), 0x20);
+    EXPECT_EQ(platform::RowText(20, 17, 21), "0118 ");
+    EXPECT_EQ(platform::AttributeAt(17, 20), 0x1F);
+    EXPECT_EQ(platform::RowText(3, 17, 21), "0107 ");
+}
+
 using NstepTest = RunFixture;
 
 TEST_F(NstepTest, CountZeroRuns65536Steps) {
