@@ -1,11 +1,15 @@
 // The key loops allocate nothing per key press: the number of allocations during a loop
 // does not grow with the number of keys it handles.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 
 #include "platform/test_support.h"
+#include "ui/file_picker.h"
 #include "ui/hex_grid.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
@@ -84,6 +88,24 @@ TEST(KeyLoops, AllocateNothingPerKeyPress) {
     };
     EXPECT_EQ(AllocationsFor("Right Left Right x", 2, "Esc", runBar),
               AllocationsFor("Right Left Right x", 40, "Esc", runBar));
+}
+
+TEST(KeyLoops, FilePickerMovesAndMarksAllocateNothing) {
+    char pattern[] = "/tmp/picker-alloc-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    for (int i = 0; i < 150; ++i) std::ofstream(dir / ("f" + std::to_string(100 + i)));
+    FilePicker picker;
+    picker.Init(ColumnsPickerLayout);
+    picker.SetPath(dir.string());
+    picker.Refresh();
+    const auto run = [&] {
+        KeyCode key = 0;
+        picker.Run(KeySet{keys::Esc}, key);
+    };
+    const char* moves = "Ins PgDn Down End Right Up PgUp Left Home";
+    EXPECT_EQ(AllocationsFor(moves, 2, "Esc", run), AllocationsFor(moves, 40, "Esc", run));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -116,6 +116,14 @@ TEST(EditLineOverwrite, ReplacesTheCharacterUnderTheCursor) {
     EXPECT_EQ(platform::AttributeAt(2, 2), 0x07);
 }
 
+TEST(EditLineOverwrite, TheFirstKeyStillReplacesTheText) {
+    HeadlessSession session("x y Home z Enter");
+    std::string text = "ABCD";
+    EXPECT_EQ(EditLineOverwrite(text, 4, 1, 2, Printable, EnterEsc), keys::Enter);
+    EXPECT_EQ(text, "zy");
+    EXPECT_EQ(RowText(2, 1, 4), "zy  ");
+}
+
 TEST(EditLineOverwrite, KeepsAttributesWhenOnlyLeft) {
     HeadlessSession session("Esc");
     platform::WriteAbsolute(3, 4, "    ", 0x2E);
