@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "platform/cp866.h"
 #include "screen/session.h"
 
 namespace app {
@@ -18,7 +19,8 @@ void TakeCommandLine(const std::vector<std::string>& parameters) {
     screen::commandLineFile = false;
     if (parameters.empty()) return;
     screen::commandLineFile = true;
-    screen::programFileName = WithDefaultExtension(parameters.front());
+    // The program keeps file names as the screen shows them, in code page 866.
+    screen::programFileName = WithDefaultExtension(platform::Utf8ToCp866(parameters.front()));
 }
 
 }  // namespace app

@@ -10,8 +10,9 @@ namespace app {
 // cut to the 79 characters a file name may have.
 std::string WithDefaultExtension(const std::string& name);
 
-// Step 7 of start-up: the first parameter, if any, becomes programFileName
-// and sets commandLineFile; further parameters are ignored.
+// Step 7 of start-up: the first parameter (UTF-8), if any, becomes
+// programFileName (code page 866) and sets commandLineFile; further parameters
+// are ignored.
 void TakeCommandLine(const std::vector<std::string>& parameters);
 
 }  // namespace app

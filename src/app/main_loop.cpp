@@ -46,7 +46,6 @@ ui::MenuBar mainMenu;
 // The menu's commands in bar order; "Break" and "Edit" are appended after the
 // first eight, which moves every item (the bar's own layout rule).
 void BuildMainMenu() {
-    const ui::MenuBarLayout layout{23, 24, 15, 0, 0, 7, true};
     const ui::MenuEntry first[] = {
         {"rAm", "Пpосмотp и pедактиpование памяти (Alt-A)"_cp866},
         {"Ports", "Пpосмотp и pедактиpование поpтов (Alt-P)"_cp866},
@@ -57,7 +56,7 @@ void BuildMainMenu() {
         {"Reset", "Сбpос микpопpоцессоpа (Alt-R)"_cp866},
         {"Disk", "Выбоp pабочего диска, чтение/запись файла пpогpаммы (Alt-D)"_cp866},
     };
-    mainMenu.Init(layout, first);
+    mainMenu.Init(ui::MainMenuBarLayout, first);
     mainMenu.Append({"Break", "Задание условий останова(Alt-B)"_cp866});
     mainMenu.Append({"Edit", "Pедактиpование и компиляция текста (Alt-E)"_cp866});
 }
@@ -92,8 +91,9 @@ CommandTable commands = {
 };
 
 void StartUp(const std::vector<std::string>& parameters) {
+    using screen::ColourPalette;
     screen::RestorePlainScreen();
-    ui::SetColours(15, 1);
+    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Blue]);
     platform::ClearRegion();
     tools::ShowTitleScreen();
     platform::ShowCursor(false);
@@ -103,11 +103,12 @@ void StartUp(const std::vector<std::string>& parameters) {
     screen::InstallRunHooks();
     screen::BuildScreenWindows();
     BuildMainMenu();
+    files::BuildFilePicker();
 
     machine::InitialiseMachine();
 
     platform::SetActiveRegion(platform::WholeScreen);
-    ui::SetColours(15, 0);
+    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Black]);
     platform::ClearRegion();
     screen::DrawStatusLine();
     screen::DrawMainScreen();
@@ -230,7 +231,7 @@ void ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::config.programFileName.Set(screen::programFileName);
-    files::WriteConfigFile(files::config.pickerDirectory.View());
+    files::WriteConfigFile(files::filePicker.Path());
 }
 
 }  // namespace app

@@ -1,12 +1,317 @@
-// Placeholder until the Disk menu is written.
 #include "files/disk_menu.h"
 
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "files/config_record.h"
+#include "files/program_files.h"
+#include "platform/cp866.h"
+#include "platform/file_system.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "screen/dialogs.h"
+#include "screen/key_bar.h"
+#include "screen/layout.h"
+#include "screen/main_screen.h"
+#include "screen/program_window.h"
 #include "screen/session.h"
+#include "ui/keyboard.h"
+#include "ui/line_editor.h"
+#include "z80text/symbol_table.h"
 
 namespace files {
 
+using platform::operator""_cp866;
+namespace key = platform::keys;
+using screen::pendingKey;
+using screen::programFileName;
+
+namespace {
+
+// Both prompts edit in a field of 71 columns at window column 3 of the input box.
+constexpr int InputFieldWidth = 71;
+constexpr int InputFieldColumn = 3;
+constexpr int InputFieldRow = 2;
+
+// A file name: "." through "z", so no blanks and no shell characters.
+constexpr ui::KeySet FileNameKeys = ui::KeyRange(46, 122);
+// A directory or mask: every printable character but "~" and DEL.
+constexpr ui::KeySet DirectoryKeys = ui::KeyRange(32, 125);
+
+std::string Cut(std::string text, std::size_t limit) {
+    if (text.size() > limit) text.resize(limit);
+    return text;
+}
+
+// The position of the extension's dot in the last component, or npos.
+std::size_t ExtensionDot(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return std::string::npos;
+    }
+    return dot;
+}
+
+// The up to three characters after the last ".", in upper case.
+std::string UpperExtension(const std::string& name) {
+    const std::size_t dot = ExtensionDot(name);
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1, 3);
+    for (char& c : extension) c = static_cast<char>(ui::UpperCaseKey(static_cast<uint8_t>(c)));
+    return extension;
+}
+
+std::filesystem::path DiskPath(const std::string& cp866Name) {
+    return std::filesystem::path(platform::Cp866ToUtf8(cp866Name));
+}
+
+// The directory the picker shows, with its "/".
+std::string PickerDirectory() {
+    return std::string(ui::FilePicker::DirectoryPart(filePicker.Path()));
+}
+
+// The input box under `title`, a black-on-cyan field and the line editor over
+// `text`. The editor shows at most 71 characters: a longer text that comes back
+// unchanged (Enter at once) keeps the characters that did not fit.
+bool EditInInputBox(std::string_view title, std::string& text, const ui::KeySet& allowed) {
+    ui::Window& box = screen::InputBox;
+    box.SetTitle(title);
+    if (!box.Open()) return false;
+    ui::SetColours(screen::ColourPalette[screen::Black], screen::ColourPalette[screen::Cyan]);
+    ui::WriteAt(InputFieldColumn, InputFieldRow, ui::Blanks(InputFieldWidth));
+    platform::ShowCursor(true);
+    std::string edited = text;
+    const uint8_t ending = ui::EditLine(edited, InputFieldWidth, InputFieldColumn, InputFieldRow,
+                                        allowed, ui::KeySet{key::Enter, key::Esc});
+    platform::ShowCursor(false);
+    box.Close();
+    if (edited != text.substr(0, InputFieldWidth)) text = edited;
+    return ending == key::Enter;
+}
+
+void ReportLoad(LoadOutcome outcome, bool silent) {
+    switch (outcome) {
+        case LoadOutcome::cannotOpen: screen::ShowError("Ошибка обpащения к диску"_cp866); break;
+        case LoadOutcome::structureError: screen::ShowError("Ошибка стpуктуpы файла"_cp866); break;
+        case LoadOutcome::checksumError: screen::ShowError("Ошибка контpольной суммы"_cp866); break;
+        case LoadOutcome::loaded:
+            if (!silent) {
+                screen::ShowInfo(std::string("Файл "_cp866) + FileNamePart(programFileName) +
+                                 std::string(" загpужен"_cp866));
+            }
+            break;
+    }
+}
+
+enum class SaveFormat { binaryImage, textListing, intelHex };
+
+SaveFormat SaveFormatOf(const std::string& name, bool textListing) {
+    const std::string extension = UpperExtension(name);
+    if (extension == "BIN" || extension == "ABS") return SaveFormat::binaryImage;
+    if (extension == "TXT" || textListing) return SaveFormat::textListing;
+    return SaveFormat::intelHex;
+}
+
+// The file that is about to be replaced becomes <name>.bak, an older .bak going
+// first. False when a step fails; the file is then still where it was.
+bool KeepBackup(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return !error;
+    // A directory of that name is nothing to back up and nothing to write over.
+    if (std::filesystem::is_directory(path, error)) return false;
+    std::filesystem::path backup = path;
+    backup.replace_extension("bak");
+    // Saving as X.bak itself: the old file is simply replaced, as without a backup;
+    // deleting the "older backup" first would lose it with nothing written.
+    if (backup == path) return true;
+    if (std::filesystem::exists(backup, error)) {
+        std::filesystem::remove(backup, error);
+        if (error) return false;
+    }
+    std::filesystem::rename(path, backup, error);
+    return !error;
+}
+
+// Creates the file and writes the range in the format. False when the file cannot
+// be created or a record cannot be written (a full disk, an I/O error).
+bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    bool written = false;
+    switch (format) {
+        case SaveFormat::binaryImage: written = WriteBinaryImage(out); break;
+        case SaveFormat::textListing:
+            written = WriteTextListing(out, &screen::ListingLineText);
+            break;
+        case SaveFormat::intelHex: written = WriteIntelHex(out); break;
+    }
+    out.close();
+    return written && !out.fail();
+}
+
+void ShowWriteError() {
+    screen::ShowError("Ошибка записи файла"_cp866);
+}
+
+}  // namespace
+
+std::string FileNamePart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void BuildFilePicker() {
+    filePicker.Init(config.pickerWide != 0 ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
+    const std::string_view saved = config.pickerDirectory.View();
+    filePicker.SetPath(saved.empty() ? platform::CurrentDirectory() : std::string(saved));
+    filePicker.Refresh();
+}
+
 void RunDiskMenu() {
-    screen::pendingKey = 0;
+    filePicker.Open();
+    const bool symbolsBefore = z80text::symbolsShown;
+
+    screen::BottomArea.Clear();
+    ReadFileHint.Init("Enter", "Чтение файла"_cp866, 3);
+    WriteFileHint.Init("W", "Запись файла"_cp866, 19);
+    WriteTextHint.Init("T", "Запись текста"_cp866, 35);
+    DirectoryHint.Init("D", "Выбоp диска"_cp866, 52);
+    ScreenTypeHint.Init("F6", "Тип экpана"_cp866, 67);
+
+    const ui::KeySet exitKeys =
+        screen::GlobalHotKeys + ui::KeySet{key::Enter, key::Esc, 'D', 'R', 'T', 'W', key::F6};
+    do {
+        pendingKey = 0;
+        platform::KeyCode k = 0;
+        if (screen::commandLineFile) {
+            k = 'R';
+        } else {
+            filePicker.Run(exitKeys, k);
+            // An empty list hands the keyboard back.
+            if (k == 0) k = ui::UpperCaseKey(ui::ReadKeyCode());
+        }
+        pendingKey = k;
+        switch (k) {
+            case key::Enter:
+            case 'R': LoadProgramFile(); break;
+            case 'D': ChangePickerDirectory(); break;
+            case 'T': SaveProgramFile(true); break;
+            case 'W': SaveProgramFile(false); break;
+            case key::F6: TogglePickerLayout(); break;
+            default: break;
+        }
+    } while (pendingKey != key::Esc && !screen::IsGlobalHotKey(pendingKey));
+
+    if (filePicker.backgroundSaved) filePicker.Close();
+    if (z80text::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
+    if (screen::programLoaded) screen::ResetProcessor(false);
+    screen::DrawSymbolMarker();
+}
+
+void LoadProgramFile() {
+    const bool silent = screen::commandLineFile;
+    const bool symbolsBefore = z80text::symbolsShown;
+    z80text::ClearSymbols();
+    z80text::symbolsShown = false;
+
+    std::filesystem::path path;
+    if (!silent) {
+        ReadFileHint.Highlight();
+        // The picker hands back the real name; the shown name is its cp866 form.
+        const std::string selected = filePicker.SelectedFile();
+        path = selected;
+        programFileName = Cut(platform::Utf8ToCp866(FileNamePart(selected)), screen::FileNameLimit);
+    } else {
+        path = DiskPath(programFileName);
+    }
+
+    bool opened = false;
+    if (!programFileName.empty()) {
+        const LoadOutcome outcome = ReadProgramFile(path);
+        opened = outcome != LoadOutcome::cannotOpen;
+        ReportLoad(outcome, silent);
+        if (opened) {
+            screen::displayStale = true;
+            screen::programLoaded = true;
+        }
+    }
+    if (opened || z80text::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
+
+    if (silent) {
+        pendingKey = key::Esc;
+        screen::commandLineFile = false;
+    } else {
+        ReadFileHint.Normal();
+    }
+    programFileName = FileNamePart(programFileName);
+    if (screen::programLoaded) screen::DrawStatusLine();
+}
+
+void SaveProgramFile(bool textListing) {
+    ui::KeyHint& hint = textListing ? WriteTextHint : WriteFileHint;
+    hint.Highlight();
+
+    std::string name = programFileName;
+    if (textListing) {
+        const std::size_t dot = ExtensionDot(name);
+        if (dot != std::string::npos) name.resize(dot);
+        name += ".txt";
+    }
+    if (PromptSaveFileName(name)) {
+        const SaveFormat format = SaveFormatOf(name, textListing);
+        if (ExtensionDot(name) == std::string::npos) name += ".HEX";
+        const std::filesystem::path path = PickerDirectory() + platform::Cp866ToUtf8(name);
+        const std::string shownName = FileNamePart(name);
+
+        if (screen::PromptRange2(shownName, "Начальный адpес"_cp866, "Конечный адpес"_cp866,
+                                 programRange.rangeStart, programRange.rangeEnd)) {
+            programFileName = shownName;
+            if (!KeepBackup(path)) {
+                ShowWriteError();
+            } else {
+                const bool written = WriteProgramFile(path, format);
+                // NOTE: a record that could not be written (a full disk, an I/O error)
+                // is reported as the write error it is, never as success.
+                if (written) {
+                    screen::ShowInfo(std::string("Файл "_cp866) + shownName +
+                                     std::string(" записан"_cp866));
+                } else {
+                    ShowWriteError();
+                }
+                // The backup and the new file are in the directory shown.
+                filePicker.Refresh();
+            }
+        }
+    }
+
+    hint.Normal();
+    programFileName = Cut(FileNamePart(programFileName), screen::FileNameLimit);
+}
+
+bool PromptSaveFileName(std::string& name) {
+    return EditInInputBox("Cохpаняемый файл"_cp866, name, FileNameKeys) && !name.empty();
+}
+
+void ChangePickerDirectory() {
+    DirectoryHint.Highlight();
+    const std::string shown = platform::Utf8ToCp866(filePicker.Path());
+    std::string text = shown;
+    if (EditInInputBox("Новая диpектоpия"_cp866, text, DirectoryKeys)) {
+        // Unchanged text keeps the real path, whatever cp866 could not show of it.
+        const std::string typed = text == shown ? filePicker.Path() : platform::Cp866ToUtf8(text);
+        filePicker.SetPath(typed);
+        filePicker.Refresh();
+    }
+    DirectoryHint.Normal();
+}
+
+void TogglePickerLayout() {
+    config.pickerWide = config.pickerWide != 0 ? 0 : 1;
+    filePicker.Close();
+    filePicker.Init(config.pickerWide != 0 ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
+    filePicker.Refresh();
+    filePicker.Open();
 }
 
 }  // namespace files

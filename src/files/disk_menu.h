@@ -1,10 +1,62 @@
-// The Disk menu: read and write program files, pick the working directory.
+// The Disk menu: read a program file into memory, write the program range as a
+// binary image, Intel HEX or text listing, change the picker's directory and
+// switch its layout. The load also runs silently, without the picker and without
+// the success message, for the command-line file and the edit-and-compile Load.
+//
+// programFileName holds code-page-866 text, as the screen shows it; file names on
+// disk are UTF-8. A file picked from the list is opened by its real name, never by
+// the shown text.
 #pragma once
+
+#include <string>
+
+#include "ui/file_picker.h"
+#include "ui/menu.h"
 
 namespace files {
 
-// The menu loop; reads a file named on the command line at once. Leaves the
-// key that ended it (Esc or a member of GlobalHotKeys) in pendingKey.
+// The one picker of the run: built at start-up, kept with its directory, list and
+// cursor between uses of the menu. Its path is saved in the configuration at exit.
+inline ui::FilePicker filePicker;
+
+// The menu's five hints on rows 23-24; each is lit while its command runs.
+inline ui::KeyHint ReadFileHint;    // Enter Чтение файла
+inline ui::KeyHint WriteFileHint;   // W Запись файла
+inline ui::KeyHint WriteTextHint;   // T Запись текста
+inline ui::KeyHint DirectoryHint;   // D Выбоp диска
+inline ui::KeyHint ScreenTypeHint;  // F6 Тип экpана
+
+// Start-up: the picker in the layout and directory the configuration holds (after
+// the configuration has been read or defaulted), its list read once.
+void BuildFilePicker();
+
+// The menu loop; reads a file named on the command line at once and ends as if Esc
+// had been pressed. Leaves the key that ended it (Esc or a member of
+// GlobalHotKeys) in pendingKey. The processor is reset when a program has been
+// loaded, by this or any earlier use.
 void RunDiskMenu();
+
+// The load command, silent while commandLineFile is set (the path is then
+// programFileName as it stands, and pendingKey becomes Esc). Otherwise the file is
+// the picker's selected one. Does not reset the processor.
+void LoadProgramFile();
+
+// W (false) and T (true): asks for the name and the range, keeps the old file as
+// .bak and writes a binary image (BIN, ABS), a text listing (TXT, or T) or Intel HEX.
+void SaveProgramFile(bool textListing);
+
+// The one-line prompt for the name of the file to be written. True when ended with
+// Enter and the name is not empty.
+bool PromptSaveFileName(std::string& name);
+
+// Asks for a new directory (or mask) for the picker; the process's own current
+// directory is never changed.
+void ChangePickerDirectory();
+
+// Between the many-column and the one-column view; remembered in the configuration.
+void TogglePickerLayout();
+
+// The part of a path after its last "/".
+std::string FileNamePart(const std::string& path);
 
 }  // namespace files

@@ -16,7 +16,7 @@ using platform::operator""_cp866;
 namespace {
 
 // The bar's rows are screen rows 23 and 24, rows 1 and 2 of the bottom area.
-void WriteBarLines(const std::string& first, const std::string& second) {
+void WriteBarLines(std::string_view first, std::string_view second) {
     platform::ChangeAttributes(1, 23, 2 * 80, Attribute(Black, LightGrey));
     ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
     ui::WriteAt(3, 1, first);
@@ -31,19 +31,17 @@ void ShowHint(ui::KeyHint& hint, std::string_view keyText, std::string_view labe
 
 void DrawKeyBar() {
     BottomArea.Draw();
-    const std::string nextWindow(" Tab - следующее окно"_cp866);
-    const std::string moveCursor =
-        "\x18\x19\x1A\x1B" +
-        std::string(",PgUp,PgDn,Home,End - пеpемещение куpсоpа     ESC - выход в меню"_cp866);
+    // The arrows are the glyph bytes 0x18-0x1B.
+    constexpr std::string_view nextWindow = " Tab - следующее окно"_cp866;
+    constexpr std::string_view moveCursor =
+        "\x18\x19\x1A\x1B,PgUp,PgDn,Home,End - пеpемещение куpсоpа     ESC - выход в меню"_cp866;
     if (portsWindowOpen) {
         WriteBarLines(moveCursor, "");
     } else if (activeWindowNumber == 1 || activeWindowNumber == 4) {
         WriteBarLines(moveCursor, nextWindow);
     } else if (activeWindowNumber == 2) {
-        WriteBarLines(
-            "\x18\x19" +
-                std::string(",PgUp,PgDn,Home,End - пpосмотp тpассы     ESC - выход в меню"_cp866),
-            nextWindow);
+        WriteBarLines("\x18\x19,PgUp,PgDn,Home,End - пpосмотp тpассы     ESC - выход в меню"_cp866,
+                      nextWindow);
     }
     platform::SetActiveRegion(platform::WholeScreen);
 }
@@ -72,8 +70,9 @@ void DrawWindowMarker() {
     const ui::Window* windows[] = {&RegistersWindow, &TraceWindow, &ProgramWindow, &StackWindow};
     if (activeWindowNumber < 1 || activeWindowNumber > 4) return;
     const ui::Window& w = *windows[activeWindowNumber - 1];
-    const std::string marker = "[" + std::to_string(activeWindowNumber) + "]";
-    platform::WriteAbsolute(w.layout.x1 + 2, 22, marker, Attribute(Yellow, Blue));
+    const char marker[] = {'[', static_cast<char>('0' + activeWindowNumber), ']'};
+    platform::WriteAbsolute(w.layout.x1 + 2, 22, std::string_view(marker, 3),
+                            Attribute(Yellow, Blue));
 }
 
 void DrawSymbolMarker() {

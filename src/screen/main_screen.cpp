@@ -58,7 +58,9 @@ void DrawClockCount() {
     // The counter wraps modulo 2^32 and is shown signed.
     std::snprintf(count, sizeof count, "%15d", static_cast<int32_t>(machine::tStateCounter));
     ui::SetColours(ColourPalette[Yellow], ColourPalette[Red]);
-    ui::WriteAt(56, 25, std::string(count) + std::string(" тактов"_cp866));
+    // Called after every shown step: nothing here may allocate.
+    ui::WriteAt(56, 25, count);
+    ui::WriteAt(71, 25, " тактов"_cp866);
 }
 
 void PlaceProgramWindow() {

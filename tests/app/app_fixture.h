@@ -41,6 +41,7 @@ class AppTest : public ::testing::Test {
 
     // A script that runs dry ends the loop once per keyboard; a test that goes
     // on afterwards continues on a fresh keyboard over the same screen.
+  public:
     platform::HeadlessPlatform& NextKeys(std::string_view script) {
         spares.push_back(std::make_unique<platform::HeadlessPlatform>());
         platform::InstallPlatform(spares.back().get());

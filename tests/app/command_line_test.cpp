@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp866.h"
 #include "screen/session.h"
 
 namespace {
+
+using platform::operator""_cp866;
 
 TEST(CommandLine, DefaultExtensionOnlyWhenTheLastComponentHasNoDot) {
     struct Case {
@@ -34,6 +37,11 @@ TEST(CommandLine, FirstParameterNamesTheFileTheRestIsIgnored) {
     app::TakeCommandLine({"prog", "other"});
     EXPECT_TRUE(screen::commandLineFile);
     EXPECT_EQ(screen::programFileName, "prog.HEX");
+}
+
+TEST(CommandLine, NameIsKeptInCodePage866) {
+    app::TakeCommandLine({"пpог"});
+    EXPECT_EQ(screen::programFileName, std::string("пpог.HEX"_cp866));
 }
 
 TEST(CommandLine, NoParameterLeavesTheNameAlone) {

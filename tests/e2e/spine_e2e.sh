@@ -2,8 +2,8 @@
 # Start-up and exit of the real binary in a real terminal (tmux, 80 x 25):
 #   1. no Config.z80: the main screen appears; Esc, Enter on "Конец pаботы"
 #      ends with code 0, a 725-byte Config.z80 and the terminal restored;
-#   2. Ctrl-C inside the exit dialog: "Program terminated by user", code 0,
-#      no Config.z80, terminal restored;
+#   2. Ctrl-C inside the exit dialog and inside a value prompt: "Program
+#      terminated by user", code 0, no Config.z80, terminal restored;
 #   3. a program file named "prog" shows as prog.HEX in the saved configuration.
 # Usage: spine_e2e.sh path/to/z80model
 set -euo pipefail
@@ -76,6 +76,20 @@ tmux send-keys -t "$session" C-c
 wait_file "$d/rc.txt"
 [ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code after Ctrl-C: $(cat "$d/rc.txt")"
 [ ! -e "$d/Config.z80" ] || fail "Config.z80 written after Ctrl-C"
+wait_for "Program terminated by user"
+check_terminal_restored "$d"
+stop
+
+# 2b. The same from a value prompt (Nstep asks for the number of steps).
+d="$work/ctrlc-prompt"
+start "$d"
+wait_for " Модель Z80 "
+tmux send-keys -t "$session" M-n
+wait_for "Количество шагов"
+tmux send-keys -t "$session" 5 C-c
+wait_file "$d/rc.txt"
+[ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code after Ctrl-C in a prompt: $(cat "$d/rc.txt")"
+[ ! -e "$d/Config.z80" ] || fail "Config.z80 written after Ctrl-C in a prompt"
 wait_for "Program terminated by user"
 check_terminal_restored "$d"
 stop

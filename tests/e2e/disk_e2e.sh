@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The Disk menu in the real binary (tmux, 80 x 25), on a copy of examples/:
+#   1. started with hello.hex, Enter at the menu bar loads it at once (silent load);
+#   2. its labels (from hello.sym) are shown, F3 switches them off and on again;
+#   3. F7 selects Step and Enter performs one step;
+#   4. Alt-D, W writes copy.hex: the same data records as hello.hex; the name is
+#      kept in Config.z80 at exit.
+# Usage: disk_e2e.sh path/to/z80model path/to/examples
+set -euo pipefail
+bin=$(readlink -f "$1")
+examples=$(readlink -f "$2")
+work=$(mktemp -d)
+session="z80disk$$"
+trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null || true; exit 1; }
+
+screen() { tmux capture-pane -p -t "$session"; }
+
+# Waits up to 10 s for a text on the pane.
+wait_for() {
+    for _ in $(seq 100); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "never saw: $1"
+}
+
+wait_gone() {
+    for _ in $(seq 100); do
+        screen | grep -qF -- "$1" || return 0
+        sleep 0.1
+    done
+    fail "still shown: $1"
+}
+
+wait_file() {
+    for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+    fail "no $1"
+}
+
+keys() { tmux send-keys -t "$session" "$@"; }
+
+d="$work/examples"
+cp -r "$examples" "$d"
+tmux new-session -d -s "$session" -x 80 -y 25 -c "$d" \
+    "TERM=xterm-256color '$bin' hello.hex; echo \"rc=\$?\" > rc.txt; sleep 30"
+wait_for " Модель Z80 "
+
+# 1. The command-line file: no picker, no message, the name on the status line.
+keys Enter
+wait_for "Загpужен файл: hello.hex"
+screen | grep -qF "загpужен" && fail "the silent load showed its success message"
+
+# 2. The labels of hello.sym.
+wait_for "F3:[Sym On ]"
+wait_for "start:"
+keys F3
+wait_for "F3:[Sym Off]"
+wait_gone "start:"
+keys F3
+wait_for "F3:[Sym On ]"
+wait_for "next:"
+keys F3
+wait_for "F3:[Sym Off]"
+
+# 3. One step: LD SP,FF00 takes 10 clock states; the trace shows the next PC.
+keys F7
+wait_for "Выполнение шага пpогpаммы"
+keys Enter
+wait_for "0003 ld   HL,0015"
+wait_for "10 тактов"
+
+# 4. Write the program range as copy.hex.
+keys M-d
+wait_for "Чтение файла"
+wait_for "hello.hex"
+keys w
+wait_for "Cохpаняемый файл"
+keys c o p y . h e x
+wait_for "copy.hex"
+keys Enter
+wait_for "Диапазон"
+wait_for "Конечный адpес: 0020"
+keys Enter
+wait_for "Файл copy.hex записан"
+keys Escape
+wait_gone "Чтение файла"
+
+[ -f "$d/copy.hex" ] || fail "copy.hex not written"
+# The same bytes at the same addresses: the data records agree record for record.
+diff <(grep -v '^:00000001FF' "$d/hello.hex" | tr -d '\r') \
+     <(grep -v '^:00000001FF' "$d/copy.hex" | tr -d '\r') || fail "data records differ"
+[ "$(tail -n 1 "$d/copy.hex")" = $':00000001FF\r' ] || fail "no end record"
+
+# Exit: the configuration keeps the written name.
+keys Escape
+wait_for "Конец pаботы"
+keys Enter
+wait_file "$d/rc.txt"
+[ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code: $(cat "$d/rc.txt")"
+saved=$(dd if="$d/Config.z80" bs=1 skip=83 count=8 2>/dev/null)
+[ "$saved" = "copy.hex" ] || fail "saved name '$saved'"
+
+echo "e2e disk: all passed"

@@ -1,0 +1,405 @@
+#include "files/disk_menu.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/config_record.h"
+#include "files/program_files.h"
+#include "files/temp_dir.h"
+#include "machine/machine_state.h"
+#include "platform/keys.h"
+#include "platform/test_support.h"
+#include "screen/layout.h"
+#include "screen/main_screen.h"
+#include "screen/session.h"
+#include "z80text/symbol_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace keys = platform::keys;
+using files_test::ReadFileBytes;
+using files_test::WriteFileBytes;
+
+// Keeps the whole screen as it stood before every key read, so a test can ask what
+// a message box said after the box has long been closed again.
+class RecordingPlatform : public platform::HeadlessPlatform {
+  public:
+    platform::KeyPress ReadKeyPress() override {
+        screens.push_back(platform::ScreenText());
+        return HeadlessPlatform::ReadKeyPress();
+    }
+    std::vector<std::string> screens;
+};
+
+// One data record of Intel HEX with its checksum.
+std::string HexRecord(uint16_t address, const std::vector<uint8_t>& bytes) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string line = ":";
+    auto put = [&](unsigned b) {
+        line += Digits[(b >> 4) & 15];
+        line += Digits[b & 15];
+    };
+    unsigned sum = bytes.size() + (address >> 8) + (address & 0xFF);
+    put(bytes.size());
+    put(address >> 8);
+    put(address & 0xFF);
+    put(0);
+    for (uint8_t b : bytes) {
+        put(b);
+        sum += b;
+    }
+    put((0x100 - (sum & 0xFF)) & 0xFF);
+    return line + "\r\n";
+}
+
+const std::string EndRecord = ":00000001FF\r\n";
+
+class DiskMenuTest : public files_test::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        platform::InstallPlatform(&keyboard);
+        files::SetConfigDefaults();
+        screen::BuildScreenWindows();
+        machine::InitialiseMachine();
+        files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
+    }
+
+    // The picker on the test's directory, its list read now: the parent entry comes
+    // first, then the files in name order.
+    void ShowDirectory() {
+        files::filePicker.Init(ui::ColumnsPickerLayout);
+        files::filePicker.SetPath(dir.string() + "/");
+        files::filePicker.Refresh();
+    }
+
+    // Runs the menu on the script, which must end the menu.
+    void RunMenu(std::string_view script) {
+        keyboard.QueueKeys(platform::ParseKeyScript(script));
+        files::RunDiskMenu();
+        EXPECT_TRUE(keyboard.keys.empty()) << "keys left over from: " << script;
+    }
+
+    bool Shown(std::string_view text) const {
+        for (const std::string& s : keyboard.screens) {
+            if (s.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    platform::HeadlessSession session;  // a fresh screen, put back afterwards
+    RecordingPlatform keyboard;
+};
+
+TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
+    WriteFileBytes(dir / "PROG.HEX", HexRecord(0x0100, {0x3E, 0x05, 0xC9}) + EndRecord);
+    ShowDirectory();
+    machine::machineState.pc = 0x1234;
+
+    // Right moves from ".." to the file; Esc closes the message and the menu.
+    RunMenu("Right Enter Esc");
+
+    EXPECT_TRUE(Shown("Файл PROG.HEX загpужен"));
+    EXPECT_EQ(machine::ReadByte(0x0100), 0x3E);
+    EXPECT_EQ(machine::ReadByte(0x0102), 0xC9);
+    EXPECT_EQ(files::programRange.rangeStart, 0x0100);
+    EXPECT_EQ(files::programRange.rangeEnd, 0x0102);
+    EXPECT_EQ(screen::programFileName, "PROG.HEX");
+    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    // Leaving the menu after a load resets the processor, without the three tones.
+    EXPECT_EQ(machine::machineState.pc, 0x0000);
+    EXPECT_TRUE(keyboard.tones.empty());
+    EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
+}
+
+TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
+    WriteFileBytes(dir / "PROG.HEX", EndRecord);
+    ShowDirectory();
+    machine::machineState.pc = 0x1234;
+    RunMenu("Alt-S");
+    EXPECT_EQ(screen::pendingKey, keys::AltS);
+    ASSERT_FALSE(keyboard.screens.empty());
+    const std::string& first = keyboard.screens.front();
+    EXPECT_NE(first.find("Чтение файла    Запись файла    Запись текста    Выбоp диска"),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("Тип экpана"), std::string::npos);
+    EXPECT_NE(first.find("prog.hex"), std::string::npos);
+    // Nothing was loaded, so nothing is reset.
+    EXPECT_EQ(machine::machineState.pc, 0x1234);
+}
+
+TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
+    WriteFileBytes(dir / "GONE.HEX", HexRecord(0x0000, {0x11}) + EndRecord);
+    ShowDirectory();
+    fs::remove(dir / "GONE.HEX");  // listed, but no longer there
+    z80text::AddSymbol(0x0000, "START");
+    z80text::symbolsShown = true;
+    screen::PlaceProgramWindow();
+    machine::WriteByte(0x0000, 0x77);
+
+    RunMenu("Right Enter Esc");
+
+    EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x77);
+    EXPECT_EQ(files::programRange.rangeStart, 0x0000);
+    EXPECT_EQ(files::programRange.rangeEnd, 0xFFFF);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 37);  // narrowed again
+    EXPECT_FALSE(screen::programLoaded);
+}
+
+TEST_F(DiskMenuTest, IntelHexErrorsAreReportedAndTheRangeBecomesTheFirst4K) {
+    struct Case {
+        std::string contents;
+        std::string message;
+        uint8_t byteAt2000;  // stored whatever the error
+    };
+    const std::vector<Case> cases = {
+        // the second line lacks its ":"
+        {HexRecord(0x2000, {0xAA}) + HexRecord(0x2001, {0xBB}).substr(1) + EndRecord,
+         "Ошибка стpуктуpы файла", 0xAA},
+        {":0120000055FF\r\n" + EndRecord, "Ошибка контpольной суммы", 0x55},
+        // both errors: the structure error is the one reported
+        {":0120000055FF\r\n" + std::string("0120010066FF\r\n") + EndRecord,
+         "Ошибка стpуктуpы файла", 0x55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WriteFileBytes(dir / "A.HEX", c.contents);
+        WriteFileBytes(dir / "A.sym", "$$\r\nSTART 0100H\r\n");
+        ShowDirectory();
+        keyboard.screens.clear();
+        RunMenu("Right Enter Esc");
+        EXPECT_TRUE(Shown(c.message));
+        EXPECT_FALSE(Shown("загpужен"));
+        EXPECT_EQ(files::programRange.rangeStart, 0x0000);
+        EXPECT_EQ(files::programRange.rangeEnd, 0x0FFF);
+        EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
+        EXPECT_EQ(machine::ReadByte(0x2000), c.byteAt2000);
+        EXPECT_TRUE(screen::programLoaded);
+    }
+}
+
+TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
+    WriteFileBytes(dir / "A.BIN", std::string("\x3E\x05", 2));
+    WriteFileBytes(dir / "A.LST", "0002   0000 3E 05       start:  ld a,5\r\n");
+    WriteFileBytes(dir / "A.sym", "$$\r\nFROMSYM 0100H\r\n");
+    ShowDirectory();  // .., a.bin, a.lst, a.sym
+
+    RunMenu("Right Enter Esc");
+    EXPECT_EQ(z80text::FindSymbolValue("FROMSYM"), 0x0100);
+    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
+
+    RunMenu("Right Enter Esc");
+    EXPECT_EQ(screen::programFileName, "A.LST");
+    EXPECT_FALSE(z80text::FindSymbolValue("FROMSYM").has_value());
+    EXPECT_EQ(z80text::FindSymbolValue("start"), 0x0000);
+}
+
+TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
+    ShowDirectory();
+    for (int k = 0; k <= 0x11; ++k) machine::WriteByte(static_cast<uint16_t>(0x0100 + k), k);
+    files::programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0111};
+    screen::programFileName = "PROG";
+
+    // Enter keeps the offered name, Enter on "OK" confirms the range, Esc closes the
+    // message and the menu.
+    RunMenu("W Enter Enter Esc");
+
+    EXPECT_TRUE(Shown("Cохpаняемый файл"));
+    EXPECT_TRUE(Shown("Файл PROG.HEX записан"));
+    EXPECT_EQ(ReadFileBytes(dir / "PROG.HEX"),
+              ":10010000000102030405060708090A0B0C0D0E0F77\r\n"
+              ":020110001011CC\r\n"
+              ":00000001FF\r\n");
+    EXPECT_EQ(screen::programFileName, "PROG.HEX");
+    EXPECT_FALSE(screen::programLoaded);
+}
+
+TEST_F(DiskMenuTest, TextListingOffersTheTxtName) {
+    ShowDirectory();
+    machine::WriteByte(0x0000, 0x3E);
+    machine::WriteByte(0x0001, 0x05);
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+    screen::programFileName = "PROG.HEX";
+
+    RunMenu("T Enter Enter Esc");
+
+    // The prompt offered PROG.txt and the range dialog was titled with it.
+    EXPECT_TRUE(Shown("PROG.txt"));
+    EXPECT_TRUE(Shown("Файл PROG.txt записан"));
+    const std::string text = ReadFileBytes(dir / "PROG.txt");
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "\r\n      0000 3E 05       ld   A,05      \r\n");
+    EXPECT_EQ(screen::programFileName, "PROG.txt");
+    EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
+}
+
+TEST_F(DiskMenuTest, BinaryExtensionsWriteTheImageWhateverTheCommand) {
+    for (const char* name : {"X.ABS", "Y.BIN", "z.bin"}) {
+        SCOPED_TRACE(name);
+        ShowDirectory();
+        machine::WriteByte(0x0010, 0xDE);
+        machine::WriteByte(0x0011, 0xAD);
+        files::programRange = {.rangeStart = 0x0010, .rangeEnd = 0x0011};
+        screen::programFileName = "PROG.HEX";
+        // Typing replaces the offered name; T with a binary name still writes binary.
+        RunMenu(std::string(name[0] == 'X' ? "W " : "T ") + name + " Enter Enter Esc");
+        EXPECT_EQ(ReadFileBytes(dir / name), "\xDE\xAD");
+        EXPECT_EQ(screen::programFileName, name);
+    }
+}
+
+TEST_F(DiskMenuTest, SavingOverAFileKeepsItAsBak) {
+    WriteFileBytes(dir / "A.HEX", "previous");
+    WriteFileBytes(dir / "A.bak", "older");
+    ShowDirectory();
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::programFileName = "A.HEX";
+
+    RunMenu("W Enter Enter Esc");
+
+    EXPECT_EQ(ReadFileBytes(dir / "A.bak"), "previous");
+    EXPECT_EQ(ReadFileBytes(dir / "A.HEX"), ":0100000000FF\r\n:00000001FF\r\n");
+    // The picker read its list again: the new backup is in it.
+    bool listed = false;
+    for (const ui::PickerEntry& e : files::filePicker.entries) listed |= e.name == "A.bak";
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(DiskMenuTest, SavingAsTheBackupNameItselfReplacesTheFile) {
+    WriteFileBytes(dir / "A.bak", "previous");
+    ShowDirectory();
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::programFileName = "A.bak";
+    RunMenu("W Enter Enter Esc");
+    EXPECT_TRUE(Shown("Файл A.bak записан"));
+    EXPECT_EQ(ReadFileBytes(dir / "A.bak"), ":0100000000FF\r\n:00000001FF\r\n");
+}
+
+TEST_F(DiskMenuTest, AFileThatCannotBePreparedOrCreatedIsAWriteError) {
+    struct Case {
+        std::string name;
+        std::string description;
+    };
+    const std::vector<Case> cases = {
+        {"A.HEX", "the older backup cannot be deleted"},
+        {"nosuch/B.HEX", "the directory does not exist"},
+        {"DIR.HEX", "a directory of that name"},
+    };
+    WriteFileBytes(dir / "A.HEX", "previous");
+    fs::create_directories(dir / "A.bak" / "inside");
+    fs::create_directories(dir / "DIR.HEX");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        ShowDirectory();
+        keyboard.screens.clear();
+        screen::programFileName = c.name;
+        RunMenu("W Enter Enter Esc");
+        EXPECT_TRUE(Shown("Ошибка записи файла"));
+        EXPECT_FALSE(Shown("записан"));
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "A.HEX"), "previous");
+    EXPECT_TRUE(fs::is_directory(dir / "DIR.HEX"));
+}
+
+TEST_F(DiskMenuTest, AFailedRecordWriteIsReportedNotCalledSuccess) {
+    // Files may grow to 100 bytes only: the HEX of 4 KB runs into the limit part-way,
+    // as on a full disk. (Root ignores read-only directories, not this limit.)
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    ShowDirectory();
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
+    screen::programFileName = "BIG.HEX";
+    RunMenu("W Enter Enter Esc");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_TRUE(Shown("Ошибка записи файла"));
+    EXPECT_FALSE(Shown("записан"));
+}
+
+TEST_F(DiskMenuTest, CancellingTheNameOrTheRangeWritesNothing) {
+    ShowDirectory();
+    screen::programFileName = "PROG.HEX";
+    files::programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0200};
+    // Esc in the name prompt stays in the menu; the second Esc leaves it.
+    RunMenu("W Esc Esc");
+    EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
+    // Esc in the range dialog ends the menu, keeping the typed values.
+    RunMenu("W Enter Up 0300 Esc");
+    EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
+    EXPECT_EQ(files::programRange.rangeEnd, 0x0300);
+    EXPECT_EQ(screen::pendingKey, keys::Esc);
+}
+
+TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
+    WriteFileBytes(dir / "PROG.HEX", HexRecord(0x0000, {0xC3, 0x00, 0x01}) + EndRecord);
+    screen::BuildScreenWindows();
+    ShowDirectory();
+    screen::commandLineFile = true;
+    screen::programFileName = (dir / "PROG.HEX").string();
+    machine::machineState.pc = 0x1234;
+
+    RunMenu("");  // no key is read: no picker, no message
+
+    EXPECT_EQ(machine::ReadByte(0x0000), 0xC3);
+    EXPECT_FALSE(screen::commandLineFile);
+    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(screen::programFileName, "PROG.HEX");
+    EXPECT_EQ(machine::machineState.pc, 0x0000);
+    EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
+}
+
+TEST_F(DiskMenuTest, TheSilentLoadStillReportsErrors) {
+    ShowDirectory();
+    screen::commandLineFile = true;
+    screen::programFileName = (dir / "MISSING.HEX").string();
+    RunMenu("Enter");
+    EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
+    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_FALSE(screen::programLoaded);
+    EXPECT_EQ(screen::programFileName, "MISSING.HEX");
+}
+
+TEST_F(DiskMenuTest, DirectoryChangeMovesOnlyThePicker) {
+    fs::create_directories(dir / "sub");
+    WriteFileBytes(dir / "sub" / "IN.HEX", EndRecord);
+    ShowDirectory();
+    const fs::path cwd = fs::current_path();
+    // The first typed character replaces the offered path.
+    RunMenu("D " + (dir / "sub").string() + " Enter Esc");
+    EXPECT_EQ(files::filePicker.Path(), (dir / "sub" / "*.*").string());
+    EXPECT_EQ(fs::current_path(), cwd);
+    EXPECT_TRUE(Shown("Новая диpектоpия"));
+    EXPECT_TRUE(Shown("in.hex"));
+}
+
+TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
+    WriteFileBytes(dir / "PROG.HEX", EndRecord);
+    ShowDirectory();
+    RunMenu("F6 Esc");
+    EXPECT_EQ(files::config.pickerWide, 0);
+    EXPECT_FALSE(files::filePicker.IsColumnsView());
+    EXPECT_EQ(files::filePicker.layout.x1, 20);
+    // The detail view showed the file with its size.
+    EXPECT_TRUE(Shown(" prog     hex       13"));
+    RunMenu("F6 Esc");
+    EXPECT_EQ(files::config.pickerWide, 1);
+    EXPECT_TRUE(files::filePicker.IsColumnsView());
+}
+
+}  // namespace
