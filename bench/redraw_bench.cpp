@@ -2,8 +2,9 @@
 // listing, the register values and the stack lines, drawn into the cell buffer
 // on the headless platform (the terminal's output is not counted): the full
 // refresh, each of its three parts, and the path after a displayed step
-// (registers, then the listing following PC, which redraws the stack too).
-// Heap allocations per redraw are counted too: the redraw path should make none.
+// (registers, then the listing following PC, which redraws the stack too);
+// then the full refresh again with 1,024 labels shown. Heap allocations per
+// redraw are counted too: with symbols off the redraw path should make none.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "screen/registers_window.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
+#include "z80text/symbol_table.h"
 
 namespace {
 long allocations = 0;
@@ -46,8 +48,14 @@ const uint8_t Code[] = {
     0x3A, 0x00, 0x90,        // ld   A,(9000)
     0xFD, 0xCB, 0x05, 0x46,  // bit  0,(IY+05)
     0x78,                    // ld   A,B
-    0xC5,                    // push BC
+    0xC3, 0x00, 0x00,        // jp   0000
 };
+
+void Refresh() {
+    screen::RefreshListing();
+    screen::DrawRegisterValues();
+    screen::DrawStackLines(screen::stackTop);
+}
 
 struct Figure {
     double nanoseconds;
@@ -69,13 +77,12 @@ Figure PerRedraw(int redraws, F redraw) {
 }
 
 template <typename F>
-void Report(const char* name, F redraw) {
-    constexpr int Redraws = 20000;
-    PerRedraw(Redraws / 10, redraw);  // warm-up
+void Report(const char* name, F redraw, int redraws = 20000) {
+    PerRedraw(redraws / 10, redraw);  // warm-up
     // The best of five rounds: the machine is shared, and the slow rounds measure it.
-    Figure f = PerRedraw(Redraws, redraw);
+    Figure f = PerRedraw(redraws, redraw);
     for (int round = 1; round < 5; ++round) {
-        const Figure again = PerRedraw(Redraws, redraw);
+        const Figure again = PerRedraw(redraws, redraw);
         if (again.nanoseconds < f.nanoseconds) f = again;
     }
     std::printf("  %-46s %7.0f ns, %.2f allocations per redraw\n", name, f.nanoseconds,
@@ -88,20 +95,16 @@ int main() {
     platform::HeadlessPlatform headless;
     platform::InstallPlatform(&headless);
     machine::InitialiseMachine();
-    for (size_t i = 0; i < 0x1000; ++i)
-        machine::WriteByte(static_cast<uint16_t>(i), Code[i % sizeof(Code)]);
+    for (unsigned a = 0; a < 0x10000; ++a)
+        machine::WriteByte(static_cast<uint16_t>(a), Code[a % sizeof(Code)]);
     machine::machineState.sp = 0x0800;
     screen::SetStackTopFromSp();
     screen::BuildScreenWindows();
     screen::DrawMainScreen();
     screen::RefreshMainScreen();
 
-    std::printf("main-window redraw into the cell buffer, best of 5 rounds of 20000:\n");
-    Report("RefreshListing + DrawRegisterValues + stack", [] {
-        screen::RefreshListing();
-        screen::DrawRegisterValues();
-        screen::DrawStackLines(screen::stackTop);
-    });
+    std::printf("main-window redraw into the cell buffer, best of 5 rounds:\n");
+    Report("RefreshListing + DrawRegisterValues + stack", Refresh);
     Report("  RefreshListing alone", [] { screen::RefreshListing(); });
     Report("  DrawRegisterValues alone", [] { screen::DrawRegisterValues(); });
     Report("  DrawStackLines alone", [] { screen::DrawStackLines(screen::stackTop); });
@@ -109,6 +112,17 @@ int main() {
         screen::DrawRegisterValues();
         screen::FollowPc();
     });
+
+    // A full table whose names mostly miss: every lookup scans it.
+    for (int i = 0; i < z80text::MaxSymbols; ++i) {
+        char name[10];
+        std::snprintf(name, sizeof name, "L%04X", 0x9000 + i);
+        z80text::AddSymbol(static_cast<uint16_t>(0x9000 + i), name);
+    }
+    z80text::symbolsShown = true;
+    screen::PlaceProgramWindow();
+    screen::displayStale = true;
+    Report("the same with 1024 labels shown", Refresh, 2000);
     platform::InstallPlatform(nullptr);
     return 0;
 }

@@ -92,16 +92,18 @@ void WriteEditedLine(bool instruction, int byteCount) {
 
 uint8_t EditProgramLine() {
     viewAddress = ListingLines[static_cast<std::size_t>(cursorLine - 1)];
-    int length = machine::InstructionLength(viewAddress);
     // NOTE: a line at the end of memory shows only its first byte; the other
     // byte fields would write over 0000h with values the user never saw.
-    if (length > 0xFFFF - viewAddress) length = 1;
+    const int length =
+        ReachesEndOfMemory(viewAddress) ? 1 : machine::InstructionLength(viewAddress);
     const int byteCount = length < ByteFieldCount ? length : ByteFieldCount;
 
     ListingText line;
     uint16_t walker = viewAddress;
     FormatListingLine(walker, line);
-    const auto width = static_cast<std::size_t>(ListingWidth() - EditTextOffset);
+    // As wide as the fields: the instruction field holds 25 of the 26 columns
+    // the wide listing gives the text, and an untouched line must compare equal.
+    const auto width = static_cast<std::size_t>(InstructionStart() + InstructionLimit());
     editText.assign(line.View().substr(EditTextOffset));
     editText.resize(width, ' ');
     originalText = editText;

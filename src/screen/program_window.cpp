@@ -15,6 +15,7 @@
 #include "screen/run_control.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
+#include "ui/hex_text.h"
 #include "ui/keyboard.h"
 #include "z80text/disassembler.h"
 #include "z80text/symbol_table.h"
@@ -32,32 +33,25 @@ constexpr int BytesEnd = 18;  // the instruction text (or the label) starts afte
 constexpr int LabelEnd = 28;  // the instruction text starts after this with symbols on
 constexpr int FirstListingRow = 3;
 constexpr int TextColumn = 2;
-constexpr uint8_t MarkerGlyph = 0x10;  // ►
+constexpr char MarkerGlyph = 0x10;  // ►
+constexpr std::string_view MarkerText{&MarkerGlyph, 1};
 
 constexpr std::string_view PlainHeader = " АДРЕС  КОД       МНЕМОНИКА     "_cp866;
 constexpr std::string_view SymbolsHeader =
     " АДРЕС  КОД     МЕТКА       МНЕМОНИКА                "_cp866;
 
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
 void PutByte(ListingText& text, uint8_t v) {
-    text.PushBack(HexDigits[v >> 4]);
-    text.PushBack(HexDigits[v & 15]);
+    text.PushBack(ui::NibbleToHexDigit(v >> 4));
+    text.PushBack(ui::NibbleToHexDigit(v));
 }
 
 void PadTo(ListingText& text, std::size_t length) {
     if (text.size() < length) text.Append(length - text.size(), ' ');
 }
 
-// The one place that knows where the listing ends: an instruction whose last
-// byte would be at FFFF or beyond is not listed past its first byte.
-bool ReachesEndOfMemory(uint16_t address, uint8_t length) {
-    return length > 0xFFFF - address;
-}
-
 uint16_t NextLineAddress(uint16_t address) {
-    const uint8_t n = machine::InstructionLength(address);
-    return ReachesEndOfMemory(address, n) ? address : static_cast<uint16_t>(address + n);
+    if (ReachesEndOfMemory(address)) return address;
+    return static_cast<uint16_t>(address + machine::InstructionLength(address));
 }
 
 int ScreenRowOf(int line) {
@@ -97,7 +91,7 @@ void SetViewFromCursor() {
 
 void WriteBreakpointMarker() {
     platform::WriteAbsolute(ScreenColumnOf(TextColumn), ScreenRowOf(cursorLine),
-                            machine::IsBreakpoint(viewAddress) ? "\x10" : " ",
+                            machine::IsBreakpoint(viewAddress) ? MarkerText : " ",
                             ListingLineAttribute(viewAddress));
 }
 
@@ -183,6 +177,10 @@ void LeaveFocus() {
 
 }  // namespace
 
+bool ReachesEndOfMemory(uint16_t address) {
+    return machine::InstructionLength(address) > 0xFFFF - address;
+}
+
 int ListingWidth() {
     return z80text::symbolsShown ? SymbolsWidth : PlainWidth;
 }
@@ -195,12 +193,12 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
     const uint16_t a = address;
     const uint8_t n = machine::InstructionLength(a);
     text.Clear();
-    text.PushBack(machine::IsBreakpoint(a) ? static_cast<char>(MarkerGlyph) : ' ');
+    text.PushBack(machine::IsBreakpoint(a) ? MarkerGlyph : ' ');
     PutByte(text, static_cast<uint8_t>(a >> 8));
     PutByte(text, static_cast<uint8_t>(a));
     text.PushBack(' ');
     PutByte(text, machine::ReadByte(a));
-    if (ReachesEndOfMemory(a, n)) {
+    if (ReachesEndOfMemory(a)) {
         text.Append(" ??");
         address = static_cast<uint16_t>(0xFFFF + n);
         return;

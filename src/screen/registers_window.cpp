@@ -82,11 +82,6 @@ void WriteFieldRow(int row) {
     for (int column = 1; column <= FieldRowAt(row).columns; ++column) WriteField(row, column);
 }
 
-void AppendHex(RegisterText& text, unsigned value, int digits) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        text.PushBack(ui::NibbleToHexDigit(static_cast<uint8_t>(value >> shift)));
-}
-
 // After PC was typed: the listing follows it (and redraws the stack), and the
 // trace is brought back so that its last line, the one at PC, is in view.
 void FollowTypedPc() {
@@ -183,29 +178,28 @@ void DrawFlagFields() {
 
 RegisterText RegisterFieldText(int row, int column) {
     const RegisterSet& set = machineState.registerSets[column == 2 ? 1 : 0];
-    const RegisterSet& main = machineState.registerSets[0];
-    RegisterText text;
+    unsigned value = 0;
     switch (row) {
-        case PcRow: AppendHex(text, machineState.pc, 4); break;
-        case SpRow: AppendHex(text, machineState.sp, 4); break;
-        case PswRow: AppendHex(text, set.f, 2); break;
-        case FlagRow: text.PushBack(ui::FlagDigit(main.*FlagBytes[(column - 1) % 6] != 0)); break;
-        case IxRow: AppendHex(text, machineState.ix, 4); break;
-        case IyRow: AppendHex(text, machineState.iy, 4); break;
-        case IRow: AppendHex(text, machineState.i, 2); break;
-        case RRow: AppendHex(text, machineState.r, 2); break;
-        case ImRow: AppendHex(text, machineState.interruptMode, 1); break;
-        case IffRow:
-            text.PushBack(ui::FlagDigit(column == 2 ? machineState.iff2 : machineState.iff1));
-            break;
-        case LineRow:
-            text.PushBack(ui::FlagDigit(column == 2 ? machineState.nmiLine : machineState.intLine));
-            break;
+        case PcRow: value = machineState.pc; break;
+        case SpRow: value = machineState.sp; break;
+        case PswRow: value = set.f; break;
+        case FlagRow: value = machineState.registerSets[0].*FlagBytes[(column - 1) % 6] != 0; break;
+        case IxRow: value = machineState.ix; break;
+        case IyRow: value = machineState.iy; break;
+        case IRow: value = machineState.i; break;
+        case RRow: value = machineState.r; break;
+        case ImRow: value = machineState.interruptMode; break;
+        case IffRow: value = column == 2 ? machineState.iff2 : machineState.iff1; break;
+        case LineRow: value = column == 2 ? machineState.nmiLine : machineState.intLine; break;
         default:
             if (row >= FirstByteRow && row <= LastByteRow)
-                AppendHex(text, set.*ByteRegisters[row - FirstByteRow], 2);
+                value = set.*ByteRegisters[row - FirstByteRow];
             break;
     }
+    // A one-bit value is the digit 0 or 1 like any other one-digit field.
+    RegisterText text;
+    for (int shift = 4 * (FieldRowAt(row).width - 1); shift >= 0; shift -= 4)
+        text.PushBack(ui::NibbleToHexDigit(static_cast<uint8_t>(value >> shift)));
     return text;
 }
 

@@ -141,6 +141,8 @@ void RunStackWindow() {
                 }
                 break;
             case keys::PgDn:
+                // From line 6 on the view pages, although lines 6 and 7 could
+                // still move the cursor down by 12: the two keys are not mirrors.
                 if (r < 6) {
                     r += PageLines;
                 } else if (stackTop < HighestStackTop) {

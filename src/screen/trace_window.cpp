@@ -1,13 +1,14 @@
 #include "screen/trace_window.h"
 
-#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "screen/key_bar.h"
 #include "screen/layout.h"
+#include "screen/program_window.h"
 #include "screen/session.h"
+#include "ui/hex_text.h"
 #include "ui/keyboard.h"
 #include "ui/short_string.h"
 #include "z80text/disassembler.h"
@@ -24,7 +25,6 @@ constexpr std::string_view TraceHeader = " PC   МНЕМОНИКА     "_cp866;
 constexpr int FirstTraceRow = 3;
 constexpr int TextColumn = 2;
 constexpr uint16_t RingMask = machine::TraceSize - 1;
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 machine::TraceRing& ring = machine::traceRing;
 
@@ -73,9 +73,10 @@ uint16_t TraceDistance() {
 void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
     if (z80text::symbolsShown) return;
     ui::ShortString<TraceLineWidth> text;
-    for (int shift = 12; shift >= 0; shift -= 4) text.PushBack(HexDigits[(address >> shift) & 15]);
+    for (int shift = 12; shift >= 0; shift -= 4)
+        text.PushBack(ui::NibbleToHexDigit(static_cast<uint8_t>(address >> shift)));
     text.PushBack(' ');
-    if (machine::InstructionLength(address) > 0xFFFF - address) {
+    if (ReachesEndOfMemory(address)) {
         text.Append(" ??");
     } else {
         text.Append(z80text::DisassemblyField(address));

@@ -10,72 +10,57 @@
 # Usage: registers_e2e.sh path/to/z80model
 set -euo pipefail
 bin=$(readlink -f "${1:?usage: registers_e2e.sh path/to/z80model}")
+source "$(dirname "$0")/tmux_harness.sh"
 work=$(mktemp -d)
-sock="z80e2e-registers-$$"
-export TERM=${TERM:-xterm-256color}
-[ "$TERM" = dumb ] && export TERM=xterm-256color
-unset TMUX
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap 'stop; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*" >&2; echo "--- pane:" >&2; tm capture-pane -p -t main >&2 || true; exit 1; }
+row() { pane_text | sed -n "${1}p"; }
 
-# Waits up to 5 s for a line of the pane to match the pattern (grep -E).
-wait_for() {
-    for _ in $(seq 100); do
-        tm capture-pane -p -t main | grep -Eq -- "$1" && return 0
-        sleep 0.05
-    done
-    fail "pane never showed /$1/"
-}
-# Row n (1-25) of the pane.
-row() { tm capture-pane -p -t main | sed -n "${1}p"; }
-keys() { tm send-keys -t main "$@"; }
-
-tm new-session -d -s main -x 80 -y 25 -c "$work" \
-    "'$bin'; echo \"rc=\$?\" > rc.txt; sleep 600"
+start "$work"
 wait_for " Модель Z80 "
-wait_for "F3:\[Sym Off\]"
+wait_for "F3:[Sym Off]"
 
 # 1. PC: the listing's first line follows.
 keys M-1
-wait_for "^╔═══Pегистpы═══"
+wait_for "╔═══Pегистpы═══"
 keys 1 2 3 4
 wait_for "PC=1234"
-wait_for "│ 1234 00 +nop"
-row 3 | grep -q "│ 1234 00" || fail "listing does not start at the new PC"
+wait_for "│ 1234 00          nop            │"
+row 3 | grep -qF "│ 1234 00 " || fail "listing does not start at the new PC"
+row 3 | grep -qF "║1234 nop " || fail "trace does not end at the new PC"
 
 # 2. SP: the stack window starts two bytes below it.
 keys Down 8 0 0 0
 wait_for "SP=8000"
-wait_for "│7FFE  00│$"
-row 5 | grep -q "│8000  00│$" || fail "stack line 3 is not SP"
+wait_for "│7FFE  00│"
+row 5 | grep -qF "│8000  00│" || fail "stack line 3 is not SP"
 keys M-4
-wait_for "═\[4\]════╝"
+wait_for "╚═[4]════╝"
 keys C 3
-wait_for "║7FFE  C3║$"
+wait_for "║7FFE  C3║"
 keys Escape
-wait_for "Пpосмотp и pедактиpование поpтов|Disk|rAm"
+wait_for "┴─[4]────┘"
 
 # 3. The ports grid, its key bar, and a cell that keeps its value.
 keys M-p
 wait_for "Поpты"
 wait_for "│║0000 FF FF"
-row 23 | grep -q "пеpемещение куpсоpа" || fail "key bar row 23"
+row 23 | grep -qF "пеpемещение куpсоpа" || fail "key bar row 23"
 [ -z "$(row 24 | tr -d ' ')" ] || fail "key bar row 24 is not empty"
 keys 4 2 Escape
-wait_for "Модель Z80"
+wait_for "Ports"
 sleep 0.2
-tm capture-pane -p -t main | grep -q "Поpты" && fail "ports window still open"
+pane_text | grep -qF "Поpты" && fail "ports window still open"
 keys M-p
 wait_for "│║0000 42 FF"
 keys Escape
+wait_for "Ports"
 
 # 4. Out through the exit dialog.
 sleep 0.2
 keys Escape
 wait_for "Конец pаботы"
 keys Enter
-for _ in $(seq 100); do [ -s "$work/rc.txt" ] && break; sleep 0.05; done
+for _ in $(seq 100); do [ -s "$work/rc.txt" ] && break; sleep 0.1; done
 [ "$(cat "$work/rc.txt" 2>/dev/null)" = rc=0 ] || fail "exit code: $(cat "$work/rc.txt" 2>/dev/null)"
 echo "e2e registers, stack and ports windows: all passed"

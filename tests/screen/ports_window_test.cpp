@@ -84,4 +84,14 @@ TEST_F(PortsWindowTest, GridEndsOnlyOnEscAndHotKeys) {
     EXPECT_EQ(session.platform.tones.size(), 4u);  // two beeps, each on and off
 }
 
+TEST_F(PortsWindowTest, NoRoomForTheBackgroundMeansNoWindow) {
+    platform::FailNextSave();
+    screen::pendingKey = 0;
+    screen::RunPortsWindow();  // reads no key: the script is empty
+    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_FALSE(screen::portsWindowOpen);
+    EXPECT_EQ(platform::RowTextTrimmed(3), "");
+    EXPECT_EQ(platform::RowTextTrimmed(23), "");  // the ports key bar is gone again
+}
+
 }  // namespace

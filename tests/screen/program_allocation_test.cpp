@@ -15,6 +15,10 @@ namespace {
 long allocations = 0;
 }
 
+// The replacements below pair malloc with free themselves; with the sanitizers'
+// inlining GCC sees a new-expression end in free and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;

@@ -10,6 +10,7 @@
 #include "screen/program_window.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
+#include "z80text/symbol_table.h"
 
 namespace program_test {
 namespace {
@@ -113,6 +114,52 @@ TEST_F(ProgramWindowTest, EditingStartsInTheFieldTheConfigurationNames) {
     files::config.programEditField = 0;
     Run("C Down Esc");
     EXPECT_EQ(ReadByte(0), 0x0C);
+}
+
+TEST_F(ProgramWindowTest, AnEditOfABytesTheStackWindowShowsRedrawsIt) {
+    screen::stackTop = 0x0000;
+    screen::DrawStackFrame();
+    screen::DrawStackLines(screen::stackTop);
+    ASSERT_NE(platform::RowText(3, 72, 79).find("0000  00"), std::string::npos);
+    Run("3E Down Esc");
+    EXPECT_EQ(ReadByte(0), 0x3E);
+    EXPECT_NE(platform::RowText(3, 72, 79).find("0000  3E"), std::string::npos);
+}
+
+TEST_F(ProgramWindowTest, WithSymbolsTheInstructionFieldFollowsTheLabelColumn) {
+    z80text::AddSymbol(0x0000, "START");
+    z80text::symbolsShown = true;
+    screen::PlaceProgramWindow();
+    screen::ProgramWindow.Draw();
+    session.Keys("Ctrl-Right");
+    EXPECT_THROW(screen::RunProgramWindow(), platform::KeysExhausted);
+    EXPECT_EQ(platform::screen.cursorColumn, 15 + 30);  // frame at column 16
+
+    files::config.programEditField = 5;
+    Run("\"LD A,5\" Down Esc");
+    EXPECT_EQ(ReadByte(0), 0x3E);
+    EXPECT_EQ(ReadByte(1), 0x05);
+    EXPECT_EQ(platform::RowTextTrimmed(3, 17, 70), " 0000 3E 05       START:    ld   A,05");
+}
+
+TEST_F(ProgramWindowTest, MovingThroughTheFieldsWithoutTypingWritesNothing) {
+    // A written line redraws the stack window when it shows the address, so a
+    // mark over the stack's first line reveals any write, even of equal bytes.
+    Load(0x0000, {0x3E, 0x05});
+    screen::stackTop = 0x0000;
+    screen::DrawStackFrame();
+    for (bool symbols : {false, true}) {
+        z80text::ClearSymbols();
+        if (symbols) z80text::AddSymbol(0x0000, "START");
+        z80text::symbolsShown = symbols;
+        screen::PlaceProgramWindow();
+        screen::ProgramWindow.Draw();
+        platform::WriteAbsolute(72, 3, "MARK", 0x1F);
+        Run("Right Ctrl-Right Ctrl-Left Ctrl-Right Down Up Esc");
+        EXPECT_EQ(platform::RowText(3, 72, 75), "MARK") << symbols;
+        Run("Ctrl-Right \"LD A,5\" Down Esc");  // the same bytes, but typed
+        EXPECT_NE(platform::RowText(3, 72, 75), "MARK") << symbols;
+    }
 }
 
 }  // namespace

@@ -57,5 +57,15 @@ TEST_F(ProgramRunTest, StepKeysRunAndTheListingFollowsPc) {
     EXPECT_EQ(screen::pendingKey, platform::keys::Esc);
 }
 
+TEST_F(ProgramRunTest, TheRunKeyRunsAndTheWindowStaysOpen) {
+    Load(0x0000, {0x00, 0x00, 0x76});  // nop; nop; halt
+    // Ctrl-F9, Enter at the start-address prompt, Enter on the HALT message.
+    Run("Ctrl-F9 Enter Enter Esc");
+    EXPECT_TRUE(machine::machineState.halted);
+    EXPECT_TRUE(session.platform.keys.empty());  // the window itself read the Esc
+    EXPECT_EQ(screen::pendingKey, platform::keys::Esc);
+    EXPECT_EQ(platform::RowText(23, 2, 8), "  F2   ");  // its key bar came back after the run
+}
+
 }  // namespace
 }  // namespace program_test
