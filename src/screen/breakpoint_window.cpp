@@ -1,6 +1,7 @@
 #include "screen/breakpoint_window.h"
 
 #include <string>
+#include <type_traits>
 
 #include "files/config_record.h"
 #include "machine/machine_state.h"
@@ -11,6 +12,7 @@
 #include "screen/program_window.h"
 #include "screen/session.h"
 #include "screen/stop_test.h"
+#include "ui/hex_grid.h"
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
@@ -109,6 +111,9 @@ void RunConditionsWindow(uint8_t& key) {
     UpdateConditionsEnabled();
     BreakConditionsWindow.Close();
 }
+
+static_assert(std::is_same_v<decltype(&MarkBreakpointCell), ui::HexGrid::DecorateCellFunction>,
+              "the memory grid calls MarkBreakpointCell as its cell decoration");
 
 void MarkBreakpointCell(int column, int row, uint16_t address) {
     ui::WriteAt(column - 1, row,

@@ -63,8 +63,8 @@ void EditByteField(int field, int row) {
 }
 
 std::string_view TrimmedInstruction() {
-    std::string_view text = std::string_view(editText).substr(
-        static_cast<std::size_t>(InstructionStart()));
+    std::string_view text =
+        std::string_view(editText).substr(static_cast<std::size_t>(InstructionStart()));
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
 }
@@ -92,16 +92,18 @@ void WriteEditedLine(bool instruction, int byteCount) {
 
 uint8_t EditProgramLine() {
     viewAddress = ListingLines[static_cast<std::size_t>(cursorLine - 1)];
-    int length = machine::InstructionLength(viewAddress);
     // NOTE: a line at the end of memory shows only its first byte; the other
     // byte fields would write over 0000h with values the user never saw.
-    if (length > 0xFFFF - viewAddress) length = 1;
+    const int length =
+        ReachesEndOfMemory(viewAddress) ? 1 : machine::InstructionLength(viewAddress);
     const int byteCount = length < ByteFieldCount ? length : ByteFieldCount;
 
     ListingText line;
     uint16_t walker = viewAddress;
     FormatListingLine(walker, line);
-    const auto width = static_cast<std::size_t>(ListingWidth() - EditTextOffset);
+    // As wide as the fields: the instruction field holds 25 of the 26 columns
+    // the wide listing gives the text, and an untouched line must compare equal.
+    const auto width = static_cast<std::size_t>(InstructionStart() + InstructionLimit());
     editText.assign(line.View().substr(EditTextOffset));
     editText.resize(width, ' ');
     originalText = editText;
@@ -119,8 +121,8 @@ uint8_t EditProgramLine() {
         if (field == InstructionField) {
             const auto start = static_cast<std::size_t>(InstructionStart());
             fieldText.assign(editText, start, static_cast<std::size_t>(InstructionLimit()));
-            key = ui::EditLine(fieldText, InstructionLimit(), EditTextColumn + InstructionStart(), row,
-                               InstructionKeys, InstructionEndKeys);
+            key = ui::EditLine(fieldText, InstructionLimit(), EditTextColumn + InstructionStart(),
+                               row, InstructionKeys, InstructionEndKeys);
             editText.resize(start);
             editText += fieldText;
             if (key == keys::CtrlLeft) {
@@ -154,7 +156,8 @@ uint8_t EditProgramLine() {
         DrawListing();
         RedrawStackIfShown(viewAddress);
     }
-    files::config.programEditField = static_cast<uint8_t>(field == InstructionField ? InstructionField : 1);
+    files::config.programEditField =
+        static_cast<uint8_t>(field == InstructionField ? InstructionField : 1);
     return key;
 }
 

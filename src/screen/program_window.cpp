@@ -15,6 +15,7 @@
 #include "screen/run_control.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
+#include "ui/hex_text.h"
 #include "ui/keyboard.h"
 #include "z80text/disassembler.h"
 #include "z80text/symbol_table.h"
@@ -32,31 +33,25 @@ constexpr int BytesEnd = 18;  // the instruction text (or the label) starts afte
 constexpr int LabelEnd = 28;  // the instruction text starts after this with symbols on
 constexpr int FirstListingRow = 3;
 constexpr int TextColumn = 2;
-constexpr uint8_t MarkerGlyph = 0x10;  // ►
+constexpr char MarkerGlyph = 0x10;  // ►
+constexpr std::string_view MarkerText{&MarkerGlyph, 1};
 
 constexpr std::string_view PlainHeader = " АДРЕС  КОД       МНЕМОНИКА     "_cp866;
-constexpr std::string_view SymbolsHeader = " АДРЕС  КОД     МЕТКА       МНЕМОНИКА                "_cp866;
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
+constexpr std::string_view SymbolsHeader =
+    " АДРЕС  КОД     МЕТКА       МНЕМОНИКА                "_cp866;
 
 void PutByte(ListingText& text, uint8_t v) {
-    text.PushBack(HexDigits[v >> 4]);
-    text.PushBack(HexDigits[v & 15]);
+    text.PushBack(ui::NibbleToHexDigit(v >> 4));
+    text.PushBack(ui::NibbleToHexDigit(v));
 }
 
 void PadTo(ListingText& text, std::size_t length) {
     if (text.size() < length) text.Append(length - text.size(), ' ');
 }
 
-// The one place that knows where the listing ends: an instruction whose last
-// byte would be at FFFF or beyond is not listed past its first byte.
-bool ReachesEndOfMemory(uint16_t address, uint8_t length) {
-    return length > 0xFFFF - address;
-}
-
 uint16_t NextLineAddress(uint16_t address) {
-    const uint8_t n = machine::InstructionLength(address);
-    return ReachesEndOfMemory(address, n) ? address : static_cast<uint16_t>(address + n);
+    if (ReachesEndOfMemory(address)) return address;
+    return static_cast<uint16_t>(address + machine::InstructionLength(address));
 }
 
 int ScreenRowOf(int line) {
@@ -96,7 +91,7 @@ void SetViewFromCursor() {
 
 void WriteBreakpointMarker() {
     platform::WriteAbsolute(ScreenColumnOf(TextColumn), ScreenRowOf(cursorLine),
-                            machine::IsBreakpoint(viewAddress) ? "\x10" : " ",
+                            machine::IsBreakpoint(viewAddress) ? MarkerText : " ",
                             ListingLineAttribute(viewAddress));
 }
 
@@ -147,8 +142,7 @@ uint8_t RunCursorLoop() {
                 machine::ToggleBreakpoint(viewAddress);
                 WriteBreakpointMarker();
                 continue;
-            default:
-                break;
+            default: break;
         }
         if (key == keys::Esc || IsGlobalHotKey(key) || ui::FunctionKeys.Contains(key)) break;
         ui::Beep();
@@ -183,6 +177,10 @@ void LeaveFocus() {
 
 }  // namespace
 
+bool ReachesEndOfMemory(uint16_t address) {
+    return machine::InstructionLength(address) > 0xFFFF - address;
+}
+
 int ListingWidth() {
     return z80text::symbolsShown ? SymbolsWidth : PlainWidth;
 }
@@ -195,12 +193,12 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
     const uint16_t a = address;
     const uint8_t n = machine::InstructionLength(a);
     text.Clear();
-    text.PushBack(machine::IsBreakpoint(a) ? static_cast<char>(MarkerGlyph) : ' ');
+    text.PushBack(machine::IsBreakpoint(a) ? MarkerGlyph : ' ');
     PutByte(text, static_cast<uint8_t>(a >> 8));
     PutByte(text, static_cast<uint8_t>(a));
     text.PushBack(' ');
     PutByte(text, machine::ReadByte(a));
-    if (ReachesEndOfMemory(a, n)) {
+    if (ReachesEndOfMemory(a)) {
         text.Append(" ??");
         address = static_cast<uint16_t>(0xFFFF + n);
         return;
@@ -217,7 +215,8 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
         }
         PadTo(text, LabelEnd);
     }
-    text.Append(z80text::DisassemblyField(a));
+    z80text::FieldBuffer field;
+    text.Append(z80text::DisassemblyField(a, field));
     address = static_cast<uint16_t>(a + n);
 }
 
@@ -229,7 +228,8 @@ std::string ListingLineText(uint16_t& address) {
 
 void BuildListingLines(uint16_t start) {
     ListingLines[0] = start;
-    for (int i = 1; i <= ListingLineCount; ++i) ListingLines[i] = NextLineAddress(ListingLines[i - 1]);
+    for (int i = 1; i <= ListingLineCount; ++i)
+        ListingLines[i] = NextLineAddress(ListingLines[i - 1]);
 }
 
 void DrawListingHeader() {
@@ -283,7 +283,8 @@ void ScrollListingDown(int s) {
     const std::array<uint16_t, ListingLineCount + 1> old = ListingLines;
     BuildListingLines(old[static_cast<std::size_t>(s)]);
     for (int j = 1; j <= 18; ++j) {
-        if (ListingLines[static_cast<std::size_t>(j)] == ListingLines[static_cast<std::size_t>(j - 1)]) {
+        if (ListingLines[static_cast<std::size_t>(j)] ==
+            ListingLines[static_cast<std::size_t>(j - 1)]) {
             // The end of memory is on the screen: scroll only so far that the
             // last instruction stays on the last line.
             s = std::max(0, s + j - 19);
@@ -350,9 +351,7 @@ void RunProgramWindow() {
         PositionListing(true, viewAddress, pendingKey);
         if (pendingKey == 0) pendingKey = ui::UpperCaseKey(ui::ReadKeyCode());
         switch (pendingKey) {
-            case keys::F2:
-                ViewAddressPrompt();
-                break;
+            case keys::F2: ViewAddressPrompt(); break;
             case keys::F4: {
                 const uint16_t a = viewAddress;
                 RunToCursor(a);
@@ -360,9 +359,7 @@ void RunProgramWindow() {
                 DrawProgramKeyBar();
                 break;
             }
-            case keys::F7:
-                RunCommand(3);
-                break;
+            case keys::F7: RunCommand(3); break;
             case keys::F8:
                 RunCommand(4);
                 DrawProgramKeyBar();
@@ -375,9 +372,7 @@ void RunProgramWindow() {
                 HandleMemoryKey(pendingKey);
                 RedrawStackIfShown(viewAddress);
                 break;
-            default:
-                HandleMemoryKey(pendingKey);
-                break;
+            default: HandleMemoryKey(pendingKey); break;
         }
         if (ui::FunctionKeys.Contains(pendingKey)) RefreshListing();
         const bool staysOpen = pendingKey == keys::CtrlF8 || pendingKey == keys::CtrlF9;

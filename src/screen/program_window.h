@@ -68,6 +68,9 @@ void FollowPc();
 // that ended it in pendingKey.
 void RunProgramWindow();
 
+// Whether the instruction at address would reach or pass the last byte of
+// memory: its line then shows only the first byte and " ??".
+bool ReachesEndOfMemory(uint16_t address);
 // The program window's inner width: 33 columns, 54 while symbols are shown.
 int ListingWidth();
 // The attribute of a listing line by whether its address is PC.

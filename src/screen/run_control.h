@@ -59,8 +59,4 @@ uint8_t PromptPortInput(uint16_t port);
 bool PromptInterruptVector(uint16_t& vector);
 void ShowInterruptMoment();
 
-// Puts port input, interrupt acceptance and the stop test in place as the
-// machine's hooks; start-up calls it once the configuration is settled.
-void InstallRunHooks();
-
 }  // namespace screen

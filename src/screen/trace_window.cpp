@@ -1,13 +1,14 @@
 #include "screen/trace_window.h"
 
-#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "screen/key_bar.h"
 #include "screen/layout.h"
+#include "screen/program_window.h"
 #include "screen/session.h"
+#include "ui/hex_text.h"
 #include "ui/keyboard.h"
 #include "ui/short_string.h"
 #include "z80text/disassembler.h"
@@ -24,7 +25,6 @@ constexpr std::string_view TraceHeader = " PC   МНЕМОНИКА     "_cp866;
 constexpr int FirstTraceRow = 3;
 constexpr int TextColumn = 2;
 constexpr uint16_t RingMask = machine::TraceSize - 1;
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 machine::TraceRing& ring = machine::traceRing;
 
@@ -44,7 +44,8 @@ void DrawRingEntry(int row, uint16_t index) {
 
 platform::Rect TextRows() {
     const ui::WindowLayout& w = TraceWindow.layout;
-    return {w.x1 + 1, w.y1 + FirstTraceRow - 1, w.x1 + TraceLineWidth, w.y1 + FirstTraceRow - 2 + TraceLineCount};
+    return {w.x1 + 1, w.y1 + FirstTraceRow - 1, w.x1 + TraceLineWidth,
+            w.y1 + FirstTraceRow - 2 + TraceLineCount};
 }
 
 void ShowFrom(int first) {
@@ -72,12 +73,14 @@ uint16_t TraceDistance() {
 void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
     if (z80text::symbolsShown) return;
     ui::ShortString<TraceLineWidth> text;
-    for (int shift = 12; shift >= 0; shift -= 4) text.PushBack(HexDigits[(address >> shift) & 15]);
+    for (int shift = 12; shift >= 0; shift -= 4)
+        text.PushBack(ui::NibbleToHexDigit(static_cast<uint8_t>(address >> shift)));
     text.PushBack(' ');
-    if (machine::InstructionLength(address) > 0xFFFF - address) {
+    if (ReachesEndOfMemory(address)) {
         text.Append(" ??");
     } else {
-        text.Append(z80text::DisassemblyField(address));
+        z80text::FieldBuffer field;
+        text.Append(z80text::DisassemblyField(address, field));
     }
     text.Append(TraceLineWidth - text.size(), ' ');
     const ui::WindowLayout& w = TraceWindow.layout;
@@ -136,7 +139,8 @@ void RunTraceWindow() {
                 }
                 break;
             case keys::PgUp:
-                if (OlderEntriesExist(d)) ShowFrom(d + 12 < ring.count ? first - 12 : head - ring.count);
+                if (OlderEntriesExist(d))
+                    ShowFrom(d + 12 < ring.count ? first - 12 : head - ring.count);
                 break;
             case keys::PgDn:
                 if (d > 18) ShowFrom(d > 30 ? first + 12 : head - 18);
@@ -147,8 +151,7 @@ void RunTraceWindow() {
             case keys::End:
                 if (d > 18) ShowFrom(head - 18);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     SetFocusFrame(ScreenLayout[TraceRow].frame);

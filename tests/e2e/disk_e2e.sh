@@ -9,26 +9,13 @@
 set -euo pipefail
 bin=$(readlink -f "$1")
 examples=$(readlink -f "$2")
+source "$(dirname "$0")/tmux_harness.sh"
 work=$(mktemp -d)
-session="z80disk$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null || true; exit 1; }
-
-screen() { tmux capture-pane -p -t "$session"; }
-
-# Waits up to 10 s for a text on the pane.
-wait_for() {
-    for _ in $(seq 100); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "never saw: $1"
-}
+trap 'stop; rm -rf "$work"' EXIT
 
 wait_gone() {
     for _ in $(seq 100); do
-        screen | grep -qF -- "$1" || return 0
+        pane_text | grep -qF -- "$1" || return 0
         sleep 0.1
     done
     fail "still shown: $1"
@@ -39,18 +26,15 @@ wait_file() {
     fail "no $1"
 }
 
-keys() { tmux send-keys -t "$session" "$@"; }
-
 d="$work/examples"
 cp -r "$examples" "$d"
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$d" \
-    "TERM=xterm-256color '$bin' hello.hex; echo \"rc=\$?\" > rc.txt; sleep 30"
+start "$d" hello.hex
 wait_for " Модель Z80 "
 
 # 1. The command-line file: no picker, no message, the name on the status line.
 keys Enter
 wait_for "Загpужен файл: hello.hex"
-screen | grep -qF "загpужен" && fail "the silent load showed its success message"
+pane_text | grep -qF "загpужен" && fail "the silent load showed its success message"
 
 # 2. The labels of hello.sym.
 wait_for "F3:[Sym On ]"

@@ -3,7 +3,9 @@
 #   1. a small program typed into the program window (IN, OUT, HALT, a loop);
 #   2. a breakpoint set with Ins; Ctrl-F9 asks for the port input and stops there;
 #   3. Ctrl-F9 again runs on into the HALT;
-#   4. Ctrl-F9 from the loop runs until Enter stops it.
+#   4. Ctrl-F9 from the loop runs until Enter stops it;
+#   5. a break condition (ACC=00) switched on, saved at exit, stops a run after the
+#      next start.
 # Usage: run_e2e.sh path/to/z80model
 set -euo pipefail
 bin=$(readlink -f "$1")
@@ -86,12 +88,47 @@ count=$(clock_count)
 [ "$(screen_text | grep -cF '0006 jr   0006')" -ge 18 ] || fail "trace does not show the loop"
 screen_text | grep -qF "Останов по" && fail "a stop message after Enter"
 
-# Leave: Esc to the menu, Esc to the exit dialog, Enter.
+# 5. Break: ACC=00 on; leave, which saves the configuration.
 keys Escape
-sleep 0.3
-keys Escape
-wait_for "Конец pаботы"
+wait_gone "До куpсоpа"
+keys M-b
+sleep 0.2
 keys Enter
-for _ in $(seq 100); do [ -s "$work/rc.txt" ] && break; sleep 0.1; done
-[ "$(cat "$work/rc.txt" 2>/dev/null)" = rc=0 ] || fail "exit code: $(cat "$work/rc.txt" 2>/dev/null)"
+wait_for "Условия останова"
+keys Down Enter
+wait_for "√ACC=00"
+keys Escape
+wait_gone "Условия останова"
+leave() {
+    keys Escape
+    wait_for "Конец pаботы"
+    keys Enter
+    for _ in $(seq 100); do [ -s "$work/rc.txt" ] && break; sleep 0.1; done
+    [ "$(cat "$work/rc.txt" 2>/dev/null)" = rc=0 ] || fail "exit code: $(cat "$work/rc.txt" 2>/dev/null)"
+    rm -f "$work/rc.txt"
+}
+leave
+[ "$(stat -c %s "$work/Config.z80")" = 725 ] || fail "Config.z80 not written"
+
+# The next start: a countdown to A = 0 stops on the saved condition at once.
+tm kill-session -t "$session"
+tm new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+    "TERM=xterm-256color '$bin'; echo \"rc=\$?\" > rc.txt; sleep 30"
+wait_for " Модель Z80 "
+keys M-3
+wait_for "До куpсоpа"
+keys C-Right
+type_text "ld a,3"; keys Down; wait_for "0000 3E 03       ld   A,03"
+type_text "dec a"; keys Down; wait_for "0002 3D          dec  A"
+type_text "jr 2"; keys Down; wait_for "0003 18 FD       jr   0002"
+keys C-F9
+wait_for "Адpес пуска пpогpаммы"
+keys Enter
+wait_for "Останов по условию: ACC=00"
+keys Enter
+wait_gone "Останов по условию"
+[ "$(clock_count)" = $((7 + 3 * 4 + 2 * 12)) ] || fail "clock count at the condition: $(clock_count)"
+keys Escape
+wait_gone "До куpсоpа"
+leave
 echo "e2e run: all passed"

@@ -37,11 +37,14 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
     EXPECT_EQ(platform::RowText(10, 26, 36), "Адpес: 0012");
     EXPECT_EQ(platform::RowText(13, 30, 55), "(Ins - установка/сбpос КТ)");
     EXPECT_EQ(platform::AttributeAt(33, 10), 0x20);  // the field: black on green
+    // Under the field the program-window line of the address, with the marker.
+    EXPECT_EQ(platform::RowText(11, 26, 33), "►0012 00");
+    EXPECT_EQ(platform::AttributeAt(26, 11), 0x1F);  // white on blue
 
-    platform::HeadlessSession again("Ins Esc");
-    screen::RunBreakpointWindow();  // offers 0012 again
+    platform::HeadlessSession again("Ins");
+    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);  // offers 0012 again
     EXPECT_FALSE(IsBreakpoint(0x0012));
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(platform::RowText(11, 26, 33), " 0012 00");
 }
 
 TEST_F(BreakpointWindowTest, WidensWhileSymbolsAreShown) {
@@ -92,6 +95,7 @@ TEST_F(ConditionsWindowTest, ShowsLabelsMarksAndValues) {
     files::config.breakConditions[8].value = 0xBEEF;
     uint8_t key = 0;
     EXPECT_THROW(screen::RunConditionsWindow(key), KeysExhausted);
+    EXPECT_NE(platform::RowText(6, 30, 49).find("Условия останова"), std::string::npos);
     EXPECT_EQ(platform::RowText(7, 34, 41), " PSW=00 ");
     EXPECT_EQ(platform::RowText(8, 34, 41), "√ACC=3F ");
     EXPECT_EQ(platform::RowText(15, 34, 42), "  SP=BEEF");

@@ -61,6 +61,17 @@ TEST_F(PortInputTest, EscInAFreeRunSuppliesTheStoredValueAndEndsTheRun) {
     EXPECT_EQ(screen::pendingKey, 0);
 }
 
+TEST_F(PortInputTest, EscInAnNstepRunEndsItAfterThatStep) {
+    Load(0x0100, {0xDB, 0x10, 0x18, 0xFC});
+    WritePort(0x0010, 0x66);
+    session.Keys("Enter Esc");  // the count 18; Esc at the first port prompt
+    screen::RunCommand(6);
+    EXPECT_EQ(Regs().a, 0x66);
+    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(traceRing.count, 1);
+    EXPECT_EQ(screen::pendingKey, 0);
+}
+
 TEST_F(PortInputTest, BlockInputAsksOncePerByteForCellsBCDownwards) {
     Load(0x0100, {0xED, 0xB2});  // INIR
     Regs().b = 3;
@@ -103,6 +114,20 @@ TEST_F(InterruptPromptTest, TypedTableEntryCallsItsRoutine) {
     EXPECT_EQ(machineState.pc, 0x1234);
     EXPECT_EQ(machineState.interruptVector, 0x80FE);
     EXPECT_EQ(ReadWord(machineState.sp), 0x0101);
+}
+
+TEST_F(InterruptPromptTest, AHotKeyAtTheVectorPromptAcceptsThePreparedVector) {
+    machineState.interruptMode = 2;
+    machineState.i = 0x80;
+    machineState.iff1 = machineState.iff2 = true;
+    WriteWord(0x8000, 0x4321);
+    Load(0x0100, {0x00});
+    session.Keys("80FE Alt-S");
+    screen::RunCommand(3);
+    EXPECT_TRUE(machineState.intLine);
+    EXPECT_EQ(machineState.interruptVector, 0x8000);
+    EXPECT_EQ(machineState.pc, 0x4321);
+    EXPECT_EQ(screen::pendingKey, 0);  // the prompt's key never reaches the main loop
 }
 
 TEST_F(InterruptPromptTest, EscAtTheVectorPromptWithdrawsTheRequestWithoutEndingTheRun) {
@@ -309,6 +334,39 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
     EXPECT_EQ(platform::AttributeAt(17, 8), 0x1F);  // back to white on blue
     EXPECT_EQ(platform::RowText(9, 17, 21), "0106 ");
     EXPECT_EQ(platform::AttributeAt(17, 9), 0x20);  // the new line: black on green
+}
+
+TEST_F(GoTest, StepOnAnUndefinedOpcodeReportsItAndChangesNothing) {
+    Load(0x0100, {0xED, 0x00});
+    EXPECT_THROW(screen::RunCommand(3), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Несуществующий код опеpации"));
+    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(traceRing.count, 0);
+    EXPECT_EQ(screen::traceRow, 2);
+}
+
+TEST_F(GoTest, AnEarlierUndefinedOpcodeIsNotReportedByACommandThatRunsNothing) {
+    Load(0x0100, {0xED, 0x00});
+    session.Keys("Enter");  // closes the error box
+    screen::RunCommand(3);
+    ASSERT_TRUE(runStatus.undefinedOpcode);
+    session.Keys("Esc");  // Nstep cancelled at its count: nothing runs, nothing to report
+    screen::RunCommand(6);
+    EXPECT_FALSE(runStatus.undefinedOpcode);
+    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_TRUE(session.platform.keys.empty());
+}
+
+TEST_F(GoTest, SingleStepsScrollTheTraceWindowKeepingTheNewestAtTheBottom) {
+    Load(0x0100, {});  // memory is all NOPs
+    for (int k = 0; k < 25; ++k) screen::RunCommand(3);
+    EXPECT_EQ(screen::traceRow, 20);
+    EXPECT_EQ(traceRing.traceFirstShown, 7);
+    EXPECT_EQ(platform::RowText(21, 17, 21), "0119 ");  // the next instruction
+    EXPECT_EQ(platform::AttributeAt(17, 21), 0x20);
+    EXPECT_EQ(platform::RowText(20, 17, 21), "0118 ");
+    EXPECT_EQ(platform::AttributeAt(17, 20), 0x1F);
+    EXPECT_EQ(platform::RowText(3, 17, 21), "0107 ");
 }
 
 using NstepTest = RunFixture;

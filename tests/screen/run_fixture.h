@@ -17,6 +17,7 @@
 #include "screen/layout.h"
 #include "screen/run_control.h"
 #include "screen/session.h"
+#include "screen/stack_window.h"
 #include "screen/stop_test.h"
 #include "ui/hex_text.h"
 
@@ -54,10 +55,14 @@ class RunFixture : public ::testing::Test {
         return false;
     }
 
-    // After a run: the trace window ends with PC's line, highlighted, and the
-    // program window lists PC on a highlighted line.
+    // After a run: the registers show PC and SP, the trace window ends with PC's
+    // line, highlighted, the program window lists PC on a highlighted line, and the
+    // stack window starts at its top address.
     static void ExpectWindowsShowPc() {
         const std::string pc = ui::WordToHex(machine::machineState.pc);
+        EXPECT_EQ(platform::RowText(2, 8, 11), pc);
+        EXPECT_EQ(platform::RowText(3, 8, 11), ui::WordToHex(machine::machineState.sp));
+        EXPECT_EQ(platform::RowText(3, 72, 75), ui::WordToHex(screen::stackTop));
         const int traceLine = screen::traceRow + 1;
         EXPECT_EQ(platform::RowText(traceLine, 17, 20), pc) << platform::ScreenText();
         EXPECT_EQ(platform::AttributeAt(17, traceLine), 0x20);

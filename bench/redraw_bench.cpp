@@ -1,0 +1,128 @@
+// What redrawing the main windows costs after a displayed step: the program
+// listing, the register values and the stack lines, drawn into the cell buffer
+// on the headless platform (the terminal's output is not counted): the full
+// refresh, each of its three parts, and the path after a displayed step
+// (registers, then the listing following PC, which redraws the stack too);
+// then the full refresh again with 1,024 labels shown. Heap allocations per
+// redraw are counted too: with symbols off the redraw path should make none.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "machine/machine_state.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "screen/layout.h"
+#include "screen/main_screen.h"
+#include "screen/program_window.h"
+#include "screen/registers_window.h"
+#include "screen/session.h"
+#include "screen/stack_window.h"
+#include "z80text/symbol_table.h"
+
+namespace {
+long allocations = 0;
+}
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// A mix of short and long instructions, repeated through the listed memory.
+const uint8_t Code[] = {
+    0x21, 0x34, 0x12,        // ld   HL,1234
+    0xCD, 0x00, 0x80,        // call 8000
+    0xDD, 0x36, 0x05, 0x67,  // ld   (IX+05),67
+    0x18, 0xFE,              // jr   ...
+    0x3A, 0x00, 0x90,        // ld   A,(9000)
+    0xFD, 0xCB, 0x05, 0x46,  // bit  0,(IY+05)
+    0x78,                    // ld   A,B
+    0xC3, 0x00, 0x00,        // jp   0000
+};
+
+void Refresh() {
+    screen::RefreshListing();
+    screen::DrawRegisterValues();
+    screen::DrawStackLines(screen::stackTop);
+}
+
+struct Figure {
+    double nanoseconds;
+    double allocations;
+};
+
+template <typename F>
+Figure PerRedraw(int redraws, F redraw) {
+    const long allocationsBefore = allocations;
+    const auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < redraws; ++r) {
+        // The PC walks through the first lines, as single steps would move it.
+        machine::machineState.pc = static_cast<uint16_t>(r % 8);
+        redraw();
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::nano>(stop - start).count() / redraws,
+            static_cast<double>(allocations - allocationsBefore) / redraws};
+}
+
+template <typename F>
+void Report(const char* name, F redraw, int redraws = 20000) {
+    PerRedraw(redraws / 10, redraw);  // warm-up
+    // The best of five rounds: the machine is shared, and the slow rounds measure it.
+    Figure f = PerRedraw(redraws, redraw);
+    for (int round = 1; round < 5; ++round) {
+        const Figure again = PerRedraw(redraws, redraw);
+        if (again.nanoseconds < f.nanoseconds) f = again;
+    }
+    std::printf("  %-46s %7.0f ns, %.2f allocations per redraw\n", name, f.nanoseconds,
+                f.allocations);
+}
+
+}  // namespace
+
+int main() {
+    platform::HeadlessPlatform headless;
+    platform::InstallPlatform(&headless);
+    machine::InitialiseMachine();
+    for (unsigned a = 0; a < 0x10000; ++a)
+        machine::WriteByte(static_cast<uint16_t>(a), Code[a % sizeof(Code)]);
+    machine::machineState.sp = 0x0800;
+    screen::SetStackTopFromSp();
+    screen::BuildScreenWindows();
+    screen::DrawMainScreen();
+    screen::RefreshMainScreen();
+
+    std::printf("main-window redraw into the cell buffer, best of 5 rounds:\n");
+    Report("RefreshListing + DrawRegisterValues + stack", Refresh);
+    Report("  RefreshListing alone", [] { screen::RefreshListing(); });
+    Report("  DrawRegisterValues alone", [] { screen::DrawRegisterValues(); });
+    Report("  DrawStackLines alone", [] { screen::DrawStackLines(screen::stackTop); });
+    Report("after a step: DrawRegisterValues + FollowPc", [] {
+        screen::DrawRegisterValues();
+        screen::FollowPc();
+    });
+
+    // A full table whose names mostly miss: every lookup scans it.
+    for (int i = 0; i < z80text::MaxSymbols; ++i) {
+        char name[10];
+        std::snprintf(name, sizeof name, "L%04X", 0x9000 + i);
+        z80text::AddSymbol(static_cast<uint16_t>(0x9000 + i), name);
+    }
+    z80text::symbolsShown = true;
+    screen::PlaceProgramWindow();
+    screen::displayStale = true;
+    Report("the same with 1024 labels shown", Refresh, 2000);
+    platform::InstallPlatform(nullptr);
+    return 0;
+}

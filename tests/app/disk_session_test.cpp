@@ -1,0 +1,70 @@
+// The Disk menu inside the whole program: the command-line file read by the first
+// Disk command, and the picker's settings kept from one run to the next.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/main_loop.h"
+#include "app_fixture.h"
+#include "files/config_record.h"
+#include "files/disk_menu.h"
+#include "machine/machine_state.h"
+#include "platform/test_support.h"
+#include "screen/session.h"
+
+namespace {
+
+using app_test::AppTest;
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(AppTest, EnterAfterStartReadsTheCommandLineFileAndKeepsOnlyItsName) {
+    std::filesystem::create_directory("work.d");
+    WriteText("work.d/prog.HEX", ":0200000076C9BF\r\n:00000001FF\r\n");
+    // Enter on "Disk" loads at once; the menu ends by itself and the bar comes back.
+    StartAndRun("Enter", {"work.d/prog"});
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x76);
+    EXPECT_EQ(machine::ReadByte(0x0001), 0xC9);
+    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_FALSE(screen::commandLineFile);
+    EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: prog.HEX");
+
+    app::ShutDown();
+    const std::string config = ReadText("Config.z80");
+    ASSERT_EQ(config.size(), 725u);
+    EXPECT_EQ(config[82], 8);
+    EXPECT_EQ(config.substr(83, 8), "prog.HEX");
+}
+
+TEST_F(AppTest, ACyrillicNameOnTheCommandLineIsFoundOnDisk) {
+    WriteText("проба.HEX", ":010000007689\r\n:00000001FF\r\n");
+    StartAndRun("Enter", {"проба"});
+    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x76);
+    EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: проба.HEX");
+}
+
+TEST_F(AppTest, ThePickersLayoutAndDirectoryLastToTheNextRun) {
+    std::filesystem::create_directory("sub");
+    // F6 to the one-column view, D to the subdirectory, Esc out of the menu.
+    StartAndRun("Alt-D F6 D " + (dir / "sub").string() + " Enter Esc");
+    EXPECT_FALSE(files::filePicker.IsColumnsView());
+    app::ShutDown();
+
+    files::config = {};
+    app::StartUp({});
+    EXPECT_FALSE(files::filePicker.IsColumnsView());
+    EXPECT_EQ(files::filePicker.Path(), (dir / "sub" / "*.*").string());
+}
+
+}  // namespace

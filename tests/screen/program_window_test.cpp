@@ -1,0 +1,207 @@
+#include "screen/program_window.h"
+
+#include <gtest/gtest.h>
+
+#include "machine/machine_state.h"
+#include "platform/keys.h"
+#include "platform/test_support.h"
+#include "program_window_fixture.h"
+#include "screen/layout.h"
+#include "screen/main_screen.h"
+#include "screen/session.h"
+#include "z80text/symbol_table.h"
+
+namespace program_test {
+namespace {
+
+using platform::operator""_cp866;
+using screen::cursorLine;
+using screen::ListingLines;
+
+TEST_F(ProgramWindowTest, LineTextShowsMarkerBytesAndInstructionInTheirColumns) {
+    Load(0x0100, {0x3E, 0x05, 0xDD, 0x36, 0x05, 0x67});
+    machine::SetBreakpoint(0x0102, true);
+    uint16_t a = 0x0100;
+    EXPECT_EQ(screen::ListingLineText(a), " 0100 3E 05       ld   A,05      ");
+    EXPECT_EQ(a, 0x0102);
+    const std::string second = screen::ListingLineText(a);
+    EXPECT_EQ(second,
+              "\x10"
+              "0102 DD 36 05 67 ld   (IX+05),67");
+    EXPECT_EQ(second.size(), 33u);  // the inner width: bytes from 8, text from 20
+    EXPECT_EQ(a, 0x0106);
+}
+
+TEST_F(ProgramWindowTest, AnInstructionReachingTheEndOfMemoryShowsOnlyItsFirstByte) {
+    Load(0xFFFD, {0xCD, 0x34, 0x12});  // call 1234 would end exactly at FFFF
+    uint16_t a = 0xFFFD;
+    EXPECT_EQ(screen::ListingLineText(a), " FFFD CD ??");
+    EXPECT_EQ(a, 0x0002);  // FFFF + 3, so a walker through memory stops
+    a = 0xFFFF;
+    EXPECT_EQ(screen::ListingLineText(a), " FFFF 12 ??");
+    EXPECT_EQ(a, 0x0000);
+    a = 0xFFFC;
+    EXPECT_EQ(screen::ListingLineText(a), " FFFC 00          nop            ");
+}
+
+TEST_F(ProgramWindowTest, LinesAfterTheEndOfMemoryRepeatAndDownDoesNotEnterThem) {
+    Load(0xFFFD, {0xCD, 0x34, 0x12});
+    RunAt(0xFFFB, "Down Down Down Down Down Esc");
+    EXPECT_EQ(ListingLines[2], 0xFFFD);
+    EXPECT_EQ(ListingLines[3], 0xFFFD);
+    EXPECT_EQ(ListingLines[19], 0xFFFD);
+    EXPECT_EQ(cursorLine, 3);
+    EXPECT_EQ(screen::viewAddress, 0xFFFD);
+    EXPECT_EQ(Line(3), " FFFD CD ??");
+    EXPECT_EQ(Line(19), " FFFD CD ??");
+}
+
+TEST_F(ProgramWindowTest, PageDownMovesTheCursorOrScrollsByTwelve) {
+    Run("Down Down Down Down PgDn Esc");  // line 5
+    EXPECT_EQ(cursorLine, 17);
+    EXPECT_EQ(ListingLines[0], 0x0000);
+    EXPECT_EQ(screen::viewAddress, 0x0010);
+
+    screen::cursorLine = 1;
+    screen::displayStale = true;
+    screen::viewAddress = 0;
+    RunAt(0x0000, "Down Down Down Down Down Down Down PgDn Esc");  // line 8
+    EXPECT_EQ(cursorLine, 8);
+    EXPECT_EQ(ListingLines[0], 0x000C);
+    EXPECT_EQ(screen::viewAddress, 0x0013);
+    EXPECT_EQ(Line(1).substr(0, 5), " 000C");
+}
+
+TEST_F(ProgramWindowTest, ScrollingUpOnlyReturnsToLinesAlreadyListed) {
+    RunAt(0x0100, "Up PgUp Esc");
+    EXPECT_EQ(ListingLines[0], 0x0100);
+    EXPECT_EQ(cursorLine, 1);
+
+    // Line 8: PgDn scrolls 12 lines down, PgUp back up to the earlier lines.
+    RunAt(0x0200, "Down Down Down Down Down Down Down PgDn PgUp Esc");
+    EXPECT_EQ(ListingLines[0], 0x0200);
+    EXPECT_EQ(cursorLine, 8);
+    RunAt(0x0300, "Down Down Down Down Down Down Down PgDn Up Up Up Up Up Up Up Up Esc");
+    EXPECT_EQ(ListingLines[0], 0x030B);
+    EXPECT_EQ(cursorLine, 1);
+    EXPECT_EQ(screen::viewAddress, 0x030B);
+}
+
+TEST_F(ProgramWindowTest, ScrollingDownStopsWithTheEndOfMemoryOnTheLastLine) {
+    RunAt(0xFFD0, "PgDn PgDn PgDn PgDn PgDn Esc");
+    EXPECT_EQ(ListingLines[0], 0xFFED);
+    EXPECT_EQ(ListingLines[18], 0xFFFF);
+    RunAt(0xFFE0, "PgDn PgDn Down Down Down Down Down Down Down Down Down Down Esc");
+    EXPECT_EQ(ListingLines[0], 0xFFED);
+    EXPECT_EQ(Line(19), " FFFF 00 ??");
+}
+
+TEST_F(ProgramWindowTest, AFullHistoryDropsItsOldestLinesAndStillScrollsBackStepByStep) {
+    uint16_t a = 0;
+    uint8_t key = 0;
+    screen::PositionListing(false, a, key);
+    // 340 pages of twelve NOPs pass the 4096 places of the history.
+    for (int i = 0; i < 340; ++i) screen::ScrollListingDown(12);
+    EXPECT_EQ(ListingLines[0], 340 * 12);
+    EXPECT_LE(screen::historyTop + 18, screen::HistorySize - 1);
+    EXPECT_GT(screen::historyBase, 0);
+    for (int i = 0; i < screen::historyTop + 18; ++i)
+        ASSERT_EQ(screen::ListingHistory[i + 1], screen::ListingHistory[i] + 1) << i;
+    screen::ScrollListingUp(12);
+    EXPECT_EQ(ListingLines[0], 339 * 12);
+}
+
+TEST_F(ProgramWindowTest, ViewAddressKeyRestartsTheListingOnLineOne) {
+    Run("Down Down F2 0200 Enter Esc");
+    EXPECT_EQ(ListingLines[0], 0x0200);
+    EXPECT_EQ(cursorLine, 1);
+    EXPECT_EQ(screen::viewAddress, 0x0200);
+    EXPECT_EQ(Line(1).substr(0, 5), " 0200");
+}
+
+TEST_F(ProgramWindowTest, HomeAndEndOnlyBeep) {
+    Run("Down Home End Esc");
+    EXPECT_EQ(BeepCount(), 2);
+    EXPECT_EQ(cursorLine, 2);
+    EXPECT_EQ(ListingLines[0], 0);
+    EXPECT_EQ(machine::ReadByte(1), 0);
+}
+
+TEST_F(ProgramWindowTest, InsTogglesTheBreakpointAndItsMarker) {
+    Run("Down Ins Esc");
+    EXPECT_TRUE(machine::IsBreakpoint(0x0001));
+    EXPECT_EQ(platform::CharacterAt(ListingColumn, ListingRow(2)), 0x10);
+    Run("Ins Esc");
+    EXPECT_FALSE(machine::IsBreakpoint(0x0001));
+    EXPECT_EQ(platform::CharacterAt(ListingColumn, ListingRow(2)), ' ');
+}
+
+TEST_F(ProgramWindowTest, TheDoubleFrameShowsTheFocus) {
+    session.Keys("Down");
+    EXPECT_THROW(screen::RunProgramWindow(), platform::KeysExhausted);
+    EXPECT_EQ(platform::CharacterAt(37, 1), 0xC9);  // ╔
+    EXPECT_EQ(screen::activeWindowNumber, 3);
+    EXPECT_TRUE(platform::screen.cursorShown);
+}
+
+TEST_F(ProgramWindowTest, TheKeyThatEndedTheWindowIsHandedBack) {
+    for (const char* key : {"Tab", "Alt-S", "Esc"}) {
+        Run(key);
+        EXPECT_EQ(screen::pendingKey, platform::KeyScriptCodes(key).front()) << key;
+        EXPECT_EQ(platform::CharacterAt(37, 1), 0xC2) << key;  // ┬ again
+        EXPECT_EQ(platform::RowText(22, 39, 41), "[3]") << key;
+    }
+}
+
+TEST_F(ProgramWindowTest, ThePcLineIsGreenAndFollowPcRepaintsOrRestarts) {
+    machine::machineState.pc = 0x0005;
+    screen::RefreshListing();
+    EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(6)), 0x20);
+    EXPECT_EQ(platform::AttributeAt(70, ListingRow(6)), 0x20);
+    EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(5)), 0x1F);
+
+    machine::machineState.pc = 0x0007;
+    screen::FollowPc();
+    EXPECT_EQ(ListingLines[0], 0x0000);
+    EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(6)), 0x1F);
+    EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(8)), 0x20);
+
+    machine::machineState.pc = 0x0400;
+    screen::FollowPc();
+    EXPECT_EQ(ListingLines[0], 0x0400);
+    EXPECT_EQ(screen::viewAddress, 0x0400);
+    EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(1)), 0x20);
+    EXPECT_FALSE(screen::displayStale);
+}
+
+TEST_F(ProgramWindowTest, ReturningToTheWindowKeepsTheListingAndCursorAsLeft) {
+    RunAt(0x0100, "PgDn Down Esc");
+    screen::RefreshListing();
+    Run("Esc");
+    EXPECT_EQ(ListingLines[0], 0x0100);
+    EXPECT_EQ(cursorLine, 14);
+    EXPECT_EQ(screen::viewAddress, 0x010D);
+}
+
+TEST_F(ProgramWindowTest, WithSymbolsTheWindowWidensAndLinesGetTheLabelColumn) {
+    z80text::AddSymbol(0x0100, "START");
+    z80text::symbolsShown = true;
+    Load(0x0100, {0xC3, 0x00, 0x01});
+    screen::PlaceProgramWindow();
+    screen::ProgramWindow.Draw();
+    screen::viewAddress = 0x0100;
+    screen::displayStale = true;
+    screen::RefreshListing();
+    // The frame starts at column 16, so window column c is screen column 15 + c.
+    EXPECT_EQ(platform::RowTextTrimmed(2, 17, 70),
+              platform::Cp866ToUtf8(" АДРЕС  КОД     МЕТКА       МНЕМОНИКА"_cp866));
+    EXPECT_EQ(platform::RowText(3, 17, 70),
+              " 0100 C3 00 01    START:    jp   START                ");
+    EXPECT_EQ(platform::RowTextTrimmed(4, 17, 70), " 0103 00                    nop");
+
+    uint16_t a = 0x0100;
+    EXPECT_EQ(screen::ListingLineText(a).size(), 54u);
+}
+
+}  // namespace
+}  // namespace program_test
