@@ -39,14 +39,16 @@ TEST_F(MainScreenTest, StatusLineShowsTheLoadedFile) {
 
 TEST_F(MainScreenTest, ClockCountIsSignedAndRightAligned) {
     struct Case {
-        uint32_t count;
+        machine::TStateCounter count;
         const char* shown;
     };
+    // A 32-bit counter wraps into the negative, as it always did.
+    const bool narrow = sizeof(machine::TStateCounter) == 4;
     const Case cases[] = {
         {0, "              0"},
         {1234567, "        1234567"},
-        {0xFFFFFFFF, "             -1"},
-        {0x80000000, "    -2147483648"},
+        {0xFFFFFFFF, narrow ? "             -1" : "     4294967295"},
+        {0x80000000, narrow ? "    -2147483648" : "     2147483648"},
     };
     for (const Case& c : cases) {
         machine::tStateCounter = c.count;
