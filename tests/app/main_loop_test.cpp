@@ -207,6 +207,38 @@ TEST_F(MainLoopTest, AltDigitFocusesThatWindowAndEscReturnsToTheMenu) {
     EXPECT_EQ(calls, (std::vector<std::string>{"program", "registers", "stack", "registers"}));
 }
 
+TEST_F(MainLoopTest, LeavingAWindowWithoutTabForgetsTheFocus) {
+    StartAndRun("Alt-2 Esc Tab Esc");
+    EXPECT_EQ(calls, (std::vector<std::string>{"trace", "registers"}));
+}
+
+// The memory window left with Alt-P: the ports window opens next, without
+// the menu bar reading a key in between.
+void MemoryWindowLeftWithAltP() {
+    calls.push_back("memory");
+    screen::pendingKey = keys::AltP;
+}
+
+TEST_F(MainLoopTest, HotKeyEndingAWindowOpensTheNextDirectly) {
+    app::commands.memoryWindow = &MemoryWindowLeftWithAltP;
+    StartAndRun("Alt-A");
+    EXPECT_EQ(calls, (std::vector<std::string>{"memory", "ports"}));
+    EXPECT_EQ(screen::menuChoice, 2);
+}
+
+void StepThatChangesTheMachine(int) {
+    calls.push_back("changed");
+    machine::tStateCounter = 77;
+    screen::displayStale = true;
+}
+
+TEST_F(MainLoopTest, StaleDisplayIsRefreshedAfterTheCommand) {
+    app::commands.runCommand = &StepThatChangesTheMachine;
+    StartAndRun("Alt-S");
+    EXPECT_EQ(calls, (std::vector<std::string>{"changed"}));
+    EXPECT_EQ(platform::RowText(25, 56, 70), "             77");
+}
+
 TEST_F(MainLoopTest, CtrlCAtTheMenuBarIsDropped) {
     StartAndRun("Ctrl-C Alt-S");
     EXPECT_EQ(calls, (std::vector<std::string>{"run 3"}));
