@@ -293,3 +293,55 @@ TEST_F(EditCompileTest, NoMemoryForTheScreenMeansNoCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole Make chain with real child programs: shell scripts stand in for the
+// editor, the assembler (it writes the HEX file and talks on both streams) and the
+// linker; what they write is loaded into memory.
+TEST_F(EditCompileTest, MakeWithRealToolsLoadsWhatTheAssemblerWrote) {
+    tools.runChildren = true;
+    WriteScript("ed", "echo \"$1\" > edited\n");
+    WriteScript("asm",
+                "echo \"$*\" > asm-args\n"
+                "printf ':02020000ED4DC2\\r\\n:00000001FF\\r\\n' > prog.HEX\n"
+                "echo 'pass 1'\necho 'pass 2' >&2\necho '  0 errors  '\necho\n");
+    WriteScript("ld", "echo \"$*\" > ld-args\necho 'linked' >&2\n");
+    Sources("prog.asm", "./asm", "./ld");
+    tools::SetToolSetting(tools::EditorSetting, "ed");
+    tools::SetToolSetting(tools::LoadExtensionSetting, "HEX");
+    machine::WriteByte(0x0200, 0x00);
+
+    RunOpen("", keys::F9);
+    EXPECT_EQ(ReadFileBytes(dir / "edited"), "prog.asm\n");
+    EXPECT_EQ(ReadFileBytes(dir / "asm-args"), "prog.asm\n");
+    EXPECT_EQ(ReadFileBytes(dir / "ld-args"), "prog.OBJ\n");
+    EXPECT_EQ(machine::ReadByte(0x0200), 0xED);  // RETI
+    EXPECT_EQ(machine::ReadByte(0x0201), 0x4D);
+    EXPECT_EQ(screen::programFileName, "prog.HEX");
+    // Each step's line is shown as the next step starts; Load has none of its own.
+    EXPECT_EQ(RowTextTrimmed(18, 11, 69), "");
+    EXPECT_FALSE(fs::exists(dir / "e8085.$$$"));
+    EXPECT_EQ(CursorRow(), 5);
+    EXPECT_EQ(tools.childHandovers, 3);
+}
+
+// Assemble alone with a real assembler: its last words are shown.
+TEST_F(EditCompileTest, AssembleWithARealToolShowsItsLastLine) {
+    tools.runChildren = true;
+    WriteScript("asm", "echo 'prog.asm(3): unknown opcode' >&2\necho '1 error'\necho\n");
+    Sources("prog.asm", "./asm");
+    RunOpen("Down Down Enter");
+    EXPECT_EQ(RowTextTrimmed(18, 11, 69), "1 error");
+    EXPECT_FALSE(fs::exists(dir / "e8085.$$$"));
+}
+
+// The default editor is not there: its errno is the error number shown.
+TEST_F(EditCompileTest, AMissingEditorShowsDosErrorTwo) {
+    tools.runChildren = true;
+    Run("Enter Enter Esc");
+    EXPECT_TRUE(AnyScreenShows("║ Ошибка DOS  #0002║"));
+    EXPECT_EQ(screen::pendingKey, keys::Esc);
+}
+
+}  // namespace
