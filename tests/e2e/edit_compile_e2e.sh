@@ -90,7 +90,12 @@ keys Enter
 wait_file "$d/rc.txt"
 [ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code: $(cat "$d/rc.txt")"
 rm -f "$d/rc.txt"
-start "$d"
+# A tmux server that is still going away refuses the new session: wait for it.
+stop
+for _ in $(seq 20); do
+    start "$d" 2>/dev/null && break
+    sleep 0.2
+done
 wait_for " Модель Z80 "
 keys M-e
 wait_for "Pедактиpование и компиляция текста (Alt-E)"
