@@ -10,8 +10,7 @@
 namespace machine {
 
 // Asked for a maskable interrupt in IM 0 and IM 2 with the prepared vector; true
-// (Enter) keeps the request with the possibly changed vector, false (Esc)
-// withdraws it.
+// keeps the request with the possibly changed vector, false (Esc) withdraws it.
 using InterruptVectorHook = bool (*)(uint16_t& vector);
 // Called just before and just after a maskable acceptance, so the screen can show
 // the registers and the listing at that moment.

@@ -215,7 +215,8 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
         }
         PadTo(text, LabelEnd);
     }
-    text.Append(z80text::DisassemblyField(a));
+    z80text::FieldBuffer field;
+    text.Append(z80text::DisassemblyField(a, field));
     address = static_cast<uint16_t>(a + n);
 }
 

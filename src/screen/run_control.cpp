@@ -303,9 +303,12 @@ bool PromptInterruptVector(uint16_t& vector) {
     // The prompt's own key never ends a run, but an Esc the port prompt left in this
     // very step still does.
     const uint8_t keyBefore = pendingKey;
-    const bool confirmed = PromptValue("Вектоp пpеpывания"_cp866, 4, vector);
+    // Enter takes the typed vector; only Esc withdraws the request, so a hot key
+    // that closes the prompt lets the prepared vector through.
+    PromptValue("Вектоp пpеpывания"_cp866, 4, vector);
+    const bool withdrawn = pendingKey == keys::Esc;
     pendingKey = keyBefore;
-    return confirmed;
+    return !withdrawn;
 }
 
 void ShowInterruptMoment() {

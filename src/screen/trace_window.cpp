@@ -79,7 +79,8 @@ void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
     if (ReachesEndOfMemory(address)) {
         text.Append(" ??");
     } else {
-        text.Append(z80text::DisassemblyField(address));
+        z80text::FieldBuffer field;
+        text.Append(z80text::DisassemblyField(address, field));
     }
     text.Append(TraceLineWidth - text.size(), ' ');
     const ui::WindowLayout& w = TraceWindow.layout;

@@ -1,5 +1,6 @@
 #include "z80text/disassembler.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -423,15 +424,22 @@ std::string DisassembleInstruction(uint16_t address) {
     return std::string(text.Text());
 }
 
-std::string DisassemblyField(uint16_t address) {
+std::string_view DisassemblyField(uint16_t address, FieldBuffer& buffer) {
     LineText text(StartsWithFd(address));
     const std::string_view shown = Disassemble(address, text) ? text.Text() : "-?-";
     const size_t width = symbolsShown ? FieldWidthWithSymbols : FieldWidthPlain;
-    std::string field;
-    field.reserve(shown.size() < width ? width : shown.size());
-    field.assign(shown);
-    if (field.size() < width) field.append(width - field.size(), ' ');
-    return field;
+    const size_t length = shown.size() < width ? width : shown.size();
+    static_assert(MaxInstructionText <= FieldWidthWithSymbols &&
+                  FieldWidthWithSymbols <= std::tuple_size_v<FieldBuffer>);
+    shown.copy(buffer.data(), shown.size());
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(shown.size()),
+              buffer.begin() + static_cast<std::ptrdiff_t>(length), ' ');
+    return {buffer.data(), length};
+}
+
+std::string DisassemblyField(uint16_t address) {
+    FieldBuffer buffer;
+    return std::string(DisassemblyField(address, buffer));
 }
 
 }  // namespace z80text

@@ -2,8 +2,10 @@
 // house style every code view shows and the line assembler reads back.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace z80text {
 
@@ -19,5 +21,10 @@ std::string DisassembleInstruction(uint16_t address);
 // The text as shown: "-?-" for no instruction, padded with blanks to 26
 // characters while symbols are shown and to 15 otherwise. Never cut.
 std::string DisassemblyField(uint16_t address);
+
+// The same field in the caller's buffer, for the views redrawn after every
+// displayed step: nothing is allocated. The result points into buffer.
+using FieldBuffer = std::array<char, 32>;
+std::string_view DisassemblyField(uint16_t address, FieldBuffer& buffer);
 
 }  // namespace z80text

@@ -8,8 +8,10 @@
 
 #include "machine/machine_state.h"
 #include "program_window_fixture.h"
+#include "screen/main_screen.h"
 #include "screen/program_window.h"
 #include "screen/trace_window.h"
+#include "z80text/symbol_table.h"
 
 namespace {
 long allocations = 0;
@@ -52,6 +54,13 @@ TEST_F(ProgramWindowTest, ListingAndTraceRedrawsAllocateNothing) {
     machine::machineState.pc = 0x0008;
     EXPECT_EQ(Counted([] { screen::FollowPc(); }), 0);
     EXPECT_EQ(Counted([] { screen::DrawTraceWindow(); }), 0);
+
+    // With symbols the texts outgrow a string's own small buffer.
+    z80text::AddSymbol(0x1234, "NINECHARS");
+    z80text::symbolsShown = true;
+    screen::PlaceProgramWindow();
+    screen::displayStale = true;
+    EXPECT_EQ(Counted([] { screen::RefreshListing(); }), 0);
 }
 
 TEST_F(ProgramWindowTest, KeyPressesInTheListingAllocateNothing) {

@@ -35,6 +35,11 @@ TEST_F(ProgramWindowTest, OneDigitAndUpWritesThePaddedByteAndMovesUp) {
     Run("Down 5 Up Esc");
     EXPECT_EQ(ReadByte(1), 0x05);
     EXPECT_EQ(cursorLine, 1);
+    // Enter in a byte field writes and moves down like Down.
+    Run("7 Enter Esc");
+    EXPECT_EQ(ReadByte(0), 0x07);
+    EXPECT_EQ(cursorLine, 2);
+    EXPECT_EQ(BeepCount(), 0);
 }
 
 TEST_F(ProgramWindowTest, CtrlArrowsMoveBetweenTheBytesAndTheInstruction) {

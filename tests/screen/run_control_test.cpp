@@ -116,6 +116,20 @@ TEST_F(InterruptPromptTest, TypedTableEntryCallsItsRoutine) {
     EXPECT_EQ(ReadWord(machineState.sp), 0x0101);
 }
 
+TEST_F(InterruptPromptTest, AHotKeyAtTheVectorPromptAcceptsThePreparedVector) {
+    machineState.interruptMode = 2;
+    machineState.i = 0x80;
+    machineState.iff1 = machineState.iff2 = true;
+    WriteWord(0x8000, 0x4321);
+    Load(0x0100, {0x00});
+    session.Keys("80FE Alt-S");
+    screen::RunCommand(3);
+    EXPECT_TRUE(machineState.intLine);
+    EXPECT_EQ(machineState.interruptVector, 0x8000);
+    EXPECT_EQ(machineState.pc, 0x4321);
+    EXPECT_EQ(screen::pendingKey, 0);  // the prompt's key never reaches the main loop
+}
+
 TEST_F(InterruptPromptTest, EscAtTheVectorPromptWithdrawsTheRequestWithoutEndingTheRun) {
     machineState.interruptMode = 0;
     Load(0x0100, {0xFB, 0x00, 0x76});  // EI; NOP (interrupt asked here); HALT

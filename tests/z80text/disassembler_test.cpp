@@ -312,3 +312,17 @@ TEST_F(DisassemblerTest, TextIsCutAtTwentyCharacters) {
     EXPECT_EQ(DisassembleInstruction(0x0000), "ld   (FOURTEENCHARSX");
     EXPECT_EQ(DisassemblyField(0x0000), "ld   (FOURTEENCHARSX      ");
 }
+
+TEST_F(DisassemblerTest, TheBufferFormGivesTheSameFieldWhateverTheBufferHeld) {
+    AddSymbol(0x1234, "NINECHARS");
+    Poke(0x0000, {0xFD, 0x22, 0x34, 0x12});
+    Poke(0x0010, {0xCB, 0x30});
+    for (bool shown : {false, true}) {
+        symbolsShown = shown;
+        for (uint16_t a : {0x0000, 0x0010}) {
+            FieldBuffer buffer;
+            buffer.fill('x');
+            EXPECT_EQ(DisassemblyField(a, buffer), DisassemblyField(a)) << shown << " " << a;
+        }
+    }
+}
