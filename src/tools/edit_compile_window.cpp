@@ -70,9 +70,9 @@ struct WindowState {
     std::string output;  // the last output line, shown once
 };
 
-const ui::KeySet SettingEndKeys{keys::Enter, keys::Esc,  keys::Tab,  keys::Up, keys::Down,
-                                keys::PgUp,  keys::PgDn, keys::Home, keys::End};
-const ui::KeySet PrintableKeys = ui::KeyRange(32, 126);
+constexpr ui::KeySet SettingEndKeys{keys::Enter, keys::Esc,  keys::Tab,  keys::Up, keys::Down,
+                                    keys::PgUp,  keys::PgDn, keys::Home, keys::End};
+constexpr ui::KeySet PrintableKeys = ui::KeyRange(32, 126);
 
 uint8_t AbsoluteColumn(int column) {
     return static_cast<uint8_t>(screen::EditCompileWindow.layout.x1 + column - 1);

@@ -78,8 +78,9 @@ std::string ListingFileName();
 // prog.LST), that one. The tools of the old system made no difference of case.
 std::string NameOnDisk(const std::string& utf8Name);
 
-// The editor on file (both cp866). The editor is started by its path, never looked
-// for along PATH: a bare name means the file of that name in the current directory.
+// The editor on file (both cp866; the file as NameOnDisk finds it). The editor is
+// started by its path, never looked for along PATH: a bare name means the file of
+// that name in the current directory.
 // Returns 0, or the errno of a failed start.
 int RunEditor(std::string_view file);
 // The command interpreter on a command text (UTF-8). Returns 0 or the errno.
