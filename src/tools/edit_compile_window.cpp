@@ -17,6 +17,7 @@
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
+#include "z80text/symbol_table.h"
 
 namespace tools {
 
@@ -214,6 +215,7 @@ void RunEditCompileWindow(uint8_t startKey) {
     ui::Window& window = screen::EditCompileWindow;
     screen::pendingKey = 0;
     if (!window.Open()) return;
+    const bool symbolsBefore = z80text::symbolsShown;
     DrawContents();
 
     WindowState state;
@@ -247,6 +249,12 @@ void RunEditCompileWindow(uint8_t startKey) {
     } while (!EndsWindow(key));
 
     window.Close();
+    // A load switches the symbols off, even one that could not read its file: the
+    // wide listing with its labels must not stay on the screen.
+    if (z80text::symbolsShown != symbolsBefore) {
+        screen::ProgramWindow.Draw();
+        screen::displayStale = true;
+    }
     screen::pendingKey = key;
 }
 

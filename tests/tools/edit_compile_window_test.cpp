@@ -11,6 +11,7 @@
 #include "screen/main_screen.h"
 #include "tools/tool_commands.h"
 #include "tools_fixture.h"
+#include "z80text/symbol_table.h"
 
 namespace {
 
@@ -342,6 +343,27 @@ TEST_F(EditCompileTest, AMissingEditorShowsDosErrorTwo) {
     Run("Enter Enter Esc");
     EXPECT_TRUE(AnyScreenShows("║ Ошибка DOS  #0002║"));
     EXPECT_EQ(screen::pendingKey, keys::Esc);
+}
+
+}  // namespace
+
+namespace {
+
+// Symbols shown (the wide listing) and a Load that finds no file: the symbols go
+// off, so the listing is drawn again in its narrow place once the window closes.
+TEST_F(EditCompileTest, ALoadThatSwitchesSymbolsOffRedrawsTheListing) {
+    z80text::AddSymbol(0x0000, "start");
+    z80text::symbolsShown = true;
+    screen::PlaceProgramWindow();
+    screen::ProgramWindow.Draw();
+    EXPECT_EQ(screen::ProgramWindow.layout.x1, 16);
+    tools::SetToolSetting(tools::SourceSetting, "missing");
+    Run("Up Up Up Enter Enter Esc");  // Load; Enter closes the disk error box
+    EXPECT_TRUE(AnyScreenShows("Ошибка обpащения к диску"));
+    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(screen::ProgramWindow.layout.x1, 37);
+    EXPECT_TRUE(screen::displayStale);
+    EXPECT_EQ(RowText(1, 37, 40), "┬───");  // the narrow frame, drawn
 }
 
 }  // namespace
