@@ -108,8 +108,10 @@ bool PromptValue(std::string_view title, int digits, uint16_t& value) {
     ui::Window prompt;
     prompt.Init(MakeLayout(left, 11, right, 13, ColourPalette[Black], ColourPalette[LightGrey],
                            ColourPalette[Black], ui::SingleFrame));
-    prompt.SetTitle(title);
     if (!prompt.Open()) return false;
+    // A window title holds 50 characters; a prompt's may run to 76 (the port
+    // prompt's does), so it goes into the top frame line directly, centred.
+    platform::WriteAbsolute(left + 2, 11, title, Attribute(Black, LightGrey));
 
     const int width = right - left + 1;
     const int column = width / 2 - digits / 2 + 1;

@@ -1,6 +1,6 @@
 #include "screen/key_bar.h"
 
-#include <string>
+#include <string_view>
 
 #include "platform/cp866.h"
 #include "platform/screen.h"
@@ -21,10 +21,6 @@ void WriteBarLines(std::string_view first, std::string_view second) {
     ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
     ui::WriteAt(3, 1, first);
     ui::WriteAt(3, 2, second);
-}
-
-void ShowHint(ui::KeyHint& hint, std::string_view keyText, std::string_view label, int column) {
-    hint.Init(keyText, label, column);
 }
 
 }  // namespace
@@ -48,22 +44,22 @@ void DrawKeyBar() {
 
 void DrawMemoryKeyBar() {
     DrawKeyBar();
-    ShowHint(FillHint, "F3"_cp866, "Заполнение"_cp866, 12);
-    ShowHint(ClearBreakpointsHint, "F5"_cp866, "Очистка КТ"_cp866, 34);
-    ShowHint(MoveHint, "F6"_cp866, "Сдвиг"_cp866, 45);
-    ShowHint(SearchHint, "F10"_cp866, "Поиск"_cp866, 70);
+    FillHint.Init("F3", "Заполнение"_cp866, 12);
+    ClearBreakpointsHint.Init("F5", "Очистка КТ"_cp866, 34);
+    MoveHint.Init("F6", "Сдвиг"_cp866, 45);
+    SearchHint.Init("F10", "Поиск"_cp866, 70);
 }
 
 void DrawPageHint() {
-    ShowHint(PageHint, "F2"_cp866, "Стpаница"_cp866, 2);
+    PageHint.Init("F2", "Стpаница"_cp866, 2);
 }
 
 void DrawProgramKeyBar() {
     DrawMemoryKeyBar();
-    ShowHint(ViewAddressHint, "F2"_cp866, " Адpес "_cp866, 2);
-    ShowHint(RunToCursorHint, "F4"_cp866, "До куpсоpа"_cp866, 23);
-    ShowHint(StepHint, "F7"_cp866, "Шаг"_cp866, 51);
-    ShowHint(StepOverHint, "F8"_cp866, "Пpоцедуpа"_cp866, 55);
+    ViewAddressHint.Init("F2", " Адpес "_cp866, 2);
+    RunToCursorHint.Init("F4", "До куpсоpа"_cp866, 23);
+    StepHint.Init("F7", "Шаг"_cp866, 51);
+    StepOverHint.Init("F8", "Пpоцедуpа"_cp866, 55);
 }
 
 void DrawWindowMarker() {

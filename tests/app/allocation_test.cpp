@@ -13,6 +13,10 @@ namespace {
 long allocations = 0;
 }
 
+// The replacements pair malloc with free on purpose; some sanitizer builds
+// warn about the pairing all the same.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;

@@ -48,6 +48,18 @@ TEST(PromptValue, EscAndHotKeysCancelLeavingTheValue) {
     }
 }
 
+TEST(PromptValue, LongTitleIsShownWhole) {
+    platform::HeadlessSession session("");
+    const std::string title(76, 'T');
+    uint16_t value = 0;
+    EXPECT_THROW(screen::PromptValue(title, 2, value), platform::KeysExhausted);
+    EXPECT_EQ(platform::RowText(11), "┌─" + title + "─┐");
+    // Longer titles are cut to what the screen holds.
+    platform::HeadlessSession again("");
+    EXPECT_THROW(screen::PromptValue(std::string(90, 'L'), 2, value), platform::KeysExhausted);
+    EXPECT_EQ(platform::RowText(11), "┌─" + std::string(76, 'L') + "─┐");
+}
+
 TEST(PromptValue, ClosingPutsTheScreenBack) {
     platform::HeadlessSession session("Enter");
     platform::WriteAbsolute(30, 12, "underneath", 0x17);
