@@ -69,4 +69,13 @@ TEST_F(AppTest, BreakpointSetInTheMemoryWindowMarksTheListing) {
     EXPECT_EQ(platform::RowText(4, 38, 43), " 0002 ");
 }
 
+TEST_F(AppTest, ProgramWindowHandsItsMemoryKeysToTheBlockOperations) {
+    // Fill 0000-0003 with ret from the program window; the listing follows.
+    StartAndRun("Alt-3 F3 Down C9 Enter 0000 Enter 0003 Enter Enter");
+    for (uint16_t a = 0; a <= 3; ++a) EXPECT_EQ(machine::ReadByte(a), 0xC9);
+    EXPECT_EQ(machine::ReadByte(4), 0x00);
+    EXPECT_NE(platform::RowText(3, 37, 71).find("C9          ret"), std::string::npos);
+    EXPECT_EQ(platform::AttributeAt(12, 23), 0x70);  // the fill item lit only meanwhile
+}
+
 }  // namespace
