@@ -246,6 +246,22 @@ TEST(FindPattern, CandidatesLieWhollyInsideTheRange) {
             << std::hex << c.from << "-" << c.to;
 }
 
+std::vector<uint16_t> progressSeen;
+void RecordProgress(uint16_t page) {
+    progressSeen.push_back(page);
+}
+
+TEST(FindPattern, ReportsEachPageBoundaryItReaches) {
+    InitialiseMachine();
+    WriteByte(0x0280, 0xC3);
+    const auto c3 = screen::PatternBytes("C3");
+    EXPECT_EQ(screen::FindPattern(c3, 0x00FF, 0xFFFF, RecordProgress), 0x0280);
+    EXPECT_EQ(progressSeen, (std::vector<uint16_t>{0x0100, 0x0200}));
+    progressSeen.clear();
+    EXPECT_EQ(screen::FindPattern(c3, 0xFE00, 0xFFFF, RecordProgress), -1);
+    EXPECT_EQ(progressSeen, (std::vector<uint16_t>{0xFE00, 0xFF00}));
+}
+
 // The result window: (31,13)-(50,18); window row r is screen row 12 + r.
 std::string ResultRow(int r) {
     return platform::RowText(12 + r, 32, 49);
