@@ -276,6 +276,11 @@ TEST_F(BlockTest, SearchShowsEachMatchAndGoesOnWithY) {
     session.Keys("\"12 3\" Enter Enter");  // the pattern, then OK on 4000-FFFF
     EXPECT_THROW(screen::SearchPattern(), KeysExhausted);
     EXPECT_EQ(platform::RowText(11, 3, 78).find("Модель поиска") != std::string::npos, true);
+    // The pattern field, window row 2 columns 3-74, black on cyan.
+    EXPECT_EQ(platform::RowText(12, 5, 9), "12 3 ");
+    EXPECT_EQ(platform::AttributeAt(5, 12), 0x30);
+    EXPECT_EQ(platform::AttributeAt(76, 12), 0x30);
+    EXPECT_EQ(platform::AttributeAt(77, 12), 0x70);
     EXPECT_EQ(platform::RowText(13, 31, 31), "╔");
     EXPECT_EQ(platform::RowText(18, 50, 50), "╝");
     EXPECT_EQ(ResultRow(2), "Модель найдена    ");
