@@ -152,10 +152,10 @@ inline void CompareBody(int dir) {  // CPI / CPD: S Z H from A - (HL), N 1, P/V 
     StoreFlags(f);
 }
 
-// What INI, IND, OUTI and OUTD do after the byte has moved: B counted down, HL
-// stepped; N 1, Z = (B = 0), the rest kept.
-inline void CountPortByte(uint16_t hl, int dir) {
+inline void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
     RegisterSet& r = Regs();
+    const uint16_t hl = PairHL();
+    WriteByte(hl, PortInput(PairBC()));
     --r.b;
     SetHL(Plus(hl, dir));
     Flags f = CurrentFlags();
@@ -164,18 +164,18 @@ inline void CountPortByte(uint16_t hl, int dir) {
     StoreFlags(f);
 }
 
-inline void InputBody(int dir) {  // INI / IND
-    const uint16_t hl = PairHL();
-    WriteByte(hl, PortInput(PairBC()));
-    CountPortByte(hl, dir);
-}
-
-inline void OutputBody(int dir) {  // OUTI / OUTD
+inline void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
+    RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
     // NOTE: the port is addressed with B before its decrement (the Z80 puts the
     // decremented B on the bus), so OTIR with B = 2 writes cells 02nn and 01nn.
     WritePort(PairBC(), ReadByte(hl));
-    CountPortByte(hl, dir);
+    --r.b;
+    SetHL(Plus(hl, dir));
+    Flags f = CurrentFlags();
+    f.n = 1;
+    f.z = r.b == 0;
+    StoreFlags(f);
 }
 
 void ExecuteBlock(uint8_t op2) {
