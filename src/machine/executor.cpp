@@ -411,7 +411,7 @@ Z80_HOT bool ExecuteIndex(uint16_t pc, uint16_t& x) {
 
 // ---------------------------------------------------------------------------
 // Unprefixed opcodes, x = 0 and x = 3 quarters (x = 1 and 2 are handled by form
-// in ExecuteMain). Each returns true when it set PC itself.
+// in ExecuteMainForm). Each returns true when it set PC itself.
 // ---------------------------------------------------------------------------
 Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     RegisterSet& r = Regs();
@@ -594,7 +594,23 @@ Z80_HOT bool ExecuteMainForm(uint8_t op, uint16_t pc) {
 
 template <int Op>
 struct MainOp {
-    static bool Run(uint16_t pc) { return ExecuteMainForm(Op, pc); }
+    // Steps 3, 4, 7 and the PC part of 8 for one opcode; false when the
+    // instruction does not exist. Unprefixed opcodes know their clock states
+    // and length at compile time; a prefix looks them up by its second byte.
+    // The length is taken before the instruction runs: one that overwrites
+    // itself still moves PC by its original length.
+    static bool Run(uint16_t pc) {
+        uint8_t t = tables::MainStates[Op];
+        uint8_t length = tables::MainLength[Op];
+        if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
+            t = InstructionTStates(pc);
+            if (t == 0) return false;
+            length = InstructionLength(pc);
+        }
+        tStateCounter += t;
+        if (!ExecuteMainForm(Op, pc)) machineState.pc = Plus(pc, length);
+        return true;
+    }
 };
 using MainHandler = bool (*)(uint16_t pc);
 constexpr std::array<MainHandler, 256> MainHandlers = HandlerTable<MainHandler, MainOp>();
@@ -616,7 +632,8 @@ template <int Group>
 Z80_HOT bool RunGroup(uint8_t op, uint16_t pc) {
     return MainGroup<Group>::Handlers[op & 31](pc);
 }
-// Written as plain ifs: a select of the table before one call would undo it.
+// Runs the instruction at pc; false when it does not exist. Written as plain
+// ifs: a select of the table before one call would undo the eight sites.
 Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
     if (op < 0x80) {
         if (op < 0x40) {
@@ -645,29 +662,19 @@ void Step() {
     if (!m.halted) {
         const uint16_t pc = m.pc;
         const uint8_t op = ReadByte(pc);
-        uint8_t t = tables::MainStates[op];
-        uint8_t length = tables::MainLength[op];
-        if (t >= tables::ContinueIndexStates) {  // a prefix: the second byte decides
-            t = InstructionTStates(pc);
-            if (t == 0) {
-                // NOTE: undocumented opcodes are refused; the step changes nothing at all.
-                runStatus.undefinedOpcode = true;
-                return;
-            }
-            length = InstructionLength(pc);
-        }
-        // The length is taken before the instruction runs: one that overwrites
-        // itself still moves PC by its original length.
-        runStatus.undefinedOpcode = false;
-        tStateCounter += t;
-        RecordTrace(pc);
         // NOTE: R is not advanced by the fetch; only LD R,A and editing change it.
-        const bool transferred = ExecuteMain(op, pc);
+        if (!ExecuteMain(op, pc)) {
+            // NOTE: undocumented opcodes are refused; the step changes nothing at all.
+            runStatus.undefinedOpcode = true;
+            return;
+        }
+        runStatus.undefinedOpcode = false;
+        // Recorded after the instruction ran, which reads and writes nothing of the trace.
+        RecordTrace(pc);
         // F is rebuilt as each instruction writes its flags (StoreAF). What can
         // still stand in F are bits 5 and 3 from F stored by POP AF, EX AF,AF' or
         // an edit (UnpackFlags keeps bit 5); clearing them gives what PackFlags would.
         Regs().f &= 0xD7;
-        if (!transferred) m.pc = Plus(pc, length);
         lastOpcode = op;
     }
     // No interrupt is accepted right after EI.
