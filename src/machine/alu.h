@@ -57,10 +57,6 @@ constexpr std::array<uint8_t, 256> MakeSignZero(bool withParity) {
 inline constexpr std::array<uint8_t, 256> SignZero = MakeSignZero(false);
 inline constexpr std::array<uint8_t, 256> SignZeroParity = MakeSignZero(true);
 
-constexpr uint8_t Parity(uint8_t v) {
-    return (SignZeroParity[v] & FlagPV) != 0;
-}
-
 // The carries of a sum or difference r of a and s, read back from the bits:
 // bit 4 of a ^ s ^ r is the carry (borrow) into bit 4, bit 8 of r the carry out
 // of bit 7, and the sign of the result against the operands' signs the overflow.

@@ -19,7 +19,8 @@ using alu::FlagZ;
 
 // Each opcode gets its own copy of the handler below, compiled with the opcode
 // as a constant: the decoding by form (x, y, z, register codes) folds away and
-// a step dispatches with one indexed call instead of a cascade of switches.
+// a step dispatches with three compares and one indexed call (ExecuteMain)
+// instead of a cascade of switches.
 #define Z80_HOT [[gnu::always_inline]] inline
 template <typename Handler, template <int> typename Instance, size_t... Ops>
 constexpr std::array<Handler, 256> MakeHandlers(std::index_sequence<Ops...>) {
