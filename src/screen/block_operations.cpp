@@ -1,14 +1,242 @@
-// Only the breakpoint window is reached so far: fill, clear, move and search
-// belong to the block operations, which replace this file.
 #include "screen/block_operations.h"
 
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "files/config_record.h"
+#include "machine/machine_state.h"
+#include "platform/cp866.h"
 #include "platform/keys.h"
+#include "platform/screen.h"
 #include "screen/breakpoint_window.h"
+#include "screen/dialogs.h"
+#include "screen/key_bar.h"
+#include "screen/layout.h"
+#include "screen/session.h"
+#include "ui/hex_text.h"
+#include "ui/keyboard.h"
+#include "ui/line_editor.h"
+#include "ui/window.h"
 
 namespace screen {
 
+using platform::operator""_cp866;
+namespace keys = platform::keys;
+using files::config;
+
+namespace {
+
+constexpr std::string_view StartLabel = "Начальный адpес"_cp866;
+constexpr std::string_view EndLabel = "Конечный адpес"_cp866;
+
+// The pattern field of the input box: window row 2, columns 3-74.
+constexpr int PatternColumn = 3;
+constexpr int PatternRow = 2;
+
+// Where the search shows how far it got and what it found.
+constexpr ui::WindowLayout SearchResultLayout{
+    31, 13, 50, 18, Black, LightGrey, Black, ui::DoubleFrame, true, {}};
+constexpr int ResultTextWidth = 18;
+constexpr int ResultAddressColumn = 9;
+
+void WriteResultLine(int row, std::string_view text) {
+    ui::WriteAt(2, row, text);
+    ui::WriteAt(2 + static_cast<int>(text.size()), row,
+                ui::Blanks(ResultTextWidth - static_cast<int>(text.size())));
+}
+
+void WriteResultAddress(uint16_t address) {
+    ui::WriteAt(ResultAddressColumn, 4, ui::WordToHex(address));
+}
+
+bool IsHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// What the user typed, without its blanks: the form the pattern is remembered in.
+std::string DigitsOnly(std::string_view text) {
+    std::string digits;
+    for (char c : text)
+        if (IsHexDigit(c)) digits += c;
+    return digits;
+}
+
+// Shows each match and asks whether to go on; the answer keys belong to the
+// search, so pendingKey keeps the range dialog's Enter.
+void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
+    ui::Window result;
+    result.Init(SearchResultLayout);
+    if (!result.Open()) return;
+    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    WriteResultAddress(start);
+    WriteResultLine(2, "Поиск Модели"_cp866);
+    uint32_t from = start;
+    for (;;) {
+        const int32_t found = FindPattern(pattern, from, end, WriteResultAddress);
+        if (found < 0) break;
+        const auto a = static_cast<uint16_t>(found);
+        viewAddress = a;
+        WriteResultLine(2, "Модель найдена"_cp866);
+        WriteResultLine(3, "по адpесу"_cp866);
+        WriteResultAddress(a);
+        ui::WriteAt(2, 5, "Пpодолжить ? (Y/N)"_cp866);
+        if (ui::UpperCaseKey(ui::ReadKeyCode()) != 'Y') {
+            result.Close();
+            return;
+        }
+        from = static_cast<uint32_t>(found) + 1;
+    }
+    result.Draw();
+    WriteResultLine(2, "Модель не найдена"_cp866);
+    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    ui::WriteAt(ResultAddressColumn, 4, " OK ");
+    ui::ReadKeyCode();
+    result.Close();
+}
+
+}  // namespace
+
 void HandleMemoryKey(uint8_t key) {
-    if (key == platform::keys::CtrlF8) RunBreakpointWindow();
+    ui::KeyHint* hint = nullptr;
+    void (*operation)() = nullptr;
+    switch (key) {
+        case keys::F3:
+            hint = &FillHint;
+            operation = FillBlock;
+            break;
+        case keys::F5:
+            hint = &ClearBreakpointsHint;
+            operation = ClearBlockBreakpoints;
+            break;
+        case keys::F6:
+            hint = &MoveHint;
+            operation = MoveBlock;
+            break;
+        case keys::F10:
+            hint = &SearchHint;
+            operation = SearchPattern;
+            break;
+        case keys::CtrlF8: RunBreakpointWindow(); return;
+        default: return;
+    }
+    hint->Highlight();
+    operation();
+    hint->Normal();
+}
+
+void FillBlock() {
+    uint16_t code = config.fillCode;
+    uint16_t start = config.fillStart;
+    uint16_t end = config.fillEnd;
+    const bool confirmed = PromptRange3("Заполнение кодом"_cp866, "Код заполнения"_cp866,
+                                        StartLabel, EndLabel, code, start, end);
+    // Remembered as typed, also when the dialog was left without OK.
+    config.fillCode = static_cast<uint8_t>(code);
+    config.fillStart = start;
+    config.fillEnd = end;
+    if (!confirmed) return;
+    if (start > end) {
+        ui::Beep();
+        return;
+    }
+    machine::FillMemory(static_cast<uint8_t>(code), start, end);
+    displayStale = true;
+}
+
+void ClearBlockBreakpoints() {
+    uint16_t start = 0x0000;
+    uint16_t end = 0xFFFF;
+    if (PromptRange2("Очистка контpольных точек"_cp866, StartLabel, EndLabel, start, end))
+        machine::ClearBreakpoints(start, end);
+}
+
+void MoveMemory(uint16_t start, uint16_t end, uint16_t destination) {
+    // NOTE: copied through a snapshot rather than choosing a direction: when
+    // the destination wraps past FFFF onto the source, neither direction
+    // keeps the bytes intact (moving all of memory by some offset is a
+    // rotation).
+    static std::array<uint8_t, 0x10000> snapshot;
+    const uint32_t length = static_cast<uint32_t>(end - start) + 1;
+    for (uint32_t i = 0; i < length; ++i)
+        snapshot[i] = machine::ReadByte(static_cast<uint16_t>(start + i));
+    for (uint32_t i = 0; i < length; ++i)
+        machine::WriteByte(static_cast<uint16_t>(destination + i), snapshot[i]);
+}
+
+void MoveBlock() {
+    RangeForm form;
+    form.count = 3;
+    form.title = "Сдвиг фpагмента"_cp866;
+    form.labels = {std::string(StartLabel), std::string(EndLabel),
+                   std::string("Адpес назначения"_cp866)};
+    form.widths = {4, 4, 4};
+    form.values = {config.moveStart, config.moveEnd, config.moveDestination};
+    const bool confirmed = RangeDialog(form);
+    config.moveStart = form.values[0];
+    config.moveEnd = form.values[1];
+    config.moveDestination = form.values[2];
+    // A reversed range is ignored without a signal.
+    if (!confirmed || form.values[0] > form.values[1]) return;
+    MoveMemory(form.values[0], form.values[1], form.values[2]);
+    viewAddress = form.values[2];
+    displayStale = true;
+}
+
+SearchBytes PatternBytes(std::string_view digits) {
+    SearchBytes pattern;
+    int nibbles = 0;
+    for (char c : digits) {
+        if (!IsHexDigit(c)) continue;
+        if (nibbles % 2 == 0) {
+            if (pattern.count == static_cast<int>(pattern.bytes.size())) break;
+            pattern.bytes[static_cast<std::size_t>(pattern.count++)] = ui::HexDigitValue(c);
+        } else {
+            uint8_t& b = pattern.bytes[static_cast<std::size_t>(pattern.count - 1)];
+            b = static_cast<uint8_t>(b << 4 | ui::HexDigitValue(c));
+        }
+        ++nibbles;
+    }
+    return pattern;
+}
+
+int32_t FindPattern(const SearchBytes& pattern, uint32_t from, uint16_t to,
+                    void (*progress)(uint16_t page)) {
+    const auto n = static_cast<uint32_t>(pattern.count);
+    if (n == 0) return -1;
+    // Wider than an address, so the scan ends at FFFF instead of wrapping to 0000.
+    for (uint32_t a = from; a + n - 1 <= to; ++a) {
+        if (progress != nullptr && (a & 0xFF) == 0) progress(static_cast<uint16_t>(a));
+        uint32_t k = 0;
+        while (k < n && machine::ReadByte(static_cast<uint16_t>(a + k)) == pattern.bytes[k]) ++k;
+        if (k == n) return static_cast<int32_t>(a);
+    }
+    return -1;
+}
+
+void SearchPattern() {
+    ui::Window& box = InputBox;
+    box.SetTitle("Модель поиска"_cp866);
+    if (!box.Open()) return;
+    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    ui::WriteAt(PatternColumn, PatternRow, ui::Blanks(PatternTextLimit));
+    std::string text(config.searchText.View().substr(0, PatternTextLimit));
+    platform::ShowCursor(true);
+    pendingKey =
+        ui::EditLine(text, PatternTextLimit, PatternColumn, PatternRow,
+                     ui::HexDigitKeys + ui::KeySet{' '}, ui::KeySet{keys::Enter, keys::Esc});
+    platform::ShowCursor(false);
+    const std::string digits = DigitsOnly(text);
+    uint16_t start = viewAddress;
+    uint16_t end = 0xFFFF;
+    if (pendingKey == keys::Esc || digits.empty() ||
+        !PromptRange2("Поиск модели"_cp866, StartLabel, EndLabel, start, end)) {
+        box.Close();
+        return;
+    }
+    config.searchText.Set(digits);
+    RunSearch(PatternBytes(digits), start, end);
+    box.Close();
 }
 
 }  // namespace screen

@@ -1,12 +1,261 @@
-// Placeholder until the edit-and-compile window is written.
 #include "tools/edit_compile_window.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/disk_menu.h"
+#include "platform/cp866.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "screen/dialogs.h"
+#include "screen/layout.h"
+#include "screen/main_screen.h"
 #include "screen/session.h"
+#include "tools/tool_commands.h"
+#include "ui/hex_text.h"
+#include "ui/keyboard.h"
+#include "ui/line_editor.h"
+#include "z80text/symbol_table.h"
 
 namespace tools {
 
-void RunEditCompileWindow(uint8_t) {
+using platform::operator""_cp866;
+namespace keys = platform::keys;
+using screen::ColourPalette;
+
+namespace {
+
+enum CommandRow : int {
+    EditRow,
+    ListRow,
+    AssembleRow,
+    LinkRow,
+    LoadRow,
+    CompileRow,
+    MakeRow,
+    CommandCount,
+};
+
+constexpr std::array<std::string_view, CommandCount> CommandTexts = {
+    "Edit", "List", "Assemble", "Link", "Load", "Compile", "Make",
+};
+// Where the cursor goes after each command; a chain walks these rows.
+constexpr std::array<int, CommandCount> NextRow = {
+    AssembleRow, EditRow, LinkRow, LoadRow, CompileRow, AssembleRow, EditRow,
+};
+
+constexpr int SettingCount = 6;
+constexpr std::array<std::string_view, SettingCount> SettingLabels = {
+    "      Файл:"_cp866, "  Pедактоp:"_cp866, " Ассемблеp:"_cp866,
+    "Pед.связей:"_cp866, " OBJ файлы:"_cp866, "  Загpузка:"_cp866,
+};
+
+// Window-relative places, the frame's corner being (1,1).
+constexpr int FirstCommandLine = 3;
+constexpr int CommandColumn = 5;
+constexpr int LabelColumn = 17;
+constexpr int ValueColumn = 29;
+constexpr int ValueWidth = 32;
+constexpr int CursorCommandWidth = 13;
+constexpr int OutputRow = 11;
+constexpr int InnerWidth = 59;  // columns 2-60
+
+// What lives only while the window is open.
+struct WindowState {
+    int row = EditRow;
+    bool optionColumn = false;
+    bool compileChain = false;
+    bool makeChain = false;
+    std::string output;  // the last output line, shown once
+};
+
+constexpr ui::KeySet SettingEndKeys{keys::Enter, keys::Esc,  keys::Tab,  keys::Up, keys::Down,
+                                    keys::PgUp,  keys::PgDn, keys::Home, keys::End};
+constexpr ui::KeySet PrintableKeys = ui::KeyRange(32, 126);
+
+uint8_t AbsoluteColumn(int column) {
+    return static_cast<uint8_t>(screen::EditCompileWindow.layout.x1 + column - 1);
+}
+uint8_t AbsoluteRow(int row) {
+    return static_cast<uint8_t>(screen::EditCompileWindow.layout.y1 + row - 1);
+}
+
+void Paint(int column, int row, int count, screen::Colour fg, screen::Colour bg) {
+    platform::ChangeAttributes(AbsoluteColumn(column), AbsoluteRow(row), count,
+                               screen::Attribute(fg, bg));
+}
+
+std::string_view Clip(std::string_view text, std::size_t width) {
+    return text.substr(0, width < text.size() ? width : text.size());
+}
+
+void DrawContents() {
+    ui::SetColours(ColourPalette[screen::Black], ColourPalette[screen::LightGrey]);
+    ui::WriteAt(5, 2, "Команда"_cp866);
+    ui::WriteAt(21, 2, "Опции"_cp866);
+    Paint(2, 2, InnerWidth, screen::White, screen::Blue);
+    for (int r = 2; r <= 9; ++r) ui::WriteAt(15, r, "\xB3");
+    for (int k = 0; k < CommandCount; ++k)
+        ui::WriteAt(CommandColumn, FirstCommandLine + k, CommandTexts[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < SettingCount; ++k) {
+        ui::WriteAt(LabelColumn, FirstCommandLine + k, SettingLabels[static_cast<std::size_t>(k)]);
+        ui::WriteAt(ValueColumn - 1, FirstCommandLine + k, " ");
+        ui::WriteAt(ValueColumn, FirstCommandLine + k, Clip(GetToolSetting(k), ValueWidth));
+    }
+    // The separator joins the side frames; the arrows round "Tab" say it moves
+    // between the commands and the options.
+    std::string separator = "\xC7";
+    separator.append(11, '\xC4');
+    separator += "\x1BTab\x1A";
+    separator.append(43, '\xC4');
+    separator += '\xB6';
+    ui::WriteAt(1, 10, separator);
+    Paint(2, OutputRow, InnerWidth, screen::White, screen::Black);
+}
+
+void ShowOutputLine(WindowState& state) {
+    std::string line(Clip(state.output, InnerWidth));
+    line.resize(InnerWidth, ' ');
+    platform::WriteCharacters(2, OutputRow, line);
+    state.output.clear();
+}
+
+void PaintCursor(const WindowState& state) {
+    for (int r = 0; r < CommandCount; ++r)
+        Paint(2, FirstCommandLine + r, InnerWidth, screen::Black, screen::LightGrey);
+    if (state.optionColumn) {
+        Paint(ValueColumn, FirstCommandLine + state.row, ValueWidth, screen::Black, screen::Cyan);
+    } else {
+        Paint(2, FirstCommandLine + state.row, CursorCommandWidth, screen::Black, screen::Cyan);
+    }
+}
+
+uint8_t EditSetting(const WindowState& state) {
+    const std::string_view value = GetToolSetting(state.row);
+    std::string text(Clip(value, ValueWidth));
+    ui::SetColours(ColourPalette[screen::Black], ColourPalette[screen::Cyan]);
+    platform::ShowCursor(true);
+    const uint8_t key = ui::EditLine(text, ValueWidth, ValueColumn, FirstCommandLine + state.row,
+                                     PrintableKeys, SettingEndKeys);
+    platform::ShowCursor(false);
+    // NOTE: a value longer than the field that comes back as it was shown keeps
+    // the characters that did not fit; merely passing through the field must not
+    // cut a long path short.
+    if (text != Clip(value, ValueWidth)) SetToolSetting(state.row, text);
+    return key;
+}
+
+void ShowStartError(int error) {
+    screen::ShowError(std::string("Ошибка DOS  #"_cp866) +
+                      ui::WordToHex(static_cast<uint16_t>(error)));
+}
+
+void Load(WindowState& state) {
+    state.compileChain = false;
+    state.makeChain = false;
+    const std::string name =
+        platform::Utf8ToCp866(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
+    screen::programFileName = std::string(Clip(name, screen::FileNameLimit));
+    screen::commandLineFile = true;
+    files::LoadProgramFile();
+}
+
+// Carries out the command of the cursor row. Returns the errno of a child
+// program that could not be started, else 0.
+int CarryOutCommand(WindowState& state) {
+    const bool inChain = state.compileChain || state.makeChain;
+    switch (state.row) {
+        case EditRow: return RunEditor(GetToolSetting(SourceSetting));
+        case ListRow: return RunEditor(ListingFileName());
+        case AssembleRow:
+            if (GetToolSetting(SourceSetting).empty()) return 0;
+            return RunInterpreter(AssembleCommandText());
+        case LinkRow:
+            if (GetAssemblerKind() == TasmAssembler) {
+                if (!inChain) screen::ShowError("TASM не имеет pедактоpа связей"_cp866);
+                return 0;
+            }
+            return RunInterpreter(LinkCommandText());
+        case LoadRow: Load(state); return 0;
+        case CompileRow: state.compileChain = true; return 0;
+        case MakeRow: state.makeChain = true; return 0;
+        default: return 0;
+    }
+}
+
+void EnterCommand(WindowState& state) {
+    std::vector<platform::Cell> savedScreen;
+    if (!platform::SaveRectangle(platform::WholeScreen, savedScreen)) return;
+    const int command = state.row;
+    const int error = CarryOutCommand(state);
+    if (error != 0) {
+        ShowStartError(error);
+        // NOTE: a chain ends at a tool that could not start: going on would link
+        // and load the results of an earlier run as if they were this one's.
+        state.compileChain = false;
+        state.makeChain = false;
+    }
+    platform::RestoreRectangle(platform::WholeScreen, savedScreen);
+    // NOTE: the saved screen holds the status line from before the load; the
+    // name of the file just loaded belongs there.
+    if (command == LoadRow && screen::programLoaded) screen::DrawStatusLine();
+    state.row = NextRow[static_cast<std::size_t>(command)];
+    state.output = TakeOutputLine();
+}
+
+bool EndsWindow(uint8_t key) {
+    return key == keys::Esc || (screen::IsGlobalHotKey(key) && key != keys::Tab);
+}
+
+}  // namespace
+
+void RunEditCompileWindow(uint8_t startKey) {
+    ui::Window& window = screen::EditCompileWindow;
     screen::pendingKey = 0;
+    if (!window.Open()) return;
+    const bool symbolsBefore = z80text::symbolsShown;
+    DrawContents();
+
+    WindowState state;
+    uint8_t key = 0;
+    if (startKey == keys::F9) {
+        state.makeChain = true;
+        key = keys::Enter;
+    }
+    do {
+        window.Activate();
+        ShowOutputLine(state);
+        PaintCursor(state);
+        if (state.optionColumn) {
+            key = EditSetting(state);
+        } else if (!state.compileChain && !state.makeChain) {
+            key = ui::ReadKeyCode();
+        }
+
+        switch (key) {
+            case keys::Tab:
+                if (state.row <= LoadExtensionSetting) state.optionColumn = !state.optionColumn;
+                break;
+            case keys::Up: state.row = state.row == 0 ? CommandCount - 1 : state.row - 1; break;
+            case keys::Down: state.row = state.row == CommandCount - 1 ? 0 : state.row + 1; break;
+            case keys::Enter:
+                if (!state.optionColumn) EnterCommand(state);
+                break;
+            default: break;
+        }
+        if (state.row == MakeRow) state.optionColumn = false;
+    } while (!EndsWindow(key));
+
+    window.Close();
+    // A load switches the symbols off, even one that could not read its file: the
+    // wide listing with its labels must not stay on the screen.
+    if (z80text::symbolsShown != symbolsBefore) {
+        screen::ProgramWindow.Draw();
+        screen::displayStale = true;
+    }
+    screen::pendingKey = key;
 }
 
 }  // namespace tools

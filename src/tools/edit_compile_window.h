@@ -1,4 +1,7 @@
-// The edit-and-compile window: editor, assembler and linker runs.
+// The edit-and-compile window: the editor on the source, the listing, the
+// assembler, the linker and the load of the result, one at a time or chained
+// (Compile: Assemble, Link, Load; Make: Edit first), beside the six tool settings
+// edited in place.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +9,8 @@
 namespace tools {
 
 // Runs the window; startKey is the key the main loop came in with (F9 starts
-// the Make chain at once). Leaves the key that closed it in pendingKey.
+// the Make chain at once). Leaves the key that closed it in pendingKey: Esc or
+// a member of GlobalHotKeys other than Tab.
 void RunEditCompileWindow(uint8_t startKey);
 
 }  // namespace tools

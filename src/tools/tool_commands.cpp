@@ -1,0 +1,214 @@
+#include "tools/tool_commands.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "files/config_record.h"
+#include "platform/cp866.h"
+#include "platform/file_system.h"
+#include "tools/run_program.h"
+
+namespace tools {
+
+namespace {
+
+constexpr std::string_view OutputRedirection = " >'e8085.$$$' 2>&1 ";
+
+char UpperCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = UpperCase(c);
+    return upper;
+}
+
+// Where the extension's "." is, or npos when the last path step has none.
+std::size_t ExtensionDot(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return std::string_view::npos;
+    return dot;
+}
+
+bool IsWordSeparator(char c, std::string_view separators) {
+    return separators.find(c) != std::string_view::npos;
+}
+
+// The words of text between any of the separators.
+std::vector<std::string_view> Words(std::string_view text, std::string_view separators) {
+    std::vector<std::string_view> words;
+    std::size_t k = 0;
+    while (k < text.size()) {
+        while (k < text.size() && IsWordSeparator(text[k], separators)) ++k;
+        const std::size_t start = k;
+        while (k < text.size() && !IsWordSeparator(text[k], separators)) ++k;
+        if (k > start) words.push_back(text.substr(start, k - start));
+    }
+    return words;
+}
+
+std::string QuotedName(std::string_view cp866Name) {
+    return QuoteForShell(NameOnDisk(platform::Cp866ToUtf8(cp866Name)));
+}
+
+std::string CommandStart(int toolSetting) {
+    return platform::Cp866ToUtf8(GetToolSetting(toolSetting)) + std::string(OutputRedirection);
+}
+
+bool IsTrimmed(unsigned char c) {
+    return c <= ' ' || c == 127;
+}
+
+}  // namespace
+
+std::string_view GetToolSetting(int setting) {
+    const files::ToolSettingsRecord& s = files::config.toolSettings;
+    if (setting == LoadExtensionSetting) return s.loadExtension.View();
+    return s.programs[static_cast<std::size_t>(setting)].View();
+}
+
+void SetToolSetting(int setting, std::string_view value) {
+    files::ToolSettingsRecord& s = files::config.toolSettings;
+    if (setting == LoadExtensionSetting) {
+        s.loadExtension.Set(value);
+    } else {
+        s.programs[static_cast<std::size_t>(setting)].Set(value);
+    }
+}
+
+AssemblerKind GetAssemblerKind() {
+    const std::string_view assembler = GetToolSetting(AssemblerSetting);
+    // Besides the old "\" and ":", Linux paths put "/" before the file name.
+    const std::size_t cut = assembler.find_last_of("\\:/");
+    const std::string name =
+        UpperCase(cut == std::string_view::npos ? assembler : assembler.substr(cut + 1));
+    if (name == "X8085.EXE") return X8085Assembler;
+    if (name == "TASM.EXE") return TasmAssembler;
+    return OtherAssembler;
+}
+
+std::string ForceExtension(std::string_view name, std::string_view extension) {
+    const std::size_t dot = ExtensionDot(name);
+    std::string forced(name.substr(0, dot));
+    forced += '.';
+    forced += extension;
+    return forced;
+}
+
+std::string DefaultExtension(std::string_view name, std::string_view extension) {
+    if (ExtensionDot(name) != std::string_view::npos) return std::string(name);
+    return ForceExtension(name, extension);
+}
+
+std::string QuoteForShell(std::string_view word) {
+    constexpr std::string_view Safe =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@%+=:,./-_";
+    if (!word.empty() && word.find_first_not_of(Safe) == std::string_view::npos)
+        return std::string(word);
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'') {
+            quoted += "'\"'\"'";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+std::string CommandInterpreter() {
+    const char* comspec = std::getenv("COMSPEC");
+    return comspec != nullptr && *comspec != '\0' ? comspec : "/bin/sh";
+}
+
+std::string AssembleCommandText() {
+    const AssemblerKind kind = GetAssemblerKind();
+    std::string text = CommandStart(AssemblerSetting);
+    if (kind == TasmAssembler) text += " -80 ";
+    text += QuoteForShell(platform::Cp866ToUtf8(GetToolSetting(SourceSetting)));
+    if (kind == X8085Assembler) text += " -d";
+    return text;
+}
+
+std::string LinkCommandText() {
+    const bool x8085 = GetAssemblerKind() == X8085Assembler;
+    std::string text = CommandStart(LinkerSetting);
+    if (x8085) text += " -c ";
+    text += QuotedName(ForceExtension(GetToolSetting(SourceSetting), "OBJ"));
+    if (x8085) {
+        for (std::string_view word : Words(GetToolSetting(ObjectFilesSetting), " ,;")) {
+            text += ' ';
+            text += QuotedName(DefaultExtension(word, "OBJ"));
+        }
+        text += " -z";
+    }
+    return text;
+}
+
+std::string LoadFileName() {
+    const std::vector<std::string_view> words = Words(GetToolSetting(LoadExtensionSetting), " .");
+    const std::string_view extension = words.empty() ? "LST" : words.back();
+    return ForceExtension(GetToolSetting(SourceSetting), extension);
+}
+
+std::string ListingFileName() {
+    return ForceExtension(GetToolSetting(SourceSetting), "LST");
+}
+
+std::string NameOnDisk(const std::string& utf8Name) {
+    if (utf8Name.empty() || platform::FileExists(utf8Name)) return utf8Name;
+    const std::size_t slash = utf8Name.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : utf8Name.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? utf8Name : utf8Name.substr(slash + 1);
+    std::vector<platform::DirEntry> entries;
+    if (!platform::ListDirectory(directory, entries)) return utf8Name;
+    const std::string wanted = UpperCase(name);
+    const std::string* found = nullptr;
+    for (const platform::DirEntry& e : entries) {
+        if (e.isDirectory || UpperCase(e.name) != wanted) continue;
+        // Two candidates: no way to tell which was meant, so the name stays.
+        if (found != nullptr) return utf8Name;
+        found = &e.name;
+    }
+    if (found == nullptr) return utf8Name;
+    return slash == std::string::npos ? *found : utf8Name.substr(0, slash + 1) + *found;
+}
+
+int RunEditor(std::string_view file) {
+    std::string editor = platform::Cp866ToUtf8(GetToolSetting(EditorSetting));
+    // A name without "/" would be looked for along PATH by the exec; the editor
+    // setting is a path, so a bare name is one in the current directory.
+    if (!editor.empty() && editor.find('/') == std::string::npos) editor = "./" + editor;
+    return RunProgram(editor, {NameOnDisk(platform::Cp866ToUtf8(file))});
+}
+
+int RunInterpreter(const std::string& commandText) {
+    return RunProgram(CommandInterpreter(), {"-c", commandText});
+}
+
+std::string TakeOutputLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string last;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t first = 0;
+        std::size_t end = line.size();
+        while (first < end && IsTrimmed(static_cast<unsigned char>(line[first]))) ++first;
+        while (end > first && IsTrimmed(static_cast<unsigned char>(line[end - 1]))) --end;
+        if (end > first) last = line.substr(first, end - first);
+    }
+    in.close();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return platform::Utf8ToCp866(last);
+}
+
+}  // namespace tools

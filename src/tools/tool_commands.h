@@ -1,0 +1,94 @@
+// The external tools of the edit-and-compile window: the six tool settings, the
+// command lines of the editor, assembler and linker, the file name Load reads, and
+// the console output the assembler and linker leave in the temporary file.
+//
+// Settings are cp866 text (as the window shows and edits them); what is handed to a
+// child program is UTF-8, as Linux file names are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tools {
+
+// The settings by number, as the window lists them; they live in the configuration
+// record, so they are saved at exit and read back at the next start.
+enum ToolSetting : int {
+    SourceSetting = 0,
+    EditorSetting = 1,
+    AssemblerSetting = 2,
+    LinkerSetting = 3,
+    ObjectFilesSetting = 4,
+    LoadExtensionSetting = 5,
+};
+constexpr int ToolSettingLimit = 79;
+constexpr int LoadExtensionLimit = 16;
+
+std::string_view GetToolSetting(int setting);
+// Cut to the setting's capacity (79, or 16 for the load extension).
+void SetToolSetting(int setting, std::string_view value);
+
+// Decides the assembler's own options: X8085.EXE and TASM.EXE, by the file-name
+// part of the assembler setting in any letter case.
+enum AssemblerKind : uint8_t {
+    OtherAssembler = 0,
+    X8085Assembler = 1,
+    TasmAssembler = 2,
+};
+AssemblerKind GetAssemblerKind();
+
+// The assembler's and the linker's console output, stdout and stderr, goes here
+// (in the current directory); the window shows its last line and deletes it.
+inline constexpr std::string_view OutputFileName = "e8085.$$$";
+
+// name with its extension replaced by extension, or "." and extension appended
+// when it has none. An extension is a "." after the last "/".
+std::string ForceExtension(std::string_view name, std::string_view extension);
+// name, with "." and extension appended only when it has no extension.
+std::string DefaultExtension(std::string_view name, std::string_view extension);
+
+// A name as one word of a /bin/sh command: kept as it is when made only of letters,
+// digits and "@%+=:,./-_", else in single quotes (a quote inside as '"'"'), so blanks
+// or shell characters in a file name can never change the command.
+std::string QuoteForShell(std::string_view word);
+
+// COMSPEC when set and not empty, else /bin/sh. It is called with "-c" and the
+// command text.
+std::string CommandInterpreter();
+
+// The command texts handed to the interpreter after "-c" (UTF-8). The tool setting
+// itself is the user's own command and goes in as typed; every file name the
+// program puts in is quoted.
+//   Assemble: <assembler> >'e8085.$$$' 2>&1 <lead><source><trail>
+//             (TASM: lead " -80 ", X8085: trail " -d")
+//   Link:     <linker> >'e8085.$$$' 2>&1 [ -c ]<source.OBJ>
+//             (X8085 also: " " + each object file, .OBJ by default, then " -z")
+std::string AssembleCommandText();
+std::string LinkCommandText();
+
+// The program file Load reads: the source name with the extension of the load
+// setting (its last word, blanks and dots between words; LST when empty). cp866.
+std::string LoadFileName();
+// The listing the List command opens: the source name with the extension LST.
+std::string ListingFileName();
+
+// A name the program made by forcing an extension, as it is on disk: when no file
+// of that name exists but one differs from it only in letter case (prog.lst for
+// prog.LST), that one. The tools of the old system made no difference of case.
+std::string NameOnDisk(const std::string& utf8Name);
+
+// The editor on file (both cp866; the file as NameOnDisk finds it). The editor is
+// started by its path, never looked for along PATH: a bare name means the file of
+// that name in the current directory.
+// Returns 0, or the errno of a failed start.
+int RunEditor(std::string_view file);
+// The command interpreter on a command text (UTF-8). Returns 0 or the errno.
+int RunInterpreter(const std::string& commandText);
+
+// The last line of the output file that is not empty once leading and trailing
+// blanks and control characters are removed, as cp866; "" when there is none or the
+// file cannot be read. The file is deleted afterwards.
+std::string TakeOutputLine(const std::string& path = std::string(OutputFileName));
+
+}  // namespace tools

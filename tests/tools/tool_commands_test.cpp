@@ -1,0 +1,185 @@
+#include "tools/tool_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "files/config_record.h"
+#include "tools/run_program.h"
+#include "tools_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using files_test::ReadFileBytes;
+using files_test::WriteFileBytes;
+using tools::GetAssemblerKind;
+
+class ToolCommandsTest : public tools_test::ToolsTest {
+  protected:
+    void Settings(const std::string& source, const std::string& assembler,
+                  const std::string& linker = "", const std::string& objects = "") {
+        tools::SetToolSetting(tools::SourceSetting, source);
+        tools::SetToolSetting(tools::AssemblerSetting, assembler);
+        tools::SetToolSetting(tools::LinkerSetting, linker);
+        tools::SetToolSetting(tools::ObjectFilesSetting, objects);
+    }
+};
+
+TEST_F(ToolCommandsTest, AssemblerKindByFileNamePartInAnyCase) {
+    const struct {
+        const char* setting;
+        tools::AssemblerKind kind;
+    } cases[] = {
+        {"tasm.exe", tools::TasmAssembler},      {"C:\\TOOLS\\TaSm.ExE", tools::TasmAssembler},
+        {"d:tasm.exe", tools::TasmAssembler},    {"/opt/bin/TASM.EXE", tools::TasmAssembler},
+        {"x8085.exe", tools::X8085Assembler},    {"/opt/X8085.Exe", tools::X8085Assembler},
+        {"tasm", tools::OtherAssembler},         {"mytasm.exe", tools::OtherAssembler},
+        {"tasm.exe.old", tools::OtherAssembler}, {"", tools::OtherAssembler},
+    };
+    for (const auto& c : cases) {
+        tools::SetToolSetting(tools::AssemblerSetting, c.setting);
+        EXPECT_EQ(GetAssemblerKind(), c.kind) << c.setting;
+    }
+}
+
+TEST_F(ToolCommandsTest, AssembleCommandForEachAssemblerKind) {
+    const struct {
+        const char* assembler;
+        const char* source;
+        const char* text;
+    } cases[] = {
+        {"tasm.exe", "prog.asm", "tasm.exe >'e8085.$$$' 2>&1  -80 prog.asm"},
+        {"C:\\T\\TASM.EXE", "prog.asm", "C:\\T\\TASM.EXE >'e8085.$$$' 2>&1  -80 prog.asm"},
+        {"x8085.exe", "prog", "x8085.exe >'e8085.$$$' 2>&1 prog -d"},
+        {"pasmo --hex", "prog.asm", "pasmo --hex >'e8085.$$$' 2>&1 prog.asm"},
+        // Names with blanks or shell characters stay one word, taken literally.
+        {"tasm.exe", "my prog.asm", "tasm.exe >'e8085.$$$' 2>&1  -80 'my prog.asm'"},
+        {"asm", "a;rm -rf x$(id).asm", "asm >'e8085.$$$' 2>&1 'a;rm -rf x$(id).asm'"},
+        {"asm", "it's.asm", "asm >'e8085.$$$' 2>&1 'it'\"'\"'s.asm'"},
+    };
+    for (const auto& c : cases) {
+        Settings(c.source, c.assembler);
+        EXPECT_EQ(tools::AssembleCommandText(), c.text) << c.assembler << " " << c.source;
+    }
+}
+
+TEST_F(ToolCommandsTest, LinkCommandForEachAssemblerKind) {
+    Settings("prog", "x8085.exe", "link.exe", "lib1, lib2.o;lib3  sub/lib4");
+    EXPECT_EQ(tools::LinkCommandText(),
+              "link.exe >'e8085.$$$' 2>&1  -c prog.OBJ lib1.OBJ lib2.o lib3.OBJ sub/lib4.OBJ -z");
+
+    // Only the X8085 linker is given the further object files and its options.
+    Settings("prog.asm", "asm", "ld80", "lib1");
+    EXPECT_EQ(tools::LinkCommandText(), "ld80 >'e8085.$$$' 2>&1 prog.OBJ");
+
+    Settings("my prog.asm", "X8085.EXE", "link", "a&b");
+    EXPECT_EQ(tools::LinkCommandText(), "link >'e8085.$$$' 2>&1  -c 'my prog.OBJ' 'a&b.OBJ' -z");
+
+    // An empty source still links ".OBJ", as the user asked for.
+    Settings("", "asm", "ld80");
+    EXPECT_EQ(tools::LinkCommandText(), "ld80 >'e8085.$$$' 2>&1 .OBJ");
+}
+
+TEST_F(ToolCommandsTest, ForcedAndDefaultExtensions) {
+    EXPECT_EQ(tools::ForceExtension("prog", "LST"), "prog.LST");
+    EXPECT_EQ(tools::ForceExtension("prog.asm", "LST"), "prog.LST");
+    EXPECT_EQ(tools::ForceExtension("a.b.asm", "OBJ"), "a.b.OBJ");
+    EXPECT_EQ(tools::ForceExtension("work.d/prog", "LST"), "work.d/prog.LST");
+    EXPECT_EQ(tools::ForceExtension("", "LST"), ".LST");
+    EXPECT_EQ(tools::DefaultExtension("lib2.o", "OBJ"), "lib2.o");
+    EXPECT_EQ(tools::DefaultExtension("lib.d/x", "OBJ"), "lib.d/x.OBJ");
+}
+
+TEST_F(ToolCommandsTest, LoadFileNameTakesTheLastWordOfTheLoadSetting) {
+    tools::SetToolSetting(tools::SourceSetting, "prog.asm");
+    const struct {
+        const char* setting;
+        const char* name;
+    } cases[] = {
+        {".LST", "prog.LST"}, {"", "prog.LST"},       {"HEX", "prog.HEX"},
+        {".HEX", "prog.HEX"}, {"x .bin", "prog.bin"}, {" . ", "prog.LST"},
+    };
+    for (const auto& c : cases) {
+        tools::SetToolSetting(tools::LoadExtensionSetting, c.setting);
+        EXPECT_EQ(tools::LoadFileName(), c.name) << '"' << c.setting << '"';
+    }
+    EXPECT_EQ(tools::ListingFileName(), "prog.LST");
+    // The setting holds 16 characters at most.
+    tools::SetToolSetting(tools::LoadExtensionSetting, "12345678901234567890");
+    EXPECT_EQ(tools::GetToolSetting(tools::LoadExtensionSetting), "1234567890123456");
+}
+
+TEST_F(ToolCommandsTest, ForcedNamesFindTheFileInAnotherLetterCase) {
+    WriteFileBytes(dir / "prog.lst", "x");
+    fs::create_directory(dir / "sub");
+    WriteFileBytes(dir / "sub" / "Lib.obj", "x");
+    EXPECT_EQ(tools::NameOnDisk("prog.LST"), "prog.lst");
+    EXPECT_EQ(tools::NameOnDisk("sub/LIB.OBJ"), "sub/Lib.obj");
+    EXPECT_EQ(tools::NameOnDisk("other.LST"), "other.LST");
+    // Two files that differ only in case: no guessing.
+    WriteFileBytes(dir / "prog.Lst", "x");
+    EXPECT_EQ(tools::NameOnDisk("prog.LST"), "prog.LST");
+}
+
+TEST_F(ToolCommandsTest, OutputLineIsTheLastNonBlankLineTrimmedAndTheFileGoes) {
+    WriteFileBytes(dir / "e8085.$$$",
+                   "tasm: pass 1\r\n\t  prog.asm line 0012: label not found  \r\n \t\r\n\r\n\x1a");
+    EXPECT_EQ(tools::TakeOutputLine(), "prog.asm line 0012: label not found");
+    EXPECT_FALSE(fs::exists(dir / "e8085.$$$"));
+    // Missing: nothing shown, no error.
+    EXPECT_EQ(tools::TakeOutputLine(), "");
+    // Linux tools write UTF-8; the screen shows cp866.
+    WriteFileBytes(dir / "e8085.$$$", "Ошибок нет\n");
+    EXPECT_EQ(tools::TakeOutputLine(), platform::Utf8ToCp866("Ошибок нет"));
+}
+
+TEST_F(ToolCommandsTest, InterpreterIsComspecElseBinSh) {
+    EXPECT_EQ(tools::CommandInterpreter(), "/bin/sh");
+    setenv("COMSPEC", "/bin/dash", 1);
+    EXPECT_EQ(tools::CommandInterpreter(), "/bin/dash");
+    setenv("COMSPEC", "", 1);
+    EXPECT_EQ(tools::CommandInterpreter(), "/bin/sh");
+
+    EXPECT_EQ(tools::RunInterpreter("true"), 0);
+    ASSERT_EQ(tools.children.size(), 1u);
+    EXPECT_EQ(tools.children[0], (platform::ChildRun{"/bin/sh", {"-c", "true"}}));
+}
+
+TEST_F(ToolCommandsTest, EditorStartsByItsPathNeverAlongPath) {
+    tools::SetToolSetting(tools::EditorSetting, "ne.com");
+    tools::RunEditor("prog.asm");
+    tools::SetToolSetting(tools::EditorSetting, "/usr/bin/vi");
+    tools::RunEditor("");
+    ASSERT_EQ(tools.children.size(), 2u);
+    EXPECT_EQ(tools.children[0], (platform::ChildRun{"./ne.com", {"prog.asm"}}));
+    EXPECT_EQ(tools.children[1], (platform::ChildRun{"/usr/bin/vi", {""}}));
+}
+
+// The quoting holds in a real shell: the stand-in assembler gets the odd name as
+// one argument, and nothing in it is run.
+TEST_F(ToolCommandsTest, QuotedNamesReachTheRealShellLiterally) {
+    tools.runChildren = true;
+    WriteScript("asm", "for a in \"$@\"; do echo \"[$a]\"; done\necho oops >&2\n");
+    Settings("a b;touch pwned$(touch pwned2)'q'.asm", "./asm");
+    EXPECT_EQ(tools::RunInterpreter(tools::AssembleCommandText()), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "e8085.$$$"), "[a b;touch pwned$(touch pwned2)'q'.asm]\noops\n");
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    EXPECT_FALSE(fs::exists(dir / "pwned2"));
+}
+
+TEST_F(ToolCommandsTest, AProgramThatCannotStartGivesItsErrno) {
+    tools.runChildren = true;
+    tools::SetToolSetting(tools::EditorSetting, "no-such-editor");
+    EXPECT_EQ(tools::RunEditor("prog.asm"), ENOENT);
+    EXPECT_EQ(tools::lastStartError, 2);
+    tools::SetToolSetting(tools::EditorSetting, "");
+    EXPECT_EQ(tools::RunEditor("prog.asm"), ENOENT);
+    WriteScript("ed", "exit 3\n");
+    tools::SetToolSetting(tools::EditorSetting, "ed");
+    EXPECT_EQ(tools::RunEditor("prog.asm"), 0);  // it ran; its own status is its business
+    EXPECT_EQ(tools::lastStartError, 0);
+}
+
+}  // namespace
