@@ -69,7 +69,7 @@ zexdoc::RunResult RunOverOnMachine(const zexdoc::Image& image) {
     screen::StepOver();
     zexdoc::RunResult result;
     if (machineState.pc != 0x0053) result.output = "did not return";
-    result.tStates = static_cast<uint32_t>(tStateCounter - 17 - 10 - 10 - 10);
+    result.tStates = tStateCounter - 17 - 10 - 10 - 10;
     platform::InstallPlatform(nullptr);
     return result;
 }

@@ -64,9 +64,10 @@ struct BreakpointMap {
     std::array<uint8_t, 8192> bits;
 };
 
-// Signed 32-bit count of clock states; additions wrap modulo 2^32, so it is
-// kept unsigned and read as signed where it is shown.
-using TStateCounter = uint32_t;
+// Count of clock states, shown as a signed decimal number. NOTE: 64 bits, not
+// the 32 of the original record: at several hundred emulated MHz a 32-bit count
+// would turn negative after about two seconds of a free run.
+using TStateCounter = uint64_t;
 
 constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
 

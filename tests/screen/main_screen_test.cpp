@@ -42,13 +42,13 @@ TEST_F(MainScreenTest, ClockCountIsSignedAndRightAligned) {
         machine::TStateCounter count;
         const char* shown;
     };
-    // A 32-bit counter wraps into the negative, as it always did.
-    const bool narrow = sizeof(machine::TStateCounter) == 4;
+    // Past 2^31 the count stays positive: the counter is 64 bits wide.
     const Case cases[] = {
         {0, "              0"},
         {1234567, "        1234567"},
-        {0xFFFFFFFF, narrow ? "             -1" : "     4294967295"},
-        {0x80000000, narrow ? "    -2147483648" : "     2147483648"},
+        {0xFFFFFFFF, "     4294967295"},
+        {0x80000000, "     2147483648"},
+        {999999999999999, "999999999999999"},
     };
     for (const Case& c : cases) {
         machine::tStateCounter = c.count;
