@@ -143,7 +143,14 @@ uint8_t EditSetting(const WindowState& state) {
     // NOTE: a value longer than the field that comes back as it was shown keeps
     // the characters that did not fit; merely passing through the field must not
     // cut a long path short.
-    if (text != Clip(value, ValueWidth)) SetToolSetting(state.row, text);
+    if (text != Clip(value, ValueWidth)) {
+        SetToolSetting(state.row, text);
+        // The load setting keeps fewer characters than the field takes: the row
+        // must show what was kept, not what was typed.
+        std::string shown(Clip(GetToolSetting(state.row), ValueWidth));
+        shown.resize(ValueWidth, ' ');
+        ui::WriteAt(ValueColumn, FirstCommandLine + state.row, shown);
+    }
     return key;
 }
 

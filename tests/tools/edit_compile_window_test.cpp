@@ -179,6 +179,13 @@ TEST_F(EditCompileTest, TheFieldTakesThirtyTwoCharactersAndTheLoadSettingSixteen
     EXPECT_EQ(tools::GetToolSetting(tools::LoadExtensionSetting), std::string(16, 'b'));
 }
 
+TEST_F(EditCompileTest, TheLoadSettingShowsOnlyWhatItKeeps) {
+    // Left by Up the field is no longer edited: its row shows the stored value.
+    RunOpen("Up Up Tab " + std::string(20, 'b') + " Up");
+    EXPECT_FALSE(OptionCursorOn(5));
+    EXPECT_EQ(RowTextTrimmed(ScreenRowOf(5), 38, 69), std::string(16, 'b'));
+}
+
 TEST_F(EditCompileTest, PassingThroughALongValueKeepsItWhole) {
     const std::string longPath = "/home/user/projects/z80/tools/bin/assembler-with-long-name";
     tools::SetToolSetting(tools::AssemblerSetting, longPath);
