@@ -204,6 +204,9 @@ bool TerminalPlatform::Start(std::string& error) {
 
     restoreLength = 0;
     AppendCapability("sgr0");
+    // Blank the alternate screen before leaving it: a terminal resized meanwhile
+    // (tmux) may carry what it still shows over into the user's own screen.
+    AppendCapability("clear");
     AppendCapability("cnorm");
     AppendCapability("rmcup");
 
@@ -242,6 +245,12 @@ void TerminalPlatform::Stop() {
     started = false;
     if (&CurrentPlatform() == this) InstallPlatform(nullptr);
     if (!suspended) {
+        // Leave the alternate screen blank and plain, as the signal path does: when
+        // the size changed since it was entered, some terminals copy its rows into
+        // the screen the shell gets back.
+        attrset(A_NORMAL);
+        clear();
+        refresh();
         curs_set(1);
         endwin();
     }
