@@ -96,7 +96,10 @@ void ShowStep() {
     if (TraceShown()) PaintTraceLine(traceRow + 1, Attribute(White, Blue));
     if (traceRow > LastTraceRow) {
         if (TraceShown()) platform::ScrollUp({w.x1 + 1, w.y1 + 2, w.x2 - 1, w.y1 + 20});
-        traceRing.traceFirstShown = RingIndex(traceRing.traceFirstShown + 1);
+        // A halted step records nothing: moving the first shown entry on would leave
+        // a redrawn window ending short of the instruction that runs next.
+        if (RingIndex(traceRing.head - traceRing.traceFirstShown) > ShownTraceEntries)
+            traceRing.traceFirstShown = RingIndex(traceRing.traceFirstShown + 1);
         traceRow = LastTraceRow;
     }
     if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, Attribute(White, Blue));
