@@ -257,6 +257,12 @@ void SaveProgramFile(bool textListing) {
         const std::size_t dot = ExtensionDot(name);
         if (dot != std::string::npos) name.resize(dot);
         name += ".txt";
+    } else if (const std::size_t dot = ExtensionDot(name); dot != std::string::npos &&
+                                                           name.size() - dot == 4 &&
+                                                           UpperExtension(name) == "LST") {
+        // W writes Intel HEX here, and the loader reads an .lst name as a listing: the
+        // listing just loaded would be replaced by a file it can no longer read.
+        name.replace(dot + 1, std::string::npos, "HEX");
     }
     if (PromptSaveFileName(name)) {
         const SaveFormat format = SaveFormatOf(name, textListing);

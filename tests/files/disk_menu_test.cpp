@@ -226,6 +226,27 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
     EXPECT_FALSE(screen::programLoaded);
 }
 
+TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {
+    for (const char* name : {"count.lst", "C.LST", "m.Lst"}) {
+        SCOPED_TRACE(name);
+        const std::string stem = std::string(name).substr(0, std::string(name).find('.'));
+        WriteFileBytes(dir / name, "0002   0000 3E 05       start:  ld a,5\r\n");
+        ShowDirectory();
+        machine::WriteByte(0x0000, 0x3E);
+        machine::WriteByte(0x0001, 0x05);
+        files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+        screen::programFileName = name;
+        keyboard.screens.clear();
+
+        RunMenu("W Enter Enter Esc");
+
+        EXPECT_TRUE(Shown("Файл " + stem + ".HEX записан"));
+        EXPECT_EQ(ReadFileBytes(dir / (stem + ".HEX")), ":020000003E05BB\r\n:00000001FF\r\n");
+        EXPECT_EQ(ReadFileBytes(dir / name), "0002   0000 3E 05       start:  ld a,5\r\n");
+        EXPECT_EQ(screen::programFileName, stem + ".HEX");
+    }
+}
+
 TEST_F(DiskMenuTest, TextListingOffersTheTxtName) {
     ShowDirectory();
     machine::WriteByte(0x0000, 0x3E);
