@@ -189,6 +189,22 @@ TEST_F(DiskMenuTest, IntelHexErrorsAreReportedAndTheRangeBecomesTheFirst4K) {
     }
 }
 
+TEST_F(DiskMenuTest, AListingWithoutACodeLineIsAStructureError) {
+    // Intel HEX under an .lst name, and a listing of nothing but its heading.
+    for (const std::string& contents :
+         {HexRecord(0x0000, {0x3E, 0x05}) + EndRecord, std::string("Z80 assembler\r\n\r\n")}) {
+        SCOPED_TRACE(contents);
+        WriteFileBytes(dir / "A.LST", contents);
+        ShowDirectory();
+        keyboard.screens.clear();
+        RunMenu("Right Enter Esc");
+        EXPECT_TRUE(Shown("Ошибка стpуктуpы файла"));
+        EXPECT_FALSE(Shown("загpужен"));
+        EXPECT_EQ(files::programRange.rangeStart, 0x0000);
+        EXPECT_EQ(files::programRange.rangeEnd, 0x0FFF);
+    }
+}
+
 TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
     WriteFileBytes(dir / "A.BIN", std::string("\x3E\x05", 2));
     WriteFileBytes(dir / "A.LST", "0002   0000 3E 05       start:  ld a,5\r\n");
