@@ -45,6 +45,10 @@ constexpr unsigned StepDelayMs = 200;
 ui::KeyHint stopHint;
 ui::KeyHint intHint;
 ui::KeyHint nmiHint;
+// Whether rows 23-24 show the run status, and the INT digit they show: the line also
+// drops without F1 (Esc at the vector prompt), and the hint has to follow.
+bool runStatusShown = false;
+bool shownIntLine = false;
 
 bool TraceShown() {
     return !z80text::symbolsShown;
@@ -148,6 +152,8 @@ void DrawRunStatus() {
     stopHint.Init("Enter", " Останов "_cp866, 5);
     intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machineState.intLine) + " ", 17);
     nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machineState.nmiLine) + " ", 27);
+    runStatusShown = true;
+    shownIntLine = machineState.intLine;
 }
 
 void HandleRunKey(uint8_t key) {
@@ -201,6 +207,7 @@ void RunFree() {
 }
 
 void ReportStop(int kind, uint16_t savedSP) {
+    runStatusShown = false;
     FollowPc();
     if (machineState.sp != savedSP) {
         SetStackTopFromSp();
@@ -317,6 +324,7 @@ bool PromptInterruptVector(uint16_t& vector) {
 void ShowInterruptMoment() {
     DrawRegisterValues();
     FollowPc();
+    if (runStatusShown && machineState.intLine != shownIntLine) DrawRunStatus();
 }
 
 void InstallRunHooks() {

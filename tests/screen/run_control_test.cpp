@@ -139,6 +139,8 @@ TEST_F(InterruptPromptTest, EscAtTheVectorPromptWithdrawsTheRequestWithoutEnding
     EXPECT_FALSE(machineState.intLine);
     EXPECT_TRUE(machineState.halted);  // the run went on to the HALT
     EXPECT_EQ(machineState.pc, 0x0103);
+    // The run status follows the lowered line, as it does after F1.
+    EXPECT_NE(platform::RowText(24).find("INT=0"), std::string::npos) << platform::RowText(24);
 }
 
 TEST_F(InterruptPromptTest, F1InAFreeRunRaisesIntWithTheIm1Vector) {
