@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include "platform/cp866.h"
-#include "platform/file_system.h"
 #include "screen/session.h"
 
 namespace app {
@@ -21,17 +20,7 @@ void TakeCommandLine(const std::vector<std::string>& parameters) {
     if (parameters.empty()) return;
     screen::commandLineFile = true;
     // The program keeps file names as the screen shows them, in code page 866.
-    const std::string given = platform::Utf8ToCp866(parameters.front());
-    std::string name = WithDefaultExtension(given);
-    // File names here are case-sensitive and assemblers write ".hex": when only the
-    // lower-case file is there, the default extension takes its case.
-    if (name == given + ".HEX") {
-        const std::string lower = given + ".hex";
-        if (!platform::FileExists(platform::Cp866ToUtf8(name)) &&
-            platform::FileExists(platform::Cp866ToUtf8(lower)))
-            name = lower;
-    }
-    screen::programFileName = name;
+    screen::programFileName = WithDefaultExtension(platform::Utf8ToCp866(parameters.front()));
 }
 
 }  // namespace app

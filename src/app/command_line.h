@@ -12,7 +12,7 @@ std::string WithDefaultExtension(const std::string& name);
 
 // Step 7 of start-up: the first parameter (UTF-8), if any, becomes
 // programFileName (code page 866) and sets commandLineFile; further parameters
-// are ignored. A default extension is ".hex" when only that file exists.
+// are ignored.
 void TakeCommandLine(const std::vector<std::string>& parameters);
 
 }  // namespace app

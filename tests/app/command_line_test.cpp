@@ -1,12 +1,6 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <utility>
 
 #include "platform/cp866.h"
 #include "screen/session.h"
@@ -43,24 +37,6 @@ TEST(CommandLine, FirstParameterNamesTheFileTheRestIsIgnored) {
     app::TakeCommandLine({"prog", "other"});
     EXPECT_TRUE(screen::commandLineFile);
     EXPECT_EQ(screen::programFileName, "prog.HEX");
-}
-
-TEST(CommandLine, TheDefaultExtensionTakesTheCaseOfTheFileThatExists) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("z80cl" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "lower.hex") << ":00000001FF\n";
-    std::ofstream(dir / "upper.HEX") << ":00000001FF\n";
-    std::ofstream(dir / "both.hex") << ":00000001FF\n";
-    std::ofstream(dir / "both.HEX") << ":00000001FF\n";
-    const std::string d = dir.string() + "/";
-    const std::pair<std::string, std::string> cases[] = {
-        {"lower", "lower.hex"}, {"upper", "upper.HEX"}, {"both", "both.HEX"}, {"none", "none.HEX"}};
-    for (const auto& [given, expected] : cases) {
-        app::TakeCommandLine({d + given});
-        EXPECT_EQ(screen::programFileName, d + expected) << given;
-    }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, NameIsKeptInCodePage866) {
