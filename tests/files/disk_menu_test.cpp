@@ -401,6 +401,27 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
 }
 
+TEST_F(DiskMenuTest, TheSilentLoadFindsTheOneFileThatDiffersOnlyInCase) {
+    WriteFileBytes(dir / "prog.hex", HexRecord(0x0000, {0xC3, 0x00, 0x01}) + EndRecord);
+    WriteFileBytes(dir / "Two.hex", EndRecord);
+    WriteFileBytes(dir / "TWO.hex", EndRecord);
+    screen::BuildScreenWindows();
+    ShowDirectory();
+    screen::commandLineFile = true;
+    screen::programFileName = (dir / "PROG.HEX").string();
+    RunMenu("");
+    EXPECT_EQ(machine::ReadByte(0x0000), 0xC3);
+    EXPECT_EQ(screen::programFileName, "prog.hex");
+    EXPECT_TRUE(screen::programLoaded);
+
+    // Two candidates: neither is the one meant.
+    screen::commandLineFile = true;
+    screen::programFileName = (dir / "two.HEX").string();
+    RunMenu("Enter");
+    EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
+    EXPECT_EQ(screen::programFileName, "two.HEX");
+}
+
 TEST_F(DiskMenuTest, TheSilentLoadStillReportsErrors) {
     ShowDirectory();
     screen::commandLineFile = true;
