@@ -209,6 +209,7 @@ bool TerminalPlatform::Start(std::string& error) {
     AppendCapability("clear");
     AppendCapability("cnorm");
     AppendCapability("rmcup");
+    AppendCapability("clear");
 
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
@@ -253,6 +254,13 @@ void TerminalPlatform::Stop() {
         refresh();
         curs_set(1);
         endwin();
+    }
+    // The screen the user gets back is a clear one: what a shell started from here
+    // wrote on it is no part of the session that continues.
+    if (char* clear = tigetstr(const_cast<char*>("clear"));
+        clear != nullptr && clear != reinterpret_cast<char*>(-1)) {
+        std::fputs(clear, stdout);
+        std::fflush(stdout);
     }
     delscreen(term);
     term = nullptr;

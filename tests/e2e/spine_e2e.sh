@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up and exit of the real binary in a real terminal (tmux, 80 x 25):
 #   1. no Config.z80: the main screen appears; Esc, Enter on "Конец pаботы"
-#      ends with code 0, a 725-byte Config.z80 and the terminal restored;
+#      ends with code 0, a 725-byte Config.z80 and the terminal restored and clear;
 #   2. Ctrl-C inside the exit dialog and inside a value prompt: "Program
 #      terminated by user", code 0, no Config.z80, terminal restored;
 #   3. a program file named "prog" shows as prog.HEX in the saved configuration;
@@ -36,7 +36,7 @@ start() {
     local dir=$1; shift
     mkdir -p "$dir"
     tmux new-session -d -s "$session" -x "${cols:-80}" -y "${rows:-25}" -c "$dir" \
-        "TERM=xterm-256color '$bin' $*; echo \"rc=\$?\" > rc.txt; stty -a > stty.txt; sleep 30"
+        "${before:-true}; TERM=xterm-256color '$bin' $*; echo \"rc=\$?\" > rc.txt; stty -a > stty.txt; sleep 30"
 }
 
 stop() { tmux kill-session -t "$session" 2>/dev/null || true; }
@@ -54,9 +54,9 @@ check_terminal_restored() {
 "$bin" --help </dev/null | grep -q "Usage: z80model \[program-file\]" || fail "--help"
 "$bin" --version </dev/null | grep -qE "^z80model [0-9]" || fail "--version"
 
-# 1. Normal exit through the exit dialog.
+# 1. Normal exit through the exit dialog; the screen the shell gets back is clear.
 d="$work/normal"
-start "$d"
+before="echo LEFT-BEFORE-START" start "$d"
 wait_for " Модель Z80 "
 wait_for "F3:[Sym Off]"
 tmux send-keys -t "$session" Escape
@@ -66,6 +66,7 @@ wait_file "$d/rc.txt"
 [ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code: $(cat "$d/rc.txt")"
 [ "$(stat -c %s "$d/Config.z80")" = 725 ] || fail "Config.z80 is not 725 bytes"
 check_terminal_restored "$d"
+! tmux capture-pane -p -t "$session" | grep -q LEFT-BEFORE-START || fail "screen not cleared at exit"
 stop
 
 # 2. Ctrl-C inside a dialog ends at once, writing nothing.
