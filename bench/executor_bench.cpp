@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     const zexdoc::RunResult over = free_run::RunOverOnMachine(image);
     const double overSeconds = Seconds(start);
-    if (!over.output.empty() || over.tStates != static_cast<uint32_t>(ours.tStates)) {
+    if (!over.output.empty() || over.tStates != ours.tStates) {
         std::fprintf(stderr, "bench_executor: the Over run went elsewhere (%s)\n",
                      over.output.c_str());
         return 1;

@@ -10,16 +10,24 @@
 
 namespace free_run {
 
-zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image) {
-    using namespace machine;
-    platform::HeadlessPlatform headless;
+namespace {
+
+// The debugger as it starts, on the headless platform, with the image in memory.
+void StartOnImage(platform::HeadlessPlatform& headless, const zexdoc::Image& image) {
     platform::InstallPlatform(&headless);
     files::SetConfigDefaults();
     screen::BuildScreenWindows();
     screen::InstallRunHooks();
+    machine::InitialiseMachine();
+    for (int a = 0; a < 0x10000; ++a) machine::WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
+}
 
-    InitialiseMachine();
-    for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
+}  // namespace
+
+zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image) {
+    using namespace machine;
+    platform::HeadlessPlatform headless;
+    StartOnImage(headless, image);
     machineState.pc = 0x0100;
     machineState.intLine = false;
     SetBreakpoint(0x0000, true);
@@ -45,13 +53,7 @@ zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image) {
 zexdoc::RunResult RunOverOnMachine(const zexdoc::Image& image) {
     using namespace machine;
     platform::HeadlessPlatform headless;
-    platform::InstallPlatform(&headless);
-    files::SetConfigDefaults();
-    screen::BuildScreenWindows();
-    screen::InstallRunHooks();
-
-    InitialiseMachine();
-    for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
+    StartOnImage(headless, image);
     // 0000: JP 0040; 0040: LD SP,F100; JP 0053; 0050: CALL 0100 (returns to 0053).
     const uint8_t boot[] = {0xC3, 0x40, 0x00};
     const uint8_t back[] = {0x31, 0x00, 0xF1, 0xC3, 0x53, 0x00};
@@ -67,7 +69,7 @@ zexdoc::RunResult RunOverOnMachine(const zexdoc::Image& image) {
     screen::StepOver();
     zexdoc::RunResult result;
     if (machineState.pc != 0x0053) result.output = "did not return";
-    result.tStates = static_cast<uint32_t>(tStateCounter - 17 - 10 - 10 - 10);
+    result.tStates = tStateCounter - 17 - 10 - 10 - 10;
     platform::InstallPlatform(nullptr);
     return result;
 }

@@ -7,8 +7,6 @@
 // redraw are counted too: with symbols off the redraw path should make none.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include "machine/machine_state.h"
 #include "platform/headless.h"
@@ -19,23 +17,8 @@
 #include "screen/registers_window.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
+#include "support/allocation_counter.h"
 #include "z80text/symbol_table.h"
-
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -64,7 +47,7 @@ struct Figure {
 
 template <typename F>
 Figure PerRedraw(int redraws, F redraw) {
-    const long allocationsBefore = allocations;
+    const long allocationsBefore = support::Allocations();
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < redraws; ++r) {
         // The PC walks through the first lines, as single steps would move it.
@@ -73,7 +56,7 @@ Figure PerRedraw(int redraws, F redraw) {
     }
     const auto stop = std::chrono::steady_clock::now();
     return {std::chrono::duration<double, std::nano>(stop - start).count() / redraws,
-            static_cast<double>(allocations - allocationsBefore) / redraws};
+            static_cast<double>(support::Allocations() - allocationsBefore) / redraws};
 }
 
 template <typename F>

@@ -1,85 +1,105 @@
 // The arithmetic and logic of the Z80 as small pure functions: each takes its
-// operands (and the flags it keeps) and returns the result with all six flag
-// bytes, so the executor stores them in one go and tests can check every input.
+// operands (and the flags it keeps) and returns the result with the new F, so
+// the executor stores F and the six flag bytes in one go and tests can check
+// every input.
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 #include "machine/machine_state.h"
 
 namespace machine::alu {
 
-// The six flag bytes in the order RegisterSet holds them (flagS first), each 0 or 1.
-// NOTE: bits 3 and 5 of F are not modelled at all; nothing here computes them.
+// The executor compiles every opcode separately; these must fold into each
+// copy rather than stay calls.
+#define Z80_ALU [[gnu::always_inline]] constexpr
+
+// The bits of F. NOTE: bits 3 and 5 are not modelled; nothing here sets them.
+constexpr uint8_t FlagS = 0x80, FlagZ = 0x40, FlagH = 0x10, FlagPV = 0x04, FlagN = 0x02,
+                  FlagC = 0x01;
+
+// F spelt out as one 0/1 value per flag, for tests and for reading.
 struct Flags {
     uint8_t s, z, h, pv, n, c;
 };
-static_assert(offsetof(RegisterSet, flagC) - offsetof(RegisterSet, flagS) == 5);
+constexpr Flags Unpacked(uint8_t f) {
+    return {uint8_t(f >> 7 & 1), uint8_t(f >> 6 & 1), uint8_t(f >> 4 & 1),
+            uint8_t(f >> 2 & 1), uint8_t(f >> 1 & 1), uint8_t(f & 1)};
+}
+constexpr uint8_t Packed(Flags x) {
+    return static_cast<uint8_t>(x.s << 7 | x.z << 6 | x.h << 4 | x.pv << 2 | x.n << 1 | x.c);
+}
 
 struct Result8 {
     uint8_t value;
-    Flags flags;
+    uint8_t f;
+    constexpr Flags flags() const { return Unpacked(f); }
 };
 struct Result16 {
     uint16_t value;
-    Flags flags;
+    uint8_t f;
+    constexpr Flags flags() const { return Unpacked(f); }
 };
 
-constexpr std::array<uint8_t, 256> MakeParity() {
+// S and Z of every byte value, and the same with P/V as even parity: most
+// results take their flags from one of these.
+constexpr std::array<uint8_t, 256> MakeSignZero(bool withParity) {
     std::array<uint8_t, 256> table{};
     for (int v = 0; v < 256; ++v) {
         int ones = 0;
         for (int bit = 0; bit < 8; ++bit) ones += (v >> bit) & 1;
-        table[v] = (ones & 1) == 0;
+        table[v] = static_cast<uint8_t>((v & 0x80 ? FlagS : 0) | (v == 0 ? FlagZ : 0) |
+                                        (withParity && ones % 2 == 0 ? FlagPV : 0));
     }
     return table;
 }
-inline constexpr std::array<uint8_t, 256> Parity = MakeParity();
+inline constexpr std::array<uint8_t, 256> SignZero = MakeSignZero(false);
+inline constexpr std::array<uint8_t, 256> SignZeroParity = MakeSignZero(true);
 
-constexpr uint8_t Sign(uint8_t v) {
-    return v >> 7;
+// The carries of a sum or difference r of a and s, read back from the bits:
+// bit 4 of a ^ s ^ r is the carry (borrow) into bit 4, bit 8 of r the carry out
+// of bit 7, and the sign of the result against the operands' signs the overflow.
+Z80_ALU uint8_t HalfCarry(unsigned a, unsigned s, unsigned r) {
+    return (a ^ s ^ r) & FlagH;
 }
-constexpr uint8_t Zero(uint8_t v) {
-    return v == 0;
+Z80_ALU uint8_t CarryOut(unsigned r) {
+    return (r >> 8) & FlagC;
 }
 
 // ADD A,s (carry 0) and ADC A,s.
-constexpr Result8 Add8(uint8_t a, uint8_t s, uint8_t carry) {
-    const unsigned sum = a + s + carry;
-    const auto v = static_cast<uint8_t>(sum);
-    const uint8_t c = sum > 0xFF;
-    const uint8_t h = (a & 0x0F) + (s & 0x0F) + carry > 0x0F;
-    const uint8_t pv = ((a & 0x7F) + (s & 0x7F) + carry > 0x7F) ^ c;
-    return {v, {Sign(v), Zero(v), h, pv, 0, c}};
+Z80_ALU Result8 Add8(uint8_t a, uint8_t s, uint8_t carry) {
+    const unsigned r = a + s + carry;
+    const auto v = static_cast<uint8_t>(r);
+    const uint8_t overflow = ((a ^ s ^ 0x80) & (a ^ r) & 0x80) >> 5;  // like signs, other result
+    return {v, static_cast<uint8_t>(SignZero[v] | HalfCarry(a, s, r) | overflow | CarryOut(r))};
 }
 
 // SUB s (carry 0), SBC A,s, and CP s (the value is then dropped).
-constexpr Result8 Sub8(uint8_t a, uint8_t s, uint8_t carry) {
-    const auto v = static_cast<uint8_t>(a - s - carry);
-    const uint8_t c = a < s + carry;
-    const uint8_t h = (a & 0x0F) < (s & 0x0F) + carry;
-    const uint8_t pv = ((a & 0x7F) < (s & 0x7F) + carry) ^ c;
-    return {v, {Sign(v), Zero(v), h, pv, 1, c}};
+Z80_ALU Result8 Sub8(uint8_t a, uint8_t s, uint8_t carry) {
+    const unsigned r = a - s - carry;
+    const auto v = static_cast<uint8_t>(r);
+    const uint8_t overflow = ((a ^ s) & (a ^ r) & 0x80) >> 5;  // unlike signs, result not a's
+    return {
+        v, static_cast<uint8_t>(SignZero[v] | HalfCarry(a, s, r) | overflow | FlagN | CarryOut(r))};
 }
 
-constexpr Result8 Logic(uint8_t v, uint8_t h) {
-    return {v, {Sign(v), Zero(v), h, Parity[v], 0, 0}};
+Z80_ALU Result8 Logic(uint8_t v, uint8_t h) {
+    return {v, static_cast<uint8_t>(SignZeroParity[v] | h)};
 }
-constexpr Result8 And8(uint8_t a, uint8_t s) {
-    return Logic(a & s, 1);
+Z80_ALU Result8 And8(uint8_t a, uint8_t s) {
+    return Logic(a & s, FlagH);
 }
-constexpr Result8 Xor8(uint8_t a, uint8_t s) {
+Z80_ALU Result8 Xor8(uint8_t a, uint8_t s) {
     return Logic(a ^ s, 0);
 }
-constexpr Result8 Or8(uint8_t a, uint8_t s) {
+Z80_ALU Result8 Or8(uint8_t a, uint8_t s) {
     return Logic(a | s, 0);
 }
 
 // The eight ALU forms by their 3-bit field: ADD ADC SUB SBC AND XOR OR CP.
 // CP returns A unchanged.
-constexpr Result8 AluOp(int kind, uint8_t a, uint8_t s, uint8_t carry) {
+Z80_ALU Result8 AluOp(int kind, uint8_t a, uint8_t s, uint8_t carry) {
     switch (kind & 7) {
         case 0: return Add8(a, s, 0);
         case 1: return Add8(a, s, carry);
@@ -88,48 +108,52 @@ constexpr Result8 AluOp(int kind, uint8_t a, uint8_t s, uint8_t carry) {
         case 4: return And8(a, s);
         case 5: return Xor8(a, s);
         case 6: return Or8(a, s);
-        default: {
-            Result8 r = Sub8(a, s, 0);
-            r.value = a;
-            return r;
-        }
+        default: return {a, Sub8(a, s, 0).f};
     }
 }
 
-// INC and DEC of a byte keep C.
-constexpr Result8 Inc8(uint8_t v, uint8_t carry) {
+// INC and DEC of a byte keep C (passed in as F's bit 0).
+Z80_ALU Result8 Inc8(uint8_t v, uint8_t carry) {
     const auto r = static_cast<uint8_t>(v + 1);
-    return {r, {Sign(r), Zero(r), (v & 0x0F) == 0x0F, v == 0x7F, 0, carry}};
+    return {r, static_cast<uint8_t>(SignZero[r] | ((v & 0x0F) == 0x0F ? FlagH : 0) |
+                                    (v == 0x7F ? FlagPV : 0) | carry)};
 }
-constexpr Result8 Dec8(uint8_t v, uint8_t carry) {
+Z80_ALU Result8 Dec8(uint8_t v, uint8_t carry) {
     const auto r = static_cast<uint8_t>(v - 1);
-    return {r, {Sign(r), Zero(r), (v & 0x0F) == 0, v == 0x80, 1, carry}};
+    return {r, static_cast<uint8_t>(SignZero[r] | ((v & 0x0F) == 0 ? FlagH : 0) |
+                                    (v == 0x80 ? FlagPV : 0) | FlagN | carry)};
 }
 
-// ADD HL,p / ADD IX,p: S, Z and P/V are kept.
-constexpr Result16 Add16(uint16_t x, uint16_t p, Flags keep) {
-    const unsigned sum = x + p;
-    const uint8_t h = (x & 0x0FFF) + (p & 0x0FFF) > 0x0FFF;
-    return {static_cast<uint16_t>(sum), {keep.s, keep.z, h, keep.pv, 0, sum > 0xFFFF}};
+// ADD HL,p / ADD IX,p: S, Z and P/V are kept from keep (the old F).
+Z80_ALU Result16 Add16(uint16_t x, uint16_t p, uint8_t keep) {
+    const unsigned r = x + p;
+    return {static_cast<uint16_t>(r),
+            static_cast<uint8_t>((keep & (FlagS | FlagZ | FlagPV)) |
+                                 HalfCarry(x >> 8, p >> 8, r >> 8) | CarryOut(r >> 8))};
 }
-constexpr Result16 Adc16(uint16_t x, uint16_t p, uint8_t carry) {
-    const unsigned sum = x + p + carry;
-    const auto v = static_cast<uint16_t>(sum);
-    const uint8_t c = sum > 0xFFFF;
-    const uint8_t h = (x & 0x0FFF) + (p & 0x0FFF) + carry > 0x0FFF;
-    const uint8_t pv = ((x & 0x7FFF) + (p & 0x7FFF) + carry > 0x7FFF) ^ c;
-    return {v, {static_cast<uint8_t>(v >> 15), v == 0, h, pv, 0, c}};
+// S and Z of a 16-bit result.
+Z80_ALU uint8_t SignZero16(uint16_t v) {
+    return static_cast<uint8_t>((v >> 8 & FlagS) | (v == 0 ? FlagZ : 0));
 }
-constexpr Result16 Sbc16(uint16_t x, uint16_t p, uint8_t carry) {
-    const auto v = static_cast<uint16_t>(x - p - carry);
-    const uint8_t c = x < p + carry;
-    const uint8_t h = (x & 0x0FFF) < (p & 0x0FFF) + carry;
-    const uint8_t pv = ((x & 0x7FFF) < (p & 0x7FFF) + carry) ^ c;
-    return {v, {static_cast<uint8_t>(v >> 15), v == 0, h, pv, 1, c}};
+Z80_ALU Result16 Adc16(uint16_t x, uint16_t p, uint8_t carry) {
+    const unsigned r = x + p + carry;
+    const auto v = static_cast<uint16_t>(r);
+    const uint8_t overflow = ((x ^ p ^ 0x8000) & (x ^ r) & 0x8000) >> 13;
+    return {v, static_cast<uint8_t>(SignZero16(v) | HalfCarry(x >> 8, p >> 8, r >> 8) | overflow |
+                                    CarryOut(r >> 8))};
+}
+Z80_ALU Result16 Sbc16(uint16_t x, uint16_t p, uint8_t carry) {
+    const unsigned r = x - p - carry;
+    const auto v = static_cast<uint16_t>(r);
+    const uint8_t overflow = ((x ^ p) & (x ^ r) & 0x8000) >> 13;
+    return {v, static_cast<uint8_t>(SignZero16(v) | HalfCarry(x >> 8, p >> 8, r >> 8) | overflow |
+                                    FlagN | CarryOut(r >> 8))};
 }
 
-// RLCA RRCA RLA RRA by bits 4-3 of the opcode; H and N cleared, S Z P/V kept.
-constexpr Result8 RotateA(int kind, uint8_t a, Flags keep) {
+// RLCA RRCA RLA RRA by bits 4-3 of the opcode; H and N cleared, S Z P/V kept
+// from keep (the old F, whose C RLA and RRA shift in).
+Z80_ALU Result8 RotateA(int kind, uint8_t a, uint8_t keep) {
+    const uint8_t oldC = keep & FlagC;
     uint8_t v = 0, c = 0;
     switch (kind & 3) {
         case 0:
@@ -142,19 +166,19 @@ constexpr Result8 RotateA(int kind, uint8_t a, Flags keep) {
             break;
         case 2:
             c = a >> 7;
-            v = static_cast<uint8_t>(a << 1 | keep.c);
+            v = static_cast<uint8_t>(a << 1 | oldC);
             break;
         default:
             c = a & 1;
-            v = static_cast<uint8_t>(a >> 1 | keep.c << 7);
+            v = static_cast<uint8_t>(a >> 1 | oldC << 7);
             break;
     }
-    return {v, {keep.s, keep.z, 0, keep.pv, 0, c}};
+    return {v, static_cast<uint8_t>((keep & (FlagS | FlagZ | FlagPV)) | c)};
 }
 
 // The CB shifts and rotates by k = bits 5-3: RLC RRC RL RR SLA SRA (6) SRL.
 // k = 6 only appears in the indexed form, where the byte stays as it is.
-constexpr Result8 Shift(int k, uint8_t v, uint8_t carry) {
+Z80_ALU Result8 Shift(int k, uint8_t v, uint8_t carry) {
     uint8_t r = v, c = carry;
     switch (k & 7) {
         case 0:
@@ -188,26 +212,28 @@ constexpr Result8 Shift(int k, uint8_t v, uint8_t carry) {
             r = v >> 1;
             break;
     }
-    return {r, {Sign(r), Zero(r), 0, Parity[r], 0, c}};
+    return {r, static_cast<uint8_t>(SignZeroParity[r] | c)};
 }
 
-// BIT b: only Z, H and N change.
-constexpr Flags Bit(int b, uint8_t v, Flags keep) {
-    return {keep.s, static_cast<uint8_t>(((v >> b) & 1) == 0), 1, keep.pv, 0, keep.c};
+// BIT b: only Z, H and N change; S, P/V and C are kept from keep (the old F).
+Z80_ALU uint8_t Bit(int b, uint8_t v, uint8_t keep) {
+    return static_cast<uint8_t>((keep & (FlagS | FlagPV | FlagC)) | (((v >> b) & 1) ? 0 : FlagZ) |
+                                FlagH);
 }
 
 // DAA as the Z80 does it for every input, whatever came before it.
-constexpr Result8 Daa(uint8_t a, Flags f) {
+Z80_ALU Result8 Daa(uint8_t a, uint8_t f) {
+    const bool n = f & FlagN, h = f & FlagH;
     uint8_t correction = 0;
-    uint8_t c = f.c;
-    if (f.h || (a & 0x0F) > 9) correction |= 0x06;
-    if (f.c || a > 0x99) {
+    uint8_t c = f & FlagC;
+    if (h || (a & 0x0F) > 9) correction |= 0x06;
+    if (c || a > 0x99) {
         correction |= 0x60;
-        c = 1;
+        c = FlagC;
     }
-    const auto v = static_cast<uint8_t>(f.n ? a - correction : a + correction);
-    const uint8_t h = f.n ? (f.h && (a & 0x0F) < 6) : (a & 0x0F) > 9;
-    return {v, {Sign(v), Zero(v), h, Parity[v], f.n, c}};
+    const auto v = static_cast<uint8_t>(n ? a - correction : a + correction);
+    const bool newH = n ? (h && (a & 0x0F) < 6) : (a & 0x0F) > 9;
+    return {v, static_cast<uint8_t>(SignZeroParity[v] | (newH ? FlagH : 0) | (f & FlagN) | c)};
 }
 
 }  // namespace machine::alu

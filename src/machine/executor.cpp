@@ -1,6 +1,7 @@
 #include "machine/executor.h"
 
 #include <cstring>
+#include <utility>
 
 #include "machine/alu.h"
 #include "machine/hooks.h"
@@ -9,51 +10,76 @@ namespace machine {
 
 namespace {
 
-using alu::Flags;
+using alu::FlagC;
+using alu::FlagH;
+using alu::FlagN;
+using alu::FlagPV;
+using alu::FlagS;
+using alu::FlagZ;
 
-// The flags as 0/1 values, for instructions that keep some of them.
-inline Flags CurrentFlags() {
+// Each opcode gets its own copy of the handler below, compiled with the opcode
+// as a constant: the decoding by form (x, y, z, register codes) folds away and
+// a step dispatches with three compares and one indexed call (ExecuteMain)
+// instead of a cascade of switches.
+#define Z80_HOT [[gnu::always_inline]] inline
+template <typename Handler, template <int> typename Instance, size_t... Ops>
+constexpr std::array<Handler, 256> MakeHandlers(std::index_sequence<Ops...>) {
+    return {Instance<Ops>::Run...};
+}
+template <typename Handler, template <int> typename Instance>
+constexpr std::array<Handler, 256> HandlerTable() {
+    return MakeHandlers<Handler, Instance>(std::make_index_sequence<256>());
+}
+
+// F as the flag bytes stand (any non-zero byte is a set flag), for the
+// instructions that keep some flags; they mask it, and the compiler reads only
+// the bytes that survive the mask.
+Z80_HOT uint8_t CurrentF() {
     const RegisterSet& r = Regs();
-    return {r.flagS != 0, r.flagZ != 0, r.flagH != 0, r.flagPV != 0, r.flagN != 0, r.flagC != 0};
+    return static_cast<uint8_t>((r.flagS ? FlagS : 0) | (r.flagZ ? FlagZ : 0) |
+                                (r.flagH ? FlagH : 0) | (r.flagPV ? FlagPV : 0) |
+                                (r.flagN ? FlagN : 0) | (r.flagC ? FlagC : 0));
 }
-// Every flag change of an instruction goes through here, writing the six flag
-// bytes and F together from the values in hand (all 0 or 1). Packing F from the
-// bytes right after storing them stalled on those stores and cost a third of
-// the step; this way F is already right when the step ends.
-inline void StoreFlags(const Flags& f) {
-    RegisterSet& r = Regs();
-    std::memcpy(&r.flagS, &f, sizeof f);
-    r.f = static_cast<uint8_t>(f.s << 7 | f.z << 6 | f.h << 4 | f.pv << 2 | f.n << 1 | f.c);
+// Every flag change of an instruction ends here: the ALU computes F, and F with
+// the six flag bytes it stands for and A beside them go to the register set in
+// one 8-byte store. Storing the bytes one by one and packing F from them
+// stalled on those stores and cost a third of the step.
+Z80_HOT void StoreAF(uint8_t a, uint8_t f) {
+    const uint64_t word = FlagBytes[f] | uint64_t{a} << 56;
+    std::memcpy(&Regs(), &word, sizeof word);
 }
-inline uint8_t Carry() {
+Z80_HOT void StoreF(uint8_t f) {
+    StoreAF(Regs().a, f);
+}
+Z80_HOT uint8_t Carry() {
     return Regs().flagC != 0;
 }
 
-inline uint16_t Plus(uint16_t a, int d) {
+Z80_HOT uint16_t Plus(uint16_t a, int d) {
     return static_cast<uint16_t>(a + d);
 }
-inline uint8_t ByteAt(uint16_t pc, int offset) {
+Z80_HOT uint8_t ByteAt(uint16_t pc, int offset) {
     return ReadByte(Plus(pc, offset));
 }
-inline uint16_t WordAt(uint16_t pc, int offset) {
+Z80_HOT uint16_t WordAt(uint16_t pc, int offset) {
     return ReadWord(Plus(pc, offset));
 }
-inline int Displacement(uint16_t pc, int offset) {
+Z80_HOT int Displacement(uint16_t pc, int offset) {
     return static_cast<int8_t>(ReadByte(Plus(pc, offset)));
 }
 
-inline void Push(uint16_t w) {
+Z80_HOT void Push(uint16_t w) {
     machineState.sp = Plus(machineState.sp, -2);
     WriteWord(machineState.sp, w);
 }
-inline uint16_t Pop() {
+Z80_HOT uint16_t Pop() {
     const uint16_t w = ReadWord(machineState.sp);
     machineState.sp = Plus(machineState.sp, 2);
     return w;
 }
 
 // cc by bits 5-3: NZ Z NC C PO PE P M.
-inline bool Condition(int cc) {
+Z80_HOT bool Condition(int cc) {
     const RegisterSet& r = Regs();
     uint8_t flag = 0;
     switch (cc >> 1) {
@@ -65,23 +91,23 @@ inline bool Condition(int cc) {
     return (flag != 0) == ((cc & 1) != 0);
 }
 
-inline void SetHL(uint16_t w) {
+Z80_HOT void SetHL(uint16_t w) {
     WriteRegisterPair(2, w);
 }
-inline void SetBC(uint16_t w) {
+Z80_HOT void SetBC(uint16_t w) {
     WriteRegisterPair(0, w);
 }
-inline void SetDE(uint16_t w) {
+Z80_HOT void SetDE(uint16_t w) {
     WriteRegisterPair(1, w);
 }
 
 // Control transfers: each sets PC and counts its extra clock states.
-inline bool JumpTo(uint16_t target, uint8_t extraStates) {
+Z80_HOT bool JumpTo(uint16_t target, uint8_t extraStates) {
     machineState.pc = target;
     tStateCounter += extraStates;
     return true;
 }
-inline bool CallTo(uint16_t target, uint16_t returnAddress) {
+Z80_HOT bool CallTo(uint16_t target, uint16_t returnAddress) {
     Push(returnAddress);
     return JumpTo(target, 7);
 }
@@ -93,28 +119,36 @@ inline bool CallTo(uint16_t target, uint16_t returnAddress) {
 //   k 16-23 RES b,r / k 24-31 SET b,r          no flags                      8 / (HL) 15
 // ---------------------------------------------------------------------------
 // The bit/shift operation k on v; returns the byte to write back.
-inline uint8_t BitGroup(int k, uint8_t v) {
+Z80_HOT uint8_t BitGroup(int k, uint8_t v) {
     if (k < 8) {
         const alu::Result8 res = alu::Shift(k, v, Carry());
-        StoreFlags(res.flags);
+        StoreF(res.f);
         return res.value;
     }
     const int b = k & 7;
     if (k < 16) {
-        StoreFlags(alu::Bit(b, v, CurrentFlags()));
+        StoreF(alu::Bit(b, v, CurrentF()));
         return v;
     }
     if (k < 24) return ClearBit(v, b);
     return SetBit(v, b);
 }
 
-void ExecuteCb(uint16_t pc) {
-    const uint8_t op2 = ByteAt(pc, 1);
-    const int k = op2 >> 3;
-    const int reg = op2 & 7;
-    const uint8_t v = ReadRegister8(reg);
-    const uint8_t result = BitGroup(k, v);
-    if (k < 8 || k >= 16) WriteRegister8(reg, result);
+template <int Op2>
+struct CbOp {
+    static void Run() {
+        constexpr int k = Op2 >> 3;
+        constexpr int reg = Op2 & 7;
+        const uint8_t v = ReadRegister8(reg);
+        const uint8_t result = BitGroup(k, v);
+        if (k < 8 || k >= 16) WriteRegister8(reg, result);
+    }
+};
+using CbHandler = void (*)();
+constexpr std::array<CbHandler, 256> CbHandlers = HandlerTable<CbHandler, CbOp>();
+
+Z80_HOT void ExecuteCb(uint16_t pc) {
+    CbHandlers[ByteAt(pc, 1)]();
 }
 
 // ---------------------------------------------------------------------------
@@ -122,49 +156,38 @@ void ExecuteCb(uint16_t pc) {
 // repeating forms loop inside the step, 21 states for every repetition that
 // goes on and 16 for the last (already counted by the table).
 // ---------------------------------------------------------------------------
-inline void TransferBody(int dir) {  // LDI / LDD: H N 0, P/V = BC != 0
+Z80_HOT void TransferBody(int dir) {  // LDI / LDD: H N 0, P/V = BC != 0
     const uint16_t hl = PairHL(), de = PairDE();
     WriteByte(de, ReadByte(hl));
     SetHL(Plus(hl, dir));
     SetDE(Plus(de, dir));
     const uint16_t bc = Plus(PairBC(), -1);
     SetBC(bc);
-    Flags f = CurrentFlags();
-    f.h = 0;
-    f.n = 0;
-    f.pv = bc != 0;
-    StoreFlags(f);
+    StoreF(static_cast<uint8_t>((CurrentF() & (FlagS | FlagZ | FlagC)) | (bc != 0 ? FlagPV : 0)));
 }
 
-inline void CompareBody(int dir) {  // CPI / CPD: S Z H from A - (HL), N 1, P/V = BC != 0, C kept
+Z80_HOT void CompareBody(int dir) {  // CPI / CPD: S Z H from A - (HL), N 1, P/V = BC != 0, C kept
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
     const alu::Result8 res = alu::Sub8(r.a, ReadByte(hl), 0);
     SetHL(Plus(hl, dir));
     const uint16_t bc = Plus(PairBC(), -1);
     SetBC(bc);
-    Flags f = CurrentFlags();
-    f.s = res.flags.s;
-    f.z = res.flags.z;
-    f.h = res.flags.h;
-    f.n = 1;
-    f.pv = bc != 0;
-    StoreFlags(f);
+    StoreF(static_cast<uint8_t>((res.f & (FlagS | FlagZ | FlagH)) | FlagN | (bc != 0 ? FlagPV : 0) |
+                                (CurrentF() & FlagC)));
 }
 
-inline void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
+Z80_HOT void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
     WriteByte(hl, PortInput(PairBC()));
     --r.b;
     SetHL(Plus(hl, dir));
-    Flags f = CurrentFlags();
-    f.n = 1;
-    f.z = r.b == 0;
-    StoreFlags(f);
+    StoreF(static_cast<uint8_t>((CurrentF() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
+                                (r.b == 0 ? FlagZ : 0)));
 }
 
-inline void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
+Z80_HOT void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
     // NOTE: the port is addressed with B before its decrement (the Z80 puts the
@@ -172,13 +195,11 @@ inline void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     WritePort(PairBC(), ReadByte(hl));
     --r.b;
     SetHL(Plus(hl, dir));
-    Flags f = CurrentFlags();
-    f.n = 1;
-    f.z = r.b == 0;
-    StoreFlags(f);
+    StoreF(static_cast<uint8_t>((CurrentF() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
+                                (r.b == 0 ? FlagZ : 0)));
 }
 
-void ExecuteBlock(uint8_t op2) {
+Z80_HOT void ExecuteBlock(uint8_t op2) {
     const int dir = (op2 & 0x08) ? -1 : 1;
     const bool repeat = (op2 & 0x10) != 0;
     RegisterSet& r = Regs();
@@ -214,10 +235,9 @@ void ExecuteBlock(uint8_t op2) {
 //         LD (nn),p / LD p,(nn) 20, NEG 8, RETN/RETI 14, IM 8, LD I/R 9, RRD/RLD 18
 //   A0-BB block instructions 16 (+21 per further repetition)
 // ---------------------------------------------------------------------------
-bool ExecuteEd(uint16_t pc) {
+Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
     MachineState& m = machineState;
     RegisterSet& r = Regs();
-    const uint8_t op2 = ByteAt(pc, 1);
     if (op2 >= 0xA0) {
         ExecuteBlock(op2);
         return false;
@@ -227,16 +247,9 @@ bool ExecuteEd(uint16_t pc) {
     switch (op2 & 7) {
         case 0: {  // IN r,(C): S Z P/V from the cell, H N 0. IN (C) (70): H and C kept
             const uint8_t v = ReadPort(PairBC());
-            Flags f = CurrentFlags();
-            if (y != 6) {
-                Register8(y) = v;
-                f.h = 0;
-            }
-            f.n = 0;
-            f.pv = alu::Parity[v];
-            f.s = alu::Sign(v);
-            f.z = alu::Zero(v);
-            StoreFlags(f);
+            const uint8_t kept = CurrentF() & (y != 6 ? FlagC : FlagH | FlagC);
+            if (y != 6) Register8(y) = v;
+            StoreF(alu::SignZeroParity[v] | kept);
             return false;
         }
         case 1:  // OUT (C),r; 71 does nothing
@@ -246,7 +259,7 @@ bool ExecuteEd(uint16_t pc) {
             const alu::Result16 res = (y & 1) ? alu::Adc16(PairHL(), ReadRegisterPair(p), Carry())
                                               : alu::Sbc16(PairHL(), ReadRegisterPair(p), Carry());
             SetHL(res.value);
-            StoreFlags(res.flags);
+            StoreF(res.f);
             return false;
         }
         case 3: {  // LD (nn),p / LD p,(nn)
@@ -259,8 +272,7 @@ bool ExecuteEd(uint16_t pc) {
         }
         case 4: {  // NEG: 0 - A
             const alu::Result8 res = alu::Sub8(0, r.a, 0);
-            r.a = res.value;
-            StoreFlags(res.flags);
+            StoreAF(res.value, res.f);
             return false;
         }
         case 5:  // RETN (45) restores IFF1; RETI (4D) leaves the flip-flops. 14 in all.
@@ -275,27 +287,40 @@ bool ExecuteEd(uint16_t pc) {
         case 0x47: m.i = r.a; break;  // LD I,A
         case 0x4F: m.r = r.a; break;  // LD R,A
         case 0x57:                    // LD A,I
-        case 0x5F:                    // LD A,R: S Z from A, H N 0, P/V = IFF2
+        case 0x5F: {                  // LD A,R: S Z from A, H N 0, P/V = IFF2
             // NOTE: R is never advanced by fetches, so LD A,R reads what was last stored.
-            r.a = op2 == 0x57 ? m.i : m.r;
-            StoreFlags({alu::Sign(r.a), alu::Zero(r.a), 0, m.iff2, 0, Carry()});
+            const uint8_t a = op2 == 0x57 ? m.i : m.r;
+            StoreAF(a, alu::SignZero[a] | (m.iff2 ? FlagPV : 0) | (CurrentF() & FlagC));
             break;
+        }
         default: {  // RRD (67) / RLD (6F): S Z P/V from A, H N 0, C kept
             const uint16_t hl = PairHL();
             const uint8_t mem = ReadByte(hl);
             const uint8_t a = r.a;
+            uint8_t newA;
             if (op2 == 0x67) {
-                r.a = static_cast<uint8_t>((a & 0xF0) | (mem & 0x0F));
+                newA = static_cast<uint8_t>((a & 0xF0) | (mem & 0x0F));
                 WriteByte(hl, static_cast<uint8_t>((a & 0x0F) << 4 | mem >> 4));
             } else {
-                r.a = static_cast<uint8_t>((a & 0xF0) | mem >> 4);
+                newA = static_cast<uint8_t>((a & 0xF0) | mem >> 4);
                 WriteByte(hl, static_cast<uint8_t>(mem << 4 | (a & 0x0F)));
             }
-            StoreFlags({alu::Sign(r.a), alu::Zero(r.a), 0, alu::Parity[r.a], 0, Carry()});
+            StoreAF(newA, alu::SignZeroParity[newA] | (CurrentF() & FlagC));
             break;
         }
     }
     return false;
+}
+
+template <int Op2>
+struct EdOp {
+    static bool Run(uint16_t pc) { return ExecuteEdForm(Op2, pc); }
+};
+using EdHandler = bool (*)(uint16_t pc);
+constexpr std::array<EdHandler, 256> EdHandlers = HandlerTable<EdHandler, EdOp>();
+
+Z80_HOT bool ExecuteEd(uint16_t pc) {
+    return EdHandlers[ByteAt(pc, 1)](pc);
 }
 
 // ---------------------------------------------------------------------------
@@ -306,9 +331,8 @@ bool ExecuteEd(uint16_t pc) {
 //   CB group on (X+d) 23, BIT 20; POP X 14; EX (SP),X 23; PUSH X 15; JP (X) 8;
 //   LD SP,X 10
 // ---------------------------------------------------------------------------
-bool ExecuteIndex(uint16_t pc, uint16_t& x) {
+Z80_HOT bool ExecuteIndexForm(uint8_t op2, uint16_t pc, uint16_t& x) {
     RegisterSet& r = Regs();
-    const uint8_t op2 = ByteAt(pc, 1);
     const auto indexed = [&] { return Plus(x, Displacement(pc, 2)); };
     const int y = (op2 >> 3) & 7;
     switch (op2) {
@@ -318,9 +342,9 @@ bool ExecuteIndex(uint16_t pc, uint16_t& x) {
         case 0x39: {  // ADD X,BC/DE/X/SP
             const int p = y >> 1;
             const uint16_t operand = p == 2 ? x : ReadRegisterPair(p);
-            const alu::Result16 res = alu::Add16(x, operand, CurrentFlags());
+            const alu::Result16 res = alu::Add16(x, operand, CurrentF() & (FlagS | FlagZ | FlagPV));
             x = res.value;
-            StoreFlags(res.flags);
+            StoreF(res.f);
             return false;
         }
         case 0x21: x = WordAt(pc, 2); return false;            // LD X,nn
@@ -334,7 +358,7 @@ bool ExecuteIndex(uint16_t pc, uint16_t& x) {
             const alu::Result8 res =
                 op2 == 0x34 ? alu::Inc8(ReadByte(a), Carry()) : alu::Dec8(ReadByte(a), Carry());
             WriteByte(a, res.value);
-            StoreFlags(res.flags);
+            StoreF(res.f);
             return false;
         }
         case 0x36: WriteByte(indexed(), ByteAt(pc, 3)); return false;  // LD (X+d),n
@@ -370,17 +394,27 @@ bool ExecuteIndex(uint16_t pc, uint16_t& x) {
             Register8(y) = ReadByte(indexed());  // LD r,(X+d)
     } else {
         const alu::Result8 res = alu::AluOp(y, r.a, ReadByte(indexed()), Carry());
-        r.a = res.value;
-        StoreFlags(res.flags);
+        StoreAF(res.value, res.f);
     }
     return false;
 }
 
+template <int Op2>
+struct IndexOp {
+    static bool Run(uint16_t pc, uint16_t& x) { return ExecuteIndexForm(Op2, pc, x); }
+};
+using IndexHandler = bool (*)(uint16_t pc, uint16_t& x);
+constexpr std::array<IndexHandler, 256> IndexHandlers = HandlerTable<IndexHandler, IndexOp>();
+
+Z80_HOT bool ExecuteIndex(uint16_t pc, uint16_t& x) {
+    return IndexHandlers[ByteAt(pc, 1)](pc, x);
+}
+
 // ---------------------------------------------------------------------------
 // Unprefixed opcodes, x = 0 and x = 3 quarters (x = 1 and 2 are handled by form
-// in ExecuteMain). Each returns true when it set PC itself.
+// in ExecuteMainForm). Each returns true when it set PC itself.
 // ---------------------------------------------------------------------------
-bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
+Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     RegisterSet& r = Regs();
     const int y = (op >> 3) & 7;
     const int p = y >> 1;
@@ -399,9 +433,10 @@ bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             }
         case 1:
             if (y & 1) {  // ADD HL,p: H C from the add, N 0, S Z P/V kept
-                const alu::Result16 res = alu::Add16(PairHL(), ReadRegisterPair(p), CurrentFlags());
+                const alu::Result16 res = alu::Add16(PairHL(), ReadRegisterPair(p),
+                                                     CurrentF() & (FlagS | FlagZ | FlagPV));
                 SetHL(res.value);
-                StoreFlags(res.flags);
+                StoreF(res.f);
             } else {  // LD p,nn
                 WriteRegisterPair(p, WordAt(pc, 1));
             }
@@ -424,13 +459,13 @@ bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
         case 4: {  // INC r: C kept
             const alu::Result8 res = alu::Inc8(ReadRegister8(y), Carry());
             WriteRegister8(y, res.value);
-            StoreFlags(res.flags);
+            StoreF(res.f);
             return false;
         }
         case 5: {  // DEC r: C kept
             const alu::Result8 res = alu::Dec8(ReadRegister8(y), Carry());
             WriteRegister8(y, res.value);
-            StoreFlags(res.flags);
+            StoreF(res.f);
             return false;
         }
         case 6: WriteRegister8(y, ByteAt(pc, 1)); return false;  // LD r,n
@@ -438,49 +473,33 @@ bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     }
     switch (y) {
         case 4: {  // DAA
-            const alu::Result8 res = alu::Daa(r.a, CurrentFlags());
-            r.a = res.value;
-            StoreFlags(res.flags);
+            const alu::Result8 res = alu::Daa(r.a, CurrentF());
+            StoreAF(res.value, res.f);
             break;
         }
         case 5:  // CPL: H 1, N 1
-        {
-            r.a = static_cast<uint8_t>(~r.a);
-            Flags f = CurrentFlags();
-            f.h = 1;
-            f.n = 1;
-            StoreFlags(f);
+            StoreAF(static_cast<uint8_t>(~r.a), CurrentF() | FlagH | FlagN);
             break;
-        }
         case 6:  // SCF: C 1, H 0, N 0
-        {
-            Flags f = CurrentFlags();
-            f.c = 1;
-            f.h = 0;
-            f.n = 0;
-            StoreFlags(f);
+            StoreF((CurrentF() & (FlagS | FlagZ | FlagPV)) | FlagC);
             break;
-        }
         case 7:  // CCF: H takes the old C, C inverted, N 0
         {
-            Flags f = CurrentFlags();
-            f.h = f.c;
-            f.c = !f.c;
-            f.n = 0;
-            StoreFlags(f);
+            const uint8_t f = CurrentF();
+            StoreF((f & (FlagS | FlagZ | FlagPV)) | (f & FlagC ? FlagH : FlagC));
             break;
         }
         default: {  // RLCA RRCA RLA RRA: H N 0, C out, S Z P/V kept
-            const alu::Result8 res = alu::RotateA(y, r.a, CurrentFlags());
-            r.a = res.value;
-            StoreFlags(res.flags);
+            const alu::Result8 res =
+                alu::RotateA(y, r.a, CurrentF() & (FlagS | FlagZ | FlagPV | FlagC));
+            StoreAF(res.value, res.f);
             break;
         }
     }
     return false;
 }
 
-bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
+Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
     MachineState& m = machineState;
     RegisterSet& r = Regs();
     const int y = (op >> 3) & 7;
@@ -495,12 +514,11 @@ bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                 case 3: ExchangeRegisterSets(); return false;  // EXX
                 case 5: return JumpTo(PairHL(), 0);            // JP (HL)
                 case 7: m.sp = PairHL(); return false;         // LD SP,HL
-                case 6:                                        // POP AF: the flag bytes follow F
-                    r.f = ReadByte(m.sp);
-                    r.a = ReadByte(Plus(m.sp, 1));
-                    m.sp = Plus(m.sp, 2);
-                    UnpackFlags();
+                case 6: {  // POP AF: the flag bytes follow F, as UnpackFlags sets them
+                    const uint16_t af = Pop();
+                    StoreAF(static_cast<uint8_t>(af >> 8), static_cast<uint8_t>(af));
                     return false;
+                }
                 default: WriteRegisterPair(p, Pop()); return false;  // POP BC/DE/HL
             }
         case 2:  // JP cc,nn
@@ -544,8 +562,7 @@ bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
             }
         case 6: {  // ALU A,n
             const alu::Result8 res = alu::AluOp(y, r.a, ByteAt(pc, 1), Carry());
-            r.a = res.value;
-            StoreFlags(res.flags);
+            StoreAF(res.value, res.f);
             return false;
         }
         default:  // RST p: pushes the address after it
@@ -554,7 +571,7 @@ bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
     }
 }
 
-inline bool ExecuteMain(uint8_t op, uint16_t pc) {
+Z80_HOT bool ExecuteMainForm(uint8_t op, uint16_t pc) {
     switch (op >> 6) {
         case 0: return ExecuteQuarter0(op, pc);
         case 1:  // LD r,r' (either side may be (HL)); 76 is HALT
@@ -569,12 +586,77 @@ inline bool ExecuteMain(uint8_t op, uint16_t pc) {
         case 2: {  // ADD ADC SUB SBC AND XOR OR CP with r
             RegisterSet& r = Regs();
             const alu::Result8 res = alu::AluOp(op >> 3, r.a, ReadRegister8(op & 7), Carry());
-            r.a = res.value;
-            StoreFlags(res.flags);
+            StoreAF(res.value, res.f);
             return false;
         }
         default: return ExecuteQuarter3(op, pc);
     }
+}
+
+template <int Op>
+struct MainOp {
+    // Steps 3, 4, 7 and the PC part of 8 for one opcode; false when the
+    // instruction does not exist. Unprefixed opcodes know their clock states
+    // and length at compile time; a prefix looks them up by its second byte.
+    // The length is taken before the instruction runs: one that overwrites
+    // itself still moves PC by its original length.
+    static bool Run(uint16_t pc) {
+        uint8_t t = tables::MainStates[Op];
+        uint8_t length = tables::MainLength[Op];
+        if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
+            t = InstructionTStates(pc);
+            if (t == 0) return false;
+            length = InstructionLength(pc);
+        }
+        tStateCounter += t;
+        if (!ExecuteMainForm(Op, pc)) machineState.pc = Plus(pc, length);
+        return true;
+    }
+};
+using MainHandler = bool (*)(uint16_t pc);
+constexpr std::array<MainHandler, 256> MainHandlers = HandlerTable<MainHandler, MainOp>();
+
+// The unprefixed handlers in eight groups of 32 by the top three opcode bits,
+// each group with a table and a call of its own. One call for all 256 opcodes
+// ran a third slower than the old cascade of switches: the branch predictor
+// could not tell the targets of a single indirect call apart. Eight call sites
+// behind three compares did best (four and sixteen measured slower). Groups 2
+// and 3 are LD r,r', which ExecuteMain mostly runs inline.
+template <int Group>
+struct MainGroup {
+    static constexpr std::array<MainHandler, 32> Handlers = [] {
+        std::array<MainHandler, 32> part{};
+        for (int i = 0; i < 32; ++i) part[i] = MainHandlers[Group * 32 + i];
+        return part;
+    }();
+};
+template <int Group>
+Z80_HOT bool RunGroup(uint8_t op, uint16_t pc) {
+    return MainGroup<Group>::Handlers[op & 31](pc);
+}
+// Runs the instruction at pc; false when it does not exist. Written as plain
+// ifs: a select of the table before one call would undo the eight sites.
+Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
+    if (op < 0x80) {
+        if (op < 0x40) {
+            if (op < 0x20) return RunGroup<0>(op, pc);
+            return RunGroup<1>(op, pc);
+        }
+        // LD r,r' (a fifth of all instructions) runs by form right here, its
+        // register codes being offsets into the set: 4% faster than its call.
+        // The ALU forms 80-BF measured slower this way.
+        if (op == 0x76) return RunGroup<3>(op, pc);  // HALT
+        tStateCounter += tables::MainStates[op];
+        WriteRegister8((op >> 3) & 7, ReadRegister8(op & 7));
+        machineState.pc = Plus(pc, 1);
+        return true;
+    }
+    if (op < 0xC0) {
+        if (op < 0xA0) return RunGroup<4>(op, pc);
+        return RunGroup<5>(op, pc);
+    }
+    if (op < 0xE0) return RunGroup<6>(op, pc);
+    return RunGroup<7>(op, pc);
 }
 
 }  // namespace
@@ -588,29 +670,19 @@ void Step() {
     if (!m.halted) {
         const uint16_t pc = m.pc;
         const uint8_t op = ReadByte(pc);
-        uint8_t t = tables::MainStates[op];
-        uint8_t length = tables::MainLength[op];
-        if (t >= tables::ContinueIndexStates) {  // a prefix: the second byte decides
-            t = InstructionTStates(pc);
-            if (t == 0) {
-                // NOTE: undocumented opcodes are refused; the step changes nothing at all.
-                runStatus.undefinedOpcode = true;
-                return;
-            }
-            length = InstructionLength(pc);
-        }
-        // The length is taken before the instruction runs: one that overwrites
-        // itself still moves PC by its original length.
-        runStatus.undefinedOpcode = false;
-        tStateCounter += t;
-        RecordTrace(pc);
         // NOTE: R is not advanced by the fetch; only LD R,A and editing change it.
-        const bool transferred = ExecuteMain(op, pc);
-        // F is rebuilt as each instruction writes its flags (StoreFlags). What can
+        if (!ExecuteMain(op, pc)) {
+            // NOTE: undocumented opcodes are refused; the step changes nothing at all.
+            runStatus.undefinedOpcode = true;
+            return;
+        }
+        runStatus.undefinedOpcode = false;
+        // Recorded after the instruction ran, which reads and writes nothing of the trace.
+        RecordTrace(pc);
+        // F is rebuilt as each instruction writes its flags (StoreAF). What can
         // still stand in F are bits 5 and 3 from F stored by POP AF, EX AF,AF' or
         // an edit (UnpackFlags keeps bit 5); clearing them gives what PackFlags would.
         Regs().f &= 0xD7;
-        if (!transferred) m.pc = Plus(pc, length);
         lastOpcode = op;
     }
     // No interrupt is accepted right after EI.

@@ -66,13 +66,8 @@ void ClearBreakpoints(uint16_t from, uint16_t to) {
 void UnpackFlags() {
     RegisterSet& s = SelectedSet();
     // NOTE: bit 3 is cleared here but bit 5 is left alone; the next PackFlags clears both.
-    s.f = ClearBit(s.f, 3);
-    s.flagS = TestBit(s.f, 7);
-    s.flagZ = TestBit(s.f, 6);
-    s.flagH = TestBit(s.f, 4);
-    s.flagPV = TestBit(s.f, 2);
-    s.flagN = TestBit(s.f, 1);
-    s.flagC = TestBit(s.f, 0);
+    const uint64_t word = FlagBytes[s.f] | uint64_t{s.a} << 56;
+    std::memcpy(&s, &word, sizeof word);
 }
 
 void SetZeroSign(uint8_t v) {

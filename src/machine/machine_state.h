@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,9 +64,10 @@ struct BreakpointMap {
     std::array<uint8_t, 8192> bits;
 };
 
-// Signed 32-bit count of clock states; additions wrap modulo 2^32, so it is
-// kept unsigned and read as signed where it is shown.
-using TStateCounter = uint32_t;
+// Count of clock states, shown as a signed decimal number. NOTE: 64 bits, not
+// the 32 of the original record: at several hundred emulated MHz a 32-bit count
+// would turn negative after about two seconds of a free run.
+using TStateCounter = uint64_t;
 
 constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
 
@@ -219,6 +221,24 @@ inline void PackFlags() {
     // NOTE: bits 5 and 3 of F are not modelled and always come out 0.
     s.f = GatherFlags(nonZero >> 7);
 }
+
+// F spread over the six flag bytes (each 0 or 1), followed by F itself with
+// bit 3 cleared: the first seven bytes of a RegisterSet read as a little-endian
+// word. One load from here and one store set F and every flag byte at once.
+constexpr std::array<uint64_t, 256> MakeFlagBytes() {
+    std::array<uint64_t, 256> table{};
+    for (int f = 0; f < 256; ++f) {
+        constexpr int Bit[6] = {7, 6, 4, 2, 1, 0};  // S Z H P/V N C, in RegisterSet order
+        uint64_t word = uint64_t(f & ~0x08) << 48;
+        for (int i = 0; i < 6; ++i) word |= uint64_t((f >> Bit[i]) & 1) << (8 * i);
+        table[f] = word;
+    }
+    return table;
+}
+inline constexpr std::array<uint64_t, 256> FlagBytes = MakeFlagBytes();
+static_assert(FlagBytes[0xFF] == 0x00F7010101010101ULL && FlagBytes[0x01] == 0x0001010000000000ULL);
+static_assert(std::endian::native == std::endian::little && offsetof(RegisterSet, a) == 7);
+
 void UnpackFlags();
 void SetZeroSign(uint8_t v);
 void SetParityZeroSign(uint8_t v);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -54,12 +56,16 @@ void DrawClockCount() {
     WholeScreen();
     ui::SetColours(ColourPalette[White], ColourPalette[Black]);
     ui::WriteAt(52, 25, "F10:");
-    char count[16];
-    // The counter wraps modulo 2^32 and is shown signed.
-    std::snprintf(count, sizeof count, "%15d", static_cast<int32_t>(machine::tStateCounter));
+    // The counter wraps at its own width and is shown signed, whatever that
+    // width is; the field is 15 columns, so a longer number keeps its last 15.
+    using Signed = std::make_signed_t<machine::TStateCounter>;
+    char count[24];
+    const int length =
+        std::snprintf(count, sizeof count, "%15lld",
+                      static_cast<long long>(static_cast<Signed>(machine::tStateCounter)));
     ui::SetColours(ColourPalette[Yellow], ColourPalette[Red]);
     // Called after every shown step: nothing here may allocate.
-    ui::WriteAt(56, 25, count);
+    ui::WriteAt(56, 25, std::string_view(count + (length > 15 ? length - 15 : 0), 15));
     ui::WriteAt(71, 25, " тактов"_cp866);
 }
 

@@ -316,21 +316,16 @@ Result AssembleJr(uint16_t address, std::string_view d, std::string_view s, int 
     return std::nullopt;
 }
 
-Result AssembleIn(std::string_view d, std::string_view s) {
-    if (d == "A") {
-        if (s == "(C)") return Code({0xED, 0x78});
-        if (const auto port = IndirectAddress(s); port && *port < 0x100) return Code({0xDB, *port});
+// IN reg,port and OUT port,reg: A with (C) or a port number, any other register
+// with (C) alone. The (C) forms have base ED 40 for IN, ED 41 for OUT.
+Result AssembleInOut(std::string_view reg, std::string_view port, bool out) {
+    const int viaC = out ? 0x41 : 0x40;
+    const int viaNumber = out ? 0xD3 : 0xDB;
+    if (reg == "A") {
+        if (port == "(C)") return Code({0xED, viaC + 0x38});
+        if (const auto n = IndirectAddress(port); n && *n < 0x100) return Code({viaNumber, *n});
     }
-    if (const auto r = Register(d); r && s == "(C)") return Code({0xED, 0x40 + *r * 8});
-    return std::nullopt;
-}
-
-Result AssembleOut(std::string_view d, std::string_view s) {
-    if (s == "A") {
-        if (d == "(C)") return Code({0xED, 0x79});
-        if (const auto port = IndirectAddress(d); port && *port < 0x100) return Code({0xD3, *port});
-    }
-    if (const auto r = Register(s); r && d == "(C)") return Code({0xED, 0x41 + *r * 8});
+    if (const auto r = Register(reg); r && port == "(C)") return Code({0xED, viaC + *r * 8});
     return std::nullopt;
 }
 
@@ -423,8 +418,8 @@ std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line)
                 if (*v <= 2) return Code({0xED, ModeCodes[*v]});
             }
             return std::nullopt;
-        case Mnemonic::In: return AssembleIn(d, s);
-        case Mnemonic::Out: return AssembleOut(d, s);
+        case Mnemonic::In: return AssembleInOut(d, s, false);
+        case Mnemonic::Out: return AssembleInOut(s, d, true);
         // Operands, if any, are ignored by these.
         case Mnemonic::Exx: return Code({0xD9});
         case Mnemonic::Daa: return Code({0x27});

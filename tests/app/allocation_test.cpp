@@ -2,32 +2,10 @@
 // as many keys makes no more allocations.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "app/main_loop.h"
 #include "app_fixture.h"
 #include "platform/test_support.h"
-
-namespace {
-long allocations = 0;
-}
-
-// The replacements pair malloc with free on purpose; some sanitizer builds
-// warn about the pairing all the same.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -43,14 +21,14 @@ long AllocationsFor(AppTest& test, int rounds) {
     const auto keys = platform::ParseKeyScript(script);
     platform::HeadlessPlatform& keyboard = test.NextKeys("");
     keyboard.QueueKeys(keys);
-    const long before = allocations;
+    const long before = support::Allocations();
     try {
         app::RunMainLoop();
     } catch (const platform::KeysExhausted&) {
         // The script ran dry: that is how the loop ends here.
     }
     // The exception itself is allocated; it is the same for both runs.
-    return allocations - before;
+    return support::Allocations() - before;
 }
 
 using MainLoopAllocationTest = AppTest;

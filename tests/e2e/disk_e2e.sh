@@ -10,21 +10,6 @@ set -euo pipefail
 bin=$(readlink -f "$1")
 examples=$(readlink -f "$2")
 source "$(dirname "$0")/tmux_harness.sh"
-work=$(mktemp -d)
-trap 'stop; rm -rf "$work"' EXIT
-
-wait_gone() {
-    for _ in $(seq 100); do
-        pane_text | grep -qF -- "$1" || return 0
-        sleep 0.1
-    done
-    fail "still shown: $1"
-}
-
-wait_file() {
-    for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
-    fail "no $1"
-}
 
 d="$work/examples"
 cp -r "$examples" "$d"
@@ -78,11 +63,7 @@ diff <(grep -v '^:00000001FF' "$d/hello.hex" | tr -d '\r') \
 [ "$(tail -n 1 "$d/copy.hex")" = $':00000001FF\r' ] || fail "no end record"
 
 # Exit: the configuration keeps the written name.
-keys Escape
-wait_for "Конец pаботы"
-keys Enter
-wait_file "$d/rc.txt"
-[ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code: $(cat "$d/rc.txt")"
+leave
 saved=$(dd if="$d/Config.z80" bs=1 skip=83 count=8 2>/dev/null)
 [ "$saved" = "copy.hex" ] || fail "saved name '$saved'"
 

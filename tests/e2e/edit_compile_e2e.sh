@@ -10,13 +10,6 @@
 set -euo pipefail
 bin=$(readlink -f "$1")
 source "$(dirname "$0")/tmux_harness.sh"
-work=$(mktemp -d)
-trap 'stop; rm -rf "$work"' EXIT
-
-wait_file() {
-    for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
-    fail "no $1"
-}
 
 d="$work/project"
 mkdir -p "$d"
@@ -84,18 +77,8 @@ wait_for "║0 errors"
 keys Escape
 
 # 4. Exit writes the settings; the next start shows them.
-keys Escape
-wait_for "Конец pаботы"
-keys Enter
-wait_file "$d/rc.txt"
-[ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code: $(cat "$d/rc.txt")"
-rm -f "$d/rc.txt"
-# A tmux server that is still going away refuses the new session: wait for it.
-stop
-for _ in $(seq 20); do
-    start "$d" 2>/dev/null && break
-    sleep 0.2
-done
+leave
+start "$d"
 wait_for " Модель Z80 "
 keys M-e
 wait_for "Pедактиpование и компиляция текста (Alt-E)"

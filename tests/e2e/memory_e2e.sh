@@ -9,10 +9,6 @@
 set -euo pipefail
 bin=$(readlink -f "${1:?usage: memory_e2e.sh path/to/z80model}")
 source "$(dirname "$0")/tmux_harness.sh"
-work=$(mktemp -d)
-trap 'stop; rm -rf "$work"' EXIT
-
-row() { pane_text | sed -n "${1}p"; }
 
 start "$work"
 wait_for " Модель Z80 "
@@ -47,9 +43,5 @@ pane_text | grep -qF "Память" && fail "memory window still open"
 row 4 | grep -qF "│►0002 00 " || fail "listing lacks the breakpoint marker"
 
 sleep 0.2
-keys Escape
-wait_for "Конец pаботы"
-keys Enter
-for _ in $(seq 100); do [ -s "$work/rc.txt" ] && break; sleep 0.1; done
-[ "$(cat "$work/rc.txt" 2>/dev/null)" = rc=0 ] || fail "exit code: $(cat "$work/rc.txt" 2>/dev/null)"
+leave
 echo "e2e memory window: all passed"

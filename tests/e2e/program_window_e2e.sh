@@ -6,8 +6,6 @@
 set -euo pipefail
 bin=$(readlink -f "$1")
 source "$(dirname "$0")/tmux_harness.sh"
-work=$(mktemp -d)
-trap 'stop; rm -rf "$work"' EXIT
 
 start "$work"
 wait_for " Модель Z80 "
@@ -36,9 +34,5 @@ keys Escape
 wait_for "┴─[3]─────────────────F3:[Sym Off]┴"
 wait_for "│►0002 00          nop            │"
 
-keys Escape
-wait_for "Конец pаботы"
-keys Enter
-for _ in $(seq 100); do [ -s "$work/rc.txt" ] && break; sleep 0.1; done
-[ "$(cat "$work/rc.txt" 2>/dev/null)" = rc=0 ] || fail "exit code: $(cat "$work/rc.txt" 2>/dev/null)"
+leave
 echo "e2e program window: all passed"

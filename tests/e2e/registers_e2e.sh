@@ -11,10 +11,6 @@
 set -euo pipefail
 bin=$(readlink -f "${1:?usage: registers_e2e.sh path/to/z80model}")
 source "$(dirname "$0")/tmux_harness.sh"
-work=$(mktemp -d)
-trap 'stop; rm -rf "$work"' EXIT
-
-row() { pane_text | sed -n "${1}p"; }
 
 start "$work"
 wait_for " Модель Z80 "
@@ -58,9 +54,5 @@ wait_for "Ports"
 
 # 4. Out through the exit dialog.
 sleep 0.2
-keys Escape
-wait_for "Конец pаботы"
-keys Enter
-for _ in $(seq 100); do [ -s "$work/rc.txt" ] && break; sleep 0.1; done
-[ "$(cat "$work/rc.txt" 2>/dev/null)" = rc=0 ] || fail "exit code: $(cat "$work/rc.txt" 2>/dev/null)"
+leave
 echo "e2e registers, stack and ports windows: all passed"

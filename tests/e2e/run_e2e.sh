@@ -9,49 +9,23 @@
 # Usage: run_e2e.sh path/to/z80model
 set -euo pipefail
 bin=$(readlink -f "$1")
-work=$(mktemp -d)
-session="z80run$$"
-unset TMUX
-tm() { tmux -L "$session" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*"; echo "--- screen:"; tm capture-pane -p -t "$session" 2>/dev/null || true; exit 1; }
-screen_text() { tm capture-pane -p -t "$session"; }
-
-# Waits up to 10 s for a text on the pane.
-wait_for() {
-    for _ in $(seq 200); do
-        screen_text | grep -qF -- "$1" && return 0
-        sleep 0.05
-    done
-    fail "never saw: $1"
-}
-wait_gone() {
-    for _ in $(seq 200); do
-        screen_text | grep -qF -- "$1" || return 0
-        sleep 0.05
-    done
-    fail "still showing: $1"
-}
-keys() { tm send-keys -t "$session" "$@"; }
-type_text() { tm send-keys -t "$session" -l "$1"; }
+source "$(dirname "$0")/tmux_harness.sh"
 
 # The clock-state count on row 25.
-clock_count() { screen_text | sed -n 25p | sed -E 's/.*F10: *([0-9-]+) тактов.*/\1/'; }
+clock_count() { row 25 | sed -E 's/.*F10: *([0-9-]+) тактов.*/\1/'; }
 
-tm new-session -d -s "$session" -x 80 -y 25 -c "$work" \
-    "TERM=xterm-256color '$bin'; echo \"rc=\$?\" > rc.txt; sleep 30"
+start "$work"
 wait_for " Модель Z80 "
 
 # 1. The program, one instruction per line in the instruction field.
 keys M-3
 wait_for "До куpсоpа"
 keys C-Right
-type_text "in a,(10)"; keys Down; wait_for "0000 DB 10       in   A,(10)"
-type_text "out (11),a"; keys Down; wait_for "0002 D3 11       out  (11),A"
-type_text "halt"; keys Down; wait_for "0004 76          halt"
-type_text "nop"; keys Down; wait_for "0005 00          nop"
-type_text "jr 6"; keys Down; wait_for "0006 18 FE       jr   0006"
+keys -l "in a,(10)"; keys Down; wait_for "0000 DB 10       in   A,(10)"
+keys -l "out (11),a"; keys Down; wait_for "0002 D3 11       out  (11),A"
+keys -l "halt"; keys Down; wait_for "0004 76          halt"
+keys -l "nop"; keys Down; wait_for "0005 00          nop"
+keys -l "jr 6"; keys Down; wait_for "0006 18 FE       jr   0006"
 
 # 2. A breakpoint on the OUT, then run from 0000: the IN asks, the breakpoint stops.
 keys Up Up Up Up IC
@@ -60,10 +34,10 @@ keys C-F9
 wait_for "Адpес пуска пpогpаммы"
 keys Enter
 wait_for "Ввод из поpта: PC=0000, in   A,(10)"
-type_text "3C"; keys Enter
+keys -l "3C"; keys Enter
 wait_for "Останов по контpольной точке"
 wait_gone "Останов по контpольной точке"  # the notice closes by itself
-screen_text | grep -qF "0002 out  (11),A" || fail "trace does not end at the OUT"
+pane_text | grep -qF "0002 out  (11),A" || fail "trace does not end at the OUT"
 [ "$(clock_count)" = 11 ] || fail "clock count after the IN: $(clock_count)"
 
 # 3. On into the HALT.
@@ -78,15 +52,15 @@ wait_gone "Останов по команде HLT"
 # 4. The endless loop from 0006, stopped with Enter.
 keys C-F9
 wait_for "Адpес пуска пpогpаммы"
-type_text "6"; keys Enter
+keys -l "6"; keys Enter
 wait_for "INT=1"
 sleep 0.5
 keys Enter
 wait_for "До куpсоpа"
 count=$(clock_count)
 [ "$count" -gt 100000 ] || fail "the loop hardly ran: $count clock states"
-[ "$(screen_text | grep -cF '0006 jr   0006')" -ge 18 ] || fail "trace does not show the loop"
-screen_text | grep -qF "Останов по" && fail "a stop message after Enter"
+[ "$(pane_text | grep -cF '0006 jr   0006')" -ge 18 ] || fail "trace does not show the loop"
+pane_text | grep -qF "Останов по" && fail "a stop message after Enter"
 
 # 5. Break: ACC=00 on; leave, which saves the configuration.
 keys Escape
@@ -99,28 +73,18 @@ keys Down Enter
 wait_for "√ACC=00"
 keys Escape
 wait_gone "Условия останова"
-leave() {
-    keys Escape
-    wait_for "Конец pаботы"
-    keys Enter
-    for _ in $(seq 100); do [ -s "$work/rc.txt" ] && break; sleep 0.1; done
-    [ "$(cat "$work/rc.txt" 2>/dev/null)" = rc=0 ] || fail "exit code: $(cat "$work/rc.txt" 2>/dev/null)"
-    rm -f "$work/rc.txt"
-}
 leave
 [ "$(stat -c %s "$work/Config.z80")" = 725 ] || fail "Config.z80 not written"
 
 # The next start: a countdown to A = 0 stops on the saved condition at once.
-tm kill-session -t "$session"
-tm new-session -d -s "$session" -x 80 -y 25 -c "$work" \
-    "TERM=xterm-256color '$bin'; echo \"rc=\$?\" > rc.txt; sleep 30"
+start "$work"
 wait_for " Модель Z80 "
 keys M-3
 wait_for "До куpсоpа"
 keys C-Right
-type_text "ld a,3"; keys Down; wait_for "0000 3E 03       ld   A,03"
-type_text "dec a"; keys Down; wait_for "0002 3D          dec  A"
-type_text "jr 2"; keys Down; wait_for "0003 18 FD       jr   0002"
+keys -l "ld a,3"; keys Down; wait_for "0000 3E 03       ld   A,03"
+keys -l "dec a"; keys Down; wait_for "0002 3D          dec  A"
+keys -l "jr 2"; keys Down; wait_for "0003 18 FD       jr   0002"
 keys C-F9
 wait_for "Адpес пуска пpогpаммы"
 keys Enter

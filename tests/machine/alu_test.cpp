@@ -17,8 +17,8 @@ struct Model {
 };
 
 bool Same(const Result8& r, const Model& m) {
-    return r.value == m.value && r.flags.s == m.s && r.flags.z == m.z && r.flags.h == m.h &&
-           r.flags.pv == m.pv && r.flags.n == m.n && r.flags.c == m.c;
+    return r.value == m.value && r.flags().s == m.s && r.flags().z == m.z && r.flags().h == m.h &&
+           r.flags().pv == m.pv && r.flags().n == m.n && r.flags().c == m.c;
 }
 
 bool EvenOnes(int v) {
@@ -89,9 +89,9 @@ TEST(Alu, NegIsZeroMinusA) {
     for (int a = 0; a < 256; ++a) {
         const Result8 r = Sub8(0, static_cast<uint8_t>(a), 0);
         EXPECT_EQ(r.value, (256 - a) & 0xFF);
-        EXPECT_EQ(r.flags.h, (a & 0x0F) != 0) << a;
-        EXPECT_EQ(r.flags.pv, a == 0x80) << a;
-        EXPECT_EQ(r.flags.c, a != 0) << a;
+        EXPECT_EQ(r.flags().h, (a & 0x0F) != 0) << a;
+        EXPECT_EQ(r.flags().pv, a == 0x80) << a;
+        EXPECT_EQ(r.flags().c, a != 0) << a;
     }
 }
 
@@ -140,13 +140,13 @@ TEST(Alu, ShiftsAndRotates) {
 
 TEST(Alu, AccumulatorRotatesKeepSignZeroParity) {
     const Flags keep{1, 1, 1, 1, 1, 0};
-    const Result8 r = RotateA(0, 0x81, keep);  // RLCA
+    const Result8 r = RotateA(0, 0x81, Packed(keep));  // RLCA
     EXPECT_EQ(r.value, 0x03);
-    EXPECT_EQ(r.flags.c, 1);
-    EXPECT_EQ(r.flags.s + r.flags.z + r.flags.pv, 3);
-    EXPECT_EQ(r.flags.h + r.flags.n, 0);
-    EXPECT_EQ(RotateA(3, 0x01, Flags{0, 0, 0, 0, 0, 1}).value, 0x80);  // RRA pulls the old C in
-    EXPECT_EQ(RotateA(2, 0x80, Flags{0, 0, 0, 0, 0, 0}).value, 0x00);  // RLA
+    EXPECT_EQ(r.flags().c, 1);
+    EXPECT_EQ(r.flags().s + r.flags().z + r.flags().pv, 3);
+    EXPECT_EQ(r.flags().h + r.flags().n, 0);
+    EXPECT_EQ(RotateA(3, 0x01, Packed({0, 0, 0, 0, 0, 1})).value, 0x80);  // RRA pulls the old C in
+    EXPECT_EQ(RotateA(2, 0x80, Packed({0, 0, 0, 0, 0, 0})).value, 0x00);  // RLA
 }
 
 // DAA against the Z80's documented behaviour as three separate tables: the
@@ -177,7 +177,7 @@ TEST(Alu, DaaFollowsTheZ80ForEveryInput) {
             m.c = newC;
             const Flags in{
                 0, 0, static_cast<uint8_t>(h), 0, static_cast<uint8_t>(n), static_cast<uint8_t>(c)};
-            EXPECT_TRUE(Same(Daa(static_cast<uint8_t>(a), in), m))
+            EXPECT_TRUE(Same(Daa(static_cast<uint8_t>(a), Packed(in)), m))
                 << "a=" << a << " c=" << c << " h=" << h << " n=" << n;
         }
 }
@@ -198,29 +198,30 @@ TEST(Alu, SixteenBitAddAndSubtract) {
                         const int ssum = static_cast<int16_t>(x) + static_cast<int16_t>(p) + carry;
                         const int sdiff = static_cast<int16_t>(x) - static_cast<int16_t>(p) - carry;
 
-                        const Result16 add = Add16(ux, up, keep);
+                        const Result16 add = Add16(ux, up, Packed(keep));
                         ASSERT_EQ(add.value, (x + p) & 0xFFFF);
-                        ASSERT_EQ(add.flags.c, x + p > 0xFFFF);
-                        ASSERT_EQ(add.flags.h, (((x ^ p ^ (x + p)) >> 12) & 1) != 0);
-                        ASSERT_EQ(add.flags.n, 0);
-                        ASSERT_TRUE(add.flags.s == 1 && add.flags.z == 0 && add.flags.pv == 1);
+                        ASSERT_EQ(add.flags().c, x + p > 0xFFFF);
+                        ASSERT_EQ(add.flags().h, (((x ^ p ^ (x + p)) >> 12) & 1) != 0);
+                        ASSERT_EQ(add.flags().n, 0);
+                        ASSERT_TRUE(add.flags().s == 1 && add.flags().z == 0 &&
+                                    add.flags().pv == 1);
 
                         const Result16 adc = Adc16(ux, up, uc);
                         ASSERT_EQ(adc.value, sum & 0xFFFF);
-                        ASSERT_EQ(adc.flags.c, sum > 0xFFFF);
-                        ASSERT_EQ(adc.flags.h, (((x ^ p ^ sum) >> 12) & 1) != 0);
-                        ASSERT_EQ(adc.flags.pv, ssum < -32768 || ssum > 32767);
-                        ASSERT_EQ(adc.flags.s, (sum >> 15) & 1);
-                        ASSERT_EQ(adc.flags.z, (sum & 0xFFFF) == 0);
-                        ASSERT_EQ(adc.flags.n, 0);
+                        ASSERT_EQ(adc.flags().c, sum > 0xFFFF);
+                        ASSERT_EQ(adc.flags().h, (((x ^ p ^ sum) >> 12) & 1) != 0);
+                        ASSERT_EQ(adc.flags().pv, ssum < -32768 || ssum > 32767);
+                        ASSERT_EQ(adc.flags().s, (sum >> 15) & 1);
+                        ASSERT_EQ(adc.flags().z, (sum & 0xFFFF) == 0);
+                        ASSERT_EQ(adc.flags().n, 0);
 
                         const Result16 sbc = Sbc16(ux, up, uc);
                         ASSERT_EQ(sbc.value, diff & 0xFFFF);
-                        ASSERT_EQ(sbc.flags.c, diff < 0);
-                        ASSERT_EQ(sbc.flags.h, (((x ^ p ^ diff) >> 12) & 1) != 0);
-                        ASSERT_EQ(sbc.flags.pv, sdiff < -32768 || sdiff > 32767);
-                        ASSERT_EQ(sbc.flags.s, (diff >> 15) & 1);
-                        ASSERT_EQ(sbc.flags.z, (diff & 0xFFFF) == 0);
-                        ASSERT_EQ(sbc.flags.n, 1);
+                        ASSERT_EQ(sbc.flags().c, diff < 0);
+                        ASSERT_EQ(sbc.flags().h, (((x ^ p ^ diff) >> 12) & 1) != 0);
+                        ASSERT_EQ(sbc.flags().pv, sdiff < -32768 || sdiff > 32767);
+                        ASSERT_EQ(sbc.flags().s, (diff >> 15) & 1);
+                        ASSERT_EQ(sbc.flags().z, (diff & 0xFFFF) == 0);
+                        ASSERT_EQ(sbc.flags().n, 1);
                     }
 }

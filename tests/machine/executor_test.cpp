@@ -37,7 +37,7 @@ class ExecutorTest : public ::testing::Test {
     }
     // Runs one step and returns its clock states.
     static uint32_t StepStates() {
-        const uint32_t before = tStateCounter;
+        const TStateCounter before = tStateCounter;
         Step();
         return tStateCounter - before;
     }

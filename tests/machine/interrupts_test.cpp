@@ -40,7 +40,7 @@ class InterruptTest : public ::testing::Test {
         machineState.pc = at;
     }
     static uint32_t StepStates() {
-        const uint32_t before = tStateCounter;
+        const TStateCounter before = tStateCounter;
         Step();
         return tStateCounter - before;
     }

@@ -148,15 +148,14 @@ RunResult RunOnMachine(const Image& image) {
     machineState.pc = LoadAddress;
     machineState.intLine = false;  // it runs DI ... EI around every test
     RunResult result;
-    uint32_t lastCount = tStateCounter;
+    TStateCounter lastCount = tStateCounter;
     for (;;) {
         const uint16_t pc = machineState.pc;
         if (pc == 0x0000) break;
         if (pc == 0x0005) ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, result.output);
         Step();
         ++result.steps;
-        // The counter is 32 bits and wraps; one step adds far less than 2^32.
-        result.tStates += static_cast<uint32_t>(tStateCounter - lastCount);
+        result.tStates += tStateCounter - lastCount;
         lastCount = tStateCounter;
         if (runStatus.undefinedOpcode) {
             result.output += "\nundefined opcode\n";

@@ -39,14 +39,16 @@ TEST_F(MainScreenTest, StatusLineShowsTheLoadedFile) {
 
 TEST_F(MainScreenTest, ClockCountIsSignedAndRightAligned) {
     struct Case {
-        uint32_t count;
+        machine::TStateCounter count;
         const char* shown;
     };
+    // Past 2^31 the count stays positive: the counter is 64 bits wide.
     const Case cases[] = {
         {0, "              0"},
         {1234567, "        1234567"},
-        {0xFFFFFFFF, "             -1"},
-        {0x80000000, "    -2147483648"},
+        {0xFFFFFFFF, "     4294967295"},
+        {0x80000000, "     2147483648"},
+        {999999999999999, "999999999999999"},
     };
     for (const Case& c : cases) {
         machine::tStateCounter = c.count;

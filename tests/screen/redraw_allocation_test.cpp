@@ -3,8 +3,6 @@
 // counted, so a redraw or a key press that allocates shows up as a difference.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "machine/machine_state.h"
@@ -13,24 +11,11 @@
 #include "screen/ports_window.h"
 #include "screen/registers_window.h"
 #include "screen/stack_window.h"
+#include "support/allocation_counter.h"
 
 namespace {
-long allocations = 0;
-}
 
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
+using support::AllocationsDuring;
 
 class RedrawAllocationTest : public ::testing::Test {
   protected:
@@ -40,31 +25,24 @@ class RedrawAllocationTest : public ::testing::Test {
         screen::DrawRegisterLabels();
         screen::DrawStackFrame();
     }
-    // Allocations made while fn runs.
-    template <typename F>
-    long Counted(F fn) {
-        const long before = allocations;
-        fn();
-        return allocations - before;
-    }
     // Allocations of one run of a window over the script, the script queued
     // beforehand.
     template <typename F>
     long CountedRun(std::string_view script, F run) {
         session.Keys(script);
-        return Counted(run);
+        return AllocationsDuring(run);
     }
     platform::HeadlessSession session;
 };
 
 TEST_F(RedrawAllocationTest, RedrawsAllocateNothing) {
     // The counter itself sees allocations.
-    EXPECT_EQ(Counted([] { ::operator delete(::operator new(16)); }), 1);
+    EXPECT_EQ(AllocationsDuring([] { ::operator delete(::operator new(16)); }), 1);
     machine::machineState.sp = 0x8000;
-    EXPECT_EQ(Counted([] { screen::DrawRegisterValues(); }), 0);
-    EXPECT_EQ(Counted([] { screen::DrawFlagFields(); }), 0);
-    EXPECT_EQ(Counted([] { screen::ShowStackAtSp(); }), 0);
-    EXPECT_EQ(Counted([] { screen::DrawStackLines(0xFFED); }), 0);
+    EXPECT_EQ(AllocationsDuring([] { screen::DrawRegisterValues(); }), 0);
+    EXPECT_EQ(AllocationsDuring([] { screen::DrawFlagFields(); }), 0);
+    EXPECT_EQ(AllocationsDuring([] { screen::ShowStackAtSp(); }), 0);
+    EXPECT_EQ(AllocationsDuring([] { screen::DrawStackLines(0xFFED); }), 0);
 }
 
 TEST_F(RedrawAllocationTest, KeyPressesAllocateNothing) {

@@ -6,30 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 
 #include "platform/test_support.h"
+#include "support/allocation_counter.h"
 #include "ui/file_picker.h"
 #include "ui/hex_grid.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/menu.h"
-
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace ui {
 namespace {
@@ -48,9 +32,7 @@ std::string Repeat(std::string_view word, int times) {
 template <typename Run>
 long AllocationsFor(std::string_view words, int times, std::string_view ending, Run run) {
     HeadlessSession session(Repeat(words, times) + std::string(ending));
-    const long before = allocations;
-    run();
-    return allocations - before;
+    return support::AllocationsDuring(run);
 }
 
 TEST(KeyLoops, AllocateNothingPerKeyPress) {
