@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "files/config_record.h"
 #include "files/program_files.h"
@@ -88,6 +90,33 @@ bool EditInInputBox(std::string_view title, std::string& text, const ui::KeySet&
     box.Close();
     if (edited != text.substr(0, InputFieldWidth)) text = edited;
     return ending == key::Enter;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+        if (x != y && ui::UpperCaseKey(x) != ui::UpperCaseKey(y)) return false;
+    }
+    return true;
+}
+
+// The command line gets ".HEX" added while files here are mostly "name.hex": a name
+// that does not exist as given means the one file of its directory that matches it
+// but for letter case. With two such files neither is picked.
+std::filesystem::path MatchIgnoringCase(const std::filesystem::path& path) {
+    if (platform::FileExists(path.string())) return path;
+    const std::filesystem::path parent = path.parent_path();
+    std::vector<platform::DirEntry> entries;
+    if (!platform::ListDirectory(parent.empty() ? "." : parent.string(), entries)) return path;
+    const std::string wanted = path.filename().string();
+    const platform::DirEntry* match = nullptr;
+    for (const platform::DirEntry& entry : entries) {
+        if (entry.isDirectory || !SameIgnoringCase(entry.name, wanted)) continue;
+        if (match != nullptr) return path;
+        match = &entry;
+    }
+    return match == nullptr ? path : parent / match->name;
 }
 
 void ReportLoad(LoadOutcome outcome, bool silent) {
@@ -223,7 +252,8 @@ void LoadProgramFile() {
         path = selected;
         programFileName = Cut(platform::Utf8ToCp866(FileNamePart(selected)), screen::FileNameLimit);
     } else {
-        path = DiskPath(programFileName);
+        path = MatchIgnoringCase(DiskPath(programFileName));
+        programFileName = Cut(platform::Utf8ToCp866(path.string()), screen::FileNameLimit);
     }
 
     bool opened = false;
@@ -257,6 +287,12 @@ void SaveProgramFile(bool textListing) {
         const std::size_t dot = ExtensionDot(name);
         if (dot != std::string::npos) name.resize(dot);
         name += ".txt";
+    } else if (const std::size_t dot = ExtensionDot(name); dot != std::string::npos &&
+                                                           name.size() - dot == 4 &&
+                                                           UpperExtension(name) == "LST") {
+        // W writes Intel HEX here, and the loader reads an .lst name as a listing: the
+        // listing just loaded would be replaced by a file it can no longer read.
+        name.replace(dot + 1, std::string::npos, "HEX");
     }
     if (PromptSaveFileName(name)) {
         const SaveFormat format = SaveFormatOf(name, textListing);

@@ -166,10 +166,11 @@ bool ReadIntelHex(std::istream& in) {
     return !loadErrors.structureError && !loadErrors.checksumError;
 }
 
-void ReadAssemblerListing(std::istream& in) {
+bool ReadAssemblerListing(std::istream& in) {
     constexpr std::size_t MaxWords = 10;
     constexpr std::size_t WordLimit = 16;
     constexpr std::size_t MaxCodeBytes = 4;
+    bool codeLineFound = false;
     std::string line;
     while (ReadLine(in, line, TextLineLimit)) {
         std::string_view text = line;
@@ -188,6 +189,7 @@ void ReadAssemblerListing(std::istream& in) {
         if (!parsed) continue;
         const uint16_t address = *parsed;
         WidenRange(address, address);
+        codeLineFound = true;
 
         for (std::size_t k = 2; k < words.size(); ++k) {
             // NOTE: a lone ":" would make a label without a name; it is not taken.
@@ -204,6 +206,7 @@ void ReadAssemblerListing(std::istream& in) {
         }
     }
     ShowSymbolsWhenAny();
+    return codeLineFound;
 }
 
 std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePath) {
@@ -314,7 +317,12 @@ LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
     bool ok = true;
     switch (kind) {
         case ProgramKind::binaryImage: ReadBinaryImage(in); break;
-        case ProgramKind::assemblerListing: ReadAssemblerListing(in); break;
+        case ProgramKind::assemblerListing:
+            // Not one numbered line with an address: whatever this file is (Intel HEX
+            // saved under an .lst name, say), nothing was loaded from it.
+            ok = ReadAssemblerListing(in);
+            if (!ok) loadErrors.structureError = true;
+            break;
         case ProgramKind::intelHex: ok = ReadIntelHex(in); break;
     }
     in.close();

@@ -19,9 +19,9 @@ struct ProgramRange {
 };
 inline ProgramRange programRange{.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
 
-// Set only by the Intel HEX reader; the load command clears them before each load.
+// Set by the readers; the load command clears them before each load.
 struct LoadErrors {
-    bool structureError;  // a line did not begin with ":"
+    bool structureError;  // a HEX line did not begin with ":", a listing had no code line
     bool checksumError;   // a data record's checksum did not match
 };
 inline LoadErrors loadErrors{};
@@ -39,7 +39,8 @@ constexpr std::size_t SymbolLineLimit = 20;
 void ReadBinaryImage(std::istream& in);
 // False when a structure or checksum error was found (see loadErrors).
 bool ReadIntelHex(std::istream& in);
-void ReadAssemblerListing(std::istream& in);
+// False when no line carried a line number and an address.
+bool ReadAssemblerListing(std::istream& in);
 // The program's path with its extension replaced by "sym".
 std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePath);
 // Silent when the symbol file is missing or unreadable.

@@ -204,8 +204,12 @@ bool TerminalPlatform::Start(std::string& error) {
 
     restoreLength = 0;
     AppendCapability("sgr0");
+    // Blank the alternate screen before leaving it: a terminal resized meanwhile
+    // (tmux) may carry what it still shows over into the user's own screen.
+    AppendCapability("clear");
     AppendCapability("cnorm");
     AppendCapability("rmcup");
+    AppendCapability("clear");
 
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
@@ -242,8 +246,21 @@ void TerminalPlatform::Stop() {
     started = false;
     if (&CurrentPlatform() == this) InstallPlatform(nullptr);
     if (!suspended) {
+        // Leave the alternate screen blank and plain, as the signal path does: when
+        // the size changed since it was entered, some terminals copy its rows into
+        // the screen the shell gets back.
+        attrset(A_NORMAL);
+        clear();
+        refresh();
         curs_set(1);
         endwin();
+    }
+    // The screen the user gets back is a clear one: what a shell started from here
+    // wrote on it is no part of the session that continues.
+    if (char* clear = tigetstr(const_cast<char*>("clear"));
+        clear != nullptr && clear != reinterpret_cast<char*>(-1)) {
+        std::fputs(clear, stdout);
+        std::fflush(stdout);
     }
     delscreen(term);
     term = nullptr;

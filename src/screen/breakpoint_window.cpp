@@ -75,9 +75,10 @@ void RunBreakpointWindow() {
             changed = true;
         }
     } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
-    if (changed) RefreshListing();
     if (pendingKey == keys::Esc || pendingKey == keys::CtrlF8) pendingKey = 0;
     breakpointWindow.Close();
+    // After the close: the background it puts back still holds the old markers.
+    if (changed) RefreshListing();
 }
 
 void RunConditionsWindow(uint8_t& key) {

@@ -45,6 +45,10 @@ constexpr unsigned StepDelayMs = 200;
 ui::KeyHint stopHint;
 ui::KeyHint intHint;
 ui::KeyHint nmiHint;
+// Whether rows 23-24 show the run status, and the INT digit they show: the line also
+// drops without F1 (Esc at the vector prompt), and the hint has to follow.
+bool runStatusShown = false;
+bool shownIntLine = false;
 
 bool TraceShown() {
     return !z80text::symbolsShown;
@@ -96,7 +100,10 @@ void ShowStep() {
     if (TraceShown()) PaintTraceLine(traceRow + 1, Attribute(White, Blue));
     if (traceRow > LastTraceRow) {
         if (TraceShown()) platform::ScrollUp({w.x1 + 1, w.y1 + 2, w.x2 - 1, w.y1 + 20});
-        traceRing.traceFirstShown = RingIndex(traceRing.traceFirstShown + 1);
+        // A halted step records nothing: moving the first shown entry on would leave
+        // a redrawn window ending short of the instruction that runs next.
+        if (RingIndex(traceRing.head - traceRing.traceFirstShown) > ShownTraceEntries)
+            traceRing.traceFirstShown = RingIndex(traceRing.traceFirstShown + 1);
         traceRow = LastTraceRow;
     }
     if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, Attribute(White, Blue));
@@ -145,6 +152,8 @@ void DrawRunStatus() {
     stopHint.Init("Enter", " Останов "_cp866, 5);
     intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machineState.intLine) + " ", 17);
     nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machineState.nmiLine) + " ", 27);
+    runStatusShown = true;
+    shownIntLine = machineState.intLine;
 }
 
 void HandleRunKey(uint8_t key) {
@@ -198,6 +207,7 @@ void RunFree() {
 }
 
 void ReportStop(int kind, uint16_t savedSP) {
+    runStatusShown = false;
     FollowPc();
     if (machineState.sp != savedSP) {
         SetStackTopFromSp();
@@ -314,6 +324,7 @@ bool PromptInterruptVector(uint16_t& vector) {
 void ShowInterruptMoment() {
     DrawRegisterValues();
     FollowPc();
+    if (runStatusShown && machineState.intLine != shownIntLine) DrawRunStatus();
 }
 
 void InstallRunHooks() {

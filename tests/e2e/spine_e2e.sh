@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Start-up and exit of the real binary in a real terminal (tmux, 80 x 25):
 #   1. no Config.z80: the main screen appears; Esc, Enter on "Конец pаботы"
-#      ends with code 0, a 725-byte Config.z80 and the terminal restored;
+#      ends with code 0, a 725-byte Config.z80 and the terminal restored and clear;
 #   2. Ctrl-C inside the exit dialog and inside a value prompt: "Program
 #      terminated by user", code 0, no Config.z80, terminal restored;
-#   3. a program file named "prog" shows as prog.HEX in the saved configuration.
+#   3. a program file named "prog" shows as prog.HEX in the saved configuration;
+#   4. started in a 60 x 20 terminal, then enlarged: after the exit (dialog or
+#      Ctrl-C) the shell's screen holds none of the debugger's rows.
 # Usage: spine_e2e.sh path/to/z80model
 set -euo pipefail
 bin=$(readlink -f "$1")
@@ -33,8 +35,8 @@ wait_file() {
 start() {
     local dir=$1; shift
     mkdir -p "$dir"
-    tmux new-session -d -s "$session" -x 80 -y 25 -c "$dir" \
-        "TERM=xterm-256color '$bin' $*; echo \"rc=\$?\" > rc.txt; stty -a > stty.txt; sleep 30"
+    tmux new-session -d -s "$session" -x "${cols:-80}" -y "${rows:-25}" -c "$dir" \
+        "${before:-true}; TERM=xterm-256color '$bin' $*; echo \"rc=\$?\" > rc.txt; stty -a > stty.txt; sleep 30"
 }
 
 stop() { tmux kill-session -t "$session" 2>/dev/null || true; }
@@ -52,9 +54,9 @@ check_terminal_restored() {
 "$bin" --help </dev/null | grep -q "Usage: z80model \[program-file\]" || fail "--help"
 "$bin" --version </dev/null | grep -qE "^z80model [0-9]" || fail "--version"
 
-# 1. Normal exit through the exit dialog.
+# 1. Normal exit through the exit dialog; the screen the shell gets back is clear.
 d="$work/normal"
-start "$d"
+before="echo LEFT-BEFORE-START" start "$d"
 wait_for " Модель Z80 "
 wait_for "F3:[Sym Off]"
 tmux send-keys -t "$session" Escape
@@ -64,6 +66,7 @@ wait_file "$d/rc.txt"
 [ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code: $(cat "$d/rc.txt")"
 [ "$(stat -c %s "$d/Config.z80")" = 725 ] || fail "Config.z80 is not 725 bytes"
 check_terminal_restored "$d"
+! tmux capture-pane -p -t "$session" | grep -q LEFT-BEFORE-START || fail "screen not cleared at exit"
 stop
 
 # 2. Ctrl-C inside a dialog ends at once, writing nothing.
@@ -106,6 +109,24 @@ for name in prog dir.d/prog; do
     # programFileName: a length byte at offset 82, then the characters.
     saved=$(dd if="$d/Config.z80" bs=1 skip=83 count=$(( ${#name} + 4 )) 2>/dev/null)
     [ "$saved" = "$name.HEX" ] || fail "saved name '$saved' for '$name'"
+    stop
+done
+
+# 4. A start in a terminal too small, enlarged before the exit.
+for ending in Enter C-c; do
+    d="$work/small-$ending"
+    cols=60 rows=20 start "$d"
+    wait_for "Terminal too small"
+    tmux resize-window -t "$session" -x 80 -y 25
+    wait_for " Модель Z80 "
+    tmux send-keys -t "$session" Escape
+    wait_for "Конец pаботы"
+    tmux send-keys -t "$session" "$ending"
+    wait_file "$d/rc.txt"
+    check_terminal_restored "$d"
+    if tmux capture-pane -p -t "$session" | grep -qE "Конец pаботы|PC=|Pегистpы|nop"; then
+        fail "debugger rows left on the shell's screen after $ending"
+    fi
     stop
 done
 

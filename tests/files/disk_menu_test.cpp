@@ -189,6 +189,22 @@ TEST_F(DiskMenuTest, IntelHexErrorsAreReportedAndTheRangeBecomesTheFirst4K) {
     }
 }
 
+TEST_F(DiskMenuTest, AListingWithoutACodeLineIsAStructureError) {
+    // Intel HEX under an .lst name, and a listing of nothing but its heading.
+    for (const std::string& contents :
+         {HexRecord(0x0000, {0x3E, 0x05}) + EndRecord, std::string("Z80 assembler\r\n\r\n")}) {
+        SCOPED_TRACE(contents);
+        WriteFileBytes(dir / "A.LST", contents);
+        ShowDirectory();
+        keyboard.screens.clear();
+        RunMenu("Right Enter Esc");
+        EXPECT_TRUE(Shown("Ошибка стpуктуpы файла"));
+        EXPECT_FALSE(Shown("загpужен"));
+        EXPECT_EQ(files::programRange.rangeStart, 0x0000);
+        EXPECT_EQ(files::programRange.rangeEnd, 0x0FFF);
+    }
+}
+
 TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
     WriteFileBytes(dir / "A.BIN", std::string("\x3E\x05", 2));
     WriteFileBytes(dir / "A.LST", "0002   0000 3E 05       start:  ld a,5\r\n");
@@ -224,6 +240,27 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
               ":00000001FF\r\n");
     EXPECT_EQ(screen::programFileName, "PROG.HEX");
     EXPECT_FALSE(screen::programLoaded);
+}
+
+TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {
+    for (const char* name : {"count.lst", "C.LST", "m.Lst"}) {
+        SCOPED_TRACE(name);
+        const std::string stem = std::string(name).substr(0, std::string(name).find('.'));
+        WriteFileBytes(dir / name, "0002   0000 3E 05       start:  ld a,5\r\n");
+        ShowDirectory();
+        machine::WriteByte(0x0000, 0x3E);
+        machine::WriteByte(0x0001, 0x05);
+        files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+        screen::programFileName = name;
+        keyboard.screens.clear();
+
+        RunMenu("W Enter Enter Esc");
+
+        EXPECT_TRUE(Shown("Файл " + stem + ".HEX записан"));
+        EXPECT_EQ(ReadFileBytes(dir / (stem + ".HEX")), ":020000003E05BB\r\n:00000001FF\r\n");
+        EXPECT_EQ(ReadFileBytes(dir / name), "0002   0000 3E 05       start:  ld a,5\r\n");
+        EXPECT_EQ(screen::programFileName, stem + ".HEX");
+    }
 }
 
 TEST_F(DiskMenuTest, TextListingOffersTheTxtName) {
@@ -362,6 +399,27 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     EXPECT_EQ(screen::programFileName, "PROG.HEX");
     EXPECT_EQ(machine::machineState.pc, 0x0000);
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
+}
+
+TEST_F(DiskMenuTest, TheSilentLoadFindsTheOneFileThatDiffersOnlyInCase) {
+    WriteFileBytes(dir / "prog.hex", HexRecord(0x0000, {0xC3, 0x00, 0x01}) + EndRecord);
+    WriteFileBytes(dir / "Two.hex", EndRecord);
+    WriteFileBytes(dir / "TWO.hex", EndRecord);
+    screen::BuildScreenWindows();
+    ShowDirectory();
+    screen::commandLineFile = true;
+    screen::programFileName = (dir / "PROG.HEX").string();
+    RunMenu("");
+    EXPECT_EQ(machine::ReadByte(0x0000), 0xC3);
+    EXPECT_EQ(screen::programFileName, "prog.hex");
+    EXPECT_TRUE(screen::programLoaded);
+
+    // Two candidates: neither is the one meant.
+    screen::commandLineFile = true;
+    screen::programFileName = (dir / "two.HEX").string();
+    RunMenu("Enter");
+    EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
+    EXPECT_EQ(screen::programFileName, "two.HEX");
 }
 
 TEST_F(DiskMenuTest, TheSilentLoadStillReportsErrors) {

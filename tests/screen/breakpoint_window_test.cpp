@@ -12,6 +12,7 @@
 #include "platform/keys.h"
 #include "platform/test_support.h"
 #include "run_fixture.h"
+#include "screen/main_screen.h"
 #include "screen/session.h"
 #include "screen/stop_test.h"
 #include "z80text/symbol_table.h"
@@ -76,6 +77,20 @@ TEST_F(BreakpointWindowTest, ClosingPutsTheScreenBack) {
     session.Keys("Esc");
     screen::RunBreakpointWindow();
     EXPECT_EQ(platform::ScreenText(), before);
+}
+
+TEST_F(BreakpointWindowTest, TheListingUnderTheWindowShowsTheChangedMarkerAfterClosing) {
+    SetBreakpoint(0x000B, true);
+    screen::DrawMainScreen();
+    screen::RefreshMainScreen();
+    int row = 0;  // the listing line of 000A, one that the window covers
+    for (int r = 9; r <= 14; ++r)
+        if (platform::RowText(r, 39, 42) == "000A") row = r;
+    ASSERT_NE(row, 0) << platform::ScreenText();
+    session.Keys("0A Ins 0B Ins Esc");  // set one marker, clear another
+    screen::RunBreakpointWindow();
+    EXPECT_EQ(platform::CharacterAt(38, row), 0x10) << platform::ScreenText();
+    EXPECT_EQ(platform::CharacterAt(38, row + 1), ' ') << platform::ScreenText();
 }
 
 TEST_F(BreakpointWindowTest, GridMarkerFollowsTheMap) {

@@ -11,6 +11,7 @@
 #include "run_fixture.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
+#include "screen/trace_window.h"
 #include "ui/hex_text.h"
 
 namespace {
@@ -138,6 +139,8 @@ TEST_F(InterruptPromptTest, EscAtTheVectorPromptWithdrawsTheRequestWithoutEnding
     EXPECT_FALSE(machineState.intLine);
     EXPECT_TRUE(machineState.halted);  // the run went on to the HALT
     EXPECT_EQ(machineState.pc, 0x0103);
+    // The run status follows the lowered line, as it does after F1.
+    EXPECT_NE(platform::RowText(24).find("INT=0"), std::string::npos) << platform::RowText(24);
 }
 
 TEST_F(InterruptPromptTest, F1InAFreeRunRaisesIntWithTheIm1Vector) {
@@ -370,6 +373,19 @@ TEST_F(GoTest, SingleStepsScrollTheTraceWindowKeepingTheNewestAtTheBottom) {
 }
 
 using NstepTest = RunFixture;
+
+TEST_F(NstepTest, HaltedStepsLeaveTheRedrawnTraceEndingWithTheNextInstruction) {
+    Load(0x0100, {});  // NOPs up to the HALT at 0119
+    WriteByte(0x0119, 0x76);
+    for (int k = 0; k < 26; ++k) screen::RunCommand(3);
+    ASSERT_TRUE(machineState.halted);
+    session.Keys("5 Enter");
+    screen::RunCommand(6);  // five steps that record nothing
+    EXPECT_EQ((traceRing.head - traceRing.traceFirstShown) & 1023, 18);
+    screen::DrawTraceWindow();
+    EXPECT_EQ(platform::RowText(21, 17, 21), "011A ") << platform::ScreenText();
+    EXPECT_EQ(platform::RowText(20, 17, 21), "0119 ") << platform::ScreenText();
+}
 
 TEST_F(NstepTest, CountZeroRuns65536Steps) {
     // Memory is all NOPs: 65,536 of them bring PC round to 0000.
