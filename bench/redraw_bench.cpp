@@ -19,20 +19,10 @@
 #include "screen/stack_window.h"
 #include "support/allocation_counter.h"
 #include "z80text/symbol_table.h"
+#include "sample_code.h"
 
 namespace {
 
-// A mix of short and long instructions, repeated through the listed memory.
-const uint8_t Code[] = {
-    0x21, 0x34, 0x12,        // ld   HL,1234
-    0xCD, 0x00, 0x80,        // call 8000
-    0xDD, 0x36, 0x05, 0x67,  // ld   (IX+05),67
-    0x18, 0xFE,              // jr   ...
-    0x3A, 0x00, 0x90,        // ld   A,(9000)
-    0xFD, 0xCB, 0x05, 0x46,  // bit  0,(IY+05)
-    0x78,                    // ld   A,B
-    0xC3, 0x00, 0x00,        // jp   0000
-};
 
 void Refresh() {
     screen::RefreshListing();
@@ -79,7 +69,7 @@ int main() {
     platform::InstallPlatform(&headless);
     machine::InitialiseMachine();
     for (unsigned a = 0; a < 0x10000; ++a)
-        machine::WriteByte(static_cast<uint16_t>(a), Code[a % sizeof(Code)]);
+        machine::WriteByte(static_cast<uint16_t>(a), bench::SampleCode[a % sizeof(bench::SampleCode)]);
     machine::machineState.sp = 0x0800;
     screen::SetStackTopFromSp();
     screen::BuildScreenWindows();

@@ -10,20 +10,10 @@
 #include "z80text/disassembler.h"
 #include "z80text/line_assembler.h"
 #include "z80text/symbol_table.h"
+#include "sample_code.h"
 
 namespace {
 
-// A mix of short and long forms, 20 lines' worth, repeated through memory.
-const uint8_t Code[] = {
-    0x21, 0x34, 0x12,        // ld   HL,1234
-    0xCD, 0x00, 0x80,        // call 8000
-    0xDD, 0x36, 0x05, 0x67,  // ld   (IX+05),67
-    0x18, 0xFE,              // jr   ...
-    0x3A, 0x00, 0x90,        // ld   A,(9000)
-    0xFD, 0xCB, 0x05, 0x46,  // bit  0,(IY+05)
-    0x78,                    // ld   A,B
-    0xC3, 0x00, 0x00,        // jp   0000
-};
 
 double NanosecondsPerRedraw(int redraws) {
     size_t sink = 0;
@@ -55,7 +45,7 @@ double NanosecondsPerLine() {
 
 int main() {
     for (size_t i = 0; i < 0x1000; ++i) {
-        machine::WriteByte(static_cast<uint16_t>(i), Code[i % sizeof(Code)]);
+        machine::WriteByte(static_cast<uint16_t>(i), bench::SampleCode[i % sizeof(bench::SampleCode)]);
     }
     constexpr int Redraws = 20000;
 
