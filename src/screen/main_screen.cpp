@@ -109,7 +109,7 @@ void ResetProcessor(bool beep) {
     machine::tStateCounter = 0;
     machine::traceRing.head = 0;
     machine::traceRing.count = 0;
-    machine::traceRing.traceFirstShown = 0;
+    traceView.traceFirstShown = 0;
     SetStackTopFromSp();
     displayStale = true;
     viewAddress = 0;

@@ -45,10 +45,6 @@ constexpr unsigned StepDelayMs = 200;
 ui::KeyHint stopHint;
 ui::KeyHint intHint;
 ui::KeyHint nmiHint;
-// Whether rows 23-24 show the run status, and the INT digit they show: the line also
-// drops without F1 (Esc at the vector prompt), and the hint has to follow.
-bool runStatusShown = false;
-bool shownIntLine = false;
 
 bool TraceShown() {
     return !z80text::symbolsShown;
@@ -89,8 +85,8 @@ void PrepareRun(uint16_t& savedSP) {
     const uint16_t shown =
         traceRing.count > ShownTraceEntries ? ShownTraceEntries : traceRing.count;
     const uint16_t first = RingIndex(traceRing.head - shown);
-    if (first != traceRing.traceFirstShown) {
-        traceRing.traceFirstShown = first;
+    if (first != traceView.traceFirstShown) {
+        traceView.traceFirstShown = first;
         DrawTraceLines(first);
     }
 }
@@ -102,8 +98,8 @@ void ShowStep() {
         if (TraceShown()) platform::ScrollUp({w.x1 + 1, w.y1 + 2, w.x2 - 1, w.y1 + 20});
         // A halted step records nothing: moving the first shown entry on would leave
         // a redrawn window ending short of the instruction that runs next.
-        if (RingIndex(traceRing.head - traceRing.traceFirstShown) > ShownTraceEntries)
-            traceRing.traceFirstShown = RingIndex(traceRing.traceFirstShown + 1);
+        if (RingIndex(traceRing.head - traceView.traceFirstShown) > ShownTraceEntries)
+            traceView.traceFirstShown = RingIndex(traceView.traceFirstShown + 1);
         traceRow = LastTraceRow;
     }
     if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, Attribute(White, Blue));
@@ -152,8 +148,8 @@ void DrawRunStatus() {
     stopHint.Init("Enter", " Останов "_cp866, 5);
     intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machineState.intLine) + " ", 17);
     nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machineState.nmiLine) + " ", 27);
-    runStatusShown = true;
-    shownIntLine = machineState.intLine;
+    runView.runStatusShown = true;
+    runView.shownIntLine = machineState.intLine;
 }
 
 void HandleRunKey(uint8_t key) {
@@ -168,9 +164,9 @@ void HandleRunKey(uint8_t key) {
 
 void EndRun() {
     running = false;
-    const uint16_t distance = RingIndex(traceRing.head - traceRing.traceFirstShown);
+    const uint16_t distance = RingIndex(traceRing.head - traceView.traceFirstShown);
     if (distance > ShownTraceEntries) {
-        traceRing.traceFirstShown = RingIndex(traceRing.head - ShownTraceEntries);
+        traceView.traceFirstShown = RingIndex(traceRing.head - ShownTraceEntries);
         traceRow = 20;
     } else {
         traceRow = static_cast<uint8_t>(distance + 2);
@@ -207,7 +203,7 @@ void RunFree() {
 }
 
 void ReportStop(int kind, uint16_t savedSP) {
-    runStatusShown = false;
+    runView.runStatusShown = false;
     FollowPc();
     if (machineState.sp != savedSP) {
         SetStackTopFromSp();
@@ -324,7 +320,7 @@ bool PromptInterruptVector(uint16_t& vector) {
 void ShowInterruptMoment() {
     DrawRegisterValues();
     FollowPc();
-    if (runStatusShown && machineState.intLine != shownIntLine) DrawRunStatus();
+    if (runView.runStatusShown && machineState.intLine != runView.shownIntLine) DrawRunStatus();
 }
 
 void InstallRunHooks() {

@@ -5,15 +5,27 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/trace_window.h"
+
 namespace screen {
 
-// The trace window's line counter: the current PC's line is on window row
-// traceRow + 1. Reset puts it back to 2.
-inline uint8_t traceRow = 2;
-// A free run is in progress; EndRun clears it.
-inline bool running = false;
-// The length of an N-step run, kept for the next one; 0 means 65,536.
-inline uint16_t stepCount = 0x0012;
+// The state the run commands keep between commands.
+struct RunView {
+    // A free run is in progress; EndRun clears it.
+    bool running = false;
+    // The length of an N-step run, kept for the next one; 0 means 65,536.
+    uint16_t stepCount = 0x0012;
+    // Whether rows 23-24 show the run status, and the INT digit they show: the
+    // line also drops without F1 (Esc at the vector prompt), and the hint has to
+    // follow.
+    bool runStatusShown = false;
+    bool shownIntLine = false;
+};
+inline RunView runView;
+// Short names for the fields the windows and commands use.
+inline uint8_t& traceRow = traceView.traceRow;
+inline bool& running = runView.running;
+inline uint16_t& stepCount = runView.stepCount;
 
 // The free run and Over look at the keyboard once per this many steps: often
 // enough that Enter, Esc, F1 and F2 act within microseconds, rarely enough that
