@@ -91,9 +91,8 @@ CommandTable commands = {
 };
 
 void StartUp(const std::vector<std::string>& parameters) {
-    using screen::ColourPalette;
     screen::RestorePlainScreen();
-    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Blue]);
+    ui::SetColours(ui::Role::Text);
     platform::ClearRegion();
     tools::ShowTitleScreen();
     platform::ShowCursor(false);
@@ -108,7 +107,7 @@ void StartUp(const std::vector<std::string>& parameters) {
     machine::InitialiseMachine();
 
     platform::SetActiveRegion(platform::WholeScreen);
-    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Black]);
+    ui::SetColours(ui::Role::Plain);
     platform::ClearRegion();
     screen::DrawStatusLine();
     screen::DrawMainScreen();

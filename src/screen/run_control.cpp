@@ -97,7 +97,7 @@ void PrepareRun(uint16_t& savedSP) {
 
 void ShowStep() {
     const ui::WindowLayout& w = TraceWindow.layout;
-    if (TraceShown()) PaintTraceLine(traceRow + 1, Attribute(White, Blue));
+    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
     if (traceRow > LastTraceRow) {
         if (TraceShown()) platform::ScrollUp({w.x1 + 1, w.y1 + 2, w.x2 - 1, w.y1 + 20});
         // A halted step records nothing: moving the first shown entry on would leave
@@ -106,10 +106,10 @@ void ShowStep() {
             traceRing.traceFirstShown = RingIndex(traceRing.traceFirstShown + 1);
         traceRow = LastTraceRow;
     }
-    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, Attribute(White, Blue));
+    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, ui::AttributeOf(Role::Text));
     DrawClockCount();
     DrawRegisterValues();
-    if (TraceShown()) PaintTraceLine(traceRow + 2, Attribute(Black, Green));
+    if (TraceShown()) PaintTraceLine(traceRow + 2, ui::AttributeOf(Role::CurrentLine));
     ++traceRow;
 }
 
@@ -180,7 +180,7 @@ void EndRun() {
 }
 
 void RunFree() {
-    if (TraceShown()) PaintTraceLine(traceRow + 1, Attribute(White, Blue));
+    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
     DrawRunStatus();
     pendingKey = 0;
     running = true;
