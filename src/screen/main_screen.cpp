@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "debugger/run_loops.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -96,7 +97,7 @@ void RefreshMainScreen() {
 }
 
 void ResetProcessor(bool beep) {
-    machine::ClearControlState();
+    debugger::ResetProcessor();
     if (beep) {
         // high, low, high: the processor was reset
         for (unsigned hertz : {1200u, 800u, 1200u}) {
@@ -105,11 +106,7 @@ void ResetProcessor(bool beep) {
         }
         platform::ToneOff();
     }
-    traceRow = 2;
-    machine::tStateCounter = 0;
-    machine::traceRing.head = 0;
-    machine::traceRing.count = 0;
-    machine::traceRing.traceFirstShown = 0;
+    traceView = {};
     SetStackTopFromSp();
     displayStale = true;
     viewAddress = 0;

@@ -291,7 +291,7 @@ TEST_P(GoStops, EndWithTheScreenStateUpToDate) {
         EXPECT_TRUE(machineState.pc == 0x0105 || machineState.pc == 0x0106) << machineState.pc;
     EXPECT_FALSE(screen::running);
     EXPECT_EQ(screen::stackTop, 0x8FFC);  // from the new SP
-    const uint16_t distance = (traceRing.head - traceRing.traceFirstShown) & 1023;
+    const uint16_t distance = (traceRing.head - screen::traceView.traceFirstShown) & 1023;
     EXPECT_LE(distance, 18);
     EXPECT_EQ(screen::traceRow, distance + 2);
     ExpectWindowsShowPc();
@@ -323,7 +323,7 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
     session.Keys("Enter");
     screen::RunCommand(5);
     EXPECT_EQ(traceRing.head, 5);
-    EXPECT_EQ(traceRing.traceFirstShown, 0);
+    EXPECT_EQ(screen::traceView.traceFirstShown, 0);
     EXPECT_EQ(screen::traceRow, 7);  // lines on window rows 3-8, PC's on row 8
     // The trace window's frame is at (16,1): window row r is screen row r.
     for (int k = 0; k < 6; ++k)
@@ -364,7 +364,7 @@ TEST_F(GoTest, SingleStepsScrollTheTraceWindowKeepingTheNewestAtTheBottom) {
     Load(0x0100, {});  // memory is all NOPs
     for (int k = 0; k < 25; ++k) screen::RunCommand(3);
     EXPECT_EQ(screen::traceRow, 20);
-    EXPECT_EQ(traceRing.traceFirstShown, 7);
+    EXPECT_EQ(screen::traceView.traceFirstShown, 7);
     EXPECT_EQ(platform::RowText(21, 17, 21), "0119 ");  // the next instruction
     EXPECT_EQ(platform::AttributeAt(17, 21), 0x20);
     EXPECT_EQ(platform::RowText(20, 17, 21), "0118 ");
@@ -381,7 +381,7 @@ TEST_F(NstepTest, HaltedStepsLeaveTheRedrawnTraceEndingWithTheNextInstruction) {
     ASSERT_TRUE(machineState.halted);
     session.Keys("5 Enter");
     screen::RunCommand(6);  // five steps that record nothing
-    EXPECT_EQ((traceRing.head - traceRing.traceFirstShown) & 1023, 18);
+    EXPECT_EQ((traceRing.head - screen::traceView.traceFirstShown) & 1023, 18);
     screen::DrawTraceWindow();
     EXPECT_EQ(platform::RowText(21, 17, 21), "011A ") << platform::ScreenText();
     EXPECT_EQ(platform::RowText(20, 17, 21), "0119 ") << platform::ScreenText();
