@@ -4,7 +4,7 @@
 #include "app/commands.h"
 #include "debugger/break_settings.h"
 #include "files/config_record.h"
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -87,7 +87,7 @@ CommandTable commands = {
     .portsWindow = &screen::RunPortsWindow,
     .runCommand = &screen::RunCommand,
     .resetCommand = &ResetCommand,
-    .diskMenu = &files::RunDiskMenu,
+    .diskMenu = &screen::RunDiskMenu,
     .conditionsWindow = &screen::RunConditionsWindow,
     .editCompileWindow = &tools::RunEditCompileWindow,
     .exitDialog = &tools::RunExitDialog,
@@ -103,7 +103,7 @@ void StartUp(const std::vector<std::string>& parameters) {
     PrepareSettings(parameters);
     screen::BuildScreenWindows();
     BuildMainMenu();
-    files::BuildFilePicker();
+    screen::BuildFilePicker();
 
     machine::InitialiseMachine();
 
@@ -232,7 +232,7 @@ void ShutDown() {
     mainMenu.Done();
     files::config.programFileName.Set(screen::programFileName);
     debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
-    files::WriteConfigFile(files::filePicker.Path());
+    files::WriteConfigFile(screen::filePicker.Path());
 }
 
 }  // namespace app

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -165,7 +165,7 @@ void Load(WindowState& state) {
         platform::Utf8ToCp866(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
     screen::programFileName = std::string(Clip(name, screen::FileNameLimit));
     screen::commandLineFile = true;
-    files::LoadProgramFile();
+    screen::LoadProgramFile();
 }
 
 // Carries out the command of the cursor row. Returns the errno of a child

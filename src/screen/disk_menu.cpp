@@ -1,4 +1,4 @@
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,12 +22,17 @@
 #include "ui/line_editor.h"
 #include "z80text/symbol_table.h"
 
-namespace files {
+namespace screen {
 
 using platform::operator""_cp866;
 namespace key = platform::keys;
-using screen::pendingKey;
-using screen::programFileName;
+using files::config;
+using files::LoadOutcome;
+using files::programRange;
+using files::ReadProgramFile;
+using files::WriteBinaryImage;
+using files::WriteIntelHex;
+using files::WriteTextListing;
 
 namespace {
 
@@ -350,4 +355,4 @@ void TogglePickerLayout() {
     filePicker.Open();
 }
 
-}  // namespace files
+}  // namespace screen
