@@ -2,8 +2,9 @@
 
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "debugger/break_settings.h"
 #include "files/config_record.h"
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -61,7 +62,8 @@ void BuildMainMenu() {
     mainMenu.Append({"Edit", "Pедактиpование и компиляция текста (Alt-E)"_cp866});
 }
 
-// The user-interface objects and the configuration, steps 6-8 of start-up.
+// The configuration and the command line: the saved settings, with the name
+// given on the command line in place of the saved one.
 void PrepareSettings(const std::vector<std::string>& parameters) {
     files::ReadConfigFile();
     TakeCommandLine(parameters);
@@ -70,6 +72,7 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     if (screen::commandLineFile) files::config.programFileName.Set(screen::programFileName);
     files::SettleConfigAtStartUp(screen::commandLineFile);
     screen::programFileName = std::string(files::config.programFileName.View());
+    debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
 }
 
 }  // namespace
@@ -84,31 +87,28 @@ CommandTable commands = {
     .portsWindow = &screen::RunPortsWindow,
     .runCommand = &screen::RunCommand,
     .resetCommand = &ResetCommand,
-    .diskMenu = &files::RunDiskMenu,
+    .diskMenu = &screen::RunDiskMenu,
     .conditionsWindow = &screen::RunConditionsWindow,
     .editCompileWindow = &tools::RunEditCompileWindow,
     .exitDialog = &tools::RunExitDialog,
 };
 
 void StartUp(const std::vector<std::string>& parameters) {
-    using screen::ColourPalette;
     screen::RestorePlainScreen();
-    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Blue]);
+    ui::SetColours(ui::Role::Text);
     platform::ClearRegion();
     tools::ShowTitleScreen();
     platform::ShowCursor(false);
 
     PrepareSettings(parameters);
-    // The stop test reads the break conditions, so after the configuration.
-    screen::InstallRunHooks();
     screen::BuildScreenWindows();
     BuildMainMenu();
-    files::BuildFilePicker();
+    screen::BuildFilePicker();
 
     machine::InitialiseMachine();
 
     platform::SetActiveRegion(platform::WholeScreen);
-    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Black]);
+    ui::SetColours(ui::Role::Plain);
     platform::ClearRegion();
     screen::DrawStatusLine();
     screen::DrawMainScreen();
@@ -231,7 +231,8 @@ void ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::config.programFileName.Set(screen::programFileName);
-    files::WriteConfigFile(files::filePicker.Path());
+    debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
+    files::WriteConfigFile(screen::filePicker.Path());
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/run_loops.h"
 #include "screen/trace_window.h"
 
 namespace screen {
@@ -27,16 +28,12 @@ inline uint8_t& traceRow = traceView.traceRow;
 inline bool& running = runView.running;
 inline uint16_t& stepCount = runView.stepCount;
 
-// The free run and Over look at the keyboard once per this many steps: often
-// enough that Enter, Esc, F1 and F2 act within microseconds, rarely enough that
-// the test costs nothing beside the executor.
-constexpr unsigned KeyPollInterval = 256;
 
 // kind 3 step, 4 step over, 5 free run from a start address, 6 N steps.
 // Leaves pendingKey 0 unless a message box was closed with a key.
 void RunCommand(int kind);
-// Before any run: installs the run hooks, remembers SP, clears the stop flags,
-// shows the newest trace entries.
+// Before any run: remembers SP, clears the stop flags, shows the newest trace
+// entries.
 void PrepareRun(uint16_t& savedSP);
 // One Step, then ShowStep unless the opcode was undefined.
 void StepAndShow();
@@ -58,15 +55,16 @@ void ReportStop(int kind, uint16_t savedSP);
 // without reporting one there; a breakpoint already set at address stays.
 void RunToCursor(uint16_t address);
 
-// Makes the machine ask the user for port input and the interrupt vector, accept
-// interrupts and stop at breakpoints and conditions, and recomputes
-// conditionsEnabled from the configuration record. PrepareRun calls it.
-void InstallRunHooks();
+// What the runs ask of the user, through the screen: port input and the
+// interrupt vector by prompt, the keyboard every so many steps (Enter and Esc
+// stop, F1 and F2 toggle the lines; during Over's routine only Esc counts).
+debugger::RunCallbacks RunCallbacks();
+debugger::RunCallbacks OverCallbacks();
 
 // "Ввод из поpта: PC=…, <instruction>;по адpесу=…" (cp866) for an input at pc.
 std::string PortPromptTitle(uint16_t pc, uint16_t port);
 
-// The hooks InstallRunHooks puts in place.
+// The callbacks RunCallbacks hands the runs.
 uint8_t PromptPortInput(uint16_t port);
 bool PromptInterruptVector(uint16_t& vector);
 void ShowInterruptMoment();
