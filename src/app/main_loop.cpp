@@ -23,6 +23,7 @@
 #include "tools/edit_compile_window.h"
 #include "tools/exit_dialog.h"
 #include "tools/title_screen.h"
+#include "tools/tool_commands.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
 #include "z80text/symbol_table.h"
@@ -71,6 +72,7 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     // command line, when given, wins over the saved one.
     if (screen::commandLineFile) files::config.programFileName.Set(screen::programFileName);
     files::SettleConfigAtStartUp(screen::commandLineFile);
+    if (!files::configRead) tools::ChooseDefaultTools();
     screen::programFileName = std::string(files::config.programFileName.View());
     debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
 }
