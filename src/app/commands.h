@@ -25,6 +25,8 @@ struct CommandTable {
     bool (*exitDialog)();  // 0, after Esc at the menu bar: true ends the program
 };
 
+// The commands as the program has them; tests put commands back from here.
+extern const CommandTable RealCommands;
 extern CommandTable commands;
 
 }  // namespace app

@@ -77,7 +77,7 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
 
 }  // namespace
 
-CommandTable commands = {
+const CommandTable RealCommands = {
     .registersWindow = &screen::RunRegistersWindow,
     .traceWindow = &screen::RunTraceWindow,
     .programWindow = &screen::RunProgramWindow,
@@ -92,6 +92,7 @@ CommandTable commands = {
     .editCompileWindow = &tools::RunEditCompileWindow,
     .exitDialog = &tools::RunExitDialog,
 };
+CommandTable commands = RealCommands;
 
 void StartUp(const std::vector<std::string>& parameters) {
     using screen::ColourPalette;

@@ -42,6 +42,7 @@ TEST_F(AppTest, EscLeavingTheRegistersWindowIsDropped) {
 }
 
 TEST_F(AppTest, PortsWindowHandsAltAToTheMemoryWindow) {
+    memoryWindowRuns = 0;
     app::commands.memoryWindow = CountMemoryWindow;
     StartAndRun("Alt-P 12 Alt-A");
     EXPECT_EQ(machine::ReadPort(0x0000), 0x12);
