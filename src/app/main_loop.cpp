@@ -95,9 +95,8 @@ const CommandTable RealCommands = {
 CommandTable commands = RealCommands;
 
 void StartUp(const std::vector<std::string>& parameters) {
-    using screen::ColourPalette;
     screen::RestorePlainScreen();
-    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Blue]);
+    ui::SetColours(ui::Role::Text);
     platform::ClearRegion();
     tools::ShowTitleScreen();
     platform::ShowCursor(false);
@@ -110,7 +109,7 @@ void StartUp(const std::vector<std::string>& parameters) {
     machine::InitialiseMachine();
 
     platform::SetActiveRegion(platform::WholeScreen);
-    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Black]);
+    ui::SetColours(ui::Role::Plain);
     platform::ClearRegion();
     screen::DrawStatusLine();
     screen::DrawMainScreen();

@@ -41,8 +41,8 @@ constexpr int PatternColumn = 3;
 constexpr int PatternRow = 2;
 
 // Where the search shows how far it got and what it found.
-constexpr ui::WindowLayout SearchResultLayout{
-    31, 13, 50, 18, Black, LightGrey, Black, ui::DoubleFrame, true, {}};
+constexpr ui::WindowLayout SearchResultLayout =
+    MakeWindowLayout(31, 13, 50, 18, Role::Dialog, Role::Dialog, ui::DoubleFrame);
 constexpr int ResultTextWidth = 18;
 constexpr int ResultAddressColumn = 9;
 
@@ -74,7 +74,7 @@ void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
     ui::Window result;
     result.Init(SearchResultLayout);
     if (!result.Open()) return;
-    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    ui::SetColours(Role::Dialog);
     WriteResultAddress(start);
     WriteResultLine(2, "Поиск Модели"_cp866);
     uint32_t from = start;
@@ -95,7 +95,7 @@ void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
     }
     result.Draw();
     WriteResultLine(2, "Модель не найдена"_cp866);
-    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    ui::SetColours(Role::Field);
     ui::WriteAt(ResultAddressColumn, 4, " OK ");
     ui::ReadKeyCode();
     result.Close();
@@ -181,7 +181,7 @@ void SearchPattern() {
     ui::Window& box = InputBox;
     box.SetTitle("Модель поиска"_cp866);
     if (!box.Open()) return;
-    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    ui::SetColours(Role::Field);
     ui::WriteAt(PatternColumn, PatternRow, ui::Blanks(PatternTextLimit));
     std::string text(config.searchText.View().substr(0, PatternTextLimit));
     platform::ShowCursor(true);

@@ -40,7 +40,7 @@ void PlaceBreakpointWindow() {
 }
 
 void WriteConditionMark(int index) {
-    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    ui::SetColours(Role::Dialog);
     const bool on = debugger::breakSettings.conditions[static_cast<std::size_t>(index)].enabled;
     ui::WriteAt(5, index + 2, std::string(1, on ? CheckMark : ' '));
 }
@@ -59,7 +59,7 @@ void RunBreakpointWindow() {
     breakpointWindow.Open();
     const ui::WindowLayout& w = breakpointWindow.layout;
     const int innerWidth = w.x2 - w.x1 - 3;
-    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    ui::SetColours(Role::Dialog);
     ui::WriteAt(3, 2, "Адpес: "_cp866);
     ui::WriteAt(7, 5, "(Ins - установка/сбpос КТ)"_cp866);
     const ui::KeySet endKeys = GlobalHotKeys + ui::KeySet{keys::Enter, keys::Esc, keys::Ins};
@@ -69,9 +69,9 @@ void RunBreakpointWindow() {
         uint16_t lineAddress = breakpointAddress;
         std::string line = ListingLineText(lineAddress);
         line.resize(static_cast<std::size_t>(innerWidth), ' ');
-        ui::SetColours(ColourPalette[White], ColourPalette[Blue]);
+        ui::SetColours(Role::Text);
         ui::WriteAt(3, 3, line);
-        ui::SetColours(ColourPalette[Black], ColourPalette[Green]);
+        ui::SetColours(Role::CurrentLine);
         platform::ShowCursor(true);
         pendingKey = ui::EditLine(text, 4, 10, 2, ui::HexDigitKeys, endKeys);
         platform::ShowCursor(false);
@@ -89,7 +89,7 @@ void RunBreakpointWindow() {
 
 void RunConditionsWindow(uint8_t& key) {
     BreakConditionsWindow.Open();
-    ui::SetColours(ColourPalette[Yellow], ColourPalette[LightGrey]);
+    ui::SetColours(Role::DialogLabel);
     for (int k = 0; k < debugger::BreakConditionCount; ++k)
         ui::WriteAt(6, k + 2, ConditionLabels[static_cast<std::size_t>(k)]);
     for (int k = 0; k < debugger::BreakConditionCount; ++k) {
@@ -100,7 +100,7 @@ void RunConditionsWindow(uint8_t& key) {
     int r = 0;
     do {
         std::string text = ConditionText(r);
-        ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+        ui::SetColours(Role::Dialog);
         key = ui::EditLineOverwrite(text, static_cast<int>(text.size()), 10, r + 2,
                                     ui::HexDigitKeys, ui::NavigationKeys);
         debugger::BreakCondition& c =

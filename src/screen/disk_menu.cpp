@@ -85,7 +85,7 @@ bool EditInInputBox(std::string_view title, std::string& text, const ui::KeySet&
     ui::Window& box = screen::InputBox;
     box.SetTitle(title);
     if (!box.Open()) return false;
-    ui::SetColours(screen::ColourPalette[screen::Black], screen::ColourPalette[screen::Cyan]);
+    ui::SetColours(ui::Role::Field);
     ui::WriteAt(InputFieldColumn, InputFieldRow, ui::Blanks(InputFieldWidth));
     platform::ShowCursor(true);
     std::string edited = text;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/palette.h"
 #include "ui/short_string.h"
 
 namespace screen {
@@ -84,7 +85,8 @@ void RunProgramWindow();
 bool ReachesEndOfMemory(uint16_t address);
 // The program window's inner width: 33 columns, 54 while symbols are shown.
 int ListingWidth();
-// The attribute of a listing line by whether its address is PC.
+// The colours of a listing line by whether its address is PC.
+ui::Role ListingLineRole(uint16_t address);
 uint8_t ListingLineAttribute(uint16_t address);
 
 }  // namespace screen

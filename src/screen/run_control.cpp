@@ -13,6 +13,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "screen/breakpoint_window.h"
 #include "screen/dialogs.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
@@ -20,7 +21,6 @@
 #include "screen/registers_window.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
-#include "screen/breakpoint_window.h"
 #include "screen/trace_window.h"
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
@@ -81,7 +81,7 @@ void PrepareRun(uint16_t& savedSP) {
 
 void ShowStep() {
     const ui::WindowLayout& w = TraceWindow.layout;
-    if (TraceShown()) PaintTraceLine(traceRow + 1, Attribute(White, Blue));
+    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
     if (traceRow > LastTraceRow) {
         if (TraceShown()) platform::ScrollUp({w.x1 + 1, w.y1 + 2, w.x2 - 1, w.y1 + 20});
         // A halted step records nothing: moving the first shown entry on would leave
@@ -90,10 +90,10 @@ void ShowStep() {
             traceView.traceFirstShown = RingIndex(traceView.traceFirstShown + 1);
         traceRow = LastTraceRow;
     }
-    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, Attribute(White, Blue));
+    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, ui::AttributeOf(Role::Text));
     DrawClockCount();
     DrawRegisterValues();
-    if (TraceShown()) PaintTraceLine(traceRow + 2, Attribute(Black, Green));
+    if (TraceShown()) PaintTraceLine(traceRow + 2, ui::AttributeOf(Role::CurrentLine));
     ++traceRow;
 }
 
@@ -142,7 +142,7 @@ void EndRun() {
 }
 
 void RunFree() {
-    if (TraceShown()) PaintTraceLine(traceRow + 1, Attribute(White, Blue));
+    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
     pendingKey = 0;
     running = true;
     debugger::RunFree(RunCallbacks());
@@ -227,7 +227,7 @@ void RunCommand(int kind) {
 void RunToCursor(uint16_t address) {
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
-    if (TraceShown()) PaintTraceLine(traceRow + 1, Attribute(White, Blue));
+    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
     pendingKey = 0;
     running = true;
     debugger::RunTo(address, RunCallbacks());
