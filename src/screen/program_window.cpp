@@ -363,13 +363,13 @@ void RunProgramWindow() {
                 DrawProgramKeyBar();
                 break;
             }
-            case keys::F7: RunCommand(3); break;
+            case keys::F7: RunCommand(RunKind::Step); break;
             case keys::F8:
-                RunCommand(4);
+                RunCommand(RunKind::Over);
                 DrawProgramKeyBar();
                 break;
             case keys::CtrlF9:
-                RunCommand(5);
+                RunCommand(RunKind::Go);
                 DrawProgramKeyBar();
                 break;
             case keys::F3:

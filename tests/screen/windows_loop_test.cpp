@@ -16,7 +16,7 @@ using app_test::AppTest;
 using machine::machineState;
 
 int memoryWindowRuns = 0;
-void CountMemoryWindow() {
+void CountMemoryWindow(uint8_t) {
     ++memoryWindowRuns;
     screen::pendingKey = 0;
 }
@@ -43,7 +43,7 @@ TEST_F(AppTest, EscLeavingTheRegistersWindowIsDropped) {
 
 TEST_F(AppTest, PortsWindowHandsAltAToTheMemoryWindow) {
     memoryWindowRuns = 0;
-    app::commands.memoryWindow = CountMemoryWindow;
+    app::commands[app::Memory].handler = CountMemoryWindow;
     StartAndRun("Alt-P 12 Alt-A");
     EXPECT_EQ(machine::ReadPort(0x0000), 0x12);
     EXPECT_EQ(memoryWindowRuns, 1);

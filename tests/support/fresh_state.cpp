@@ -59,7 +59,8 @@ void ResetStateOwners() {
 
     tools::lastStartError = 0;
     app::quitRequested = false;
-    app::commands = app::RealCommands;
+    app::commands = app::StandardCommands;
+    app::focusWindows = app::StandardFocusWindows;
 }
 
 class FreshState : public ::testing::EmptyTestEventListener {
