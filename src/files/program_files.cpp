@@ -135,10 +135,6 @@ void WidenRange(uint16_t first, uint16_t last) {
     if (last > programRange.rangeEnd) programRange.rangeEnd = last;
 }
 
-void ShowSymbolsWhenAny() {
-    z80text::symbolsShown = z80text::SymbolCount() > 0;
-}
-
 bool WriteLine(std::ostream& out, std::string_view text) {
     out << text << "\r\n";
     return out.good();
@@ -148,7 +144,6 @@ bool WriteLine(std::ostream& out, std::string_view text) {
 
 void PrepareLoad() {
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
     loadErrors = {};
     programRange = {.rangeStart = 0x0FFF, .rangeEnd = 0x0000};
 }
@@ -290,7 +285,6 @@ bool ReadAssemblerListing(std::istream& in) {
             machine::WriteByte(static_cast<uint16_t>(address + k), static_cast<uint8_t>(*value));
         }
     }
-    ShowSymbolsWhenAny();
     return codeLineFound;
 }
 
@@ -335,7 +329,6 @@ void ReadSymbolLines(std::istream& in) {
     if (!pastMarker) {
         for (const auto& [value, label] : equates) z80text::AddSymbol(value, label);
     }
-    ShowSymbolsWhenAny();
 }
 
 bool WriteIntelHex(std::ostream& out) {
@@ -408,7 +401,6 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path) {
 
 LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
     // A directory opens as a stream on Linux but holds no program.
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return LoadOutcome::cannotOpen;

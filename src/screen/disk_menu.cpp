@@ -204,7 +204,7 @@ void BuildFilePicker() {
 
 void RunDiskMenu() {
     filePicker.Open();
-    const bool symbolsBefore = z80text::symbolsShown;
+    const bool symbolsBefore = screen::symbolsShown;
 
     screen::BottomArea.Clear();
     ReadFileHint.Init("Enter", "Чтение файла"_cp866, 3);
@@ -238,16 +238,16 @@ void RunDiskMenu() {
     } while (pendingKey != key::Esc && !screen::IsGlobalHotKey(pendingKey));
 
     if (filePicker.backgroundSaved) filePicker.Close();
-    if (z80text::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
+    if (screen::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
     if (screen::programLoaded) screen::ResetProcessor(false);
     screen::DrawSymbolMarker();
 }
 
 void LoadProgramFile() {
     const bool silent = screen::commandLineFile;
-    const bool symbolsBefore = z80text::symbolsShown;
+    const bool symbolsBefore = screen::symbolsShown;
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
+    screen::symbolsShown = false;
 
     std::filesystem::path path;
     if (!silent) {
@@ -264,6 +264,8 @@ void LoadProgramFile() {
     bool opened = false;
     if (!programFileName.empty()) {
         const LoadOutcome outcome = ReadProgramFile(path);
+        // Labels come into view with the program that brought them.
+        screen::symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;
         ReportLoad(outcome, silent);
         if (opened) {
@@ -271,7 +273,7 @@ void LoadProgramFile() {
             screen::programLoaded = true;
         }
     }
-    if (opened || z80text::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
+    if (opened || screen::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
 
     if (silent) {
         pendingKey = key::Esc;

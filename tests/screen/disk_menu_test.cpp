@@ -141,7 +141,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     ShowDirectory();
     fs::remove(dir / "GONE.HEX");  // listed, but no longer there
     z80text::AddSymbol(0x0000, "START");
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     screen::PlaceProgramWindow();
     machine::WriteByte(0x0000, 0x77);
 
@@ -152,7 +152,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     EXPECT_EQ(files::programRange.rangeStart, 0x0000);
     EXPECT_EQ(files::programRange.rangeEnd, 0xFFFF);
     EXPECT_EQ(z80text::SymbolCount(), 0);
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_FALSE(screen::symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 37);  // narrowed again
     EXPECT_FALSE(screen::programLoaded);
 }
@@ -213,7 +213,7 @@ TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
 
     RunMenu("Right Enter Esc");
     EXPECT_EQ(z80text::FindSymbolValue("FROMSYM"), 0x0100);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_TRUE(screen::symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
 
     RunMenu("Right Enter Esc");
