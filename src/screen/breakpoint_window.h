@@ -14,8 +14,12 @@ inline constexpr std::array<const char*, 11> ConditionLabels = {
 // The entry's value as 4 hexadecimal digits for a word entry, 2 (its low byte) otherwise.
 std::string ConditionText(int index);
 
-// The address the breakpoint window showed last; offered when it opens again.
-inline uint16_t breakpointAddress = 0x0000;
+struct BreakpointView {
+    // The address the breakpoint window showed last; offered when it opens again.
+    uint16_t breakpointAddress = 0x0000;
+};
+inline BreakpointView breakpointView;
+inline uint16_t& breakpointAddress = breakpointView.breakpointAddress;
 
 // Sets and clears breakpoints by address; leaves its ending key in pendingKey
 // (0 for Esc and for Ctrl-F8, which only closes the window).

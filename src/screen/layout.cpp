@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "platform/cp866.h"
+#include "screen/memory_window.h"
+#include "screen/ports_window.h"
 
 namespace screen {
 
@@ -46,6 +48,8 @@ void BuildScreenWindows() {
     InputBox.Init(ScreenLayout[InputBoxRow]);
     BreakConditionsWindow.Init(ScreenLayout[BreakConditionsRow]);
     EditCompileWindow.Init(ScreenLayout[EditCompileRow]);
+    BuildMemoryGrid();
+    BuildPortsGrid();
 }
 
 }  // namespace screen

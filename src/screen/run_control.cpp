@@ -49,7 +49,7 @@ ui::KeyHint intHint;
 ui::KeyHint nmiHint;
 
 bool TraceShown() {
-    return !z80text::symbolsShown;
+    return !screen::symbolsShown;
 }
 
 // Colours one trace line (window row) across its 20 cells.
@@ -149,7 +149,7 @@ void RunFree() {
     EndRun();
 }
 
-void ReportStop(int kind, uint16_t savedSP) {
+void ReportStop(RunKind kind, uint16_t savedSP) {
     runView.runStatusShown = false;
     FollowPc();
     if (machineState.sp != savedSP) {
@@ -157,7 +157,7 @@ void ReportStop(int kind, uint16_t savedSP) {
         DrawStackLines(stackTop);
     }
     pendingKey = 0;
-    if (runStatus.atStop && kind != 3) {
+    if (runStatus.atStop && kind != RunKind::Step) {
         // A condition that holds together with a breakpoint (0x81) names what matched,
         // which tells the user more than the breakpoint notice.
         if (runStatus.stopReason & 0x7F) {
@@ -169,7 +169,7 @@ void ReportStop(int kind, uint16_t savedSP) {
         }
         runStatus.atStop = false;
     }
-    if (machineState.halted && kind == 5) ShowInfo("Останов по команде HLT"_cp866);
+    if (machineState.halted && kind == RunKind::Go) ShowInfo("Останов по команде HLT"_cp866);
     if (runStatus.undefinedOpcode) ShowError("Несуществующий код опеpации"_cp866);
 }
 
@@ -210,16 +210,15 @@ void Go() {
 
 }  // namespace
 
-void RunCommand(int kind) {
+void RunCommand(RunKind kind) {
     portsWindowOpen = false;
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
     switch (kind) {
-        case 3: StepAndShow(); break;
-        case 4: StepOver(); break;
-        case 5: Go(); break;
-        case 6: RunSteps(); break;
-        default: break;
+        case RunKind::Step: StepAndShow(); break;
+        case RunKind::Over: StepOver(); break;
+        case RunKind::Go: Go(); break;
+        case RunKind::Nstep: RunSteps(); break;
     }
     ReportStop(kind, savedSP);
 }
@@ -232,12 +231,12 @@ void RunToCursor(uint16_t address) {
     running = true;
     debugger::RunTo(address, RunCallbacks());
     EndRun();
-    ReportStop(5, savedSP);
+    ReportStop(RunKind::Go, savedSP);
 }
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
     return std::string("Ввод из поpта: PC="_cp866) + ui::WordToHex(pc) + ", " +
-           z80text::DisassemblyField(pc) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
+           z80text::DisassemblyField(pc, symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
 }
 
 uint8_t PromptPortInput(uint16_t port) {

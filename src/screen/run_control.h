@@ -28,10 +28,12 @@ inline uint8_t& traceRow = traceView.traceRow;
 inline bool& running = runView.running;
 inline uint16_t& stepCount = runView.stepCount;
 
+// The run commands: one step, step over, the free run from a start address
+// (Go) and N steps.
+enum class RunKind : uint8_t { Step, Over, Go, Nstep };
 
-// kind 3 step, 4 step over, 5 free run from a start address, 6 N steps.
 // Leaves pendingKey 0 unless a message box was closed with a key.
-void RunCommand(int kind);
+void RunCommand(RunKind kind);
 // Before any run: remembers SP, clears the stop flags, shows the newest trace
 // entries.
 void PrepareRun(uint16_t& savedSP);
@@ -49,10 +51,12 @@ void EndRun();
 void DrawRunStatus();
 // F1 and F2 while running; other keys change nothing.
 void HandleRunKey(uint8_t key);
-// The listing follows PC, the stack window SP, and the stop reason is shown.
-void ReportStop(int kind, uint16_t savedSP);
+// The listing follows PC, the stack window SP, and the stop reason is shown:
+// a single step names no breakpoint, and only a free run reports HALT.
+void ReportStop(RunKind kind, uint16_t savedSP);
 // The program window's F4: a free run that stops at address as at a breakpoint,
-// without reporting one there; a breakpoint already set at address stays.
+// without reporting one there; a breakpoint already set at address stays. Its
+// stop is reported as Go's.
 void RunToCursor(uint16_t address);
 
 // What the runs ask of the user, through the screen: port input and the

@@ -218,7 +218,7 @@ void RunEditCompileWindow(uint8_t startKey) {
     ui::Window& window = screen::EditCompileWindow;
     screen::pendingKey = 0;
     if (!window.Open()) return;
-    const bool symbolsBefore = z80text::symbolsShown;
+    const bool symbolsBefore = screen::symbolsShown;
     DrawContents();
 
     WindowState state;
@@ -254,7 +254,7 @@ void RunEditCompileWindow(uint8_t startKey) {
     window.Close();
     // A load switches the symbols off, even one that could not read its file: the
     // wide listing with its labels must not stay on the screen.
-    if (z80text::symbolsShown != symbolsBefore) {
+    if (screen::symbolsShown != symbolsBefore) {
         screen::ProgramWindow.Draw();
         screen::displayStale = true;
     }

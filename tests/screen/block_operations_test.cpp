@@ -253,6 +253,7 @@ void RecordProgress(uint16_t page) {
 }
 
 TEST(FindPattern, ReportsEachPageBoundaryItReaches) {
+    progressSeen.clear();
     InitialiseMachine();
     WriteByte(0x0280, 0xC3);
     const auto c3 = debugger::PatternBytes("C3");

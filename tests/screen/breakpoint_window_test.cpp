@@ -48,7 +48,7 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
 }
 
 TEST_F(BreakpointWindowTest, WidensWhileSymbolsAreShown) {
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
     EXPECT_EQ(platform::CharacterAt(19, 9), 0xC9);
     EXPECT_EQ(platform::CharacterAt(64, 14), 0xBC);
@@ -162,7 +162,7 @@ TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
 
     Load(0x0100, {0x3E, 0x01, 0x3D, 0x18, 0xFE});  // LD A,1; DEC A; JR $
     session.Keys("Enter");
-    EXPECT_THROW(screen::RunCommand(5), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_NE(platform::ScreenText().find("Останов по условию: ACC=00"), std::string::npos);
     EXPECT_EQ(machineState.pc, 0x0103);
 }

@@ -385,14 +385,14 @@ namespace {
 // off, so the listing is drawn again in its narrow place once the window closes.
 TEST_F(EditCompileTest, ALoadThatSwitchesSymbolsOffRedrawsTheListing) {
     z80text::AddSymbol(0x0000, "start");
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 16);
     tools::SetToolSetting(tools::SourceSetting, "missing");
     Run("Up Up Up Enter Enter Esc");  // Load; Enter closes the disk error box
     EXPECT_TRUE(AnyScreenShows("Ошибка обpащения к диску"));
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_FALSE(screen::symbolsShown);
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 37);
     EXPECT_TRUE(screen::displayStale);
     EXPECT_EQ(RowText(1, 37, 40), "┬───");  // the narrow frame, drawn
