@@ -221,11 +221,7 @@ bool ReadAddressFirstLine(std::string_view line) {
         const int value = HexDigitValue(line[k + 1]) * 16 + HexDigitValue(line[k + 2]);
         machine::WriteByte(static_cast<uint16_t>(address + count), static_cast<uint8_t>(value));
     }
-    // Bytes past FFFF went to 0000 onward; the range stops at the top of memory.
-    if (count > 0) {
-        const unsigned last = address + count - 1 > 0xFFFF ? 0xFFFF : address + count - 1;
-        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(last));
-    }
+    if (count > 0) WidenLoadedRange(address, count);
 
     // The source line: after the bytes (or whatever stood in for them) and the tabs.
     k = line.find('\t', k);

@@ -41,10 +41,10 @@ constexpr int InputFieldWidth = 71;
 constexpr int InputFieldColumn = 3;
 constexpr int InputFieldRow = 2;
 
-// A file name: "." through "z", so no blanks and no shell characters.
-constexpr ui::KeySet FileNameKeys = ui::KeyRange(46, 122);
-// A directory or mask: every printable character but "~" and DEL.
-constexpr ui::KeySet DirectoryKeys = ui::KeyRange(32, 125);
+// A file name or a directory and mask: every printable character, as Linux names
+// allow blanks, "-", "~" and the rest (no shell ever sees them).
+constexpr ui::KeySet FileNameKeys = ui::KeyRange(32, 126);
+constexpr ui::KeySet DirectoryKeys = ui::KeyRange(32, 126);
 
 std::string Cut(std::string text, std::size_t limit) {
     if (text.size() > limit) text.resize(limit);
@@ -228,6 +228,7 @@ void RunDiskMenu() {
 void LoadProgramFile() {
     const bool silent = screen::commandLineFile;
     const bool symbolsBefore = screen::symbolsShown;
+    const std::string nameBefore = programFileName;
     z80text::ClearSymbols();
     screen::symbolsShown = false;
 
@@ -253,6 +254,9 @@ void LoadProgramFile() {
         if (opened) {
             screen::displayStale = true;
             screen::programLoaded = true;
+        } else if (screen::programLoaded) {
+            // Memory still holds the program loaded before: its name stays.
+            programFileName = nameBefore;
         }
     }
     if (opened || screen::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();

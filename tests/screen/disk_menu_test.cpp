@@ -243,6 +243,38 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
     EXPECT_FALSE(screen::programLoaded);
 }
 
+// Linux names take blanks, "-", "~" and the rest of the printable characters.
+TEST_F(DiskMenuTest, TheSaveNameTakesEveryPrintableCharacter) {
+    ShowDirectory();
+    machine::WriteByte(0x0000, 0x3E);
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::programFileName = "PROG.HEX";
+
+    RunMenu("W \"my-prog ~{1}.hex\" Enter Enter Esc");
+
+    EXPECT_TRUE(Shown("Файл my-prog ~{1}.hex записан"));
+    EXPECT_EQ(ReadFileBytes(dir / "my-prog ~{1}.hex"), ":010000003EC1\r\n:00000001FF\r\n");
+    EXPECT_EQ(screen::programFileName, "my-prog ~{1}.hex");
+}
+
+// Memory still holds the program loaded before a load that could not open its
+// file: the status line and the saved name keep that program's name.
+TEST_F(DiskMenuTest, AFailedLoadKeepsTheNameOfTheProgramInMemory) {
+    WriteFileBytes(dir / "A.HEX", HexRecord(0x0000, {0x11}) + EndRecord);
+    WriteFileBytes(dir / "GONE.HEX", HexRecord(0x0000, {0x22}) + EndRecord);
+    ShowDirectory();
+    RunMenu("Right Enter Esc");  // A.HEX
+    ASSERT_EQ(screen::programFileName, "A.HEX");
+    fs::remove(dir / "GONE.HEX");  // listed, but no longer there
+
+    RunMenu("Right Right Enter Esc");
+
+    EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x11);
+    EXPECT_EQ(screen::programFileName, "A.HEX");
+    EXPECT_NE(platform::RowText(25).find("Загpужен файл: A.HEX "), std::string::npos);
+}
+
 TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {
     for (const char* name : {"count.lst", "C.LST", "m.Lst"}) {
         SCOPED_TRACE(name);
