@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_run.h"
 #include "app/main_loop.h"
+#include "app/run_options.h"
 #include "platform/key_diagnostic.h"
 #include "platform/terminal.h"
 
@@ -14,13 +16,17 @@ namespace {
 void PrintUsage() {
     std::printf(
         "Usage: z80model [program-file]\n"
+        "       z80model --run [options] FILE\n"
         "       z80model --keys | --help | --version\n"
         "\n"
         "A full-screen Z80 simulator and debugger for an 80 x 25 terminal.\n"
         "program-file   a binary, Intel HEX or listing file, read by the first Disk\n"
         "               command; \".HEX\" is added when the name has no extension.\n"
         "--keys         show the key codes the terminal sends, to check its set-up.\n"
-        "Settings are kept in Config.z80 in the current directory.\n");
+        "Settings are kept in Config.z80 in the current directory.\n"
+        "--run          run FILE without a screen, for scripts and tests (below).\n"
+        "\n");
+    std::fputs(app::RunUsage(), stdout);
 }
 
 }  // namespace
@@ -35,6 +41,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--keys") == 0) return platform::RunKeyDiagnostic();
+    // The second front door: no terminal at all, stdin and stdout as they are.
+    if (argc > 1 && std::strcmp(argv[1], "--run") == 0)
+        return app::RunHeadless(std::vector<std::string>(argv + 2, argv + argc));
 
     const std::vector<std::string> parameters(argv + 1, argv + argc);
     std::string error;

@@ -128,19 +128,20 @@ void PrepareLoad() {
     programRange = {.rangeStart = 0x0FFF, .rangeEnd = 0x0000};
 }
 
-void ReadBinaryImage(std::istream& in) {
+void ReadBinaryImage(std::istream& in, uint16_t origin) {
     std::streambuf* buffer = in.rdbuf();
     std::array<char, 4096> block;
     uint32_t count = 0;
     for (;;) {
         const std::streamsize got = buffer->sgetn(block.data(), block.size());
         for (std::streamsize k = 0; k < got; ++k, ++count) {
-            machine::WriteByte(static_cast<uint16_t>(count), static_cast<uint8_t>(block[k]));
+            machine::WriteByte(static_cast<uint16_t>(origin + count),
+                               static_cast<uint8_t>(block[k]));
         }
         if (got < static_cast<std::streamsize>(block.size())) break;
     }
-    // An empty file gives 0000-FFFF: the count minus one, taken modulo 65,536.
-    programRange = {.rangeStart = 0x0000, .rangeEnd = static_cast<uint16_t>(count - 1)};
+    // An empty file at 0000 gives 0000-FFFF: the count minus one, taken modulo 65,536.
+    programRange = {.rangeStart = origin, .rangeEnd = static_cast<uint16_t>(origin + count - 1)};
 }
 
 bool ReadIntelHex(std::istream& in) {
