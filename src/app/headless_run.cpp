@@ -83,8 +83,13 @@ struct Session {
     uint16_t spAfterReturn = 0;
     uint64_t stepLimit = UINT64_MAX;
     uint64_t tStateLimit = UINT64_MAX;
-    std::map<uint16_t, InputQueue> inputs;
+    // A port named with one or two digits is the 8-bit port the low address
+    // byte selects, whatever B or A put on the high byte (as most Z80 systems
+    // decode ports); three or four digits name one full 16-bit address.
+    std::map<uint16_t, InputQueue> inputs;       // full addresses
+    std::map<uint8_t, InputQueue> shortInputs;  // low byte only
     std::bitset<65536> outPorts;
+    std::bitset<256> shortOutPorts;
     std::FILE* trace = nullptr;
     bool ownTrace = false;
     bool countOpen = false;
@@ -122,15 +127,20 @@ int ReadConsole() {
 
 uint8_t QueuedPortInput(uint16_t port) {
     Session& s = *session;
-    const auto queue = s.inputs.find(port);
-    const int value = queue == s.inputs.end() ? -1 : queue->second.Next();
+    InputQueue* queue = nullptr;
+    if (const auto full = s.inputs.find(port); full != s.inputs.end()) {
+        queue = &full->second;
+    } else if (const auto low = s.shortInputs.find(static_cast<uint8_t>(port));
+               low != s.shortInputs.end()) {
+        queue = &low->second;
+    }
+    const int value = queue ? queue->Next() : -1;
     if (value < 0) {
         if (!s.inputEvent) {
             s.inputEvent = true;
             s.inputMessage = "port input exhausted: IN at " + Hex(machineState.pc, 4) +
                              " from port " + Hex(port, 4) +
-                             (queue == s.inputs.end() ? " (nothing queued for it)"
-                                                      : " (its queue is empty)");
+                             (queue ? " (its queue is empty)" : " (nothing queued for it)");
         }
         return machine::ReadPort(port);
     }
@@ -142,7 +152,7 @@ uint8_t QueuedPortInput(uint16_t port) {
 void WatchedPortOutput(uint16_t port, uint8_t value) {
     Session& s = *session;
     machine::WritePort(port, value);
-    if (s.outPorts[port]) Emit(value);
+    if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) Emit(value);
     if (s.options.outLog) s.report.portWrites.push_back({machineState.pc, port, value});
 }
 
@@ -466,12 +476,17 @@ bool PrepareRun(Session& s, std::string& error) {
         source.bytes = input.bytes;
         if (!input.file.empty() && !ReadInputFile(input.port.option, input.file, source, error))
             return false;
-        s.inputs[*port].sources.push_back(std::move(source));
+        InputQueue& queue = input.port.text.size() <= 2 ? s.shortInputs[static_cast<uint8_t>(*port)]
+                                                        : s.inputs[*port];
+        queue.sources.push_back(std::move(source));
     }
     for (const Typed& out : o.outPorts) {
         const auto port = z80text::ParseHexWord(out.text);
         if (!port) return Fail(error, out.option + " " + out.text + ": the port is not a hexadecimal number");
-        s.outPorts[*port] = true;
+        if (out.text.size() <= 2)
+            s.shortOutPorts[*port] = true;
+        else
+            s.outPorts[*port] = true;
     }
     if (o.maxSteps) s.stepLimit = *o.maxSteps;
     if (o.maxTStates) s.tStateLimit = *o.maxTStates;
