@@ -519,9 +519,6 @@ bool PrepareRun(Session& s, std::string& error) {
 // to drive the INT line and the stack at the top of memory.
 void ResetMachine() {
     machine::InitialiseMachine();
-    machine::tStateCounter = 0;
-    machine::traceRing.head = machine::traceRing.count = machine::traceRing.traceFirstShown = 0;
-    machine::runStatus = {};
     machineState.intLine = false;
     machineState.sp = 0x0000;
     z80text::ClearSymbols();

@@ -43,9 +43,7 @@ void WritePair(uint16_t v) {
 template <int Set>
 void WriteF(uint16_t v) {
     machineState.registerSets[Set].f = Low(v);
-    machineState.flagSetSelector = Set;
-    machine::UnpackFlags();
-    machineState.flagSetSelector = 0;
+    machine::UnpackFlags(machineState.registerSets[Set]);
 }
 template <int Set>
 void WriteAF(uint16_t v) {

@@ -10,14 +10,6 @@
 
 namespace machine {
 
-// The outcome of the last step, read by run control.
-struct RunStatus {
-    bool undefinedOpcode;      // the last step met a non-existent opcode and ran nothing
-    bool atStop;               // the stop test found a breakpoint or a condition at PC
-    uint8_t stopReason;        // bit 7 breakpoint, low bits 1 when a condition matched
-    uint8_t matchedCondition;  // index of the condition that matched
-};
-inline RunStatus runStatus{};
 
 // Runs one instruction (or, while halted, only the end-of-step checks).
 void Step();

@@ -1,5 +1,6 @@
 #include "machine/machine_state.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace machine {
@@ -17,24 +18,14 @@ constexpr std::array<bool, 256> MakeParityTable() {
 }
 constexpr std::array<bool, 256> ParityTable = MakeParityTable();
 
-RegisterSet& SelectedSet() {
-    return machineState.registerSets[machineState.flagSetSelector & 1];
-}
-
-// Walks the range cell by cell with a 32-bit index: 0000-FFFF is 65,536 cells
-// and would not fit a 16-bit count.
-template <typename Pages>
-void FillPages(Pages& pages, uint8_t v, uint16_t from, uint16_t to) {
-    for (uint32_t a = from; a <= to; ++a) pages[a >> 13][a & 0x1FFF] = v;
-}
-
 }  // namespace
 
+// The range is inclusive, so 0000-FFFF is all 65,536 cells.
 void FillMemory(uint8_t v, uint16_t from, uint16_t to) {
-    FillPages(memory.pages, v, from, to);
+    std::fill(memory.bytes.begin() + from, memory.bytes.begin() + to + 1, v);
 }
 void FillPorts(uint8_t v, uint16_t from, uint16_t to) {
-    FillPages(portSpace.pages, v, from, to);
+    std::fill(portSpace.cells.begin() + from, portSpace.cells.begin() + to + 1, v);
 }
 
 void SetBreakpoint(uint16_t a, bool on) {
@@ -63,8 +54,7 @@ void ClearBreakpoints(uint16_t from, uint16_t to) {
         breakpointMap.bits[lastByte] = ClearBit(breakpointMap.bits[lastByte], bit);
 }
 
-void UnpackFlags() {
-    RegisterSet& s = SelectedSet();
+void UnpackFlags(RegisterSet& s) {
     // NOTE: bit 3 is cleared here but bit 5 is left alone; the next PackFlags clears both.
     const uint64_t word = FlagBytes[s.f] | uint64_t{s.a} << 56;
     std::memcpy(&s, &word, sizeof word);
@@ -91,10 +81,8 @@ void ExchangeAF() {
     RegisterSet& alt = machineState.registerSets[1];
     std::swap(cur.f, alt.f);
     std::swap(cur.a, alt.a);
-    machineState.flagSetSelector = 1;
-    UnpackFlags();
-    machineState.flagSetSelector = 0;
-    UnpackFlags();
+    UnpackFlags(alt);
+    UnpackFlags(cur);
 }
 
 void ExchangeRegisterSets() {
@@ -119,21 +107,7 @@ void ClearControlState() {
 }
 
 void InitialiseMachine() {
-    machineState.iff1 = false;
-    machineState.iff2 = false;
-    machineState.sp = 0x0002;
-    machineState.intLine = true;
-    machineState.nmiLine = true;
-    machineState.registerSets[1].f = 0;
-    machineState.flagSetSelector = 1;
-    UnpackFlags();
-    machineState.registerSets[0].f = 0;
-    machineState.flagSetSelector = 0;
-    UnpackFlags();
-    ClearControlState();
-    ClearBreakpoints(0x0000, 0xFFFF);
-    FillMemory(0x00, 0x0000, 0xFFFF);
-    FillPorts(0xFF, 0x0000, 0xFFFF);
+    theMachine = Machine{};
 }
 
 }  // namespace machine

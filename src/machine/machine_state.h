@@ -1,5 +1,7 @@
-// The one simulated Z80: registers, memory, ports, breakpoints, the clock-state
-// counter and the trace ring, with the small operations everyone else uses on them.
+// The one simulated Z80 as a value: registers, memory, ports, breakpoints, the
+// clock-state counter, the trace ring and the outcome of the last step, with the
+// small operations everyone else uses on them. Assigning Machine{} is the whole
+// power-on reset, and a copy is an exact snapshot.
 #pragma once
 
 #include <array>
@@ -27,41 +29,42 @@ struct RegisterSet {
 };
 static_assert(sizeof(RegisterSet) == 14);
 
+// The processor. The defaults are the state at power-on: both flag sets clear,
+// SP 0002, both interrupt lines high, everything else 0.
 struct MachineState {
-    RegisterSet registerSets[2];  // [0] current, [1] the primed set
-    uint16_t sp;
-    uint16_t ix;
-    uint16_t iy;
-    uint16_t pc;
-    uint8_t i;
-    uint8_t r;  // NOTE: no fetch advances R; only LD R,A, editing and ClearControlState change it.
-    uint8_t interruptMode;
-    bool iff1;
-    bool iff2;
-    bool halted;
-    bool intLine;  // a level: stays raised until the user lowers it
-    bool nmiLine;  // the level the user sets; a fall 1 -> 0 requests an NMI
-    bool nmiRequest;
-    uint16_t interruptVector;
-    uint8_t flagSetSelector;  // which set PackFlags/UnpackFlags address
+    RegisterSet registerSets[2]{};  // [0] current, [1] the primed set
+    uint16_t sp = 0x0002;
+    uint16_t ix = 0;
+    uint16_t iy = 0;
+    uint16_t pc = 0;
+    uint8_t i = 0;
+    uint8_t r = 0;  // NOTE: no fetch advances R; only LD R,A, editing and ClearControlState change it.
+    uint8_t interruptMode = 0;
+    bool iff1 = false;
+    bool iff2 = false;
+    bool halted = false;
+    bool intLine = true;  // a level: stays raised until the user lowers it
+    bool nmiLine = true;  // the level the user sets; a fall 1 -> 0 requests an NMI
+    bool nmiRequest = false;
+    uint16_t interruptVector = 0;
 };
 
-constexpr int PageCount = 8;
-constexpr int PageSize = 8192;
+constexpr std::size_t AddressSpace = 65536;
 
-// 64 KB as eight 8 KB pages; an address picks page a / 8192 and offset a % 8192.
+// 64 KB, indexed by address: every access is one indexed load.
 struct Memory {
-    std::array<std::array<uint8_t, PageSize>, PageCount> pages;
+    std::array<uint8_t, AddressSpace> bytes{};
 };
 
-// 65,536 one-byte port cells, same page layout as memory.
+// 65,536 one-byte port cells; a port nobody wrote reads FF, as an open bus does.
 struct PortSpace {
-    std::array<std::array<uint8_t, PageSize>, PageCount> pages;
+    PortSpace() { cells.fill(0xFF); }
+    std::array<uint8_t, AddressSpace> cells;
 };
 
 // One bit per memory address: address a is bit a % 8 of byte a / 8.
 struct BreakpointMap {
-    std::array<uint8_t, 8192> bits;
+    std::array<uint8_t, AddressSpace / 8> bits{};
 };
 
 // Count of clock states, shown as a signed decimal number. NOTE: 64 bits, not
@@ -71,33 +74,51 @@ using TStateCounter = uint64_t;
 
 constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
 
+// The addresses of the last instructions run, oldest overwritten first.
 struct TraceRing {
-    std::array<uint16_t, TraceSize> entries;
-    uint16_t head;             // next entry to write
-    uint16_t count;            // saturates at TraceSize - 1
-    uint16_t traceFirstShown;  // entry on the trace window's first line
-    bool recording;
+    std::array<uint16_t, TraceSize> entries{};
+    uint16_t head = 0;   // next entry to write
+    uint16_t count = 0;  // saturates at TraceSize - 1
+    bool recording = true;
 };
 
-// The single instances, alive for the whole run.
-inline MachineState machineState{};
-inline Memory memory{};
-inline PortSpace portSpace{};
-inline BreakpointMap breakpointMap{};
-inline TStateCounter tStateCounter = 0;
-inline TraceRing traceRing{
-    .entries = {}, .head = 0, .count = 0, .traceFirstShown = 0, .recording = true};
+// The outcome of the last step, read by the run loops.
+struct RunStatus {
+    bool undefinedOpcode = false;  // the last step met a non-existent opcode and ran nothing
+    bool atStop = false;           // the stop test found a breakpoint or a condition at PC
+    uint8_t stopReason = 0;        // bit 7 breakpoint, low bits 1 when a condition matched
+    uint8_t matchedCondition = 0;  // index of the condition that matched
+};
+
+struct Machine {
+    MachineState machineState{};
+    Memory memory{};
+    PortSpace portSpace{};
+    BreakpointMap breakpointMap{};
+    TStateCounter tStateCounter = 0;
+    TraceRing traceRing{};
+    RunStatus runStatus{};
+};
+
+// The debugger's one machine, alive for the whole run. The names below are the
+// parts of it that the executor and the windows use by name; being references
+// bound to a static object, they compile to the same direct addresses.
+inline Machine theMachine{};
+inline MachineState& machineState = theMachine.machineState;
+inline Memory& memory = theMachine.memory;
+inline PortSpace& portSpace = theMachine.portSpace;
+inline BreakpointMap& breakpointMap = theMachine.breakpointMap;
+inline TStateCounter& tStateCounter = theMachine.tStateCounter;
+inline TraceRing& traceRing = theMachine.traceRing;
+inline RunStatus& runStatus = theMachine.runStatus;
 
 inline RegisterSet& Regs() {
     return machineState.registerSets[0];
 }
 
 // Memory, ports, breakpoints. All addresses wrap modulo 65,536.
-// The eight pages lie back to back, so an address is also the byte's offset from
-// the first page: every access is one indexed load, which the executor needs.
-static_assert(sizeof(Memory) == PageCount * PageSize && sizeof(PortSpace) == sizeof(Memory));
 inline uint8_t* MemoryBytes() {
-    return reinterpret_cast<uint8_t*>(&memory);
+    return memory.bytes.data();
 }
 inline uint8_t ReadByte(uint16_t a) {
     return MemoryBytes()[a];
@@ -115,10 +136,10 @@ inline void WriteWord(uint16_t a, uint16_t w) {
 void FillMemory(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
 
 inline uint8_t ReadPort(uint16_t p) {
-    return portSpace.pages[p >> 13][p & 0x1FFF];
+    return portSpace.cells[p];
 }
 inline void WritePort(uint16_t p, uint8_t v) {
-    portSpace.pages[p >> 13][p & 0x1FFF] = v;
+    portSpace.cells[p] = v;
 }
 void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
 
@@ -211,8 +232,7 @@ static_assert(GatherFlags(0x010101010101ULL) == 0xD7 && GatherFlags(0x0000000000
 
 // Avoids six compares: one 8-byte load of the flag bytes, a carry trick that
 // reduces each byte to 0 or 1 (any non-zero value is a set flag), one gather.
-inline void PackFlags() {
-    RegisterSet& s = machineState.registerSets[machineState.flagSetSelector & 1];
+inline void PackFlags(RegisterSet& s) {
     static_assert(offsetof(RegisterSet, flagS) == 0 && offsetof(RegisterSet, flagC) == 5);
     uint64_t bytes;
     std::memcpy(&bytes, &s, sizeof bytes);
@@ -220,6 +240,9 @@ inline void PackFlags() {
     const uint64_t nonZero = (((bytes & Low7) + Low7) | bytes) & 0x0000808080808080ULL;
     // NOTE: bits 5 and 3 of F are not modelled and always come out 0.
     s.f = GatherFlags(nonZero >> 7);
+}
+inline void PackFlags() {
+    PackFlags(machineState.registerSets[0]);
 }
 
 // F spread over the six flag bytes (each 0 or 1), followed by F itself with
@@ -239,13 +262,19 @@ inline constexpr std::array<uint64_t, 256> FlagBytes = MakeFlagBytes();
 static_assert(FlagBytes[0xFF] == 0x00F7010101010101ULL && FlagBytes[0x01] == 0x0001010000000000ULL);
 static_assert(std::endian::native == std::endian::little && offsetof(RegisterSet, a) == 7);
 
-void UnpackFlags();
+// F of the set spread over its six flag bytes (after an outside write of F).
+void UnpackFlags(RegisterSet& s);
+inline void UnpackFlags() {
+    UnpackFlags(machineState.registerSets[0]);
+}
 void SetZeroSign(uint8_t v);
 void SetParityZeroSign(uint8_t v);
 bool EvenParity(uint8_t v);
 void ExchangeAF();
 void ExchangeRegisterSets();
 void ClearControlState();
+// The power-on state of all of the machine: registers, memory, ports,
+// breakpoints, clock count, trace and run status.
 void InitialiseMachine();
 
 inline void RecordTrace(uint16_t a) {

@@ -88,7 +88,7 @@ void FollowTypedPc() {
     FollowPc();
     constexpr uint16_t ShownBeforePc = TraceLineCount - 1;
     if (TraceDistance() > ShownBeforePc) {
-        machine::traceRing.traceFirstShown = static_cast<uint16_t>(
+        traceView.traceFirstShown = static_cast<uint16_t>(
             (machine::traceRing.head - ShownBeforePc) & (machine::TraceSize - 1));
     }
     DrawTraceWindow();
@@ -151,7 +151,7 @@ constinit const std::array<RegisterFieldRow, RegisterFieldRows> RegisterFieldTab
 
 void DrawRegisterLabels() {
     RegistersWindow.Draw();
-    ui::SetColours(ColourPalette[Yellow], ColourPalette[Blue]);
+    ui::SetColours(Role::Title);
     for (const RegisterFieldRow& field : RegisterFieldTable) {
         // Each label ends just before its value.
         if (!field.label.empty())
@@ -162,7 +162,7 @@ void DrawRegisterLabels() {
                         field.windowRow, field.secondLabel);
     }
     ui::WriteAt(FlagHeadingColumn, FlagHeadingRow, FlagHeading);
-    ui::SetColours(ColourPalette[White], ColourPalette[Blue]);
+    ui::SetColours(Role::Text);
 }
 
 void DrawRegisterValues() {
@@ -213,9 +213,7 @@ void SetRegisterField(int row, int column, uint16_t value) {
         case PswRow:
             // The flag bytes of that same set follow the typed F.
             set.f = low;
-            machineState.flagSetSelector = static_cast<uint8_t>(setIndex);
-            machine::UnpackFlags();
-            machineState.flagSetSelector = 0;
+            machine::UnpackFlags(set);
             break;
         case FlagRow:
             machineState.registerSets[0].*FlagBytes[(column - 1) % 6] = value != 0;

@@ -1,6 +1,4 @@
-// The main loop's shared state. Every command and window reads and writes
-// these directly: the loop and its commands talk through them, never through
-// return values, so a key pressed deep inside a dialog reaches the loop.
+// The main loop's shared state: the session, one value.
 #pragma once
 
 #include <cstdint>
@@ -11,37 +9,48 @@
 
 namespace screen {
 
-// The key that ended the last window, prompt or menu bar run; 0 means none.
-// A member of GlobalHotKeys left here is carried out by the main loop next.
-inline uint8_t pendingKey = 0;
+struct Session {
+    // The key that ended the last window, prompt or menu bar run; 0 means none.
+    // A member of GlobalHotKeys left here is carried out by the main loop next.
+    uint8_t pendingKey = 0;
+    // Menu item 1-10 (rAm, Ports, Step, Over, Go, Nstep, Reset, Disk, Break,
+    // Edit), 0 after Esc at the menu bar. Starts on Disk, the usual first command.
+    int menuChoice = 8;
+    // The main window that had the focus last: 1 registers, 2 trace, 3 program,
+    // 4 stack, 0 none. Each main window sets its own number when it takes the focus.
+    int activeWindowNumber = 0;
+    // Set by any command that changed memory or the processor; the loop then
+    // brings the main windows up to date and the program window clears it.
+    bool displayStale = false;
+    // The current program file, at most 79 characters; empty when none. The
+    // configuration record takes it from here when it is written.
+    std::string programFileName;
+    // A file was named on the command line and has not been read yet.
+    bool commandLineFile = false;
+    // A program file has been read; the status line then shows its name.
+    bool programLoaded = false;
+    // The address shared by the program window's cursor line, the memory
+    // window's cursor cell and the block operations.
+    uint16_t viewAddress = 0;
+    // The ports window is open: the key bar shows the cursor-key lines for it.
+    bool portsWindowOpen = false;
+};
 
-// Menu item 1-10 (rAm, Ports, Step, Over, Go, Nstep, Reset, Disk, Break,
-// Edit), 0 after Esc at the menu bar. Starts on Disk, the usual first command.
-inline int menuChoice = 8;
+// The main loop's shared state. Every command and window reads and writes it
+// directly: the loop and its commands talk through it, never through return
+// values, so a key pressed deep inside a dialog reaches the loop.
+inline Session session;
 
-// The main window that had the focus last: 1 registers, 2 trace, 3 program,
-// 4 stack, 0 none. Each main window sets its own number when it takes the focus.
-inline int activeWindowNumber = 0;
-
-// Set by any command that changed memory or the processor; the loop then
-// brings the main windows up to date and the program window clears it.
-inline bool displayStale = false;
-
-// The current program file, at most 79 characters; empty when none.
-inline std::string programFileName;
-
-// A file was named on the command line and has not been read yet.
-inline bool commandLineFile = false;
-
-// A program file has been read; the status line then shows its name.
-inline bool programLoaded = false;
-
-// The address shared by the program window's cursor line, the memory
-// window's cursor cell and the block operations.
-inline uint16_t viewAddress = 0;
-
-// The ports window is open: the key bar shows the cursor-key lines for it.
-inline bool portsWindowOpen = false;
+// The fields by their own names, as every window uses them.
+inline uint8_t& pendingKey = session.pendingKey;
+inline int& menuChoice = session.menuChoice;
+inline int& activeWindowNumber = session.activeWindowNumber;
+inline bool& displayStale = session.displayStale;
+inline std::string& programFileName = session.programFileName;
+inline bool& commandLineFile = session.commandLineFile;
+inline bool& programLoaded = session.programLoaded;
+inline uint16_t& viewAddress = session.viewAddress;
+inline bool& portsWindowOpen = session.portsWindowOpen;
 
 constexpr std::size_t FileNameLimit = 79;
 

@@ -36,9 +36,9 @@ uint16_t RingIndex(int index) {
 // which is the instruction about to run.
 void DrawRingEntry(int row, uint16_t index) {
     if (index == ring.head) {
-        DrawTraceLine(row, machine::machineState.pc, Attribute(Black, Green));
+        DrawTraceLine(row, machine::machineState.pc, ui::AttributeOf(Role::CurrentLine));
     } else {
-        DrawTraceLine(row, ring.entries[index], Attribute(White, Blue));
+        DrawTraceLine(row, ring.entries[index], ui::AttributeOf(Role::Text));
     }
 }
 
@@ -49,8 +49,8 @@ platform::Rect TextRows() {
 }
 
 void ShowFrom(int first) {
-    ring.traceFirstShown = RingIndex(first);
-    DrawTraceLines(ring.traceFirstShown);
+    traceView.traceFirstShown = RingIndex(first);
+    DrawTraceLines(traceView.traceFirstShown);
 }
 
 // Up and Home need an older entry than the first shown one to exist.
@@ -67,7 +67,7 @@ void SetFocusFrame(const ui::FrameStyle& frame) {
 }  // namespace
 
 uint16_t TraceDistance() {
-    return RingIndex(ring.head - ring.traceFirstShown);
+    return RingIndex(ring.head - traceView.traceFirstShown);
 }
 
 void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
@@ -100,8 +100,9 @@ void DrawTraceWindow() {
     if (z80text::symbolsShown) return;
     TraceWindow.Draw();
     const ui::WindowLayout& w = TraceWindow.layout;
-    platform::WriteAbsolute(w.x1 + TextColumn - 1, w.y1 + 1, TraceHeader, Attribute(Yellow, Red));
-    DrawTraceLines(ring.traceFirstShown);
+    platform::WriteAbsolute(w.x1 + TextColumn - 1, w.y1 + 1, TraceHeader,
+                            ui::AttributeOf(Role::Header));
+    DrawTraceLines(traceView.traceFirstShown);
 }
 
 void RunTraceWindow() {
@@ -114,28 +115,28 @@ void RunTraceWindow() {
     activeWindowNumber = 2;
     DrawKeyBar();
     SetFocusFrame(FocusFrame);
-    DrawTraceLines(ring.traceFirstShown);
+    DrawTraceLines(traceView.traceFirstShown);
     for (;;) {
         pendingKey = ui::ReadKeyCode();
         if (pendingKey == keys::Esc || IsGlobalHotKey(pendingKey)) break;
         const uint16_t d = TraceDistance();
-        const int first = ring.traceFirstShown;
+        const int first = traceView.traceFirstShown;
         const int head = ring.head;
         switch (pendingKey) {
             case keys::Up:
                 if (OlderEntriesExist(d)) {
-                    ring.traceFirstShown = RingIndex(first - 1);
-                    ui::SetColours(White, Blue);
+                    traceView.traceFirstShown = RingIndex(first - 1);
+                    ui::SetColours(Role::Text);
                     platform::ScrollDown(TextRows());
-                    DrawRingEntry(FirstTraceRow, ring.traceFirstShown);
+                    DrawRingEntry(FirstTraceRow, traceView.traceFirstShown);
                 }
                 break;
             case keys::Down:
                 if (d > 18) {
-                    ring.traceFirstShown = RingIndex(first + 1);
-                    ui::SetColours(White, Blue);
+                    traceView.traceFirstShown = RingIndex(first + 1);
+                    ui::SetColours(Role::Text);
                     platform::ScrollUp(TextRows());
-                    DrawRingEntry(FirstTraceRow + 18, RingIndex(ring.traceFirstShown + 18));
+                    DrawRingEntry(FirstTraceRow + 18, RingIndex(traceView.traceFirstShown + 18));
                 }
                 break;
             case keys::PgUp:

@@ -10,6 +10,15 @@ namespace screen {
 constexpr int TraceLineCount = 19;  // window rows 3-21
 constexpr int TraceLineWidth = 20;  // window columns 2-21
 
+// What the trace window shows: the ring entry on its first line, and the line
+// counter of the running commands (the current PC's line is window row
+// traceRow + 1). The processor reset puts both back.
+struct TraceView {
+    uint16_t traceFirstShown = 0;
+    uint8_t traceRow = 2;
+};
+inline TraceView traceView;
+
 // How many ring entries lie after the first one shown, (head - traceFirstShown)
 // mod 1024.
 uint16_t TraceDistance();

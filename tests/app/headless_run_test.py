@@ -8,6 +8,7 @@ Makefile or a CI job drives it: arguments, stdin, stdout, stderr, exit code.
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -348,6 +349,13 @@ class BadArguments(Scratch):
             self.assertIn(line, text)
 
 
+def test_results(output):
+    """(message, result) per test line of the exerciser: "neg.....  OK"."""
+    lines = (re.match(r"^(.*[^.])\.{2,}\s+(\S.*)$", line)
+             for line in output.replace("\r", "").split("\n"))
+    return [(m.group(1), m.group(2).strip()) for m in lines if m]
+
+
 class Zexdoc(unittest.TestCase):
     """The exerciser as a CP/M program, against the harness of the executor tests."""
 
@@ -359,9 +367,18 @@ class Zexdoc(unittest.TestCase):
         self.assertEqual(code, STOPPED, err)
         report = json.loads(out)
         self.assertEqual(report["stop"]["reason"], "cpm-exit")
-        self.assertEqual(report["output"], expected["output"])
-        self.assertEqual(report["output"].count("OK"), 64)
-        self.assertNotIn("ERROR", report["output"])
+        ours, theirs = test_results(report["output"]), test_results(expected["output"])
+        # The harness runs the six stand-ins for the shift tests with the
+        # original's message at the end of the table; the image carries them in
+        # the originals' place, each named by its opcode range.
+        stand_ins = lambda results: [r for r in results if r[0].startswith("shf/rot")]
+        others = lambda results: [r for r in results if not r[0].startswith("shf/rot")]
+        self.assertEqual(others(ours), others(theirs))
+        self.assertEqual(len(others(ours)), 58)
+        self.assertEqual([r[1] for r in stand_ins(ours)], [r[1] for r in stand_ins(theirs)])
+        self.assertEqual([r[1] for r in ours], ["OK"] * 64)
+        self.assertTrue(report["output"].startswith("Z80doc instruction exerciser"))
+        self.assertTrue(report["output"].endswith("Tests complete"))
         self.assertEqual((report["steps"], report["tstates"]),
                          (expected["steps"], expected["tstates"]))
 

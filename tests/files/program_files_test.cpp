@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/temp_dir.h"
 #include "machine/machine_state.h"
@@ -258,6 +260,71 @@ TEST_F(ProgramFilesTest, ListingWithoutLabelsLeavesSymbolsOff) {
     EXPECT_EQ(SymbolValue("DONE"), 0x0000);
 }
 
+// z80asm's listing, as `z80asm -l` writes it: no line numbers, the address first,
+// bytes in lower case, tabs before the source; ".." where a long data line left
+// bytes out, "..." after the first byte of a "ds".
+TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
+    WriteByte(0x0112, 0x99);
+    WriteByte(0x0200, 0x77);
+    ReadListing(
+        "# File t.asm\n"
+        "0000\t\t\t; t.asm: start: is no label in a comment\n"
+        "0000\t\t\t\torg 100h \n"
+        "0100 01 02 03 04 05 06\tlab:\tdb 1,2,3,4,5,6 \n"
+        "0106 31 00 ff\t\tstart:\tld\tsp,0FF00h\t; the stack \n"
+        "0109 00...\t\tbuf: ds 3 \n"
+        "010c cd 0f 00\t\tagain:\tcall\taddb\t\t; a call: here \n"
+        "010f dd 7e 05\t\t\tld a,(ix+5) \n"
+        "0112 .. 00\t\tmsg: db\t\"Hello, Z80!\",0 \n"
+        "011e\t\t\tlast: \n"
+        "011e db 05\t\t\tdb 5\n"
+        "# End of file t.asm\n"
+        "0200\n");
+    EXPECT_EQ(ReadByte(0x0100), 0x01);
+    EXPECT_EQ(ReadByte(0x0105), 0x06);  // six bytes on one line, all of them
+    EXPECT_EQ(ReadByte(0x0106), 0x31);
+    EXPECT_EQ(ReadByte(0x0108), 0xFF);
+    EXPECT_EQ(ReadByte(0x0109), 0x00);  // "00..." is not a byte: nothing stored
+    EXPECT_EQ(ReadByte(0x010C), 0xCD);
+    EXPECT_EQ(ReadByte(0x0111), 0x05);
+    EXPECT_EQ(ReadByte(0x0112), 0x99);  // the bytes left out are unknown
+    EXPECT_EQ(ReadByte(0x011E), 0xDB);  // "db" of the source is no byte
+    EXPECT_EQ(ReadByte(0x011F), 0x05);
+    EXPECT_EQ(ReadByte(0x0120), 0x00);
+    EXPECT_EQ(ReadByte(0x0200), 0x77);
+    // The range is where bytes were stored: not the 0000 of the heading lines, nor
+    // the end address z80asm writes last.
+    ExpectRange(0x0100, 0x011F);
+    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 6);
+    EXPECT_EQ(SymbolValue("lab"), 0x0100);
+    EXPECT_EQ(SymbolValue("start"), 0x0106);
+    EXPECT_EQ(SymbolValue("buf"), 0x0109);
+    EXPECT_EQ(SymbolValue("again"), 0x010C);
+    EXPECT_EQ(SymbolValue("msg"), 0x0112);
+    EXPECT_EQ(SymbolValue("last"), 0x011E);
+}
+
+TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsAFile) {
+    WriteFileBytes(dir / "count.lst",
+                   "# File count.asm\n"
+                   "0000 3e 05\t\tstart:\tld a,5 \n"
+                   "0002 76\t\t\t\thalt \n"
+                   "# End of file count.asm\n"
+                   "0003\n");
+    EXPECT_EQ(ReadProgramFile(dir / "count.lst"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadByte(0x0000), 0x3E);
+    EXPECT_EQ(ReadByte(0x0002), 0x76);
+    ExpectRange(0x0000, 0x0002);
+    EXPECT_EQ(SymbolValue("start"), 0x0000);
+    // Without the heading, the same lines are read as numbered ones, as before.
+    machine::InitialiseMachine();
+    PrepareLoad();
+    ReadListing("0000 3e 05\t\tstart:\tld a,5\n");
+    EXPECT_EQ(ReadByte(0x003E), 0x05);
+    EXPECT_EQ(SymbolValue("start"), 0x003E);
+}
+
 // --- Symbol file -------------------------------------------------------------------
 
 TEST_F(ProgramFilesTest, SymbolFileNamesCountOnlyAfterTheMarker) {
@@ -280,6 +347,34 @@ TEST_F(ProgramFilesTest, SymbolFileNamesCountOnlyAfterTheMarker) {
     EXPECT_EQ(SymbolValue("SHOW"), 0x0200);
     EXPECT_EQ(SymbolValue("ABCDEFGHI"), 0x1234);
     EXPECT_FALSE(z80text::FindSymbolValue("EARLY").has_value());
+}
+
+// Files without a "$$" line, as the assemblers write them: pasmo's
+// `NAME EQU 0XXXXH` and z80asm's `NAME: equ $XXXX`.
+TEST_F(ProgramFilesTest, SymbolFileOfEquatesFromPasmoAndZ80asm) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<const char*, uint16_t>> symbols;
+    };
+    const Case cases[] = {
+        {"done\t\tEQU 00014H\nmessage\t\tEQU 00015H\r\nstart\t\tEQU 00000H\n",
+         {{"done", 0x0014}, {"message", 0x0015}, {"start", 0x0000}}},
+        // A line longer than the 20 characters of the "$$" layout keeps its value.
+        {"a_long_label_name\t\tEQU 0FFFFH\n", {{"a_long_la", 0xFFFF}}},
+        {"addb:\tequ $000f\nagain:\tequ $0006\n", {{"addb", 0x000F}, {"again", 0x0006}}},
+        {"x equ 12h\ny EQU 10000H\nz EQU\nw EQU zz\nv DEFL 0100H\n", {{"x", 0x0012}}},
+        // With a "$$" line the file is in the old layout: only what follows it counts.
+        {"early\tEQU 00100H\n$$\nlate 0200H\nafter EQU 0300H\n", {{"late", 0x0200}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PrepareLoad();
+        std::istringstream in(c.text);
+        ReadSymbolLines(in);
+        EXPECT_EQ(z80text::SymbolCount(), static_cast<int>(c.symbols.size()));
+        EXPECT_EQ(z80text::symbolsShown, !c.symbols.empty());
+        for (const auto& [name, value] : c.symbols) EXPECT_EQ(SymbolValue(name), value);
+    }
 }
 
 TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
@@ -377,8 +472,8 @@ std::string StandInListingLine(uint16_t& address) {
     return text + mnemonic;
 }
 
-const std::string ListingHeader =
-    "     \x80\xA4p\xA5\xE1  \x8A\xAE\xA4   \x88\xAD\xE1\xE2p\xE3\xAA\xE6\xA8\xEF\r\n\r\n";
+// The text listing is written in UTF-8 (the "p" of the Russian words is Latin).
+const std::string ListingHeader = "     Адpес  Код   Инстpукция\r\n\r\n";
 
 TEST_F(ProgramFilesTest, TextListingOfOneInstruction) {
     WriteByte(0x0000, 0x3E);
@@ -399,8 +494,7 @@ TEST_F(ProgramFilesTest, TextListingEndsAtTheTopOfMemory) {
     EXPECT_TRUE(WriteTextListing(out, StandInListingLine));
     EXPECT_EQ(out.str(), ListingHeader +
                              "      FFFB 3E 00       ld   A,00      \r\n"
-                             "     \x10"
-                             "FFFD 00          nop            \r\n"
+                             "     ►FFFD 00          nop            \r\n"
                              "      FFFE 00          nop            \r\n"
                              "      FFFF 00 ??\r\n");
 

@@ -110,5 +110,4 @@ TEST(MachineState, ExchangeAFTwiceRestoresBothSets) {
     EXPECT_EQ(Regs().f, 0x41);
     EXPECT_TRUE(Regs().flagZ && Regs().flagC);
     EXPECT_TRUE(machineState.registerSets[1].flagS);
-    EXPECT_EQ(machineState.flagSetSelector, 0);
 }

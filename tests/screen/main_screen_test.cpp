@@ -78,7 +78,7 @@ TEST_F(MainScreenTest, ResetClearsControlStateClockAndTrace) {
     machine::tStateCounter = 500;
     machine::RecordTrace(0x4000);
     machine::RecordTrace(0x4001);
-    machine::traceRing.traceFirstShown = 1;
+    screen::traceView.traceFirstShown = 1;
     screen::traceRow = 9;
     screen::viewAddress = 0x1234;
     screen::ResetProcessor(false);
@@ -89,7 +89,7 @@ TEST_F(MainScreenTest, ResetClearsControlStateClockAndTrace) {
     EXPECT_EQ(machine::tStateCounter, 0u);
     EXPECT_EQ(machine::traceRing.head, 0);
     EXPECT_EQ(machine::traceRing.count, 0);
-    EXPECT_EQ(machine::traceRing.traceFirstShown, 0);
+    EXPECT_EQ(screen::traceView.traceFirstShown, 0);
     EXPECT_EQ(screen::traceRow, 2);
     EXPECT_EQ(screen::stackTop, 0x7FFE);
     EXPECT_EQ(screen::viewAddress, 0);

@@ -1,4 +1,5 @@
 #include "screen/registers_window.h"
+#include "screen/trace_window.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,6 @@ TEST_F(RegistersWindowTest, SetRegisterFieldStoresByTheRules) {
     EXPECT_EQ(Main().flagN, 1);
     EXPECT_EQ(Main().flagZ, 0);
     EXPECT_EQ(Alternate().f, 0);
-    EXPECT_EQ(machineState.flagSetSelector, 0);
 }
 
 TEST_F(RegistersWindowTest, TwoDigitsMoveBetweenTheColumnsOfARow) {
@@ -193,7 +193,6 @@ TEST_F(RegistersWindowTest, PrimedPswChangesOnlyTheAlternateSet) {
     EXPECT_EQ(Alternate().flagS, 1);
     EXPECT_EQ(Main().f, 0);
     EXPECT_EQ(Main().flagS, 0);
-    EXPECT_EQ(machineState.flagSetSelector, 0);
     EXPECT_EQ(Inner(11), "PSW=00 PSW'=F7");
     EXPECT_EQ(Inner(13), " 0 0 0  0 0 0 ");
 }
@@ -240,17 +239,17 @@ TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     EXPECT_EQ(screen::ListingLines[0], 0x4000);
     EXPECT_EQ(screen::viewAddress, 0x4000);
     EXPECT_NE(platform::RowText(3, 38, 70).find("4000"), std::string::npos);
-    EXPECT_EQ(machine::traceRing.traceFirstShown, 82);
+    EXPECT_EQ(screen::traceView.traceFirstShown, 82);
     EXPECT_EQ(screen::registerCursor.row, 1);  // Right on a one-column row stays
     EXPECT_EQ(screen::pendingKey, keys::Esc);
 
     // A short trace keeps its first line.
-    machine::traceRing = {
-        .entries = {}, .head = 0, .count = 0, .traceFirstShown = 0, .recording = true};
+    machine::traceRing = {};
+    screen::traceView = {};
     for (int i = 0; i < 10; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
     // The trace window redrawn beside us leaves our focus frame and its marker.
     EXPECT_FALSE(Run("0005"));
-    EXPECT_EQ(machine::traceRing.traceFirstShown, 0);
+    EXPECT_EQ(screen::traceView.traceFirstShown, 0);
     EXPECT_EQ(platform::RowText(1, 16, 16), "╗");
     EXPECT_EQ(platform::RowText(10, 16, 16), "║");
     EXPECT_EQ(platform::RowText(22, 1, 5), "╚═[1]");

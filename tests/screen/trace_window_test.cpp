@@ -29,13 +29,13 @@ void FillRing(int count) {
     for (int i = 0; i < count; ++i) traceRing.entries[i] = static_cast<uint16_t>(0x1000 + i);
     traceRing.head = static_cast<uint16_t>(count);
     traceRing.count = static_cast<uint16_t>(count);
-    traceRing.traceFirstShown = static_cast<uint16_t>(count > 18 ? count - 18 : 0);
+    screen::traceView.traceFirstShown = static_cast<uint16_t>(count > 18 ? count - 18 : 0);
 }
 
 TEST_F(ProgramWindowTest, TraceDistanceCountsAcrossTheRingsWrap) {
     for (auto [first, head, distance] :
          {std::tuple{1020, 5, 9}, {0, 0, 0}, {5, 1020, 1015}, {3, 21, 18}}) {
-        traceRing.traceFirstShown = static_cast<uint16_t>(first);
+        screen::traceView.traceFirstShown = static_cast<uint16_t>(first);
         traceRing.head = static_cast<uint16_t>(head);
         EXPECT_EQ(screen::TraceDistance(), distance) << first << " " << head;
     }
@@ -79,7 +79,7 @@ TEST_F(ProgramWindowTest, WithFewTraceEntriesNoBrowsingKeyMovesTheTrace) {
     FillRing(10);
     session.Keys("Up Down PgUp PgDn Home End Esc");
     screen::RunTraceWindow();
-    EXPECT_EQ(traceRing.traceFirstShown, 0);
+    EXPECT_EQ(screen::traceView.traceFirstShown, 0);
     EXPECT_EQ(TraceRow(3), "1000 nop            ");
     EXPECT_EQ(screen::pendingKey, keys::Esc);
 }
@@ -98,7 +98,7 @@ TEST_F(ProgramWindowTest, BrowsingKeysMoveThroughTheRing) {
         screen::DrawTraceWindow();
         session.Keys(std::string(c.keys) + " Esc");
         screen::RunTraceWindow();
-        EXPECT_EQ(traceRing.traceFirstShown, c.first) << c.keys;
+        EXPECT_EQ(screen::traceView.traceFirstShown, c.first) << c.keys;
         char first[5];
         std::snprintf(first, sizeof first, "%04X", 0x1000 + c.first);
         EXPECT_EQ(TraceRow(3).substr(0, 4), first) << c.keys;

@@ -1,4 +1,4 @@
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -74,15 +74,15 @@ class DiskMenuTest : public files_test::TempDirTest {
     // The picker on the test's directory, its list read now: the parent entry comes
     // first, then the files in name order.
     void ShowDirectory() {
-        files::filePicker.Init(ui::ColumnsPickerLayout);
-        files::filePicker.SetPath(dir.string() + "/");
-        files::filePicker.Refresh();
+        screen::filePicker.Init(ui::ColumnsPickerLayout);
+        screen::filePicker.SetPath(dir.string() + "/");
+        screen::filePicker.Refresh();
     }
 
     // Runs the menu on the script, which must end the menu.
     void RunMenu(std::string_view script) {
         keyboard.QueueKeys(platform::ParseKeyScript(script));
-        files::RunDiskMenu();
+        screen::RunDiskMenu();
         EXPECT_TRUE(keyboard.keys.empty()) << "keys left over from: " << script;
     }
 
@@ -309,7 +309,7 @@ TEST_F(DiskMenuTest, SavingOverAFileKeepsItAsBak) {
     EXPECT_EQ(ReadFileBytes(dir / "A.HEX"), ":0100000000FF\r\n:00000001FF\r\n");
     // The picker read its list again: the new backup is in it.
     bool listed = false;
-    for (const ui::PickerEntry& e : files::filePicker.entries) listed |= e.name == "A.bak";
+    for (const ui::PickerEntry& e : screen::filePicker.entries) listed |= e.name == "A.bak";
     EXPECT_TRUE(listed);
 }
 
@@ -440,7 +440,7 @@ TEST_F(DiskMenuTest, DirectoryChangeMovesOnlyThePicker) {
     const fs::path cwd = fs::current_path();
     // The first typed character replaces the offered path.
     RunMenu("D " + (dir / "sub").string() + " Enter Esc");
-    EXPECT_EQ(files::filePicker.Path(), (dir / "sub" / "*.*").string());
+    EXPECT_EQ(screen::filePicker.Path(), (dir / "sub" / "*.*").string());
     EXPECT_EQ(fs::current_path(), cwd);
     EXPECT_TRUE(Shown("Новая диpектоpия"));
     EXPECT_TRUE(Shown("in.hex"));
@@ -451,13 +451,13 @@ TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
     ShowDirectory();
     RunMenu("F6 Esc");
     EXPECT_EQ(files::config.pickerWide, 0);
-    EXPECT_FALSE(files::filePicker.IsColumnsView());
-    EXPECT_EQ(files::filePicker.layout.x1, 20);
+    EXPECT_FALSE(screen::filePicker.IsColumnsView());
+    EXPECT_EQ(screen::filePicker.layout.x1, 20);
     // The detail view showed the file with its size.
     EXPECT_TRUE(Shown(" prog     hex       13"));
     RunMenu("F6 Esc");
     EXPECT_EQ(files::config.pickerWide, 1);
-    EXPECT_TRUE(files::filePicker.IsColumnsView());
+    EXPECT_TRUE(screen::filePicker.IsColumnsView());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,12 +22,17 @@
 #include "ui/line_editor.h"
 #include "z80text/symbol_table.h"
 
-namespace files {
+namespace screen {
 
 using platform::operator""_cp866;
 namespace key = platform::keys;
-using screen::pendingKey;
-using screen::programFileName;
+using files::config;
+using files::LoadOutcome;
+using files::programRange;
+using files::ReadProgramFile;
+using files::WriteBinaryImage;
+using files::WriteIntelHex;
+using files::WriteTextListing;
 
 namespace {
 
@@ -80,7 +85,7 @@ bool EditInInputBox(std::string_view title, std::string& text, const ui::KeySet&
     ui::Window& box = screen::InputBox;
     box.SetTitle(title);
     if (!box.Open()) return false;
-    ui::SetColours(screen::ColourPalette[screen::Black], screen::ColourPalette[screen::Cyan]);
+    ui::SetColours(ui::Role::Field);
     ui::WriteAt(InputFieldColumn, InputFieldRow, ui::Blanks(InputFieldWidth));
     platform::ShowCursor(true);
     std::string edited = text;
@@ -350,4 +355,4 @@ void TogglePickerLayout() {
     filePicker.Open();
 }
 
-}  // namespace files
+}  // namespace screen
