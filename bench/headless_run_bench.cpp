@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
 
     // The exerciser's report lines go to stdout between the two figures.
     start = std::chrono::steady_clock::now();
-    const int code = app::RunHeadless(
-        {"--cpm", "--quiet", "--max-steps", std::to_string(limit), path});
+    const int code =
+        app::RunHeadless({"--cpm", "--quiet", "--max-steps", std::to_string(limit), path});
     const double headless = Seconds(start);
     std::printf("\n");
     if (code != 3) {

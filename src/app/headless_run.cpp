@@ -86,7 +86,7 @@ struct Session {
     // A port named with one or two digits is the 8-bit port the low address
     // byte selects, whatever B or A put on the high byte (as most Z80 systems
     // decode ports); three or four digits name one full 16-bit address.
-    std::map<uint16_t, InputQueue> inputs;       // full addresses
+    std::map<uint16_t, InputQueue> inputs;      // full addresses
     std::map<uint8_t, InputQueue> shortInputs;  // low byte only
     std::bitset<65536> outPorts;
     std::bitset<256> shortOutPorts;
@@ -162,11 +162,12 @@ void StopWith(RunExit exit, std::string kind, std::string message) {
 
 // The console calls of the minimal BDOS; results in A and L as CP/M gives them.
 void AnswerBdos() {
-    Session& s = *session;
     machine::RegisterSet& r = Regs();
     auto result = [&](uint8_t value) { r.a = r.l = value; };
     switch (r.c) {
-        case 0: StopWith(RunExit::stoppedAsAsked, "cpm-exit", "CP/M BDOS function 0 (system reset)"); break;
+        case 0:
+            StopWith(RunExit::stoppedAsAsked, "cpm-exit", "CP/M BDOS function 0 (system reset)");
+            break;
         case 1: {
             const int c = ReadConsole();
             if (c < 0) {
@@ -197,7 +198,6 @@ void AnswerBdos() {
                      "BDOS function " + Hex(r.c, 2) + " is not provided by --cpm (called from " +
                          Hex(machine::ReadWord(machineState.sp), 4) + ")");
     }
-    (void)s;
 }
 
 // Execution has reached pc, a watched address. first: before the first step,
@@ -359,10 +359,11 @@ bool LoadProgram(Session& s, std::string& error) {
         case files::LoadOutcome::cannotOpen:
             return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
         case files::LoadOutcome::structureError:
-            return Fail(error, s.options.file +
-                                   (files::ProgramKindOf(path) == files::ProgramKind::assemblerListing
-                                        ? ": no code line in the listing"
-                                        : ": not Intel HEX (a line does not begin with \":\")"));
+            return Fail(
+                error,
+                s.options.file + (files::ProgramKindOf(path) == files::ProgramKind::assemblerListing
+                                      ? ": no code line in the listing"
+                                      : ": not Intel HEX (a line does not begin with \":\")"));
         case files::LoadOutcome::checksumError:
             return Fail(error, s.options.file + ": a record's checksum does not match");
     }
@@ -458,7 +459,8 @@ bool PrepareRun(Session& s, std::string& error) {
         uint16_t start = 0, end = 0;
         if (!ResolveAddress(from, start, error) || !ResolveAddress(to, end, error)) return false;
         if (end < start)
-            return Fail(error, "--dump " + from.text + "-" + to.text + ": the end lies before the start");
+            return Fail(error,
+                        "--dump " + from.text + "-" + to.text + ": the end lies before the start");
         r.dumps.emplace_back(start, end);
     }
     // The expected values are checked now, so a typing error costs no run.
@@ -471,7 +473,9 @@ bool PrepareRun(Session& s, std::string& error) {
         if (!ResolveAddress(expect.address, address, error)) return false;
     for (const PortBytes& input : o.inputs) {
         const auto port = z80text::ParseHexWord(input.port.text);
-        if (!port) return Fail(error, input.port.option + " " + input.port.text + "=...: the port is not a hexadecimal number");
+        if (!port)
+            return Fail(error, input.port.option + " " + input.port.text +
+                                   "=...: the port is not a hexadecimal number");
         InputSource source;
         source.bytes = input.bytes;
         if (!input.file.empty() && !ReadInputFile(input.port.option, input.file, source, error))
@@ -482,7 +486,9 @@ bool PrepareRun(Session& s, std::string& error) {
     }
     for (const Typed& out : o.outPorts) {
         const auto port = z80text::ParseHexWord(out.text);
-        if (!port) return Fail(error, out.option + " " + out.text + ": the port is not a hexadecimal number");
+        if (!port)
+            return Fail(error,
+                        out.option + " " + out.text + ": the port is not a hexadecimal number");
         if (out.text.size() <= 2)
             s.shortOutPorts[*port] = true;
         else
@@ -496,8 +502,8 @@ bool PrepareRun(Session& s, std::string& error) {
         } else {
             s.trace = std::fopen(o.traceFile.c_str(), "w");
             if (!s.trace)
-                return Fail(error, "--trace-file " + o.traceFile + ": cannot create: " +
-                                       std::strerror(errno));
+                return Fail(error, "--trace-file " + o.traceFile +
+                                       ": cannot create: " + std::strerror(errno));
             s.ownTrace = true;
         }
     }
@@ -629,7 +635,8 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     }
     // The text report says it already; otherwise a script's log shows why.
     if ((s->options.quiet || s->options.json) && r.exit != RunExit::stoppedAsAsked) {
-        if (r.exit != RunExit::expectFailed) std::fprintf(stderr, "z80model --run: %s\n", r.stopMessage.c_str());
+        if (r.exit != RunExit::expectFailed)
+            std::fprintf(stderr, "z80model --run: %s\n", r.stopMessage.c_str());
         for (const CheckResult& c : r.checks)
             if (!c.ok)
                 std::fprintf(stderr, "z80model --run: expect %s=%s failed, actual %s\n",

@@ -40,18 +40,14 @@ struct OptionName {
 };
 
 constexpr OptionName Options[] = {
-    {"--pc", Takes::value},         {"--sp", Takes::value},
-    {"--set", Takes::value},        {"--poke", Takes::value},
-    {"--call", Takes::value},       {"--until", Takes::value},
-    {"--break", Takes::value},      {"--max-steps", Takes::value},
-    {"--max-tstates", Takes::value}, {"--in", Takes::value},
-    {"--in-file", Takes::value},    {"--out", Takes::value},
-    {"--out-log", Takes::nothing},  {"--cpm", Takes::nothing},
-    {"--dump", Takes::value},       {"--expect", Takes::value},
-    {"--expect-mem", Takes::value}, {"--json", Takes::nothing},
-    {"--quiet", Takes::nothing},    {"--trace", Takes::nothing},
-    {"--trace-file", Takes::value}, {"--count-from", Takes::value},
-    {"--count-to", Takes::value},   {"--help", Takes::nothing},
+    {"--pc", Takes::value},         {"--sp", Takes::value},         {"--set", Takes::value},
+    {"--poke", Takes::value},       {"--call", Takes::value},       {"--until", Takes::value},
+    {"--break", Takes::value},      {"--max-steps", Takes::value},  {"--max-tstates", Takes::value},
+    {"--in", Takes::value},         {"--in-file", Takes::value},    {"--out", Takes::value},
+    {"--out-log", Takes::nothing},  {"--cpm", Takes::nothing},      {"--dump", Takes::value},
+    {"--expect", Takes::value},     {"--expect-mem", Takes::value}, {"--json", Takes::nothing},
+    {"--quiet", Takes::nothing},    {"--trace", Takes::nothing},    {"--trace-file", Takes::value},
+    {"--count-from", Takes::value}, {"--count-to", Takes::value},   {"--help", Takes::nothing},
 };
 
 const OptionName* FindOption(std::string_view name) {

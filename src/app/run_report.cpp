@@ -48,7 +48,8 @@ std::string DumpLine(uint32_t from, uint32_t to) {
 
 std::string DumpBytes(uint16_t from, uint16_t to) {
     std::string text;
-    for (uint32_t a = from; a <= to; ++a) text += Hex(machine::ReadByte(static_cast<uint16_t>(a)), 2);
+    for (uint32_t a = from; a <= to; ++a)
+        text += Hex(machine::ReadByte(static_cast<uint16_t>(a)), 2);
     return text;
 }
 
@@ -108,7 +109,8 @@ std::string Counts(const StepsAndStates& c) {
 std::string Hex(unsigned value, int digits) {
     static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text(static_cast<std::size_t>(digits), '0');
-    for (int k = digits - 1; k >= 0; --k, value >>= 4) text[static_cast<std::size_t>(k)] = Digits[value & 15];
+    for (int k = digits - 1; k >= 0; --k, value >>= 4)
+        text[static_cast<std::size_t>(k)] = Digits[value & 15];
     return text;
 }
 
@@ -117,8 +119,8 @@ void WriteTextReport(const RunReport& r, std::FILE* out) {
     text += "stopped:   " + r.stopMessage + "\n";
     text += "registers: " + RegisterList({"A", "F", "B", "C", "D", "E", "H", "L"}) + "\n";
     text += "           " + RegisterList({"AF", "BC", "DE", "HL", "IX", "IY", "SP", "PC"}) + "\n";
-    text += "           " + RegisterList({"AF'", "BC'", "DE'", "HL'", "I", "R", "IM", "IFF1", "IFF2"}) +
-            "\n";
+    text += "           " +
+            RegisterList({"AF'", "BC'", "DE'", "HL'", "I", "R", "IM", "IFF1", "IFF2"}) + "\n";
     text += "flags:     S=" + RegisterText("F.S") + " Z=" + RegisterText("F.Z") +
             " H=" + RegisterText("F.H") + " P/V=" + RegisterText("F.PV") +
             " N=" + RegisterText("F.N") + " C=" + RegisterText("F.C") + "\n";
@@ -189,14 +191,16 @@ void WriteJsonReport(const RunReport& r, std::FILE* out) {
     }
     std::vector<std::string> dumps;
     for (const auto& [from, to] : r.dumps) {
-        dumps.push_back(Object({Field("start", Quoted(Hex(from, 4))), Field("end", Quoted(Hex(to, 4))),
-                                Field("bytes", Quoted(DumpBytes(from, to)))}));
+        dumps.push_back(
+            Object({Field("start", Quoted(Hex(from, 4))), Field("end", Quoted(Hex(to, 4))),
+                    Field("bytes", Quoted(DumpBytes(from, to)))}));
     }
     fields.push_back(Field("dumps", "[" + Join(dumps, ", ") + "]"));
     std::vector<std::string> checks;
     for (const CheckResult& c : r.checks) {
-        checks.push_back(Object({Field("check", Quoted(c.what)), Field("expected", Quoted(c.expected)),
-                                 Field("actual", Quoted(c.actual)), Field("ok", Bool(c.ok))}));
+        checks.push_back(
+            Object({Field("check", Quoted(c.what)), Field("expected", Quoted(c.expected)),
+                    Field("actual", Quoted(c.actual)), Field("ok", Bool(c.ok))}));
     }
     fields.push_back(Field("expects", "[" + Join(checks, ", ") + "]"));
     fields.push_back(Field("output", Quoted(r.output)));
@@ -204,9 +208,9 @@ void WriteJsonReport(const RunReport& r, std::FILE* out) {
         std::vector<std::string> writes;
         writes.reserve(r.portWrites.size());
         for (const PortWrite& w : r.portWrites) {
-            writes.push_back(Object({Field("pc", Quoted(Hex(w.pc, 4))),
-                                     Field("port", Quoted(Hex(w.port, 4))),
-                                     Field("value", Quoted(Hex(w.value, 2)))}));
+            writes.push_back(
+                Object({Field("pc", Quoted(Hex(w.pc, 4))), Field("port", Quoted(Hex(w.port, 4))),
+                        Field("value", Quoted(Hex(w.value, 2)))}));
         }
         fields.push_back(Field("portWrites", "[" + Join(writes, ", ") + "]"));
     }

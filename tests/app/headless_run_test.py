@@ -82,6 +82,15 @@ class Halt(Scratch):
         self.assertEqual(code, STOPPED, out + err)
         self.assertNotIn("FAILED", out)
 
+    def test_f_and_the_flags_are_one_register(self):
+        path = self.binary("halt.bin", [0x76])
+        # F = 41: Z and C; then N set by its name. The primed pair by either spelling.
+        code, out, err = run(path, "--set", "F=41", "--set", "F.N=1", "--set", "AF_=1234",
+                             "--expect", "F=43", "--expect", "F.Z=1", "--expect", "F.C=1",
+                             "--expect", "F.S=0", "--expect", "AF'=1234", "--expect", "af_=1234")
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertIn("flags:     S=0 Z=1 H=0 P/V=0 N=1 C=1", out)
+
     def test_until_and_break_stop_where_asked(self):
         path = self.binary("steps.bin", [0x00, 0x00, 0x00, 0x00, 0x76], {"third": 2})
         code, out, _ = run(path, "--until", "third")
