@@ -14,6 +14,10 @@
 namespace {
 
 void PrintUsage() {
+    // One write for the whole text: a reader that stops at its first match
+    // (grep -q) must not cut the rest off with SIGPIPE halfway through.
+    static char buffer[16384];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     std::printf(
         "Usage: z80model [program-file]\n"
         "       z80model --run [options] FILE\n"
