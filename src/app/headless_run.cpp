@@ -310,7 +310,7 @@ bool StepTraced() {
     uint8_t bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = machine::ReadByte(static_cast<uint16_t>(pc + k));
     const int length = machine::InstructionLength(pc);
-    const std::string text = z80text::DisassemblyField(pc);
+    const std::string text = z80text::DisassemblyField(pc, z80text::SymbolCount() > 0);
     machine::Step();
     if (machine::runStatus.undefinedOpcode) return true;
     ++s.steps;
@@ -528,7 +528,6 @@ void ResetMachine() {
     machineState.intLine = false;
     machineState.sp = 0x0000;
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
 }
 
 void CheckExpectations(Session& s) {
