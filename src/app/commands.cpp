@@ -112,6 +112,8 @@ constexpr CommandTable Table = {{
          {key::Tab, key::Alt1, key::Alt2, key::Alt3, key::Alt4}, NextWindowCommand},
     {{}, {key::F3}, None, SymbolsCommand},
     {{}, {key::F10}, None, ClockResetCommand},
+    {{}, {key::AltU}, {key::AltU}, RunCommand<screen::RunKind::StepOut>},
+    {{}, {key::AltZ}, {key::AltZ}, RunCommand<screen::RunKind::StepBack>},
 }};
 // clang-format on
 

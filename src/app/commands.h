@@ -32,6 +32,8 @@ enum CommandRow : uint8_t {
     NextWindow,   // Tab (and Alt-1 ... Alt-4, which first set the focus walk)
     Symbols,      // F3
     ClockReset,   // F10
+    StepOut,      // Alt-U
+    StepBack,     // Alt-Z
     CommandCount,
 };
 

@@ -1,6 +1,8 @@
 #include "debugger/run_loops.h"
 
 #include "debugger/break_settings.h"
+#include "debugger/memory_watches.h"
+#include "debugger/step_history.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 
@@ -28,6 +30,7 @@ class HookScope {
         // A stale report from an earlier run must not come back when this command
         // runs nothing; a step on such an opcode sets it again.
         runStatus.undefinedOpcode = false;
+        runState.watchStop = false;
     }
     ~HookScope() {
         machine::PortInput = machine::DefaultPortInput;
@@ -42,12 +45,63 @@ class HookScope {
 
 StopReason ReasonFromStatus() {
     if (runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
+    if (runState.watchStop) return StopReason::Watch;
     if (runStatus.atStop)
         return (runStatus.stopReason & 0x7F) ? StopReason::Condition : StopReason::Breakpoint;
     if (runState.stopRequested) return StopReason::UserStop;
     if (machineState.halted) return StopReason::Halted;
     return StopReason::Done;
 }
+
+// Sets lastCommandCost when the command ends; the loops count the instructions.
+class CostScope {
+  public:
+    CostScope() : startStates_(machine::tStateCounter) {}
+    ~CostScope() {
+        lastCommandCost = {machine::tStateCounter - startStates_, instructions, true};
+    }
+    CostScope(const CostScope&) = delete;
+    CostScope& operator=(const CostScope&) = delete;
+    uint64_t instructions = 0;
+
+  private:
+    machine::TStateCounter startStates_;
+};
+
+// One recorded step, counted, with the watches compared after it when any is
+// set; true when a watched byte changed.
+bool ShownStep(CostScope& cost, WatchedBytes& watched) {
+    const bool ran = !machineState.halted;
+    RecordedStep();
+    cost.instructions += ran && !runStatus.undefinedOpcode;
+    return AnyWatch() && watched.Changed();
+}
+
+// A step of a run that records as a whole: the same count and watch test.
+template <bool Watching>
+bool CountedStep(CostScope& cost, const WatchedBytes& watched) {
+    const bool ran = !machineState.halted;
+    machine::Step();
+    cost.instructions += ran && !runStatus.undefinedOpcode;
+    if constexpr (Watching) return watched.Changed();
+    return false;
+}
+
+// The watched bytes as the command found them.
+WatchedBytes WatchedAtStart() {
+    WatchedBytes watched;
+    if (AnyWatch()) watched.Take();
+    return watched;
+}
+
+// Records a run as one entry from its start to its end.
+class WholeRunScope {
+  public:
+    WholeRunScope() { BeginWholeRun(); }
+    ~WholeRunScope() { EndWholeRun(); }
+    WholeRunScope(const WholeRunScope&) = delete;
+    WholeRunScope& operator=(const WholeRunScope&) = delete;
+};
 
 }  // namespace
 
@@ -57,46 +111,62 @@ bool NeverStop() {
 
 StopReason StepOnce(const RunCallbacks& callbacks) {
     HookScope hooks(callbacks);
-    machine::Step();
+    CommandRecording recording;
+    CostScope cost;
+    WatchedBytes watched = WatchedAtStart();
+    runState.watchStop = ShownStep(cost, watched);
     return ReasonFromStatus();
 }
 
+namespace {
+
+// Over's routine after its CALL, to the return to callerSP at returnAddress.
+template <bool Watching>
+StopReason RunRoutine(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes& watched,
+                      uint16_t returnAddress, uint16_t callerSP) {
+    unsigned countdown = KeyPollInterval;
+    for (;;) {
+        if (CountedStep<Watching>(cost, watched)) {
+            runState.watchStop = true;
+            return StopReason::Watch;
+        }
+        if (machineState.pc == returnAddress && machineState.sp == callerSP) return StopReason::Done;
+        if (runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
+        if (runState.stopRequested) return StopReason::UserStop;
+        if (--countdown == 0) {
+            countdown = KeyPollInterval;
+            if (callbacks.pollKeys()) return StopReason::UserStop;
+        }
+    }
+}
+
+}  // namespace
+
 StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
     HookScope hooks(callbacks);
+    CommandRecording recording;
+    CostScope cost;
+    WatchedBytes watched = WatchedAtStart();
     callTaken = false;
     const uint8_t op = machine::ReadByte(machineState.pc);
     if (op != 0xCD && (op & 0xC7) != 0xC4) {  // neither CALL nn nor CALL cc,nn
-        machine::Step();
+        runState.watchStop = ShownStep(cost, watched);
         return ReasonFromStatus();
     }
+    WholeRunScope record;
     const uint16_t callerSP = machineState.sp;
     const auto returnAddress = static_cast<uint16_t>(machineState.pc + 3);
-    machine::Step();
+    if (CountedStep<true>(cost, watched)) {
+        runState.watchStop = true;
+        return ReasonFromStatus();
+    }
     if (machineState.pc == returnAddress || runStatus.undefinedOpcode) return ReasonFromStatus();
     callTaken = true;
     machine::traceRing.recording = false;
     callbacks.longRunStarted();
-    StopReason reason = StopReason::Done;
-    unsigned countdown = KeyPollInterval;
-    for (;;) {
-        machine::Step();
-        if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
-        if (runStatus.undefinedOpcode) {
-            reason = StopReason::UndefinedOpcode;
-            break;
-        }
-        if (runState.stopRequested) {
-            reason = StopReason::UserStop;
-            break;
-        }
-        if (--countdown == 0) {
-            countdown = KeyPollInterval;
-            if (callbacks.pollKeys()) {
-                reason = StopReason::UserStop;
-                break;
-            }
-        }
-    }
+    const StopReason reason =
+        AnyWatch() ? RunRoutine<true>(callbacks, cost, watched, returnAddress, callerSP)
+                   : RunRoutine<false>(callbacks, cost, watched, returnAddress, callerSP);
     machine::traceRing.recording = true;
     // A breakpoint or condition at the return address is the command's stop.
     return reason == StopReason::Done ? ReasonFromStatus() : reason;
@@ -104,33 +174,111 @@ StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
 
 StopReason RunSteps(uint16_t count, const RunCallbacks& callbacks, bool (*afterStep)()) {
     HookScope hooks(callbacks);
+    CommandRecording recording;
+    CostScope cost;
+    WatchedBytes watched = WatchedAtStart();
     uint16_t done = 0;
     do {
-        machine::Step();
+        runState.watchStop = ShownStep(cost, watched);
         if (afterStep() || runState.stopRequested) return StopReason::UserStop;
         ++done;
-    } while (!runStatus.atStop && done != count);
+    } while (!runStatus.atStop && !runState.watchStop && done != count);
     return ReasonFromStatus();
 }
 
-StopReason RunFree(const RunCallbacks& callbacks) {
-    HookScope hooks(callbacks);
-    callbacks.longRunStarted();
-    // One step, one combined test of the stop flags, and the keyboard every
-    // KeyPollInterval steps. The flags are or-ed, not tested one by one, to keep
-    // the loop to a single branch per step beside the executor's own.
+namespace {
+
+// The free run's loop: one step, one combined test of the stop flags, and the
+// keyboard every KeyPollInterval steps. The flags are or-ed, not tested one by
+// one, to keep the loop to a single branch per step beside the executor's own.
+// Only a run with a watch set compares the watched bytes. The instructions are
+// the steps less a first one that found the processor halted.
+template <bool Watching>
+StopReason FreeLoop(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes& watched) {
+    const bool haltedAtStart = machineState.halted;
+    uint64_t steps = 0;
     unsigned countdown = KeyPollInterval;
+    StopReason reason = StopReason::Done;
     for (;;) {
         machine::Step();
+        ++steps;
         if (--countdown == 0) [[unlikely]] {
             countdown = KeyPollInterval;
-            if (callbacks.pollKeys()) return StopReason::UserStop;
+            if (callbacks.pollKeys()) {
+                reason = StopReason::UserStop;
+                break;
+            }
+        }
+        if constexpr (Watching) {
+            if (watched.Changed()) [[unlikely]] {
+                runState.watchStop = true;
+                break;
+            }
         }
         if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
             runState.stopRequested) [[unlikely]]
             break;
     }
+    cost.instructions = steps - haltedAtStart - runStatus.undefinedOpcode;
+    return reason == StopReason::UserStop ? reason : ReasonFromStatus();
+}
+
+bool IsReturn(uint16_t pc) {
+    const uint8_t op = machine::ReadByte(pc);
+    if (op == 0xC9 || (op & 0xC7) == 0xC0) return true;  // RET, RET cc
+    // RETN and RETI; the executor refuses the other ED x5 forms.
+    const uint8_t op2 = machine::ReadByte(static_cast<uint16_t>(pc + 1));
+    return op == 0xED && (op2 == 0x45 || op2 == 0x4D);
+}
+
+template <bool Watching>
+StopReason StepOutLoop(const RunCallbacks& callbacks, CostScope& cost,
+                       const WatchedBytes& watched) {
+    const uint16_t startSP = machineState.sp;
+    unsigned countdown = KeyPollInterval;
+    for (;;) {
+        const uint16_t sp = machineState.sp;
+        const bool ret = !machineState.halted && IsReturn(machineState.pc);
+        if (CountedStep<Watching>(cost, watched)) {
+            runState.watchStop = true;
+            break;
+        }
+        // A RET taken pops its address; one not taken leaves SP alone.
+        if (ret && machineState.sp == static_cast<uint16_t>(sp + 2) && machineState.sp > startSP)
+            break;
+        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
+            runState.stopRequested)
+            break;
+        if (--countdown == 0) {
+            countdown = KeyPollInterval;
+            if (callbacks.pollKeys()) return StopReason::UserStop;
+        }
+    }
     return ReasonFromStatus();
+}
+
+using LongLoop = StopReason (*)(const RunCallbacks&, CostScope&, const WatchedBytes&);
+
+// A run that goes on by itself, recorded as one entry, in the loop that watches
+// only when a watch is set.
+StopReason RunLong(const RunCallbacks& callbacks, LongLoop plain, LongLoop watching) {
+    HookScope hooks(callbacks);
+    CommandRecording recording;
+    CostScope cost;
+    WholeRunScope record;
+    const WatchedBytes watched = WatchedAtStart();
+    callbacks.longRunStarted();
+    return (AnyWatch() ? watching : plain)(callbacks, cost, watched);
+}
+
+}  // namespace
+
+StopReason RunFree(const RunCallbacks& callbacks) {
+    return RunLong(callbacks, FreeLoop<false>, FreeLoop<true>);
+}
+
+StopReason StepOut(const RunCallbacks& callbacks) {
+    return RunLong(callbacks, StepOutLoop<false>, StepOutLoop<true>);
 }
 
 StopReason RunTo(uint16_t address, const RunCallbacks& callbacks) {
@@ -146,6 +294,7 @@ StopReason RunTo(uint16_t address, const RunCallbacks& callbacks) {
 }
 
 void ResetProcessor() {
+    ForgetSteps();
     machine::ClearControlState();
     machine::tStateCounter = 0;
     machine::traceRing.head = 0;

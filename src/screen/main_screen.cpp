@@ -42,15 +42,47 @@ void RestorePlainScreen() {
     platform::ShowCursor(true);
 }
 
+namespace {
+
+// The cost of the last run command, right-aligned just before "F10:": once a
+// command has run, the status text ends before it.
+constexpr int CostColumn = 36;
+constexpr std::size_t CostWidth = 15;
+
+void DrawCommandCost() {
+    const debugger::CommandCost& cost = debugger::lastCommandCost;
+    if (!cost.measured) return;
+    char text[48];
+    int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(),
+                               static_cast<unsigned long long>(cost.tStates),
+                               static_cast<unsigned long long>(cost.instructions));
+    if (length > static_cast<int>(CostWidth))
+        length = std::snprintf(text, sizeof text, "+%llu т"_cp866.data(),
+                               static_cast<unsigned long long>(cost.tStates));
+    const auto n = static_cast<std::size_t>(length);
+    const std::string_view shown(text + (n > CostWidth ? n - CostWidth : 0), n > CostWidth ? CostWidth : n);
+    constexpr std::string_view Blanks = "               ";
+    static_assert(Blanks.size() == CostWidth);
+    ui::SetColours(Role::Status);
+    ui::WriteAt(CostColumn, 25, Blanks.substr(shown.size()));
+    ui::SetColours(Role::Clock);
+    ui::WriteAt(CostColumn + static_cast<int>(CostWidth - shown.size()), 25, shown);
+}
+
+}  // namespace
+
 void DrawStatusLine() {
     WholeScreen();
     ui::SetColours(Role::Status);
     ui::WriteAt(1, 25, std::string(StatusWidth, ' '));
     std::string text = std::string(" Модель Z80 "_cp866);
     if (programLoaded) text += std::string("   Загpужен файл: "_cp866) + programFileName;
-    // A long path must not run into the clock count from column 52.
-    if (text.size() > StatusWidth) text.resize(StatusWidth);
+    // A long path must not run into the clock count from column 52, nor into
+    // the last command's cost.
+    const std::size_t room = debugger::lastCommandCost.measured ? CostColumn - 2 : StatusWidth;
+    if (text.size() > room) text.resize(room);
     ui::WriteAt(1, 25, text);
+    DrawCommandCost();
 }
 
 void DrawClockCount() {
@@ -68,6 +100,7 @@ void DrawClockCount() {
     // Called after every shown step: nothing here may allocate.
     ui::WriteAt(56, 25, std::string_view(count + (length > 15 ? length - 15 : 0), 15));
     ui::WriteAt(71, 25, " тактов"_cp866);
+    DrawCommandCost();
 }
 
 void PlaceProgramWindow() {

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "debugger/break_settings.h"
+#include "debugger/memory_watches.h"
 #include "debugger/run_loops.h"
+#include "debugger/step_history.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
@@ -47,6 +49,7 @@ constexpr unsigned StepDelayMs = 200;
 ui::KeyHint stopHint;
 ui::KeyHint intHint;
 ui::KeyHint nmiHint;
+ui::KeyHint pauseHint;
 
 bool TraceShown() {
     return !screen::symbolsShown;
@@ -114,6 +117,9 @@ void DrawRunStatus() {
     stopHint.Init("Enter", " Останов "_cp866, 5);
     intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machineState.intLine) + " ", 17);
     nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machineState.nmiLine) + " ", 27);
+    if (runView.stepping)
+        pauseHint.Init("F5", std::string(" Пауза="_cp866) + ui::FlagDigit(files::config.stepDelay) + " ",
+                       37);
     runView.runStatusShown = true;
     runView.shownIntLine = machineState.intLine;
 }
@@ -124,6 +130,10 @@ void HandleRunKey(uint8_t key) {
         DrawRunStatus();
     } else if (key == keys::F2) {
         machine::ToggleNmiLine();
+        DrawRunStatus();
+    } else if (key == keys::F5 && runView.stepping) {
+        // Kept for the next N-step run of the session; every start switches it on again.
+        files::config.stepDelay = !files::config.stepDelay;
         DrawRunStatus();
     }
 }
@@ -141,12 +151,21 @@ void EndRun() {
     RefreshMainScreen();
 }
 
-void RunFree() {
+namespace {
+
+// A run that draws nothing until it ends: Go's and step out's.
+void RunUndrawn(debugger::StopReason (*run)(const debugger::RunCallbacks&)) {
     if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
     pendingKey = 0;
     running = true;
-    debugger::RunFree(RunCallbacks());
+    run(RunCallbacks());
     EndRun();
+}
+
+}  // namespace
+
+void RunFree() {
+    RunUndrawn(debugger::RunFree);
 }
 
 void ReportStop(RunKind kind, uint16_t savedSP) {
@@ -169,7 +188,14 @@ void ReportStop(RunKind kind, uint16_t savedSP) {
         }
         runStatus.atStop = false;
     }
-    if (machineState.halted && kind == RunKind::Go) ShowInfo("Останов по команде HLT"_cp866);
+    if (debugger::runState.watchStop && kind != RunKind::Step) {
+        const debugger::WatchHit& hit = debugger::watchHit;
+        ShowInfo(std::string("Останов по изменению памяти: адpес "_cp866) + ui::WordToHex(hit.address) +
+                 std::string(", было "_cp866) + ui::ByteToHex(hit.before) +
+                 std::string(", стало "_cp866) + ui::ByteToHex(hit.after));
+    }
+    if (machineState.halted && (kind == RunKind::Go || kind == RunKind::StepOut))
+        ShowInfo("Останов по команде HLT"_cp866);
     if (runStatus.undefinedOpcode) ShowError("Несуществующий код опеpации"_cp866);
 }
 
@@ -192,8 +218,43 @@ void RunSteps() {
     BottomArea.Activate();
     if (!PromptValue("Количество шагов"_cp866, 4, stepCount)) return;
     pendingKey = 0;
+    runView.stepping = true;
     DrawRunStatus();
     debugger::RunSteps(stepCount, RunCallbacks(), ShowNextOfSteps);
+    runView.stepping = false;
+}
+
+// A step that finds the processor halted runs nothing until an interrupt comes:
+// say so, instead of a step that seems to do nothing.
+void Step() {
+    const bool halted = machineState.halted;
+    StepAndShow();
+    if (!halted || !machineState.halted) return;
+    ShowInfo("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"_cp866);
+    // The box's own key may already give the interrupt the next step takes.
+    if (pendingKey == keys::F1) machine::ToggleIntLine();
+    if (pendingKey == keys::F2) machine::ToggleNmiLine();
+    DrawRegisterValues();
+}
+
+// The run to the routine's return, drawn as Go's.
+void StepOut() {
+    RunUndrawn(debugger::StepOut);
+}
+
+// Undoes the newest recorded step; the windows show the state before it.
+void StepBack() {
+    debugger::runState.watchStop = false;
+    if (!debugger::StepBack()) {
+        ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866);
+        return;
+    }
+    const uint16_t shown =
+        traceRing.count > ShownTraceEntries ? ShownTraceEntries : traceRing.count;
+    traceView.traceFirstShown = RingIndex(traceRing.head - shown);
+    traceRow = static_cast<uint8_t>(shown + 2);
+    SetStackTopFromSp();
+    RefreshMainScreen();
 }
 
 void Go() {
@@ -215,11 +276,15 @@ void RunCommand(RunKind kind) {
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
     switch (kind) {
-        case RunKind::Step: StepAndShow(); break;
+        case RunKind::Step: Step(); break;
         case RunKind::Over: StepOver(); break;
         case RunKind::Go: Go(); break;
         case RunKind::Nstep: RunSteps(); break;
+        case RunKind::StepOut: StepOut(); break;
+        case RunKind::StepBack: StepBack(); break;
     }
+    // N steps draw the count before their last step ends; the cost comes after.
+    DrawClockCount();
     ReportStop(kind, savedSP);
 }
 
