@@ -47,10 +47,10 @@ std::string originalText;
 std::string fieldText;
 
 int InstructionStart() {  // index in the edit text
-    return z80text::symbolsShown ? 22 : 12;
+    return screen::symbolsShown ? 22 : 12;
 }
 int InstructionLimit() {
-    return z80text::symbolsShown ? 25 : 15;
+    return screen::symbolsShown ? 25 : 15;
 }
 
 int ByteStart(int field) {  // index in the edit text
@@ -73,7 +73,7 @@ std::string_view TrimmedInstruction() {
 void WriteEditedLine(bool instruction, int byteCount) {
     const uint16_t address = viewAddress;
     if (instruction) {
-        const auto code = z80text::AssembleLine(address, TrimmedInstruction());
+        const auto code = z80text::AssembleLine(address, TrimmedInstruction(), symbolsShown);
         if (!code) return;  // refused: the redrawn listing shows the old instruction
         for (int i = 0; i < code->count; ++i)
             machine::WriteByte(static_cast<uint16_t>(address + i),
@@ -113,8 +113,7 @@ uint8_t EditProgramLine() {
     if (field < 1) field = 1;
     if (field < InstructionField && field > byteCount) field = byteCount;
 
-    const uint8_t attribute = ListingLineAttribute(viewAddress);
-    ui::SetColours(attribute & 0x0F, attribute >> 4);
+    ui::SetColours(ListingLineRole(viewAddress));
     const int row = cursorLine + 2;
     uint8_t key = 0;
     for (;;) {

@@ -182,11 +182,15 @@ bool ReachesEndOfMemory(uint16_t address) {
 }
 
 int ListingWidth() {
-    return z80text::symbolsShown ? SymbolsWidth : PlainWidth;
+    return screen::symbolsShown ? SymbolsWidth : PlainWidth;
+}
+
+Role ListingLineRole(uint16_t address) {
+    return address == machine::machineState.pc ? Role::CurrentLine : Role::Text;
 }
 
 uint8_t ListingLineAttribute(uint16_t address) {
-    return address == machine::machineState.pc ? Attribute(Black, Green) : Attribute(White, Blue);
+    return ui::AttributeOf(ListingLineRole(address));
 }
 
 void FormatListingLine(uint16_t& address, ListingText& text) {
@@ -208,7 +212,7 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
         PutByte(text, machine::ReadByte(static_cast<uint16_t>(a + i)));
     }
     PadTo(text, BytesEnd);
-    if (z80text::symbolsShown) {
+    if (screen::symbolsShown) {
         if (auto name = z80text::FindSymbolName(a)) {
             text.Append(*name);
             text.PushBack(':');
@@ -216,7 +220,7 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
         PadTo(text, LabelEnd);
     }
     z80text::FieldBuffer field;
-    text.Append(z80text::DisassemblyField(a, field));
+    text.Append(z80text::DisassemblyField(a, screen::symbolsShown, field));
     address = static_cast<uint16_t>(a + n);
 }
 
@@ -233,9 +237,9 @@ void BuildListingLines(uint16_t start) {
 }
 
 void DrawListingHeader() {
-    const std::string_view header = z80text::symbolsShown ? SymbolsHeader : PlainHeader;
+    const std::string_view header = screen::symbolsShown ? SymbolsHeader : PlainHeader;
     platform::WriteAbsolute(ScreenColumnOf(TextColumn), ProgramWindow.layout.y1 + 1, header,
-                            Attribute(Yellow, Red));
+                            ui::AttributeOf(Role::Header));
 }
 
 void DrawListing() {
@@ -359,13 +363,13 @@ void RunProgramWindow() {
                 DrawProgramKeyBar();
                 break;
             }
-            case keys::F7: RunCommand(3); break;
+            case keys::F7: RunCommand(RunKind::Step); break;
             case keys::F8:
-                RunCommand(4);
+                RunCommand(RunKind::Over);
                 DrawProgramKeyBar();
                 break;
             case keys::CtrlF9:
-                RunCommand(5);
+                RunCommand(RunKind::Go);
                 DrawProgramKeyBar();
                 break;
             case keys::F3:

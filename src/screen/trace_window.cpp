@@ -36,9 +36,9 @@ uint16_t RingIndex(int index) {
 // which is the instruction about to run.
 void DrawRingEntry(int row, uint16_t index) {
     if (index == ring.head) {
-        DrawTraceLine(row, machine::machineState.pc, Attribute(Black, Green));
+        DrawTraceLine(row, machine::machineState.pc, ui::AttributeOf(Role::CurrentLine));
     } else {
-        DrawTraceLine(row, ring.entries[index], Attribute(White, Blue));
+        DrawTraceLine(row, ring.entries[index], ui::AttributeOf(Role::Text));
     }
 }
 
@@ -71,7 +71,7 @@ uint16_t TraceDistance() {
 }
 
 void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
-    if (z80text::symbolsShown) return;
+    if (screen::symbolsShown) return;
     ui::ShortString<TraceLineWidth> text;
     for (int shift = 12; shift >= 0; shift -= 4)
         text.PushBack(ui::NibbleToHexDigit(static_cast<uint8_t>(address >> shift)));
@@ -80,7 +80,7 @@ void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
         text.Append(" ??");
     } else {
         z80text::FieldBuffer field;
-        text.Append(z80text::DisassemblyField(address, field));
+        text.Append(z80text::DisassemblyField(address, symbolsShown, field));
     }
     text.Append(TraceLineWidth - text.size(), ' ');
     const ui::WindowLayout& w = TraceWindow.layout;
@@ -88,7 +88,7 @@ void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
 }
 
 void DrawTraceLines(uint16_t first) {
-    if (z80text::symbolsShown) return;
+    if (screen::symbolsShown) return;
     for (int i = 0; i < TraceLineCount; ++i) {
         const uint16_t index = RingIndex(first + i);
         DrawRingEntry(FirstTraceRow + i, index);
@@ -97,17 +97,18 @@ void DrawTraceLines(uint16_t first) {
 }
 
 void DrawTraceWindow() {
-    if (z80text::symbolsShown) return;
+    if (screen::symbolsShown) return;
     TraceWindow.Draw();
     const ui::WindowLayout& w = TraceWindow.layout;
-    platform::WriteAbsolute(w.x1 + TextColumn - 1, w.y1 + 1, TraceHeader, Attribute(Yellow, Red));
+    platform::WriteAbsolute(w.x1 + TextColumn - 1, w.y1 + 1, TraceHeader,
+                            ui::AttributeOf(Role::Header));
     DrawTraceLines(traceView.traceFirstShown);
 }
 
 void RunTraceWindow() {
     // The widened program window covers this one while symbols are shown; the
     // focus walk skips it then, so this is only a guard.
-    if (z80text::symbolsShown) {
+    if (screen::symbolsShown) {
         pendingKey = 0;
         return;
     }
@@ -125,7 +126,7 @@ void RunTraceWindow() {
             case keys::Up:
                 if (OlderEntriesExist(d)) {
                     traceView.traceFirstShown = RingIndex(first - 1);
-                    ui::SetColours(White, Blue);
+                    ui::SetColours(Role::Text);
                     platform::ScrollDown(TextRows());
                     DrawRingEntry(FirstTraceRow, traceView.traceFirstShown);
                 }
@@ -133,7 +134,7 @@ void RunTraceWindow() {
             case keys::Down:
                 if (d > 18) {
                     traceView.traceFirstShown = RingIndex(first + 1);
-                    ui::SetColours(White, Blue);
+                    ui::SetColours(Role::Text);
                     platform::ScrollUp(TextRows());
                     DrawRingEntry(FirstTraceRow + 18, RingIndex(traceView.traceFirstShown + 18));
                 }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -23,7 +23,6 @@ namespace tools {
 
 using platform::operator""_cp866;
 namespace keys = platform::keys;
-using screen::ColourPalette;
 
 namespace {
 
@@ -82,9 +81,9 @@ uint8_t AbsoluteRow(int row) {
     return static_cast<uint8_t>(screen::EditCompileWindow.layout.y1 + row - 1);
 }
 
-void Paint(int column, int row, int count, screen::Colour fg, screen::Colour bg) {
+void Paint(int column, int row, int count, ui::Role role) {
     platform::ChangeAttributes(AbsoluteColumn(column), AbsoluteRow(row), count,
-                               screen::Attribute(fg, bg));
+                               ui::AttributeOf(role));
 }
 
 std::string_view Clip(std::string_view text, std::size_t width) {
@@ -92,10 +91,10 @@ std::string_view Clip(std::string_view text, std::size_t width) {
 }
 
 void DrawContents() {
-    ui::SetColours(ColourPalette[screen::Black], ColourPalette[screen::LightGrey]);
+    ui::SetColours(ui::Role::Dialog);
     ui::WriteAt(5, 2, "Команда"_cp866);
     ui::WriteAt(21, 2, "Опции"_cp866);
-    Paint(2, 2, InnerWidth, screen::White, screen::Blue);
+    Paint(2, 2, InnerWidth, ui::Role::Text);
     for (int r = 2; r <= 9; ++r) ui::WriteAt(15, r, "\xB3");
     for (int k = 0; k < CommandCount; ++k)
         ui::WriteAt(CommandColumn, FirstCommandLine + k, CommandTexts[static_cast<std::size_t>(k)]);
@@ -112,7 +111,7 @@ void DrawContents() {
     separator.append(43, '\xC4');
     separator += '\xB6';
     ui::WriteAt(1, 10, separator);
-    Paint(2, OutputRow, InnerWidth, screen::White, screen::Black);
+    Paint(2, OutputRow, InnerWidth, ui::Role::Plain);
 }
 
 void ShowOutputLine(WindowState& state) {
@@ -124,33 +123,26 @@ void ShowOutputLine(WindowState& state) {
 
 void PaintCursor(const WindowState& state) {
     for (int r = 0; r < CommandCount; ++r)
-        Paint(2, FirstCommandLine + r, InnerWidth, screen::Black, screen::LightGrey);
+        Paint(2, FirstCommandLine + r, InnerWidth, ui::Role::Dialog);
     if (state.optionColumn) {
-        Paint(ValueColumn, FirstCommandLine + state.row, ValueWidth, screen::Black, screen::Cyan);
+        Paint(ValueColumn, FirstCommandLine + state.row, ValueWidth, ui::Role::Field);
     } else {
-        Paint(2, FirstCommandLine + state.row, CursorCommandWidth, screen::Black, screen::Cyan);
+        Paint(2, FirstCommandLine + state.row, CursorCommandWidth, ui::Role::Field);
     }
 }
 
 uint8_t EditSetting(const WindowState& state) {
-    const std::string_view value = GetToolSetting(state.row);
-    std::string text(Clip(value, ValueWidth));
-    ui::SetColours(ColourPalette[screen::Black], ColourPalette[screen::Cyan]);
+    std::string text(GetToolSetting(state.row));
+    const int limit = state.row == LoadExtensionSetting ? LoadExtensionLimit : ToolSettingLimit;
+    ui::SetColours(ui::Role::Field);
     platform::ShowCursor(true);
-    const uint8_t key = ui::EditLine(text, ValueWidth, ValueColumn, FirstCommandLine + state.row,
-                                     PrintableKeys, SettingEndKeys);
+    // The field is 32 columns wide; the setting holds up to 79 characters, which
+    // the field scrolls through.
+    const uint8_t key = ui::EditLineScrolled(text, limit, ValueWidth, ValueColumn,
+                                             FirstCommandLine + state.row, PrintableKeys,
+                                             SettingEndKeys);
     platform::ShowCursor(false);
-    // NOTE: a value longer than the field that comes back as it was shown keeps
-    // the characters that did not fit; merely passing through the field must not
-    // cut a long path short.
-    if (text != Clip(value, ValueWidth)) {
-        SetToolSetting(state.row, text);
-        // The load setting keeps fewer characters than the field takes: the row
-        // must show what was kept, not what was typed.
-        std::string shown(Clip(GetToolSetting(state.row), ValueWidth));
-        shown.resize(ValueWidth, ' ');
-        ui::WriteAt(ValueColumn, FirstCommandLine + state.row, shown);
-    }
+    SetToolSetting(state.row, text);
     return key;
 }
 
@@ -166,7 +158,7 @@ void Load(WindowState& state) {
         platform::Utf8ToCp866(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
     screen::programFileName = std::string(Clip(name, screen::FileNameLimit));
     screen::commandLineFile = true;
-    files::LoadProgramFile();
+    screen::LoadProgramFile();
 }
 
 // Carries out the command of the cursor row. Returns the errno of a child
@@ -178,12 +170,16 @@ int CarryOutCommand(WindowState& state) {
         case ListRow: return RunEditor(ListingFileName());
         case AssembleRow:
             if (GetToolSetting(SourceSetting).empty()) return 0;
+            // NOTE: with no assembler (or below, no linker) there is nothing to run:
+            // the shell would take the file name for the command.
+            if (GetToolSetting(AssemblerSetting).empty()) return 0;
             return RunInterpreter(AssembleCommandText());
         case LinkRow:
             if (GetAssemblerKind() == TasmAssembler) {
                 if (!inChain) screen::ShowError("TASM не имеет pедактоpа связей"_cp866);
                 return 0;
             }
+            if (GetToolSetting(LinkerSetting).empty()) return 0;
             return RunInterpreter(LinkCommandText());
         case LoadRow: Load(state); return 0;
         case CompileRow: state.compileChain = true; return 0;
@@ -222,7 +218,7 @@ void RunEditCompileWindow(uint8_t startKey) {
     ui::Window& window = screen::EditCompileWindow;
     screen::pendingKey = 0;
     if (!window.Open()) return;
-    const bool symbolsBefore = z80text::symbolsShown;
+    const bool symbolsBefore = screen::symbolsShown;
     DrawContents();
 
     WindowState state;
@@ -258,7 +254,7 @@ void RunEditCompileWindow(uint8_t startKey) {
     window.Close();
     // A load switches the symbols off, even one that could not read its file: the
     // wide listing with its labels must not stay on the screen.
-    if (z80text::symbolsShown != symbolsBefore) {
+    if (screen::symbolsShown != symbolsBefore) {
         screen::ProgramWindow.Draw();
         screen::displayStale = true;
     }

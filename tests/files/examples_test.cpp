@@ -51,7 +51,7 @@ TEST_F(ExamplesTest, HelloHexLoadsWithItsSymbols) {
     ASSERT_EQ(ReadProgramFile(Examples / "hello.hex"), LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);
     EXPECT_EQ(programRange.rangeEnd, 0x0020);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(SymbolValue("START"), 0x0000);
     const uint16_t message = SymbolValue("MESSAGE");
     const std::string text = "Hello, Z80!";
@@ -67,7 +67,7 @@ TEST_F(ExamplesTest, CountListingLoadsBytesAndLabels) {
     ASSERT_EQ(ReadProgramFile(Examples / "count.lst"), LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);
     EXPECT_EQ(programRange.rangeEnd, 0x0011);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(SymbolValue("again"), 0x0006);
     EXPECT_EQ(SymbolValue("addb"), 0x000F);
     EXPECT_EQ(SymbolValue("total"), 0x0011);
@@ -80,11 +80,26 @@ TEST_F(ExamplesTest, CountListingLoadsBytesAndLabels) {
     }
 }
 
+// The checked-in files are what build.sh makes of the sources with the assemblers
+// as Debian packages them, with no converter in between.
+TEST_F(ExamplesTest, BuildScriptRemakesEveryExampleFile) {
+    if (std::system("command -v pasmo >/dev/null && command -v z80asm >/dev/null") != 0)
+        GTEST_SKIP() << "pasmo or z80asm not installed";
+    const std::filesystem::path out = dir / "built";
+    const std::string command =
+        "sh '" + (Examples / "build.sh").string() + "' '" + out.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const char* name : {"hello.hex", "hello.sym", "count.lst", "sum.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files_test::ReadFileBytes(out / name), files_test::ReadFileBytes(Examples / name));
+    }
+}
+
 TEST_F(ExamplesTest, SumBinaryLoadsAtZero) {
     ASSERT_EQ(ReadProgramFile(Examples / "sum.bin"), LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);
     EXPECT_EQ(programRange.rangeEnd, 0x0023);
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
     EXPECT_EQ(machine::ReadByte(0x0000), 0x31);  // ld sp,0FF00h
     const std::string assembled = AssembledBytes("sum.asm");
     if (assembled.empty()) GTEST_SKIP() << "pasmo not installed";
