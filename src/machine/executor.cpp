@@ -27,6 +27,14 @@ constexpr uint8_t UsedFlagBits = 0xD7;
 // a step dispatches with three compares and one indexed call (ExecuteMain)
 // instead of a cascade of switches.
 #define Z80_HOT [[gnu::always_inline]] inline
+// The batch loop takes every opcode's whole body into each of its five copies.
+// Unoptimised (the sanitizer build) that took minutes and gigabytes to compile,
+// so there the bodies stay calls.
+#ifdef __OPTIMIZE__
+#define Z80_BATCH_INLINE [[gnu::always_inline]] inline
+#else
+#define Z80_BATCH_INLINE inline
+#endif
 template <typename Handler, template <int> typename Instance, size_t... Ops>
 constexpr std::array<Handler, 256> MakeHandlers(std::index_sequence<Ops...>) {
     return {Instance<Ops>::Run...};
@@ -608,7 +616,7 @@ struct MainOp {
     // and length at compile time; a prefix looks them up by its second byte.
     // The length is taken before the instruction runs: one that overwrites
     // itself still moves PC by its original length.
-    Z80_HOT static bool Run(uint16_t pc) {
+    Z80_BATCH_INLINE static bool Run(uint16_t pc) {
         uint8_t t = tables::MainStates[Op];
         uint8_t length = tables::MainLength[Op];
         if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
@@ -735,7 +743,7 @@ constexpr std::array<bool, 256> EdLeavesBatch = [] {
 enum class Outcome : uint8_t { Next, Halted, Leave, Undefined };
 
 template <int Op>
-Z80_HOT Outcome BatchInstruction(uint16_t pc) {
+Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc) {
     // EI and IN A,(n) go to Step: no interrupt after EI, and the port question.
     if constexpr (Op == 0xFB || Op == 0xDB) {
         return Outcome::Leave;
@@ -792,16 +800,18 @@ struct OverRun {
 };
 
 // The opcodes 00-FF, for the labels, the jump table and the switch cases.
-#define Z80_ROW(M, h)                                                                       \
-    M(0x##h##0)                                                                             \
-    M(0x##h##1) M(0x##h##2) M(0x##h##3) M(0x##h##4) M(0x##h##5) M(0x##h##6) M(0x##h##7)     \
-        M(0x##h##8) M(0x##h##9) M(0x##h##A) M(0x##h##B) M(0x##h##C) M(0x##h##D) M(0x##h##E) \
-            M(0x##h##F)
-#define Z80_ALL_OPCODES(M)                                                                  \
-    Z80_ROW(M, 0)                                                                           \
-    Z80_ROW(M, 1) Z80_ROW(M, 2) Z80_ROW(M, 3) Z80_ROW(M, 4) Z80_ROW(M, 5) Z80_ROW(M, 6)     \
-        Z80_ROW(M, 7) Z80_ROW(M, 8) Z80_ROW(M, 9) Z80_ROW(M, A) Z80_ROW(M, B) Z80_ROW(M, C) \
-            Z80_ROW(M, D) Z80_ROW(M, E) Z80_ROW(M, F)
+// clang-format off
+#define Z80_ROW(M, h)                                                          \
+    M(0x##h##0) M(0x##h##1) M(0x##h##2) M(0x##h##3)                            \
+    M(0x##h##4) M(0x##h##5) M(0x##h##6) M(0x##h##7)                            \
+    M(0x##h##8) M(0x##h##9) M(0x##h##A) M(0x##h##B)                            \
+    M(0x##h##C) M(0x##h##D) M(0x##h##E) M(0x##h##F)
+#define Z80_ALL_OPCODES(M)                                                     \
+    Z80_ROW(M, 0) Z80_ROW(M, 1) Z80_ROW(M, 2) Z80_ROW(M, 3)                    \
+    Z80_ROW(M, 4) Z80_ROW(M, 5) Z80_ROW(M, 6) Z80_ROW(M, 7)                    \
+    Z80_ROW(M, 8) Z80_ROW(M, 9) Z80_ROW(M, A) Z80_ROW(M, B)                    \
+    Z80_ROW(M, C) Z80_ROW(M, D) Z80_ROW(M, E) Z80_ROW(M, F)
+// clang-format on
 
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
@@ -864,8 +874,10 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     }
 #endif
 halted:
+    // HALT may also end where the run stops (a breakpoint, Over's return).
     policy.Record(pc);
     --left;
+    if (policy.Stops(m.pc)) goto stopped;
     stop = BatchStop::Halt;
     goto finish;
 stopped:
