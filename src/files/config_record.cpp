@@ -1,10 +1,11 @@
 #include "files/config_record.h"
 
-#include <fstream>
 #include <istream>
 #include <ostream>
 #include <string>
 #include <system_error>
+
+#include "platform/file_io.h"
 
 namespace files {
 
@@ -50,21 +51,17 @@ bool WriteConfigRecord(std::ostream& out) {
 
 bool ReadConfigFile(const std::filesystem::path& path) {
     configRead = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const bool whole = ReadConfigRecord(in);
-    in.close();
-    configRead = whole && !in.fail();
+    // A FIFO or a device of that name would hang the start on a blank screen.
+    platform::InputFile in(path.string());
+    if (!in.IsOpen()) return false;
+    configRead = ReadConfigRecord(in.Stream());
     return configRead;
 }
 
 bool WriteConfigFile(std::string_view pickerDirectoryMask, const std::filesystem::path& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
     config.pickerDirectory.Set(pickerDirectoryMask);
-    const bool written = WriteConfigRecord(out);
-    out.close();
-    return written && !out.fail();
+    return platform::SaveFile(path.string(), std::string(),
+                              [](std::ostream& out) { return WriteConfigRecord(out); });
 }
 
 void SetConfigDefaults(bool keepProgramFileName) {
@@ -89,8 +86,8 @@ void SetConfigDefaults(bool keepProgramFileName) {
     for (int k = 0; k < BreakConditionCount; ++k) {
         config.breakConditions[k] = {.enabled = 0, .kind = BreakKindOf(k), .value = 0x0000};
     }
-    config.toolSettings.programs[1].Set("ne.com");
-    config.toolSettings.programs[2].Set("tasm.exe");
+    // The editor and the assembler are chosen from the machine's own programs
+    // once the record is settled (the tools know which ones there are).
     config.toolSettings.loadExtension.Set(".LST");
 }
 

@@ -1,48 +1,42 @@
 #include "files/program_files.h"
 
 #include <array>
-#include <fstream>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
+#include "platform/file_io.h"
 #include "z80text/symbol_table.h"
 
 namespace files {
 
 namespace {
 
-// One line up to LF, without its CR, cut to `limit` characters; the rest of a
-// longer line is skipped. False only at the end of the stream with nothing read.
+// One line up to its end, cut to `limit` characters; the rest of a longer line is
+// skipped. A line ends in LF, CR LF or a lone CR (old Macs and some tools write
+// those). False only at the end of the stream with nothing read.
 bool ReadLine(std::istream& in, std::string& line, std::size_t limit) {
     line.clear();
     std::streambuf* buffer = in.rdbuf();
     using Traits = std::char_traits<char>;
-    std::size_t total = 0;
-    char last = 0;
+    bool any = false;
     for (;;) {
         const Traits::int_type c = buffer->sbumpc();
-        if (Traits::eq_int_type(c, Traits::eof())) {
-            if (total == 0) return false;
-            break;
-        }
+        if (Traits::eq_int_type(c, Traits::eof())) return any;
+        any = true;
         const char ch = Traits::to_char_type(c);
-        if (ch == '\n') break;
-        // One character beyond the limit is kept so that a CR ending a line of
-        // exactly `limit` characters is still recognised and dropped.
-        if (total <= limit) line.push_back(ch);
-        ++total;
-        last = ch;
+        if (ch == '\n') return true;
+        if (ch == '\r') {
+            if (Traits::eq_int_type(buffer->sgetc(), Traits::to_int_type('\n'))) buffer->sbumpc();
+            return true;
+        }
+        if (line.size() < limit) line.push_back(ch);
     }
-    if (last == '\r' && total <= limit + 1) line.pop_back();
-    if (line.size() > limit) line.resize(limit);
-    return true;
 }
 
 constexpr bool IsBlank(char c) {
@@ -135,8 +129,14 @@ void WidenRange(uint16_t first, uint16_t last) {
     if (last > programRange.rangeEnd) programRange.rangeEnd = last;
 }
 
-void ShowSymbolsWhenAny() {
-    z80text::symbolsShown = z80text::SymbolCount() > 0;
+// The bytes address ... address + count - 1 were loaded. Those that run past FFFF
+// went on at 0000, and the writers never wrap: only the whole memory covers them.
+void WidenLoadedRange(uint32_t address, uint32_t count) {
+    if (address + count - 1 > 0xFFFF) {
+        WidenRange(0x0000, 0xFFFF);
+    } else {
+        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(address + count - 1));
+    }
 }
 
 bool WriteLine(std::ostream& out, std::string_view text) {
@@ -148,24 +148,26 @@ bool WriteLine(std::ostream& out, std::string_view text) {
 
 void PrepareLoad() {
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
     loadErrors = {};
     programRange = {.rangeStart = 0x0FFF, .rangeEnd = 0x0000};
 }
 
-void ReadBinaryImage(std::istream& in) {
+void ReadBinaryImage(std::istream& in, uint16_t origin) {
     std::streambuf* buffer = in.rdbuf();
     std::array<char, 4096> block;
     uint32_t count = 0;
     for (;;) {
         const std::streamsize got = buffer->sgetn(block.data(), block.size());
         for (std::streamsize k = 0; k < got; ++k, ++count) {
-            machine::WriteByte(static_cast<uint16_t>(count), static_cast<uint8_t>(block[k]));
+            machine::WriteByte(static_cast<uint16_t>(origin + count),
+                               static_cast<uint8_t>(block[k]));
         }
         if (got < static_cast<std::streamsize>(block.size())) break;
     }
-    // An empty file gives 0000-FFFF: the count minus one, taken modulo 65,536.
-    programRange = {.rangeStart = 0x0000, .rangeEnd = static_cast<uint16_t>(count - 1)};
+    // An empty file at 0000 gives 0000-FFFF: the count minus one, taken modulo 65,536. A
+    // file longer than memory has filled all of it (the rest wrapped round to the start).
+    const uint32_t last = count > 0x10000 ? 0xFFFF : count - 1;
+    programRange = {.rangeStart = origin, .rangeEnd = static_cast<uint16_t>(origin + last)};
 }
 
 bool ReadIntelHex(std::istream& in) {
@@ -178,7 +180,7 @@ bool ReadIntelHex(std::istream& in) {
         if (type == 0x01) break;
         if (type != 0x00 || count == 0) continue;
 
-        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(address + count - 1));
+        WidenLoadedRange(address, count);
         unsigned sum = count + (address >> 8) + (address & 0xFF);
         for (unsigned k = 0; k < count; ++k) {
             const unsigned byte = HexField(line, 10 + 2 * k, 2);
@@ -220,11 +222,7 @@ bool ReadAddressFirstLine(std::string_view line) {
         const int value = HexDigitValue(line[k + 1]) * 16 + HexDigitValue(line[k + 2]);
         machine::WriteByte(static_cast<uint16_t>(address + count), static_cast<uint8_t>(value));
     }
-    // Bytes past FFFF went to 0000 onward; the range stops at the top of memory.
-    if (count > 0) {
-        const unsigned last = address + count - 1 > 0xFFFF ? 0xFFFF : address + count - 1;
-        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(last));
-    }
+    if (count > 0) WidenLoadedRange(address, count);
 
     // The source line: after the bytes (or whatever stood in for them) and the tabs.
     k = line.find('\t', k);
@@ -273,7 +271,6 @@ bool ReadAssemblerListing(std::istream& in) {
             words.size() < 2 ? std::nullopt : z80text::ParseHexWord(words[1]);
         if (!parsed) continue;
         const uint16_t address = *parsed;
-        WidenRange(address, address);
         codeLineFound = true;
 
         for (std::size_t k = 2; k < words.size(); ++k) {
@@ -284,13 +281,16 @@ bool ReadAssemblerListing(std::istream& in) {
         }
         // The code bytes run until the first word that is no hex number; a source
         // word such as "add" that reads as one counts as a byte too, as it always has.
-        for (std::size_t k = 0; k < MaxCodeBytes && 2 + k < words.size(); ++k) {
-            const std::optional<uint16_t> value = z80text::ParseHexWord(words[2 + k]);
+        std::size_t codeBytes = 0;
+        for (; codeBytes < MaxCodeBytes && 2 + codeBytes < words.size(); ++codeBytes) {
+            const std::optional<uint16_t> value = z80text::ParseHexWord(words[2 + codeBytes]);
             if (!value) break;
-            machine::WriteByte(static_cast<uint16_t>(address + k), static_cast<uint8_t>(*value));
+            machine::WriteByte(static_cast<uint16_t>(address + codeBytes),
+                               static_cast<uint8_t>(*value));
         }
+        // The line's address counts even without code bytes (a label, a comment).
+        WidenLoadedRange(address, codeBytes == 0 ? 1 : static_cast<uint32_t>(codeBytes));
     }
-    ShowSymbolsWhenAny();
     return codeLineFound;
 }
 
@@ -301,8 +301,8 @@ std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePat
 }
 
 void ReadSymbolFile(const std::filesystem::path& programFilePath) {
-    std::ifstream in(SymbolFilePath(programFilePath), std::ios::binary);
-    if (in) ReadSymbolLines(in);
+    platform::InputFile in(SymbolFilePath(programFilePath).string());
+    if (in.IsOpen()) ReadSymbolLines(in.Stream());
 }
 
 void ReadSymbolLines(std::istream& in) {
@@ -335,7 +335,6 @@ void ReadSymbolLines(std::istream& in) {
     if (!pastMarker) {
         for (const auto& [value, label] : equates) z80text::AddSymbol(value, label);
     }
-    ShowSymbolsWhenAny();
 }
 
 bool WriteIntelHex(std::ostream& out) {
@@ -408,12 +407,11 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path) {
 
 LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
-    // A directory opens as a stream on Linux but holds no program.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return LoadOutcome::cannotOpen;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return LoadOutcome::cannotOpen;
+    // A directory, a FIFO or a device holds no program (and the last two could hang
+    // the load): only a regular file is read.
+    platform::InputFile file(path.string());
+    if (!file.IsOpen()) return LoadOutcome::cannotOpen;
+    std::istream& in = file.Stream();
     PrepareLoad();
     const ProgramKind kind = ProgramKindOf(path);
     bool ok = true;
@@ -427,7 +425,6 @@ LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
             break;
         case ProgramKind::intelHex: ok = ReadIntelHex(in); break;
     }
-    in.close();
     if (!ok) programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
     if (ok && kind != ProgramKind::assemblerListing) ReadSymbolFile(path);
     if (loadErrors.structureError) return LoadOutcome::structureError;

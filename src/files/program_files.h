@@ -26,17 +26,19 @@ struct LoadErrors {
 };
 inline LoadErrors loadErrors{};
 
-// What the load command does before any reader runs: an empty symbol table with
-// symbols off, no load errors, and the range 0FFF-0000 that the readers then
+// What the load command does before any reader runs: an empty symbol table,
+// no load errors, and the range 0FFF-0000 that the readers then
 // narrow from both sides.
 void PrepareLoad();
 
-// Lines of text files end in CR LF or LF; longer lines are cut here.
+// Lines of text files end in CR LF, LF or a lone CR; longer lines are cut here.
 constexpr std::size_t TextLineLimit = 255;
 constexpr std::size_t SymbolLineLimit = 20;
 
 // Readers. Streams should be opened in binary mode: line ends are handled here.
-void ReadBinaryImage(std::istream& in);
+// The image goes to origin onwards (0000 for a program file; a CP/M program
+// lies at 0100), wrapping at the end of memory.
+void ReadBinaryImage(std::istream& in, uint16_t origin = 0x0000);
 // False when a structure or checksum error was found (see loadErrors).
 bool ReadIntelHex(std::istream& in);
 // False when no line carried a line number and an address.
@@ -66,7 +68,7 @@ bool WriteTextListing(std::ostream& out, ListingLineFunction listingLineText);
 enum class ProgramKind { binaryImage, intelHex, assemblerListing };
 ProgramKind ProgramKindOf(const std::filesystem::path& path);
 
-// The part of a load that needs no screen: symbols cleared and off, the file read by
+// The part of a load that needs no screen: symbols cleared, the file read by
 // the reader of its kind, the range 0000-0FFF after a HEX error, and the symbol file
 // after a good binary or HEX read. The caller shows the message for the outcome.
 enum class LoadOutcome { loaded, cannotOpen, structureError, checksumError };

@@ -192,7 +192,7 @@ Z80_HOT void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     const uint16_t hl = PairHL();
     // NOTE: the port is addressed with B before its decrement (the Z80 puts the
     // decremented B on the bus), so OTIR with B = 2 writes cells 02nn and 01nn.
-    WritePort(PairBC(), ReadByte(hl));
+    PortOutput(PairBC(), ReadByte(hl));
     --r.b;
     SetHL(Plus(hl, dir));
     StoreF(static_cast<uint8_t>((CurrentF() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
@@ -253,7 +253,7 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
             return false;
         }
         case 1:  // OUT (C),r; 71 does nothing
-            if (y != 6) WritePort(PairBC(), Register8(y));
+            if (y != 6) PortOutput(PairBC(), Register8(y));
             return false;
         case 2: {  // SBC HL,p (q = 0) / ADC HL,p (q = 1)
             const alu::Result16 res = (y & 1) ? alu::Adc16(PairHL(), ReadRegisterPair(p), Carry())
@@ -530,7 +530,7 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                 case 1: ExecuteCb(pc); return false;      // CB prefix
                 case 2:                                   // OUT (n),A
                     // NOTE: the cell is 00nn; the Z80 would put A on the high address byte.
-                    WritePort(ByteAt(pc, 1), r.a);
+                    PortOutput(ByteAt(pc, 1), r.a);
                     return false;
                 case 3: r.a = PortInput(ByteAt(pc, 1)); return false;  // IN A,(n): cell 00nn
                 case 4: {                                              // EX (SP),HL

@@ -1,7 +1,6 @@
 #include "screen/disk_menu.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "files/config_record.h"
 #include "files/program_files.h"
 #include "platform/cp866.h"
+#include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -41,10 +41,10 @@ constexpr int InputFieldWidth = 71;
 constexpr int InputFieldColumn = 3;
 constexpr int InputFieldRow = 2;
 
-// A file name: "." through "z", so no blanks and no shell characters.
-constexpr ui::KeySet FileNameKeys = ui::KeyRange(46, 122);
-// A directory or mask: every printable character but "~" and DEL.
-constexpr ui::KeySet DirectoryKeys = ui::KeyRange(32, 125);
+// A file name or a directory and mask: every printable character, as Linux names
+// allow blanks, "-", "~" and the rest (no shell ever sees them).
+constexpr ui::KeySet FileNameKeys = ui::KeyRange(32, 126);
+constexpr ui::KeySet DirectoryKeys = ui::KeyRange(32, 126);
 
 std::string Cut(std::string text, std::size_t limit) {
     if (text.size() > limit) text.resize(limit);
@@ -147,41 +147,23 @@ SaveFormat SaveFormatOf(const std::string& name, bool textListing) {
     return SaveFormat::intelHex;
 }
 
-// The file that is about to be replaced becomes <name>.bak, an older .bak going
-// first. False when a step fails; the file is then still where it was.
-bool KeepBackup(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return !error;
-    // A directory of that name is nothing to back up and nothing to write over.
-    if (std::filesystem::is_directory(path, error)) return false;
+// Writes the range in the format. The file that is replaced becomes <name>.bak (an
+// older .bak giving way), but only once the new file is wholly written: a save that
+// fails (a full disk, the file-size limit) leaves the file and its backup as they were.
+bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
     std::filesystem::path backup = path;
     backup.replace_extension("bak");
-    // Saving as X.bak itself: the old file is simply replaced, as without a backup;
-    // deleting the "older backup" first would lose it with nothing written.
-    if (backup == path) return true;
-    if (std::filesystem::exists(backup, error)) {
-        std::filesystem::remove(backup, error);
-        if (error) return false;
-    }
-    std::filesystem::rename(path, backup, error);
-    return !error;
-}
-
-// Creates the file and writes the range in the format. False when the file cannot
-// be created or a record cannot be written (a full disk, an I/O error).
-bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    bool written = false;
-    switch (format) {
-        case SaveFormat::binaryImage: written = WriteBinaryImage(out); break;
-        case SaveFormat::textListing:
-            written = WriteTextListing(out, &screen::ListingLineText);
-            break;
-        case SaveFormat::intelHex: written = WriteIntelHex(out); break;
-    }
-    out.close();
-    return written && !out.fail();
+    const auto writeRange = [format](std::ostream& out) {
+        switch (format) {
+            case SaveFormat::binaryImage: return WriteBinaryImage(out);
+            case SaveFormat::textListing: return WriteTextListing(out, &screen::ListingLineText);
+            case SaveFormat::intelHex: return WriteIntelHex(out);
+        }
+        return false;
+    };
+    // Saving as X.bak itself replaces the file, as without a backup.
+    return platform::SaveFile(path.string(), backup == path ? std::string() : backup.string(),
+                              writeRange);
 }
 
 void ShowWriteError() {
@@ -204,7 +186,7 @@ void BuildFilePicker() {
 
 void RunDiskMenu() {
     filePicker.Open();
-    const bool symbolsBefore = z80text::symbolsShown;
+    const bool symbolsBefore = screen::symbolsShown;
 
     screen::BottomArea.Clear();
     ReadFileHint.Init("Enter", "Чтение файла"_cp866, 3);
@@ -238,16 +220,17 @@ void RunDiskMenu() {
     } while (pendingKey != key::Esc && !screen::IsGlobalHotKey(pendingKey));
 
     if (filePicker.backgroundSaved) filePicker.Close();
-    if (z80text::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
+    if (screen::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
     if (screen::programLoaded) screen::ResetProcessor(false);
     screen::DrawSymbolMarker();
 }
 
 void LoadProgramFile() {
     const bool silent = screen::commandLineFile;
-    const bool symbolsBefore = z80text::symbolsShown;
+    const bool symbolsBefore = screen::symbolsShown;
+    const std::string nameBefore = programFileName;
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
+    screen::symbolsShown = false;
 
     std::filesystem::path path;
     if (!silent) {
@@ -264,14 +247,19 @@ void LoadProgramFile() {
     bool opened = false;
     if (!programFileName.empty()) {
         const LoadOutcome outcome = ReadProgramFile(path);
+        // Labels come into view with the program that brought them.
+        screen::symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;
         ReportLoad(outcome, silent);
         if (opened) {
             screen::displayStale = true;
             screen::programLoaded = true;
+        } else if (screen::programLoaded) {
+            // Memory still holds the program loaded before: its name stays.
+            programFileName = nameBefore;
         }
     }
-    if (opened || z80text::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
+    if (opened || screen::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
 
     if (silent) {
         pendingKey = key::Esc;
@@ -308,20 +296,15 @@ void SaveProgramFile(bool textListing) {
         if (screen::PromptRange2(shownName, "Начальный адpес"_cp866, "Конечный адpес"_cp866,
                                  programRange.rangeStart, programRange.rangeEnd)) {
             programFileName = shownName;
-            if (!KeepBackup(path)) {
-                ShowWriteError();
-            } else {
-                const bool written = WriteProgramFile(path, format);
-                // NOTE: a record that could not be written (a full disk, an I/O error)
-                // is reported as the write error it is, never as success.
-                if (written) {
-                    screen::ShowInfo(std::string("Файл "_cp866) + shownName +
-                                     std::string(" записан"_cp866));
-                } else {
-                    ShowWriteError();
-                }
+            // NOTE: a record that could not be written (a full disk, an I/O error)
+            // is reported as the write error it is, never as success.
+            if (WriteProgramFile(path, format)) {
+                screen::ShowInfo(std::string("Файл "_cp866) + shownName +
+                                 std::string(" записан"_cp866));
                 // The backup and the new file are in the directory shown.
                 filePicker.Refresh();
+            } else {
+                ShowWriteError();
             }
         }
     }

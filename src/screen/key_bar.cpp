@@ -101,7 +101,7 @@ void DrawSymbolMarker() {
     const ui::WindowLayout& w = ProgramWindow.layout;
     const int column = w.x2 - 12;
     platform::WriteAbsolute(column, w.y2, "F3:", ui::AttributeOf(Role::Text));
-    platform::WriteAbsolute(column + 3, w.y2, z80text::symbolsShown ? "[Sym On ]" : "[Sym Off]",
+    platform::WriteAbsolute(column + 3, w.y2, screen::symbolsShown ? "[Sym On ]" : "[Sym Off]",
                             ui::AttributeOf(Role::Title));
 }
 

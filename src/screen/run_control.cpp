@@ -200,7 +200,7 @@ void RunToCursor(uint16_t address) {
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
     return std::string("Ввод из поpта: PC="_cp866) + ui::WordToHex(pc) + ", " +
-           z80text::DisassemblyField(pc) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
+           z80text::DisassemblyField(pc, symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
 }
 
 uint8_t PromptPortInput(uint16_t port) {

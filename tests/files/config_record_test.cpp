@@ -1,6 +1,7 @@
 #include "files/config_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -127,7 +128,7 @@ TEST_F(ConfigRecordTest, ShortFileCountsAsMissing) {
     EXPECT_FALSE(ReadConfigFile(File()));
     EXPECT_FALSE(configRead);
     SettleConfigAtStartUp(false);
-    EXPECT_EQ(config.toolSettings.programs[1].View(), "ne.com");
+    EXPECT_EQ(config.toolSettings.loadExtension.View(), ".LST");
     EXPECT_EQ(config.pickerWide, 1);
     EXPECT_EQ(config.programFileName.View(), "");
 }
@@ -136,6 +137,14 @@ TEST_F(ConfigRecordTest, UnreadableFileCountsAsMissing) {
     std::filesystem::create_directory(File());  // opens, but nothing can be read
     EXPECT_FALSE(ReadConfigFile(File()));
     EXPECT_FALSE(configRead);
+    // A FIFO of that name used to hang the start on a blank screen.
+    std::filesystem::remove(File());
+    ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    EXPECT_FALSE(ReadConfigFile(File()));
+    EXPECT_FALSE(configRead);
+    // Nor does the exit wait on it.
+    EXPECT_FALSE(WriteConfigFile(Mask, File()));
+    EXPECT_TRUE(std::filesystem::is_fifo(File()));
 }
 
 TEST_F(ConfigRecordTest, DefaultsWithoutFileAndWrittenRecordIsWhole) {
@@ -160,8 +169,10 @@ TEST_F(ConfigRecordTest, DefaultsWithoutFileAndWrittenRecordIsWhole) {
         EXPECT_EQ(config.breakConditions[k].value, 0x0000) << k;
     }
     EXPECT_EQ(config.toolSettings.programs[0].View(), "");
-    EXPECT_EQ(config.toolSettings.programs[1].View(), "ne.com");
-    EXPECT_EQ(config.toolSettings.programs[2].View(), "tasm.exe");
+    // The editor and the assembler are left to the tools, which know what this
+    // machine has (tools::ChooseDefaultTools).
+    EXPECT_EQ(config.toolSettings.programs[1].View(), "");
+    EXPECT_EQ(config.toolSettings.programs[2].View(), "");
     EXPECT_EQ(config.toolSettings.programs[3].View(), "");
     EXPECT_EQ(config.toolSettings.programs[4].View(), "");
     EXPECT_EQ(config.toolSettings.loadExtension.View(), ".LST");
@@ -225,6 +236,8 @@ TEST_F(ConfigRecordTest, WriteFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_FALSE(WriteConfigFile(Mask, "/dev/full"));
+        // Refused, not replaced by a file of that name.
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "files/program_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
@@ -128,7 +129,7 @@ TEST_F(ProgramFilesTest, HexLineWithoutColonIsAStructureErrorButStillStored) {
     EXPECT_EQ(ReadByte(0x0030), 0x02);
     EXPECT_EQ(ReadByte(0x0040), 0x55);
     EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
 }
 
 TEST_F(ProgramFilesTest, HexStopsAtTheEndRecord) {
@@ -196,6 +197,57 @@ TEST_F(ProgramFilesTest, TextLinesEndInCrLfOrLfAndAreCutAt255) {
     EXPECT_EQ(ReadByte(0x0000), 0x11);
 }
 
+TEST_F(ProgramFilesTest, ALoneCrEndsALineInEveryTextFormat) {
+    // Three HEX records with CR alone between them: the middle one used to vanish into
+    // the first line while the load still said "loaded".
+    EXPECT_TRUE(ReadHex(":0100000011EE\r:0100010022DC\r:0100020033CA\r:00000001FF\r"));
+    EXPECT_EQ(ReadByte(0x0000), 0x11);
+    EXPECT_EQ(ReadByte(0x0001), 0x22);
+    EXPECT_EQ(ReadByte(0x0002), 0x33);
+    ExpectRange(0x0000, 0x0002);
+
+    // CR LF is still one line end, not a line end and an empty line.
+    PrepareLoad();
+    ReadListing("1 0000 3E first:\r2 0001 05 second:\r\n\r\n3 0002 C9 third:\r");
+    EXPECT_EQ(ReadByte(0x0001), 0x05);
+    EXPECT_EQ(ReadByte(0x0002), 0xC9);
+    EXPECT_EQ(z80text::SymbolCount(), 3);
+    EXPECT_EQ(SymbolValue("second"), 0x0001);
+
+    PrepareLoad();
+    std::istringstream symbols("header\r$$\rONE 0010H\rTWO 0020H\r");
+    ReadSymbolLines(symbols);
+    EXPECT_EQ(z80text::SymbolCount(), 2);
+    EXPECT_EQ(SymbolValue("TWO"), 0x0020);
+}
+
+TEST_F(ProgramFilesTest, TheRangeAfterALoadCoversEveryByteLoaded) {
+    // 16 bytes from FFF8 run on at 0000 to 0007: no range short of the whole memory
+    // holds both ends, and the writers never wrap.
+    std::string record = ":10FFF800";
+    unsigned sum = 0x10 + 0xFF + 0xF8;
+    for (unsigned k = 0; k < 16; ++k) {
+        record += "A5";
+        sum += 0xA5;
+    }
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const unsigned check = (0x100 - (sum & 0xFF)) & 0xFF;
+    record += {Digits[check >> 4], Digits[check & 15], '\r', '\n'};
+    EXPECT_TRUE(ReadHex(record + ":00000001FF\r\n"));
+    EXPECT_EQ(ReadByte(0xFFFF), 0xA5);
+    EXPECT_EQ(ReadByte(0x0007), 0xA5);
+    ExpectRange(0x0000, 0xFFFF);
+
+    // A listing's code bytes count as well as its line addresses.
+    PrepareLoad();
+    ReadListing("1 0100 00\n2 0200 C3 00 01\n");
+    ExpectRange(0x0100, 0x0202);
+    PrepareLoad();
+    ReadListing("1 FFFE 01 02 03 04\n");
+    EXPECT_EQ(ReadByte(0x0001), 0x04);
+    ExpectRange(0x0000, 0xFFFF);
+}
+
 // --- Assembler listing -------------------------------------------------------------
 
 TEST_F(ProgramFilesTest, ListingLinesGiveBytesLabelsAndRange) {
@@ -215,7 +267,7 @@ TEST_F(ProgramFilesTest, ListingLinesGiveBytesLabelsAndRange) {
     EXPECT_EQ(ReadByte(0x0010), 0xC9);
     EXPECT_EQ(ReadByte(0x0012), 0x00);
     ExpectRange(0x0000, 0x0012);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 1);
     EXPECT_EQ(SymbolValue("start"), 0x0000);
 }
@@ -252,7 +304,7 @@ TEST_F(ProgramFilesTest, ListingLinesThatDoNotFitAreSkipped) {
 
 TEST_F(ProgramFilesTest, ListingWithoutLabelsLeavesSymbolsOff) {
     ReadListing("1 0000 00\n");
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
     WriteFileBytes(dir / "p.lst", "1 0000 C9 done:\n");
     WriteFileBytes(dir / "p.sym", "$$\nOTHER 1234\n");
     EXPECT_EQ(ReadProgramFile(dir / "p.lst"), LoadOutcome::loaded);
@@ -295,7 +347,7 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
     // The range is where bytes were stored: not the 0000 of the heading lines, nor
     // the end address z80asm writes last.
     ExpectRange(0x0100, 0x011F);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 6);
     EXPECT_EQ(SymbolValue("lab"), 0x0100);
     EXPECT_EQ(SymbolValue("start"), 0x0106);
@@ -340,7 +392,7 @@ TEST_F(ProgramFilesTest, SymbolFileNamesCountOnlyAfterTheMarker) {
                    "BAD 12345H\r\n"
                    "ABCDEFGHIJKLMNO 12345\r\n");  // cut to 20: the value reads 1234
     EXPECT_EQ(ReadProgramFile(dir / "prog.hex"), LoadOutcome::loaded);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 4);
     EXPECT_EQ(SymbolValue("START"), 0x0100);
     EXPECT_EQ(SymbolValue("LOOP"), 0x0123);
@@ -372,7 +424,7 @@ TEST_F(ProgramFilesTest, SymbolFileOfEquatesFromPasmoAndZ80asm) {
         std::istringstream in(c.text);
         ReadSymbolLines(in);
         EXPECT_EQ(z80text::SymbolCount(), static_cast<int>(c.symbols.size()));
-        EXPECT_EQ(z80text::symbolsShown, !c.symbols.empty());
+        EXPECT_EQ(z80text::SymbolCount() > 0, !c.symbols.empty());
         for (const auto& [name, value] : c.symbols) EXPECT_EQ(SymbolValue(name), value);
     }
 }
@@ -383,7 +435,7 @@ TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
 
     WriteFileBytes(dir / "A.BIN", std::string("\x3E\x01", 2));
     EXPECT_EQ(ReadProgramFile(dir / "A.BIN"), LoadOutcome::loaded);
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 0);
 
     WriteFileBytes(dir / "A.sym", "$$\nMAIN 0000H\n");
@@ -394,13 +446,36 @@ TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
 TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryAndRange) {
     programRange = {.rangeStart = 0x1000, .rangeEnd = 0x2000};
     z80text::AddSymbol(0x1234, "OLD");
-    z80text::symbolsShown = true;
     EXPECT_EQ(ReadProgramFile(dir / "none.hex"), LoadOutcome::cannotOpen);
     ExpectRange(0x1000, 0x2000);
     EXPECT_EQ(ReadProgramFile(dir), LoadOutcome::cannotOpen);
     ExpectRange(0x1000, 0x2000);
     EXPECT_EQ(z80text::SymbolCount(), 0);
-    EXPECT_FALSE(z80text::symbolsShown);
+}
+
+TEST_F(ProgramFilesTest, OnlyRegularFilesAreOpenedAndNothingWaits) {
+    // Each of these blocked the load for ever (a FIFO in its open, the devices in
+    // endless reads); nothing reads keys meanwhile.
+    ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "fifo.hex", dir / "link.bin");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.bin");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.hex");
+    std::filesystem::create_symlink("/dev/urandom", dir / "random.bin");
+    for (const char* name : {"fifo.hex", "link.bin", "zero.bin", "zero.hex", "random.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadProgramFile(dir / name), LoadOutcome::cannotOpen);
+    }
+
+    // A FIFO where the symbol file would be is skipped like a missing one.
+    WriteFileBytes(dir / "prog.hex", ":0100000011EE\r\n:00000001FF\r\n");
+    ASSERT_EQ(::mkfifo((dir / "prog.sym").c_str(), 0600), 0);
+    EXPECT_EQ(ReadProgramFile(dir / "prog.hex"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadByte(0x0000), 0x11);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
+
+    // A link to a regular file is followed.
+    std::filesystem::create_symlink(dir / "prog.hex", dir / "alias.hex");
+    EXPECT_EQ(ReadProgramFile(dir / "alias.hex"), LoadOutcome::loaded);
 }
 
 TEST_F(ProgramFilesTest, KindFollowsTheExtension) {
@@ -423,13 +498,21 @@ TEST_F(ProgramFilesTest, EmptyBinaryGivesWholeMemoryAndChangesNothing) {
 }
 
 TEST_F(ProgramFilesTest, BinaryLoadsFromZeroAndWrapsPastFFFF) {
-    std::string bytes(65537, '\0');
-    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k % 251);
-    std::istringstream in(bytes);
-    ReadBinaryImage(in);
-    ExpectRange(0x0000, 0x0000);
-    EXPECT_EQ(ReadByte(0x0000), 65536 % 251);  // byte 65,536 went to 0000 again
-    EXPECT_EQ(ReadByte(0xFFFF), 65535 % 251);
+    // Past 64 KB the bytes go on at 0000; every address was loaded, so the range is the
+    // whole memory (the count minus one would have offered 0000-116F for 70,000).
+    for (const std::size_t size : {std::size_t{65536}, std::size_t{65537}, std::size_t{70000}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k % 251);
+        std::istringstream in(bytes);
+        ReadBinaryImage(in);
+        ExpectRange(0x0000, 0xFFFF);
+        EXPECT_EQ(ReadByte(0x0000), (size > 65536 ? 65536 : 0) % 251);
+        EXPECT_EQ(ReadByte(0xFFFF), 65535 % 251);
+    }
+    std::istringstream small(std::string(0x1170, '\1'));
+    ReadBinaryImage(small);
+    ExpectRange(0x0000, 0x116F);
 }
 
 TEST_F(ProgramFilesTest, BinaryWriterWritesExactlyTheRange) {

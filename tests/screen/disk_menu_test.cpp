@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -141,7 +142,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     ShowDirectory();
     fs::remove(dir / "GONE.HEX");  // listed, but no longer there
     z80text::AddSymbol(0x0000, "START");
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     screen::PlaceProgramWindow();
     machine::WriteByte(0x0000, 0x77);
 
@@ -152,7 +153,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     EXPECT_EQ(files::programRange.rangeStart, 0x0000);
     EXPECT_EQ(files::programRange.rangeEnd, 0xFFFF);
     EXPECT_EQ(z80text::SymbolCount(), 0);
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_FALSE(screen::symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 37);  // narrowed again
     EXPECT_FALSE(screen::programLoaded);
 }
@@ -213,7 +214,7 @@ TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
 
     RunMenu("Right Enter Esc");
     EXPECT_EQ(z80text::FindSymbolValue("FROMSYM"), 0x0100);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_TRUE(screen::symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
 
     RunMenu("Right Enter Esc");
@@ -240,6 +241,38 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
               ":00000001FF\r\n");
     EXPECT_EQ(screen::programFileName, "PROG.HEX");
     EXPECT_FALSE(screen::programLoaded);
+}
+
+// Linux names take blanks, "-", "~" and the rest of the printable characters.
+TEST_F(DiskMenuTest, TheSaveNameTakesEveryPrintableCharacter) {
+    ShowDirectory();
+    machine::WriteByte(0x0000, 0x3E);
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::programFileName = "PROG.HEX";
+
+    RunMenu("W \"my-prog ~{1}.hex\" Enter Enter Esc");
+
+    EXPECT_TRUE(Shown("Файл my-prog ~{1}.hex записан"));
+    EXPECT_EQ(ReadFileBytes(dir / "my-prog ~{1}.hex"), ":010000003EC1\r\n:00000001FF\r\n");
+    EXPECT_EQ(screen::programFileName, "my-prog ~{1}.hex");
+}
+
+// Memory still holds the program loaded before a load that could not open its
+// file: the status line and the saved name keep that program's name.
+TEST_F(DiskMenuTest, AFailedLoadKeepsTheNameOfTheProgramInMemory) {
+    WriteFileBytes(dir / "A.HEX", HexRecord(0x0000, {0x11}) + EndRecord);
+    WriteFileBytes(dir / "GONE.HEX", HexRecord(0x0000, {0x22}) + EndRecord);
+    ShowDirectory();
+    RunMenu("Right Enter Esc");  // A.HEX
+    ASSERT_EQ(screen::programFileName, "A.HEX");
+    fs::remove(dir / "GONE.HEX");  // listed, but no longer there
+
+    RunMenu("Right Right Enter Esc");
+
+    EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x11);
+    EXPECT_EQ(screen::programFileName, "A.HEX");
+    EXPECT_NE(platform::RowText(25).find("Загpужен файл: A.HEX "), std::string::npos);
 }
 
 TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {
@@ -367,6 +400,48 @@ TEST_F(DiskMenuTest, AFailedRecordWriteIsReportedNotCalledSuccess) {
 
     EXPECT_TRUE(Shown("Ошибка записи файла"));
     EXPECT_FALSE(Shown("записан"));
+}
+
+TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
+    // prog.hex as loaded from the command line; the disk then has room for 1 KB only
+    // (files may not grow past it), less than the file itself.
+    std::string original;
+    for (uint16_t a = 0x0000; a < 0x0400; a += 16) {
+        original += HexRecord(a, std::vector<uint8_t>(16, static_cast<uint8_t>(a >> 4)));
+    }
+    original += EndRecord;
+    ASSERT_GT(original.size(), 2048u);
+    WriteFileBytes(dir / "prog.hex", original);
+    WriteFileBytes(dir / "prog.bak", "the backup from before");
+    ShowDirectory();
+    screen::commandLineFile = true;
+    screen::programFileName = (dir / "prog.hex").string();
+    RunMenu("");
+    ASSERT_EQ(files::programRange.rangeEnd, 0x03FF);
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit full = old;
+    full.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    // First the range offered, then a retry with the range widened to FFFF.
+    RunMenu("W Enter Enter Esc");
+    const bool firstFailed = Shown("Ошибка записи файла");
+    keyboard.screens.clear();
+    RunMenu("W Enter Up FFFF Enter Enter Esc");
+    const bool retryFailed = Shown("Ошибка записи файла");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_TRUE(firstFailed);
+    EXPECT_TRUE(retryFailed);
+    EXPECT_FALSE(Shown("записан"));
+    EXPECT_EQ(ReadFileBytes(dir / "prog.hex"), original);
+    EXPECT_EQ(ReadFileBytes(dir / "prog.bak"), "the backup from before");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"prog.bak", "prog.hex"}));
 }
 
 TEST_F(DiskMenuTest, CancellingTheNameOrTheRangeWritesNothing) {

@@ -49,7 +49,6 @@ std::string Group(const Bytes& b) {
 
 TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
     ClearSymbols();
-    symbolsShown = false;
     const std::array<std::array<uint8_t, 3>, 5> operandSets = {{
         {0x00, 0x00, 0x00},
         {0x05, 0x34, 0x12},
@@ -65,14 +64,14 @@ TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
         for (const Bytes& b : AllOpcodePatterns(operands)) {
             for (uint16_t address : addresses) {
                 Store(address, b.data(), 4);
-                const std::string text = DisassembleInstruction(address);
+                const std::string text = DisassembleInstruction(address, false);
                 if (text.empty()) continue;
                 if (address == addresses[0]) ++documented[Group(b)];
                 const int length = machine::InstructionLength(address);
                 const std::string where = "'" + text + "' from " + HexBytes(b.data(), 4) + " at " +
                                           std::to_string(address);
 
-                const auto code = AssembleLine(address, text);
+                const auto code = AssembleLine(address, text, false);
                 if (b[0] == 0xED && (b[1] == 0x70 || b[1] == 0x71)) {  // in/out on "(HL)"
                     EXPECT_FALSE(code.has_value()) << where;
                     continue;
