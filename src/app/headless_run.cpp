@@ -633,6 +633,10 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         return bad(error);
     }
 
+    // What the program prints shows up line by line, also in a pipe; a trace
+    // on stdout would pay a write per line for that, so it keeps full buffers.
+    if (!s->options.json && !(s->options.trace && s->trace == stdout))
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
     session = s.get();
     {
         const InstalledHooks hooks;
