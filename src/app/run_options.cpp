@@ -272,6 +272,7 @@ const char* RunUsage() {
            "\"3E,05\" or \"3E05\"); counts are decimal.\n"
            "The run starts as after a load: registers 0, PC 0000, memory as loaded,\n"
            "ports FF, the INT line low; SP is 0000 so the stack begins at the top.\n"
+           "Config.z80 is neither read nor written.\n"
            "\n"
            "Start state:\n"
            "  --pc ADDR             start address\n"
