@@ -311,8 +311,7 @@ void SaveProgramFile(bool textListing) {
         const bool sameFile =
             name == offered && !onDisk.empty() && onDisk.find('/') == std::string::npos;
         const std::filesystem::path path =
-            PickerDirectory() +
-            (sameFile ? onDisk : platform::Cp866ToUtf8(name));
+            PickerDirectory() + (sameFile ? onDisk : platform::Cp866ToUtf8(name));
         const std::string shownName = FileNamePart(name);
 
         if (screen::PromptRange2(shownName, "Начальный адpес"_cp866, "Конечный адpес"_cp866,

@@ -78,8 +78,7 @@ TEST_F(AppTest, ACommandLineNameOpensByItsOwnBytesWhateverTheScreenCanShow) {
         RunOn("Enter");
         EXPECT_TRUE(screen::programLoaded);
         EXPECT_EQ(machine::ReadByte(0x0000), 0x76);
-        EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50),
-                  " Модель Z80    Загpужен файл: " + c.shown);
+        EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: " + c.shown);
         app::ShutDown();
         const std::string config = ReadText("Config.z80");
         ASSERT_EQ(config.size(), 725u);
