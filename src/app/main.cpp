@@ -13,12 +13,14 @@ namespace {
 
 void PrintUsage() {
     std::printf(
-        "Usage: z80model [program-file]\n"
+        "Usage: z80model [--silicon] [program-file]\n"
         "       z80model --keys | --help | --version\n"
         "\n"
         "A full-screen Z80 simulator and debugger for an 80 x 25 terminal.\n"
         "program-file   a binary, Intel HEX or listing file, read by the first Disk\n"
         "               command; \".HEX\" is added when the name has no extension.\n"
+        "--silicon      start with the processor of the real chip: undocumented\n"
+        "               instructions, flag bits 3 and 5, R counted (Alt-K switches).\n"
         "--keys         show the key codes the terminal sends, to check its set-up.\n"
         "Settings are kept in Config.z80 in the current directory.\n");
 }

@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "files/config_record.h"
 #include "files/disk_menu.h"
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -160,6 +161,16 @@ void FocusNextWindow() {
     }
 }
 
+// Alt-K: the other processor. Every register and byte stays; the listing is
+// rebuilt, since the two read undocumented opcodes differently.
+void ToggleProcessorMode() {
+    using machine::Mode;
+    machine::processorMode =
+        machine::processorMode == Mode::Silicon ? Mode::Documented : Mode::Silicon;
+    screen::DrawStatusLine();
+    screen::displayStale = true;
+}
+
 void ToggleSymbols() {
     z80text::symbolsShown = !z80text::symbolsShown && z80text::SymbolCount() > 0;
     screen::PlaceProgramWindow();
@@ -206,6 +217,9 @@ void CarryOutKey() {
         pendingKey = 0;
     } else if (pendingKey == key::F3) {
         ToggleSymbols();
+        pendingKey = 0;
+    } else if (pendingKey == key::AltK) {
+        ToggleProcessorMode();
         pendingKey = 0;
     } else if (pendingKey == key::Enter || pendingKey == key::Esc ||
                screen::IsGlobalHotKey(pendingKey)) {

@@ -51,7 +51,7 @@ check_terminal_restored() {
 }
 
 # 0. --help and --version print to stdout and leave with 0, without a terminal.
-"$bin" --help </dev/null | grep -q "Usage: z80model \[program-file\]" || fail "--help"
+"$bin" --help </dev/null | grep -q "Usage: z80model \[--silicon\] \[program-file\]" || fail "--help"
 "$bin" --version </dev/null | grep -qE "^z80model [0-9]" || fail "--version"
 
 # 1. Normal exit through the exit dialog; the screen the shell gets back is clear.
