@@ -17,7 +17,6 @@ void StartOnImage(platform::HeadlessPlatform& headless, const zexdoc::Image& ima
     platform::InstallPlatform(&headless);
     files::SetConfigDefaults();
     screen::BuildScreenWindows();
-    screen::InstallRunHooks();
     machine::InitialiseMachine();
     for (int a = 0; a < 0x10000; ++a) machine::WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
 }

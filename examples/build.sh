@@ -1,22 +1,17 @@
 #!/bin/sh
-# Rebuilds the example program files from their sources with pasmo
-# (apt-get install pasmo). Run from anywhere; writes next to this script.
+# Rebuilds the example program files from their sources with the assemblers Debian
+# packages (apt-get install pasmo z80asm); z80model reads what they write as it is.
+# Usage: build.sh [OUTPUT-FOLDER]   (default: the folder of this script)
 set -eu
-cd "$(dirname "$0")"
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(mkdir -p "${1:-$here}" && cd "${1:-$here}" && pwd)
+cd "$here"
 
-# hello: Intel HEX, and the labels in the symbol-file layout the debugger reads
-# (names after a "$$" line, values as four hex digits and "H").
-pasmo --hex hello.asm hello.hex hello.pasmo-sym
-{
-    printf 'Symbols of hello.asm\r\n$$\r\n'
-    awk '$2 == "EQU" { v = $3; sub(/H$/, "", v); printf "%s %sH\r\n", $1, substr(v, length(v) - 3) }' \
-        hello.pasmo-sym
-} > hello.sym
-rm -f hello.pasmo-sym
+# hello: Intel HEX, and pasmo's symbol file beside it (NAME EQU VALUE lines).
+pasmo --hex hello.asm "$out/hello.hex" "$out/hello.sym"
 
-# count: a listing with line numbers, addresses, code bytes and labels.
-pasmo -d count.asm count.tmp | awk -f pasmo_to_lst.awk - count.asm > count.lst
-rm -f count.tmp
+# count: z80asm's listing, which carries the code bytes and the labels.
+z80asm -l"$out/count.lst" -o /dev/null count.asm
 
 # sum: a plain binary image, loaded at 0000h.
-pasmo --bin sum.asm sum.bin
+pasmo --bin sum.asm "$out/sum.bin"

@@ -1,30 +1,63 @@
-// The commands the main loop calls, as one table of plain function pointers.
-// Each entry starts as the real command; a test swaps an entry for a recorder
-// to watch the loop's dispatch without the window behind it.
+// The main loop's commands as one table: for each, its menu bar item, the keys
+// that select or carry it out, which of those keys end every window, and its
+// handler. The loop calls through the copy `commands`; a test swaps a handler
+// there for a recorder to watch the dispatch without the window behind it,
+// and puts the standard table back by assigning it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "ui/key_set.h"
+#include "ui/menu.h"
 
 namespace app {
 
-struct CommandTable {
-    // Focus to a main window (Tab, Alt-1 ... Alt-4).
-    void (*registersWindow)();
-    void (*traceWindow)();
-    void (*programWindow)();
-    void (*stackWindow)();
-    // Menu items and direct keys.
-    void (*breakpointWindow)();                   // Ctrl-F8
-    void (*memoryWindow)();                       // 1 rAm
-    void (*portsWindow)();                        // 2 Ports
-    void (*runCommand)(int kind);                 // 3 Step, 4 Over, 5 Go, 6 Nstep
-    void (*resetCommand)();                       // 7 Reset
-    void (*diskMenu)();                           // 8 Disk
-    void (*conditionsWindow)(uint8_t& key);       // 9 Break
-    void (*editCompileWindow)(uint8_t startKey);  // 10 Edit
-    bool (*exitDialog)();  // 0, after Esc at the menu bar: true ends the program
+// The rows. Exit to Edit are the menu choices 0-10 (menuChoice is the row):
+// 0 is the exit dialog after Esc at the menu bar, 1-10 the bar's items in bar
+// order. The rows after Edit have no item: their keys carry them out at once.
+enum CommandRow : uint8_t {
+    Exit,
+    Memory,
+    Ports,
+    Step,
+    Over,
+    Go,
+    Nstep,
+    Reset,
+    Disk,
+    Break,
+    Edit,
+    Breakpoints,  // Ctrl-F8
+    NextWindow,   // Tab (and Alt-1 ... Alt-4, which first set the focus walk)
+    Symbols,      // F3
+    ClockReset,   // F10
+    Processor,    // Alt-K: the documented or the silicon processor
+    CommandCount,
 };
 
+// The bar's last item; rows up to here are menu choices.
+inline constexpr int LastMenuItem = Edit;
+// "Break" and "Edit" are appended after the first eight items, which moves
+// every item (the bar's own layout rule).
+inline constexpr int FirstBarItems = 8;
+
+struct Command {
+    ui::MenuEntry item;                 // the bar's name and description; empty outside the bar
+    ui::KeySet keys;                    // select the item at the bar, or (no item) carry it out
+    ui::KeySet global;                  // those of keys that also end every window's key loop
+    void (*handler)(uint8_t startKey);  // startKey: the key that started it
+};
+
+using CommandTable = std::array<Command, CommandCount>;
+
+extern const CommandTable StandardCommands;
 extern CommandTable commands;
+
+// The main windows Tab walks through, window 1 (registers) to 4 (stack); the
+// same kind of seam as the table.
+using FocusWindows = std::array<void (*)(), 4>;
+extern const FocusWindows StandardFocusWindows;
+extern FocusWindows focusWindows;
 
 }  // namespace app

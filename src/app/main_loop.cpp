@@ -1,27 +1,18 @@
 #include "app/main_loop.h"
 
+#include <array>
+
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "debugger/break_settings.h"
 #include "files/config_record.h"
-#include "files/disk_menu.h"
-#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
-#include "screen/breakpoint_window.h"
-#include "screen/key_bar.h"
+#include "screen/disk_menu.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
-#include "screen/memory_window.h"
-#include "screen/ports_window.h"
-#include "screen/program_window.h"
-#include "screen/registers_window.h"
-#include "screen/run_control.h"
 #include "screen/session.h"
-#include "screen/stack_window.h"
-#include "screen/trace_window.h"
-#include "tools/edit_compile_window.h"
-#include "tools/exit_dialog.h"
 #include "tools/title_screen.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
@@ -37,32 +28,19 @@ namespace key = platform::keys;
 
 namespace {
 
-void ResetCommand() {
-    screen::ResetProcessor(true);
-    pendingKey = 0;
-}
-
 ui::MenuBar mainMenu;
 
-// The menu's commands in bar order; "Break" and "Edit" are appended after the
-// first eight, which moves every item (the bar's own layout rule).
+// The bar's items from the command table, in bar order.
 void BuildMainMenu() {
-    const ui::MenuEntry first[] = {
-        {"rAm", "Пpосмотp и pедактиpование памяти (Alt-A)"_cp866},
-        {"Ports", "Пpосмотp и pедактиpование поpтов (Alt-P)"_cp866},
-        {"Step", "Выполнение шага пpогpаммы (Alt-S)"_cp866},
-        {"Over", "Выполнение пpоцедуpы/шага пpогpаммы (Alt-O)"_cp866},
-        {"Go", "Запуск пpогpаммы (Alt-G)"_cp866},
-        {"Nstep", "Выполнение N шагов пpогpаммы (Alt-N)"_cp866},
-        {"Reset", "Сбpос микpопpоцессоpа (Alt-R)"_cp866},
-        {"Disk", "Выбоp pабочего диска, чтение/запись файла пpогpаммы (Alt-D)"_cp866},
-    };
+    std::array<ui::MenuEntry, FirstBarItems> first;
+    for (int row = 1; row <= FirstBarItems; ++row) first[row - 1] = commands[row].item;
     mainMenu.Init(ui::MainMenuBarLayout, first);
-    mainMenu.Append({"Break", "Задание условий останова(Alt-B)"_cp866});
-    mainMenu.Append({"Edit", "Pедактиpование и компиляция текста (Alt-E)"_cp866});
+    for (int row = FirstBarItems + 1; row <= LastMenuItem; ++row)
+        mainMenu.Append(commands[row].item);
 }
 
-// The user-interface objects and the configuration, steps 6-8 of start-up.
+// The configuration and the command line: the saved settings, with the name
+// given on the command line in place of the saved one.
 void PrepareSettings(const std::vector<std::string>& parameters) {
     files::ReadConfigFile();
     TakeCommandLine(parameters);
@@ -71,45 +49,27 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     if (screen::commandLineFile) files::config.programFileName.Set(screen::programFileName);
     files::SettleConfigAtStartUp(screen::commandLineFile);
     screen::programFileName = std::string(files::config.programFileName.View());
+    debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
 }
 
 }  // namespace
 
-CommandTable commands = {
-    .registersWindow = &screen::RunRegistersWindow,
-    .traceWindow = &screen::RunTraceWindow,
-    .programWindow = &screen::RunProgramWindow,
-    .stackWindow = &screen::RunStackWindow,
-    .breakpointWindow = &screen::RunBreakpointWindow,
-    .memoryWindow = &screen::RunMemoryWindow,
-    .portsWindow = &screen::RunPortsWindow,
-    .runCommand = &screen::RunCommand,
-    .resetCommand = &ResetCommand,
-    .diskMenu = &files::RunDiskMenu,
-    .conditionsWindow = &screen::RunConditionsWindow,
-    .editCompileWindow = &tools::RunEditCompileWindow,
-    .exitDialog = &tools::RunExitDialog,
-};
-
 void StartUp(const std::vector<std::string>& parameters) {
-    using screen::ColourPalette;
     screen::RestorePlainScreen();
-    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Blue]);
+    ui::SetColours(ui::Role::Text);
     platform::ClearRegion();
     tools::ShowTitleScreen();
     platform::ShowCursor(false);
 
     PrepareSettings(parameters);
-    // The stop test reads the break conditions, so after the configuration.
-    screen::InstallRunHooks();
     screen::BuildScreenWindows();
     BuildMainMenu();
-    files::BuildFilePicker();
+    screen::BuildFilePicker();
 
     machine::InitialiseMachine();
 
     platform::SetActiveRegion(platform::WholeScreen);
-    ui::SetColours(ColourPalette[screen::White], ColourPalette[screen::Black]);
+    ui::SetColours(ui::Role::Plain);
     platform::ClearRegion();
     screen::DrawStatusLine();
     screen::DrawMainScreen();
@@ -117,113 +77,41 @@ void StartUp(const std::vector<std::string>& parameters) {
 }
 
 void MapKey() {
-    switch (pendingKey) {
-        case key::AltA: menuChoice = 1; break;
-        case key::AltP: menuChoice = 2; break;
-        case key::AltS:
-        case key::F7: menuChoice = 3; break;
-        case key::AltO:
-        case key::F8: menuChoice = 4; break;
-        case key::AltG:
-        case key::CtrlF9: menuChoice = 5; break;
-        case key::AltN: menuChoice = 6; break;
-        case key::AltR: menuChoice = 7; break;
-        case key::AltD: menuChoice = 8; break;
-        case key::AltB: menuChoice = 9; break;
-        case key::AltE:
-        case key::F9: menuChoice = 10; break;
-        case key::Alt1:
-        case key::Alt2:
-        case key::Alt3:
-        case key::Alt4:
-            // Tab moves to the window after activeWindowNumber.
-            activeWindowNumber = pendingKey - key::Alt1;
-            pendingKey = key::Tab;
-            break;
-        default: break;
+    if (pendingKey >= key::Alt1 && pendingKey <= key::Alt4) {
+        // Tab moves to the window after activeWindowNumber.
+        activeWindowNumber = pendingKey - key::Alt1;
+        pendingKey = key::Tab;
+        return;
+    }
+    for (int row = 1; row <= LastMenuItem; ++row) {
+        if (commands[static_cast<std::size_t>(row)].keys.Contains(pendingKey)) {
+            menuChoice = row;
+            return;
+        }
     }
 }
 
 namespace {
 
-void FocusNextWindow() {
-    switch (activeWindowNumber) {
-        case 1:
-            // The widened program window covers the trace while symbols are shown.
-            if (z80text::symbolsShown)
-                commands.programWindow();
-            else
-                commands.traceWindow();
-            break;
-        case 2: commands.programWindow(); break;
-        case 3: commands.stackWindow(); break;
-        default: commands.registersWindow(); break;
-    }
-}
-
-// Alt-K: the other processor. Every register and byte stays; the listing is
-// rebuilt, since the two read undocumented opcodes differently.
-void ToggleProcessorMode() {
-    using machine::Mode;
-    machine::processorMode =
-        machine::processorMode == Mode::Silicon ? Mode::Documented : Mode::Silicon;
-    screen::DrawStatusLine();
-    screen::displayStale = true;
-}
-
-void ToggleSymbols() {
-    z80text::symbolsShown = !z80text::symbolsShown && z80text::SymbolCount() > 0;
-    screen::PlaceProgramWindow();
-    screen::ProgramWindow.Draw();
-    screen::RefreshMainScreen();
-}
-
 // Every command starts with pendingKey 0 and leaves there the key that ended
 // it; a command that forgets to cannot make the loop repeat it for ever.
-void CarryOutMenuChoice() {
+void CarryOut(int row) {
     const uint8_t startKey = pendingKey;
     pendingKey = 0;
-    switch (menuChoice) {
-        case 0: quitRequested = commands.exitDialog(); break;
-        case 1: commands.memoryWindow(); break;
-        case 2: commands.portsWindow(); break;
-        case 3:
-        case 4:
-        case 5:
-        case 6: commands.runCommand(menuChoice); break;
-        case 7: commands.resetCommand(); break;
-        case 8: commands.diskMenu(); break;
-        case 9:
-            pendingKey = startKey;
-            commands.conditionsWindow(pendingKey);
-            break;
-        case 10: commands.editCompileWindow(startKey); break;
-        default: break;
-    }
+    commands[static_cast<std::size_t>(row)].handler(startKey);
 }
 
 }  // namespace
 
 void CarryOutKey() {
-    if (pendingKey == key::Tab) {
-        pendingKey = 0;
-        FocusNextWindow();
-    } else if (pendingKey == key::CtrlF8) {
-        pendingKey = 0;
-        commands.breakpointWindow();
-    } else if (pendingKey == key::F10) {
-        machine::tStateCounter = 0;
-        screen::DrawClockCount();
-        pendingKey = 0;
-    } else if (pendingKey == key::F3) {
-        ToggleSymbols();
-        pendingKey = 0;
-    } else if (pendingKey == key::AltK) {
-        ToggleProcessorMode();
-        pendingKey = 0;
-    } else if (pendingKey == key::Enter || pendingKey == key::Esc ||
-               screen::IsGlobalHotKey(pendingKey)) {
-        CarryOutMenuChoice();
+    for (int row = LastMenuItem + 1; row < CommandCount; ++row) {
+        if (commands[static_cast<std::size_t>(row)].keys.Contains(pendingKey)) {
+            CarryOut(row);
+            return;
+        }
+    }
+    if (pendingKey == key::Enter || pendingKey == key::Esc || screen::IsGlobalHotKey(pendingKey)) {
+        if (menuChoice >= 0 && menuChoice <= LastMenuItem) CarryOut(menuChoice);
     }
 }
 
@@ -245,7 +133,8 @@ void ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::config.programFileName.Set(screen::programFileName);
-    files::WriteConfigFile(files::filePicker.Path());
+    debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
+    files::WriteConfigFile(screen::filePicker.Path());
 }
 
 }  // namespace app

@@ -27,10 +27,11 @@ enum class Ending { Normal, Terminated };
 // without writing the configuration (Terminated).
 Ending Run(const std::vector<std::string>& parameters);
 
-// Step 3 of a pass: a hot key selects its menu item; Alt-1 ... Alt-4 become
+// After the menu bar: a hot key selects its menu item; Alt-1 ... Alt-4 become
 // Tab with the focus set up for window 1 ... 4.
 void MapKey();
-// Step 4 of a pass: carries out pendingKey.
+// Then pendingKey is carried out: a key that acts at once, or the menu choice
+// on Enter, Esc and the global hot keys.
 void CarryOutKey();
 
 }  // namespace app

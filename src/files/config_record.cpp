@@ -1,10 +1,11 @@
 #include "files/config_record.h"
 
-#include <fstream>
 #include <istream>
 #include <ostream>
 #include <string>
 #include <system_error>
+
+#include "platform/file_io.h"
 
 namespace files {
 
@@ -50,21 +51,17 @@ bool WriteConfigRecord(std::ostream& out) {
 
 bool ReadConfigFile(const std::filesystem::path& path) {
     configRead = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const bool whole = ReadConfigRecord(in);
-    in.close();
-    configRead = whole && !in.fail();
+    // A FIFO or a device of that name would hang the start on a blank screen.
+    platform::InputFile in(path.string());
+    if (!in.IsOpen()) return false;
+    configRead = ReadConfigRecord(in.Stream());
     return configRead;
 }
 
 bool WriteConfigFile(std::string_view pickerDirectoryMask, const std::filesystem::path& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
     config.pickerDirectory.Set(pickerDirectoryMask);
-    const bool written = WriteConfigRecord(out);
-    out.close();
-    return written && !out.fail();
+    return platform::SaveFile(path.string(), std::string(),
+                              [](std::ostream& out) { return WriteConfigRecord(out); });
 }
 
 void SetConfigDefaults(bool keepProgramFileName) {

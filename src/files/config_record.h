@@ -139,7 +139,7 @@ bool WriteConfigRecord(std::ostream& out);
 bool ReadConfigFile(const std::filesystem::path& path = ConfigFileName);
 // Stores the picker's directory mask (cut to 79) and writes the record. Returns false
 // when the file cannot be created or a write fails (full disk, I/O error), so a caller
-// can tell; a short file left behind counts as missing at the next start.
+// can tell; the file from before is then left as it was.
 bool WriteConfigFile(std::string_view pickerDirectoryMask,
                      const std::filesystem::path& path = ConfigFileName);
 // Every field to its default. The picker's directory becomes the current directory's

@@ -1,47 +1,42 @@
 #include "files/program_files.h"
 
 #include <array>
-#include <fstream>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string_view>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
+#include "platform/file_io.h"
 #include "z80text/symbol_table.h"
 
 namespace files {
 
 namespace {
 
-// One line up to LF, without its CR, cut to `limit` characters; the rest of a
-// longer line is skipped. False only at the end of the stream with nothing read.
+// One line up to its end, cut to `limit` characters; the rest of a longer line is
+// skipped. A line ends in LF, CR LF or a lone CR (old Macs and some tools write
+// those). False only at the end of the stream with nothing read.
 bool ReadLine(std::istream& in, std::string& line, std::size_t limit) {
     line.clear();
     std::streambuf* buffer = in.rdbuf();
     using Traits = std::char_traits<char>;
-    std::size_t total = 0;
-    char last = 0;
+    bool any = false;
     for (;;) {
         const Traits::int_type c = buffer->sbumpc();
-        if (Traits::eq_int_type(c, Traits::eof())) {
-            if (total == 0) return false;
-            break;
-        }
+        if (Traits::eq_int_type(c, Traits::eof())) return any;
+        any = true;
         const char ch = Traits::to_char_type(c);
-        if (ch == '\n') break;
-        // One character beyond the limit is kept so that a CR ending a line of
-        // exactly `limit` characters is still recognised and dropped.
-        if (total <= limit) line.push_back(ch);
-        ++total;
-        last = ch;
+        if (ch == '\n') return true;
+        if (ch == '\r') {
+            if (Traits::eq_int_type(buffer->sgetc(), Traits::to_int_type('\n'))) buffer->sbumpc();
+            return true;
+        }
+        if (line.size() < limit) line.push_back(ch);
     }
-    if (last == '\r' && total <= limit + 1) line.pop_back();
-    if (line.size() > limit) line.resize(limit);
-    return true;
 }
 
 constexpr bool IsBlank(char c) {
@@ -105,9 +100,43 @@ bool IsLineNumber(std::string_view word) {
     return negative || value <= 32767;
 }
 
+// A symbol value as assemblers write it: "$0102" (z80asm), "00102H" (pasmo), or
+// plain hex digits; leading zeros do not count towards the four digits.
+std::optional<uint16_t> ParseSymbolValue(std::string_view text) {
+    if (!text.empty() && text.front() == '$') {
+        text.remove_prefix(1);
+    } else if (!text.empty() && (text.back() == 'H' || text.back() == 'h')) {
+        text.remove_suffix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        const int d = HexDigitValue(c);
+        if (d < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(d);
+        if (value > 0xFFFF) return std::nullopt;
+    }
+    return static_cast<uint16_t>(value);
+}
+
+constexpr bool IsEquWord(std::string_view word) {
+    return word.size() == 3 && (word[0] == 'E' || word[0] == 'e') &&
+           (word[1] == 'Q' || word[1] == 'q') && (word[2] == 'U' || word[2] == 'u');
+}
+
 void WidenRange(uint16_t first, uint16_t last) {
     if (first < programRange.rangeStart) programRange.rangeStart = first;
     if (last > programRange.rangeEnd) programRange.rangeEnd = last;
+}
+
+// The bytes address ... address + count - 1 were loaded. Those that run past FFFF
+// went on at 0000, and the writers never wrap: only the whole memory covers them.
+void WidenLoadedRange(uint32_t address, uint32_t count) {
+    if (address + count - 1 > 0xFFFF) {
+        WidenRange(0x0000, 0xFFFF);
+    } else {
+        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(address + count - 1));
+    }
 }
 
 void ShowSymbolsWhenAny() {
@@ -139,8 +168,10 @@ void ReadBinaryImage(std::istream& in) {
         }
         if (got < static_cast<std::streamsize>(block.size())) break;
     }
-    // An empty file gives 0000-FFFF: the count minus one, taken modulo 65,536.
-    programRange = {.rangeStart = 0x0000, .rangeEnd = static_cast<uint16_t>(count - 1)};
+    // An empty file gives 0000-FFFF: the count minus one, taken modulo 65,536. A file
+    // longer than memory has filled all of it (the rest wrapped round to 0000).
+    const uint32_t last = count > 0x10000 ? 0xFFFF : count - 1;
+    programRange = {.rangeStart = 0x0000, .rangeEnd = static_cast<uint16_t>(last)};
 }
 
 bool ReadIntelHex(std::istream& in) {
@@ -153,7 +184,7 @@ bool ReadIntelHex(std::istream& in) {
         if (type == 0x01) break;
         if (type != 0x00 || count == 0) continue;
 
-        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(address + count - 1));
+        WidenLoadedRange(address, count);
         unsigned sum = count + (address >> 8) + (address & 0xFF);
         for (unsigned k = 0; k < count; ++k) {
             const unsigned byte = HexField(line, 10 + 2 * k, 2);
@@ -166,13 +197,73 @@ bool ReadIntelHex(std::istream& in) {
     return !loadErrors.structureError && !loadErrors.checksumError;
 }
 
+namespace {
+
+// z80asm's listing: no line numbers; a line starts with the address as four hex
+// digits, then the code bytes as two-digit words each after one blank, then tabs
+// and the source line. Long data shows ".." where bytes were left out, and "ds"
+// shows its first byte followed by "...". Only the bytes the line really shows
+// are stored, and the range covers them; a label is the first source word when it
+// ends in ":". Returns whether the line had an address.
+bool ReadAddressFirstLine(std::string_view line) {
+    if (line.size() < 4) return false;
+    unsigned address = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const int d = HexDigitValue(line[k]);
+        if (d < 0) return false;
+        address = address * 16 + static_cast<unsigned>(d);
+    }
+    if (line.size() > 4 && !IsBlank(line[4])) return false;
+
+    // A code byte: one blank, two hex digits, then a blank, a tab or the end.
+    const auto byteAt = [line](std::size_t k) {
+        return k + 2 < line.size() && line[k] == ' ' && HexDigitValue(line[k + 1]) >= 0 &&
+               HexDigitValue(line[k + 2]) >= 0 && (k + 3 == line.size() || IsBlank(line[k + 3]));
+    };
+    std::size_t k = 4;
+    unsigned count = 0;
+    for (; byteAt(k); k += 3, ++count) {
+        const int value = HexDigitValue(line[k + 1]) * 16 + HexDigitValue(line[k + 2]);
+        machine::WriteByte(static_cast<uint16_t>(address + count), static_cast<uint8_t>(value));
+    }
+    // Bytes past FFFF went to 0000 onward; the range stops at the top of memory.
+    if (count > 0) {
+        const unsigned last = address + count - 1 > 0xFFFF ? 0xFFFF : address + count - 1;
+        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(last));
+    }
+
+    // The source line: after the bytes (or whatever stood in for them) and the tabs.
+    k = line.find('\t', k);
+    if (k == std::string_view::npos) return true;
+    while (k < line.size() && IsBlank(line[k])) ++k;
+    std::size_t end = k;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    const std::string_view first = line.substr(k, end - k);
+    if (first.size() > 1 && first.back() == ':' && first.front() != ';')
+        z80text::AddSymbol(static_cast<uint16_t>(address), first.substr(0, first.size() - 1));
+    return true;
+}
+
+// The heading z80asm writes before the lines of each source file.
+bool IsAddressFirstHeading(std::string_view line) {
+    return line.substr(0, 7) == "# File ";
+}
+
+}  // namespace
+
 bool ReadAssemblerListing(std::istream& in) {
     constexpr std::size_t MaxWords = 10;
     constexpr std::size_t WordLimit = 16;
     constexpr std::size_t MaxCodeBytes = 4;
     bool codeLineFound = false;
+    bool addressFirst = false;
     std::string line;
     while (ReadLine(in, line, TextLineLimit)) {
+        if (!addressFirst && IsAddressFirstHeading(line)) addressFirst = true;
+        if (addressFirst) {
+            if (ReadAddressFirstLine(line)) codeLineFound = true;
+            continue;
+        }
         std::string_view text = line;
         text = text.substr(0, text.find(';'));
         std::vector<std::string_view> words = SplitWords(text, MaxWords);
@@ -188,7 +279,6 @@ bool ReadAssemblerListing(std::istream& in) {
             words.size() < 2 ? std::nullopt : z80text::ParseHexWord(words[1]);
         if (!parsed) continue;
         const uint16_t address = *parsed;
-        WidenRange(address, address);
         codeLineFound = true;
 
         for (std::size_t k = 2; k < words.size(); ++k) {
@@ -199,11 +289,15 @@ bool ReadAssemblerListing(std::istream& in) {
         }
         // The code bytes run until the first word that is no hex number; a source
         // word such as "add" that reads as one counts as a byte too, as it always has.
-        for (std::size_t k = 0; k < MaxCodeBytes && 2 + k < words.size(); ++k) {
-            const std::optional<uint16_t> value = z80text::ParseHexWord(words[2 + k]);
+        std::size_t codeBytes = 0;
+        for (; codeBytes < MaxCodeBytes && 2 + codeBytes < words.size(); ++codeBytes) {
+            const std::optional<uint16_t> value = z80text::ParseHexWord(words[2 + codeBytes]);
             if (!value) break;
-            machine::WriteByte(static_cast<uint16_t>(address + k), static_cast<uint8_t>(*value));
+            machine::WriteByte(static_cast<uint16_t>(address + codeBytes),
+                               static_cast<uint8_t>(*value));
         }
+        // The line's address counts even without code bytes (a label, a comment).
+        WidenLoadedRange(address, codeBytes == 0 ? 1 : static_cast<uint32_t>(codeBytes));
     }
     ShowSymbolsWhenAny();
     return codeLineFound;
@@ -216,24 +310,39 @@ std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePat
 }
 
 void ReadSymbolFile(const std::filesystem::path& programFilePath) {
-    std::ifstream in(SymbolFilePath(programFilePath), std::ios::binary);
-    if (in) ReadSymbolLines(in);
+    platform::InputFile in(SymbolFilePath(programFilePath).string());
+    if (in.IsOpen()) ReadSymbolLines(in.Stream());
 }
 
 void ReadSymbolLines(std::istream& in) {
     std::string line;
     bool pastMarker = false;
-    while (ReadLine(in, line, SymbolLineLimit)) {
-        const std::vector<std::string_view> words = SplitWords(line, 2);
+    // Lines "NAME EQU VALUE" (pasmo; z80asm writes "NAME: equ $VALUE"), taken only
+    // when the file turns out to have no "$$" line: in a file that has one, only
+    // the lines after it count, as they always have.
+    std::vector<std::pair<uint16_t, std::string>> equates;
+    while (ReadLine(in, line, TextLineLimit)) {
+        const std::string_view cut = std::string_view(line).substr(0, SymbolLineLimit);
+        const std::vector<std::string_view> words = SplitWords(cut, 2);
         const std::string_view name = words.empty() ? std::string_view{} : words[0];
         if (!pastMarker) {
             pastMarker = name == "$$";
+            const std::vector<std::string_view> full = SplitWords(line, 3);
+            if (!pastMarker && full.size() == 3 && IsEquWord(full[1])) {
+                std::string_view label = full[0];
+                if (label.size() > 1 && label.back() == ':') label.remove_suffix(1);
+                if (const auto value = ParseSymbolValue(full[2]))
+                    equates.emplace_back(*value, std::string(label));
+            }
             continue;
         }
         if (words.size() < 2) continue;
         std::string_view valueText = words[1];
         if (valueText.back() == 'H') valueText.remove_suffix(1);
         if (const auto value = z80text::ParseHexWord(valueText)) z80text::AddSymbol(*value, name);
+    }
+    if (!pastMarker) {
+        for (const auto& [value, label] : equates) z80text::AddSymbol(value, label);
     }
     ShowSymbolsWhenAny();
 }
@@ -274,15 +383,17 @@ bool WriteBinaryImage(std::ostream& out) {
 }
 
 bool WriteTextListing(std::ostream& out, ListingLineFunction listingLineText) {
-    using platform::operator""_cp866;
-    WriteLine(out, "     Адpес  Код   Инстpукция"_cp866);
+    // The listing is for people: written in UTF-8, as their terminals and editors
+    // read it, though the lines are made as the screen shows them (code page 866,
+    // the breakpoint marker 10h becoming "►").
+    WriteLine(out, "     Адpес  Код   Инстpукция");
     WriteLine(out, "");
     const uint32_t last = programRange.rangeEnd;
     uint32_t a = programRange.rangeStart;
     while (a <= last && out.good()) {
         uint16_t next = static_cast<uint16_t>(a);
         const std::string text = listingLineText(next);
-        WriteLine(out, "     " + text);
+        WriteLine(out, "     " + platform::Cp866ToUtf8(text));
         // The end-of-memory line moves the address back below where it was: the
         // listing never wraps to 0000.
         if (next <= a) break;
@@ -307,11 +418,11 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path) {
 LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
     z80text::ClearSymbols();
     z80text::symbolsShown = false;
-    // A directory opens as a stream on Linux but holds no program.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return LoadOutcome::cannotOpen;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return LoadOutcome::cannotOpen;
+    // A directory, a FIFO or a device holds no program (and the last two could hang
+    // the load): only a regular file is read.
+    platform::InputFile file(path.string());
+    if (!file.IsOpen()) return LoadOutcome::cannotOpen;
+    std::istream& in = file.Stream();
     PrepareLoad();
     const ProgramKind kind = ProgramKindOf(path);
     bool ok = true;
@@ -325,7 +436,6 @@ LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
             break;
         case ProgramKind::intelHex: ok = ReadIntelHex(in); break;
     }
-    in.close();
     if (!ok) programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
     if (ok && kind != ProgramKind::assemblerListing) ReadSymbolFile(path);
     if (loadErrors.structureError) return LoadOutcome::structureError;

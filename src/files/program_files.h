@@ -31,7 +31,7 @@ inline LoadErrors loadErrors{};
 // narrow from both sides.
 void PrepareLoad();
 
-// Lines of text files end in CR LF or LF; longer lines are cut here.
+// Lines of text files end in CR LF, LF or a lone CR; longer lines are cut here.
 constexpr std::size_t TextLineLimit = 255;
 constexpr std::size_t SymbolLineLimit = 20;
 

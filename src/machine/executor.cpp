@@ -318,9 +318,6 @@ Z80_HOT void ExecuteBlock(uint8_t op2, uint16_t pc) {
 //         LD (nn),p / LD p,(nn) 20, NEG 8, RETN/RETI 14, IM 8, LD I/R 9, RRD/RLD 18
 //   A0-BB block instructions 16 (+21 per further repetition)
 // ---------------------------------------------------------------------------
-// The silicon processor's interrupt mode of IM by bits 5-3 (4E and 6E are 0).
-constexpr uint8_t SiliconInterruptMode[8] = {0, 0, 1, 2, 0, 0, 1, 2};
-
 template <Mode M>
 Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
     MachineState& m = machineState;
@@ -384,7 +381,7 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
         }
         case 6:  // IM 0 / IM 1 / IM 2 (46 56 5E)
             if constexpr (Silicon)
-                m.interruptMode = SiliconInterruptMode[y];
+                m.interruptMode = tables::SiliconInterruptMode[y];
             else
                 m.interruptMode = op2 == 0x46 ? 0 : op2 == 0x56 ? 1 : 2;
             return false;
@@ -968,7 +965,7 @@ Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
 // The ten steps of one instruction. A step allocates nothing and calls its hooks
 // unchecked: they are never null.
 template <Mode M>
-void StepIn() {
+Z80_HOT void StepIn() {
     MachineState& m = machineState;
     constexpr bool Silicon = M == Mode::Silicon;
     uint8_t lastOpcode = 0x76;

@@ -219,7 +219,7 @@ constexpr bool IsPrefix(int op) {
 }
 constexpr uint8_t PrefixFetchStates = 4;
 
-constexpr std::array<uint8_t, 256> MakeChipIndexStates() {
+constexpr std::array<uint8_t, 256> MakeSiliconIndexStates() {
     std::array<uint8_t, 256> t{};
     for (int op2 = 0; op2 < 256; ++op2)
         t[op2] = IsPrefix(op2)             ? PrefixFetchStates
@@ -228,7 +228,7 @@ constexpr std::array<uint8_t, 256> MakeChipIndexStates() {
                      : IndexStates[op2];
     return t;
 }
-constexpr std::array<uint8_t, 256> MakeChipIndexLength() {
+constexpr std::array<uint8_t, 256> MakeSiliconIndexLength() {
     std::array<uint8_t, 256> t{};
     for (int op2 = 0; op2 < 256; ++op2)
         t[op2] = IsPrefix(op2) ? 1
@@ -239,7 +239,7 @@ constexpr std::array<uint8_t, 256> MakeChipIndexLength() {
 }
 // ED: the second bytes the documentation leaves out run as NOPs of 8 states,
 // apart from the mirrors of NEG (8), RETN (14) and IM (8) in rows 4x-7x.
-constexpr std::array<uint8_t, 256> MakeChipEdStates() {
+constexpr std::array<uint8_t, 256> MakeSiliconEdStates() {
     std::array<uint8_t, 256> t{};
     for (int op2 = 0; op2 < 256; ++op2)
         t[op2] = EdStates[op2] != 0                                      ? EdStates[op2]
@@ -248,23 +248,26 @@ constexpr std::array<uint8_t, 256> MakeChipEdStates() {
     return t;
 }
 // CB 30-37 is SLL: a shift left that brings in a 1.
-constexpr std::array<uint8_t, 256> MakeChipCbStates() {
+constexpr std::array<uint8_t, 256> MakeSiliconCbStates() {
     std::array<uint8_t, 256> t = CbStates;
     for (int op2 = 0x30; op2 < 0x38; ++op2) t[op2] = op2 == 0x36 ? 15 : 8;
     return t;
 }
-inline constexpr std::array<uint8_t, 256> ChipIndexStates = MakeChipIndexStates();
-inline constexpr std::array<uint8_t, 256> ChipIndexLength = MakeChipIndexLength();
-inline constexpr std::array<uint8_t, 256> ChipEdStates = MakeChipEdStates();
-inline constexpr std::array<uint8_t, 256> ChipCbStates = MakeChipCbStates();
+// The interrupt mode that ED 46 + 8y sets on the chip (4E and 6E set 0).
+inline constexpr std::array<uint8_t, 8> SiliconInterruptMode = {0, 0, 1, 2, 0, 0, 1, 2};
 
-static_assert(ChipIndexStates[0x26] == 11 && ChipIndexLength[0x26] == 3 &&
-              ChipIndexStates[0x7C] == 8 && ChipIndexStates[0x74] == 19 &&
-              ChipIndexStates[0x40] == 8 && ChipIndexLength[0xDD] == 1 &&
-              ChipIndexLength[0x76] == 2 && ChipIndexStates[0xEB] == 8 &&
-              ChipIndexLength[0xCD] == 4 && ChipIndexStates[0xED] == 4);
-static_assert(ChipEdStates[0x4C] == 8 && ChipEdStates[0x7D] == 14 && ChipEdStates[0x00] == 8 &&
-              ChipEdStates[0x45] == 14 && ChipEdStates[0xB0] == 16);
+inline constexpr std::array<uint8_t, 256> SiliconIndexStates = MakeSiliconIndexStates();
+inline constexpr std::array<uint8_t, 256> SiliconIndexLength = MakeSiliconIndexLength();
+inline constexpr std::array<uint8_t, 256> SiliconEdStates = MakeSiliconEdStates();
+inline constexpr std::array<uint8_t, 256> SiliconCbStates = MakeSiliconCbStates();
+
+static_assert(SiliconIndexStates[0x26] == 11 && SiliconIndexLength[0x26] == 3 &&
+              SiliconIndexStates[0x7C] == 8 && SiliconIndexStates[0x74] == 19 &&
+              SiliconIndexStates[0x40] == 8 && SiliconIndexLength[0xDD] == 1 &&
+              SiliconIndexLength[0x76] == 2 && SiliconIndexStates[0xEB] == 8 &&
+              SiliconIndexLength[0xCD] == 4 && SiliconIndexStates[0xED] == 4);
+static_assert(SiliconEdStates[0x4C] == 8 && SiliconEdStates[0x7D] == 14 && SiliconEdStates[0x00] == 8 &&
+              SiliconEdStates[0x45] == 14 && SiliconEdStates[0xB0] == 16);
 
 template <Mode M>
 struct ModeTables {
@@ -275,10 +278,10 @@ struct ModeTables {
 };
 template <>
 struct ModeTables<Mode::Silicon> {
-    static constexpr const std::array<uint8_t, 256>& Index = ChipIndexStates;
-    static constexpr const std::array<uint8_t, 256>& IndexBytes = ChipIndexLength;
-    static constexpr const std::array<uint8_t, 256>& Ed = ChipEdStates;
-    static constexpr const std::array<uint8_t, 256>& Cb = ChipCbStates;
+    static constexpr const std::array<uint8_t, 256>& Index = SiliconIndexStates;
+    static constexpr const std::array<uint8_t, 256>& IndexBytes = SiliconIndexLength;
+    static constexpr const std::array<uint8_t, 256>& Ed = SiliconEdStates;
+    static constexpr const std::array<uint8_t, 256>& Cb = SiliconCbStates;
 };
 
 }  // namespace tables

@@ -104,8 +104,13 @@ KeyDecoder::Match KeyDecoder::MatchSequence(KeyPress& key, std::size_t& used) co
             if (rest[i] < 0x20 || rest[i] > 0x3F) break;  // not a parameter byte: not CSI
             ++i;
         }
-        if (i == have)
-            return have == Capacity - 1 ? (used = length, Match::Complete) : Match::Partial;
+        if (i == have) {
+            if (have != Capacity - 1) return Match::Partial;
+            // Longer than the buffer: dropped, like any unknown sequence.
+            used = length;
+            key = {0, false};
+            return Match::Complete;
+        }
         if (rest[i] >= 0x40 && rest[i] <= 0x7E) {
             used = 1 + i + 1;
             key = {0, false};

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "debugger/memory_blocks.h"
 #include "files/config_record.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -24,6 +25,11 @@ namespace screen {
 using platform::operator""_cp866;
 namespace keys = platform::keys;
 using files::config;
+using debugger::FindPattern;
+using debugger::MoveMemory;
+using debugger::PatternBytes;
+using debugger::PatternTextLimit;
+using debugger::SearchBytes;
 
 namespace {
 
@@ -35,8 +41,8 @@ constexpr int PatternColumn = 3;
 constexpr int PatternRow = 2;
 
 // Where the search shows how far it got and what it found.
-constexpr ui::WindowLayout SearchResultLayout{
-    31, 13, 50, 18, Black, LightGrey, Black, ui::DoubleFrame, true, {}};
+constexpr ui::WindowLayout SearchResultLayout =
+    MakeWindowLayout(31, 13, 50, 18, Role::Dialog, Role::Dialog, ui::DoubleFrame);
 constexpr int ResultTextWidth = 18;
 constexpr int ResultAddressColumn = 9;
 
@@ -68,7 +74,7 @@ void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
     ui::Window result;
     result.Init(SearchResultLayout);
     if (!result.Open()) return;
-    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    ui::SetColours(Role::Dialog);
     WriteResultAddress(start);
     WriteResultLine(2, "Поиск Модели"_cp866);
     uint32_t from = start;
@@ -89,7 +95,7 @@ void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
     }
     result.Draw();
     WriteResultLine(2, "Модель не найдена"_cp866);
-    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    ui::SetColours(Role::Field);
     ui::WriteAt(ResultAddressColumn, 4, " OK ");
     ui::ReadKeyCode();
     result.Close();
@@ -151,19 +157,6 @@ void ClearBlockBreakpoints() {
         machine::ClearBreakpoints(start, end);
 }
 
-void MoveMemory(uint16_t start, uint16_t end, uint16_t destination) {
-    // NOTE: copied through a snapshot rather than choosing a direction: when
-    // the destination wraps past FFFF onto the source, neither direction
-    // keeps the bytes intact (moving all of memory by some offset is a
-    // rotation).
-    static std::array<uint8_t, 0x10000> snapshot;
-    const uint32_t length = static_cast<uint32_t>(end - start) + 1;
-    for (uint32_t i = 0; i < length; ++i)
-        snapshot[i] = machine::ReadByte(static_cast<uint16_t>(start + i));
-    for (uint32_t i = 0; i < length; ++i)
-        machine::WriteByte(static_cast<uint16_t>(destination + i), snapshot[i]);
-}
-
 void MoveBlock() {
     RangeForm form;
     form.count = 3;
@@ -183,42 +176,12 @@ void MoveBlock() {
     displayStale = true;
 }
 
-SearchBytes PatternBytes(std::string_view digits) {
-    SearchBytes pattern;
-    int nibbles = 0;
-    for (char c : digits) {
-        if (!IsHexDigit(c)) continue;
-        if (nibbles % 2 == 0) {
-            if (pattern.count == static_cast<int>(pattern.bytes.size())) break;
-            pattern.bytes[static_cast<std::size_t>(pattern.count++)] = ui::HexDigitValue(c);
-        } else {
-            uint8_t& b = pattern.bytes[static_cast<std::size_t>(pattern.count - 1)];
-            b = static_cast<uint8_t>(b << 4 | ui::HexDigitValue(c));
-        }
-        ++nibbles;
-    }
-    return pattern;
-}
-
-int32_t FindPattern(const SearchBytes& pattern, uint32_t from, uint16_t to,
-                    void (*progress)(uint16_t page)) {
-    const auto n = static_cast<uint32_t>(pattern.count);
-    if (n == 0) return -1;
-    // Wider than an address, so the scan ends at FFFF instead of wrapping to 0000.
-    for (uint32_t a = from; a + n - 1 <= to; ++a) {
-        if (progress != nullptr && (a & 0xFF) == 0) progress(static_cast<uint16_t>(a));
-        uint32_t k = 0;
-        while (k < n && machine::ReadByte(static_cast<uint16_t>(a + k)) == pattern.bytes[k]) ++k;
-        if (k == n) return static_cast<int32_t>(a);
-    }
-    return -1;
-}
 
 void SearchPattern() {
     ui::Window& box = InputBox;
     box.SetTitle("Модель поиска"_cp866);
     if (!box.Open()) return;
-    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    ui::SetColours(Role::Field);
     ui::WriteAt(PatternColumn, PatternRow, ui::Blanks(PatternTextLimit));
     std::string text(config.searchText.View().substr(0, PatternTextLimit));
     platform::ShowCursor(true);

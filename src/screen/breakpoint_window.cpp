@@ -3,7 +3,7 @@
 #include <string>
 #include <type_traits>
 
-#include "files/config_record.h"
+#include "debugger/break_settings.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -11,7 +11,6 @@
 #include "screen/layout.h"
 #include "screen/program_window.h"
 #include "screen/session.h"
-#include "screen/stop_test.h"
 #include "ui/hex_grid.h"
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
@@ -41,19 +40,26 @@ void PlaceBreakpointWindow() {
 }
 
 void WriteConditionMark(int index) {
-    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
-    const bool on = files::config.breakConditions[static_cast<std::size_t>(index)].enabled != 0;
+    ui::SetColours(Role::Dialog);
+    const bool on = debugger::breakSettings.conditions[static_cast<std::size_t>(index)].enabled;
     ui::WriteAt(5, index + 2, std::string(1, on ? CheckMark : ' '));
 }
 
 }  // namespace
+
+std::string ConditionText(int index) {
+    const debugger::BreakCondition& c =
+        debugger::breakSettings.conditions[static_cast<std::size_t>(index)];
+    return debugger::IsWordCondition(index) ? ui::WordToHex(c.value)
+                                            : ui::ByteToHex(static_cast<uint8_t>(c.value));
+}
 
 void RunBreakpointWindow() {
     PlaceBreakpointWindow();
     breakpointWindow.Open();
     const ui::WindowLayout& w = breakpointWindow.layout;
     const int innerWidth = w.x2 - w.x1 - 3;
-    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    ui::SetColours(Role::Dialog);
     ui::WriteAt(3, 2, "Адpес: "_cp866);
     ui::WriteAt(7, 5, "(Ins - установка/сбpос КТ)"_cp866);
     const ui::KeySet endKeys = GlobalHotKeys + ui::KeySet{keys::Enter, keys::Esc, keys::Ins};
@@ -63,9 +69,9 @@ void RunBreakpointWindow() {
         uint16_t lineAddress = breakpointAddress;
         std::string line = ListingLineText(lineAddress);
         line.resize(static_cast<std::size_t>(innerWidth), ' ');
-        ui::SetColours(ColourPalette[White], ColourPalette[Blue]);
+        ui::SetColours(Role::Text);
         ui::WriteAt(3, 3, line);
-        ui::SetColours(ColourPalette[Black], ColourPalette[Green]);
+        ui::SetColours(Role::CurrentLine);
         platform::ShowCursor(true);
         pendingKey = ui::EditLine(text, 4, 10, 2, ui::HexDigitKeys, endKeys);
         platform::ShowCursor(false);
@@ -83,10 +89,10 @@ void RunBreakpointWindow() {
 
 void RunConditionsWindow(uint8_t& key) {
     BreakConditionsWindow.Open();
-    ui::SetColours(ColourPalette[Yellow], ColourPalette[LightGrey]);
-    for (int k = 0; k < files::BreakConditionCount; ++k)
+    ui::SetColours(Role::DialogLabel);
+    for (int k = 0; k < debugger::BreakConditionCount; ++k)
         ui::WriteAt(6, k + 2, ConditionLabels[static_cast<std::size_t>(k)]);
-    for (int k = 0; k < files::BreakConditionCount; ++k) {
+    for (int k = 0; k < debugger::BreakConditionCount; ++k) {
         WriteConditionMark(k);
         ui::WriteAt(10, k + 2, ConditionText(k));
     }
@@ -94,22 +100,22 @@ void RunConditionsWindow(uint8_t& key) {
     int r = 0;
     do {
         std::string text = ConditionText(r);
-        ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+        ui::SetColours(Role::Dialog);
         key = ui::EditLineOverwrite(text, static_cast<int>(text.size()), 10, r + 2,
                                     ui::HexDigitKeys, ui::NavigationKeys);
-        files::BreakCondition& c = files::config.breakConditions[static_cast<std::size_t>(r)];
+        debugger::BreakCondition& c =
+            debugger::breakSettings.conditions[static_cast<std::size_t>(r)];
         c.value = ui::HexToWord(text);
         if (key == keys::Enter) {
-            c.enabled = c.enabled ? 0 : 1;
+            c.enabled = !c.enabled;
             WriteConditionMark(r);
         } else if (key == keys::Up) {
-            r = r == 0 ? files::BreakConditionCount - 1 : r - 1;
+            r = r == 0 ? debugger::BreakConditionCount - 1 : r - 1;
         } else if (key == keys::Down) {
-            r = r == files::BreakConditionCount - 1 ? 0 : r + 1;
+            r = r == debugger::BreakConditionCount - 1 ? 0 : r + 1;
         }
     } while (key != keys::Esc);
     platform::ShowCursor(false);
-    UpdateConditionsEnabled();
     BreakConditionsWindow.Close();
 }
 

@@ -2,12 +2,24 @@
 // breakpoint marker of the memory grid.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace screen {
 
-// The address the breakpoint window showed last; offered when it opens again.
-inline uint16_t breakpointAddress = 0x0000;
+// The labels the condition window shows and the stop message quotes, by entry.
+inline constexpr std::array<const char*, 11> ConditionLabels = {
+    "PSW=", "ACC=", "  C=", "  B=", "  E=", "  D=", "  L=", "  H=", " SP=", " IX=", " IY="};
+// The entry's value as 4 hexadecimal digits for a word entry, 2 (its low byte) otherwise.
+std::string ConditionText(int index);
+
+struct BreakpointView {
+    // The address the breakpoint window showed last; offered when it opens again.
+    uint16_t breakpointAddress = 0x0000;
+};
+inline BreakpointView breakpointView;
+inline uint16_t& breakpointAddress = breakpointView.breakpointAddress;
 
 // Sets and clears breakpoints by address; leaves its ending key in pendingKey
 // (0 for Esc and for Ctrl-F8, which only closes the window).

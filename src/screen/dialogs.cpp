@@ -33,22 +33,6 @@ std::string FieldText(uint16_t value, int digits) {
     return digits > 2 ? ui::WordToHex(value) : ui::ByteToHex(static_cast<uint8_t>(value));
 }
 
-ui::WindowLayout MakeLayout(int x1, int y1, int x2, int y2, uint8_t text, uint8_t back,
-                            uint8_t title, const ui::FrameStyle& frame) {
-    return ui::WindowLayout{
-        .x1 = static_cast<uint8_t>(x1),
-        .y1 = static_cast<uint8_t>(y1),
-        .x2 = static_cast<uint8_t>(x2),
-        .y2 = static_cast<uint8_t>(y2),
-        .textColour = text,
-        .background = back,
-        .titleColour = title,
-        .frame = frame,
-        .framed = true,
-        .title = {},
-    };
-}
-
 // Paints n cells of window row `row` from window column `column`.
 void PaintInWindow(const ui::Window& w, int column, int row, int n, uint8_t attribute) {
     platform::ChangeAttributes(w.layout.x1 + column - 1, w.layout.y1 + row - 1, n, attribute);
@@ -56,25 +40,20 @@ void PaintInWindow(const ui::Window& w, int column, int row, int n, uint8_t attr
 
 }  // namespace
 
-// The layout's text colour is the frame's; the message itself is written in
-// its own colour when the box is filled.
-ui::WindowLayout BuildMessageWindow(std::string_view text, uint8_t /*textColour*/,
-                                    uint8_t backColour, uint8_t frameColour) {
+ui::WindowLayout BuildMessageWindow(std::string_view text, Role frame) {
     const int n = static_cast<int>(Cut(text, MessageLimit).size());
     const int left = (78 - n) / 2 - 1;
-    return MakeLayout(left, 11, left + n + 2, 15, frameColour, backColour, frameColour,
-                      ui::DoubleFrame);
+    return MakeWindowLayout(left, 11, left + n + 2, 15, frame, frame, ui::DoubleFrame);
 }
 
-void MessageBox(std::string_view text, uint8_t textColour, uint8_t backColour, uint8_t frameColour,
-                bool wait) {
+void MessageBox(std::string_view text, Role body, Role frame, bool wait) {
     text = Cut(text, MessageLimit);
     ui::Window box;
-    box.Init(BuildMessageWindow(text, textColour, backColour, frameColour));
+    box.Init(BuildMessageWindow(text, frame));
     if (!box.Open()) return;
-    ui::SetColours(textColour, backColour);
+    ui::SetColours(body);
     ui::WriteAt(3, 2, text);
-    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    ui::SetColours(Role::Field);
     ui::WriteAt(static_cast<int>(text.size()) / 2 + 2, 4, "OK");
     if (wait) {
         pendingKey = ui::ReadKeyCode();
@@ -89,15 +68,15 @@ void MessageBox(std::string_view text, uint8_t textColour, uint8_t backColour, u
 }
 
 void ShowError(std::string_view text) {
-    MessageBox(text, ColourPalette[White], ColourPalette[Red], ColourPalette[Black], true);
+    MessageBox(text, Role::Error, Role::ErrorFrame, true);
 }
 
 void ShowInfo(std::string_view text) {
-    MessageBox(text, ColourPalette[Black], ColourPalette[LightGrey], ColourPalette[Black], true);
+    MessageBox(text, Role::Dialog, Role::Dialog, true);
 }
 
 void ShowNotice(std::string_view text) {
-    MessageBox(text, ColourPalette[Black], ColourPalette[LightGrey], ColourPalette[Black], false);
+    MessageBox(text, Role::Dialog, Role::Dialog, false);
 }
 
 bool PromptValue(std::string_view title, int digits, uint16_t& value) {
@@ -106,17 +85,16 @@ bool PromptValue(std::string_view title, int digits, uint16_t& value) {
     const int left = (78 - n) / 2;
     const int right = left + n + 3;
     ui::Window prompt;
-    prompt.Init(MakeLayout(left, 11, right, 13, ColourPalette[Black], ColourPalette[LightGrey],
-                           ColourPalette[Black], ui::SingleFrame));
+    prompt.Init(MakeWindowLayout(left, 11, right, 13, Role::Dialog, Role::Dialog, ui::SingleFrame));
     if (!prompt.Open()) return false;
     // A window title holds 50 characters; a prompt's may run to 76 (the port
     // prompt's does), so it goes into the top frame line directly, centred.
-    platform::WriteAbsolute(left + 2, 11, title, Attribute(Black, LightGrey));
+    platform::WriteAbsolute(left + 2, 11, title, ui::AttributeOf(Role::Dialog));
 
     const int width = right - left + 1;
     const int column = width / 2 - digits / 2 + 1;
     std::string text = FieldText(value, digits);
-    ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+    ui::SetColours(Role::Field);
     platform::ShowCursor(true);
     pendingKey = ui::EditLine(text, digits, column, 2, ui::HexDigitKeys,
                               GlobalHotKeys + ui::KeySet{key::Enter, key::Esc});
@@ -144,15 +122,15 @@ bool RangeDialog(RangeForm& form) {
     w += 2;
     const int left = (80 - w) / 2;
     ui::Window dialog;
-    dialog.Init(MakeLayout(left, 10, left + w - 1, count + 14, ColourPalette[Black],
-                           ColourPalette[LightGrey], ColourPalette[Black], ui::DoubleFrame));
+    dialog.Init(MakeWindowLayout(left, 10, left + w - 1, count + 14, Role::Dialog, Role::Dialog,
+                                 ui::DoubleFrame));
     dialog.SetTitle(title);
     if (!dialog.Open()) return false;
 
-    const uint8_t normal = Attribute(Black, LightGrey);
-    const uint8_t focused = Attribute(Black, Cyan);
+    const uint8_t normal = ui::AttributeOf(Role::Dialog);
+    const uint8_t focused = ui::AttributeOf(Role::Field);
     constexpr std::string_view heading = "Диапазон"_cp866;
-    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    ui::SetColours(Role::Dialog);
     ui::WriteAt((w - static_cast<int>(heading.size())) / 2 + 1, 2, heading);
     ui::WriteAt(w / 2 - 1, 4, "OK");
 
@@ -181,7 +159,7 @@ bool RangeDialog(RangeForm& form) {
         } else {
             const int i = focus - 1;
             PaintInWindow(dialog, w - 4, i + 5, 4, focused);
-            ui::SetColours(ColourPalette[Black], ColourPalette[Cyan]);
+            ui::SetColours(Role::Field);
             platform::ShowCursor(true);
             pendingKey = ui::EditLine(texts[i], form.widths[i], textColumn(i), i + 5,
                                       ui::HexDigitKeys, endKeys);

@@ -10,24 +10,22 @@
 #include <string>
 #include <string_view>
 
+#include "ui/palette.h"
 #include "ui/window.h"
 
 namespace screen {
 
 // The message window for a text of n characters: columns ((78 - n) / 2 - 1)
-// to left + n + 2, rows 11-15, double frame, no title. frameColour is the
-// frame's colour, the text itself is written in textColour.
-ui::WindowLayout BuildMessageWindow(std::string_view text, uint8_t textColour, uint8_t backColour,
-                                    uint8_t frameColour);
+// to left + n + 2, rows 11-15, double frame, no title, in role frame.
+ui::WindowLayout BuildMessageWindow(std::string_view text, ui::Role frame);
 
-// Shows text and "OK". wait: reads one key into pendingKey. Otherwise sounds a
-// short tone, waits 600 ms and takes a key into pendingKey only if one was
-// pressed meanwhile.
-void MessageBox(std::string_view text, uint8_t textColour, uint8_t backColour, uint8_t frameColour,
-                bool wait);
-void ShowError(std::string_view text);   // white on red, waits for a key
-void ShowInfo(std::string_view text);    // black on light grey, waits for a key
-void ShowNotice(std::string_view text);  // black on light grey, closes by itself
+// Shows text in role body and "OK". wait: reads one key into pendingKey.
+// Otherwise sounds a short tone, waits 600 ms and takes a key into pendingKey
+// only if one was pressed meanwhile.
+void MessageBox(std::string_view text, ui::Role body, ui::Role frame, bool wait);
+void ShowError(std::string_view text);   // role Error, waits for a key
+void ShowInfo(std::string_view text);    // role Dialog, waits for a key
+void ShowNotice(std::string_view text);  // role Dialog, closes by itself
 
 // Asks for a 2- or 4-digit hexadecimal value under the title. Returns true on
 // Enter, and only then changes value (a 2-digit prompt shows the low byte and

@@ -17,8 +17,8 @@ namespace {
 
 // The bar's rows are screen rows 23 and 24, rows 1 and 2 of the bottom area.
 void WriteBarLines(std::string_view first, std::string_view second) {
-    platform::ChangeAttributes(1, 23, 2 * 80, Attribute(Black, LightGrey));
-    ui::SetColours(ColourPalette[Black], ColourPalette[LightGrey]);
+    platform::ChangeAttributes(1, 23, 2 * 80, ui::AttributeOf(Role::Hint));
+    ui::SetColours(Role::Hint);
     ui::WriteAt(3, 1, first);
     ui::WriteAt(3, 2, second);
 }
@@ -68,14 +68,14 @@ void DrawWindowMarker() {
     const ui::Window& w = *windows[activeWindowNumber - 1];
     const char marker[] = {'[', static_cast<char>('0' + activeWindowNumber), ']'};
     platform::WriteAbsolute(w.layout.x1 + 2, 22, std::string_view(marker, 3),
-                            Attribute(Yellow, Blue));
+                            ui::AttributeOf(Role::Title));
 }
 
 void DrawSymbolMarker() {
     const int column = ProgramWindow.layout.x2 - 12;
-    platform::WriteAbsolute(column, 22, "F3:", Attribute(White, Blue));
+    platform::WriteAbsolute(column, 22, "F3:", ui::AttributeOf(Role::Text));
     platform::WriteAbsolute(column + 3, 22, z80text::symbolsShown ? "[Sym On ]" : "[Sym Off]",
-                            Attribute(Yellow, Blue));
+                            ui::AttributeOf(Role::Title));
 }
 
 }  // namespace screen

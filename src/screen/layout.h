@@ -1,41 +1,33 @@
-// The fixed screen: the colour palette, one layout row per window of the
-// debugger, and the window objects built once from those rows.
+// The fixed screen: one layout row per window of the debugger, and the window objects built once
+// from those rows.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "ui/palette.h"
 #include "ui/window.h"
 
 namespace screen {
 
-// The 16 text colours by number; backgrounds use 0-7 only.
-enum Colour : uint8_t {
-    Black = 0,
-    Blue = 1,
-    Green = 2,
-    Cyan = 3,
-    Red = 4,
-    Magenta = 5,
-    Brown = 6,
-    LightGrey = 7,
-    DarkGrey = 8,
-    LightBlue = 9,
-    LightGreen = 10,
-    LightCyan = 11,
-    LightRed = 12,
-    LightMagenta = 13,
-    Yellow = 14,
-    White = 15,
-};
+using ui::Role;
 
-// Every colour the program draws in is looked up here, so a different scheme
-// is one table away; entry n is colour n.
-inline constexpr std::array<uint8_t, 16> ColourPalette = {0, 1, 2,  3,  4,  5,  6,  7,
-                                                          8, 9, 10, 11, 12, 13, 14, 15};
-
-constexpr uint8_t Attribute(Colour foreground, Colour background) {
-    return static_cast<uint8_t>(ColourPalette[background] * 16 + ColourPalette[foreground]);
+// A window record whose text and frame are drawn in role text and its title in
+// role title, on text's background.
+constexpr ui::WindowLayout MakeWindowLayout(int x1, int y1, int x2, int y2, Role text, Role title,
+                                            const ui::FrameStyle& frame, bool framed = true) {
+    return ui::WindowLayout{
+        .x1 = static_cast<uint8_t>(x1),
+        .y1 = static_cast<uint8_t>(y1),
+        .x2 = static_cast<uint8_t>(x2),
+        .y2 = static_cast<uint8_t>(y2),
+        .textColour = ui::ForegroundOf(text),
+        .background = ui::BackgroundOf(text),
+        .titleColour = ui::ForegroundOf(title),
+        .frame = frame,
+        .framed = framed,
+        .title = {},
+    };
 }
 
 enum LayoutRow : int {

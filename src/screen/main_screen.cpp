@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "debugger/run_loops.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -39,14 +40,14 @@ void WholeScreen() {
 
 void RestorePlainScreen() {
     WholeScreen();
-    ui::SetColours(ColourPalette[White], ColourPalette[Black]);
+    ui::SetColours(Role::Plain);
     platform::ClearRegion();
     platform::ShowCursor(true);
 }
 
 void DrawStatusLine() {
     WholeScreen();
-    ui::SetColours(ColourPalette[LightCyan], ColourPalette[Black]);
+    ui::SetColours(Role::Status);
     ui::WriteAt(1, 25, std::string(StatusWidth, ' '));
     std::string text = std::string(" Модель Z80 "_cp866);
     // The processor running undocumented instructions is marked for as long as it is on.
@@ -59,7 +60,7 @@ void DrawStatusLine() {
 
 void DrawClockCount() {
     WholeScreen();
-    ui::SetColours(ColourPalette[White], ColourPalette[Black]);
+    ui::SetColours(Role::Plain);
     ui::WriteAt(52, 25, "F10:");
     // The counter wraps at its own width and is shown signed, whatever that
     // width is; the field is 15 columns, so a longer number keeps its last 15.
@@ -68,7 +69,7 @@ void DrawClockCount() {
     const int length =
         std::snprintf(count, sizeof count, "%15lld",
                       static_cast<long long>(static_cast<Signed>(machine::tStateCounter)));
-    ui::SetColours(ColourPalette[Yellow], ColourPalette[Red]);
+    ui::SetColours(Role::Clock);
     // Called after every shown step: nothing here may allocate.
     ui::WriteAt(56, 25, std::string_view(count + (length > 15 ? length - 15 : 0), 15));
     ui::WriteAt(71, 25, " тактов"_cp866);
@@ -101,7 +102,7 @@ void RefreshMainScreen() {
 }
 
 void ResetProcessor(bool beep) {
-    machine::ClearControlState();
+    debugger::ResetProcessor();
     if (beep) {
         // high, low, high: the processor was reset
         for (unsigned hertz : {1200u, 800u, 1200u}) {
@@ -110,11 +111,7 @@ void ResetProcessor(bool beep) {
         }
         platform::ToneOff();
     }
-    traceRow = 2;
-    machine::tStateCounter = 0;
-    machine::traceRing.head = 0;
-    machine::traceRing.count = 0;
-    traceView.traceFirstShown = 0;
+    traceView = {};
     SetStackTopFromSp();
     displayStale = true;
     viewAddress = 0;

@@ -14,18 +14,21 @@ namespace screen {
 
 namespace keys = platform::keys;
 
+namespace {
+ui::HexGrid memoryGrid;
+}
+
+void BuildMemoryGrid() {
+    ui::GridLayout layout = ui::StandardGridLayout;
+    layout.decorated = true;
+    memoryGrid.Init(ScreenLayout[MemoryRow], layout,
+                    ui::KeySet{keys::Esc, keys::Ins} + GlobalHotKeys + ui::FunctionKeys);
+    memoryGrid.SetCellAccess(machine::ReadByte, machine::WriteByte);
+    memoryGrid.SetCellDecoration(MarkBreakpointCell);
+}
+
 ui::HexGrid& MemoryGrid() {
-    static ui::HexGrid grid = [] {
-        ui::GridLayout layout = ui::StandardGridLayout;
-        layout.decorated = true;
-        ui::HexGrid g;
-        g.Init(ScreenLayout[MemoryRow], layout,
-               ui::KeySet{keys::Esc, keys::Ins} + GlobalHotKeys + ui::FunctionKeys);
-        g.SetCellAccess(machine::ReadByte, machine::WriteByte);
-        g.SetCellDecoration(MarkBreakpointCell);
-        return g;
-    }();
-    return grid;
+    return memoryGrid;
 }
 
 void RunMemoryWindow() {

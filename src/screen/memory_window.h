@@ -11,6 +11,8 @@ namespace screen {
 void RunMemoryWindow();
 
 // The grid the window shows; built on first use and kept for the whole run.
+// The grid, once at start-up (BuildScreenWindows), and the grid itself.
+void BuildMemoryGrid();
 ui::HexGrid& MemoryGrid();
 
 }  // namespace screen

@@ -11,20 +11,21 @@ namespace screen {
 
 namespace {
 
-// Built on first use and kept, so its cursor and page live as long as the run.
+// Built at start-up and kept, so its cursor and page live as long as the run.
+ui::HexGrid portsGrid;
+
 ui::HexGrid& PortsGrid() {
-    static ui::HexGrid grid = [] {
-        ui::HexGrid g;
-        g.Init(ScreenLayout[PortsRow], ui::StandardGridLayout,
-               ui::KeySet{platform::keys::Esc} + GlobalHotKeys);
-        // The port space itself: no input prompt, no effect beyond the store.
-        g.SetCellAccess(machine::ReadPort, machine::WritePort);
-        return g;
-    }();
-    return grid;
+    return portsGrid;
 }
 
 }  // namespace
+
+void BuildPortsGrid() {
+    portsGrid.Init(ScreenLayout[PortsRow], ui::StandardGridLayout,
+                   ui::KeySet{platform::keys::Esc} + GlobalHotKeys);
+    // The port space itself: no input prompt, no effect beyond the store.
+    portsGrid.SetCellAccess(machine::ReadPort, machine::WritePort);
+}
 
 void RunPortsWindow() {
     pendingKey = 0;

@@ -5,9 +5,15 @@
 
 namespace screen {
 
-// The port under the grid's cursor; kept between openings.
-inline uint16_t portViewAddress = 0;
+struct PortsView {
+    // The port under the grid's cursor; kept between openings.
+    uint16_t portViewAddress = 0;
+};
+inline PortsView portsView;
+inline uint16_t& portViewAddress = portsView.portViewAddress;
 
+// The grid, once at start-up (BuildScreenWindows).
+void BuildPortsGrid();
 // Opens the window, runs its loop, closes it; sets portsWindowOpen while it
 // is open and leaves the ending key in pendingKey.
 void RunPortsWindow();

@@ -113,8 +113,7 @@ uint8_t EditProgramLine() {
     if (field < 1) field = 1;
     if (field < InstructionField && field > byteCount) field = byteCount;
 
-    const uint8_t attribute = ListingLineAttribute(viewAddress);
-    ui::SetColours(attribute & 0x0F, attribute >> 4);
+    ui::SetColours(ListingLineRole(viewAddress));
     const int row = cursorLine + 2;
     uint8_t key = 0;
     for (;;) {

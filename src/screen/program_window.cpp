@@ -185,8 +185,12 @@ int ListingWidth() {
     return z80text::symbolsShown ? SymbolsWidth : PlainWidth;
 }
 
+Role ListingLineRole(uint16_t address) {
+    return address == machine::machineState.pc ? Role::CurrentLine : Role::Text;
+}
+
 uint8_t ListingLineAttribute(uint16_t address) {
-    return address == machine::machineState.pc ? Attribute(Black, Green) : Attribute(White, Blue);
+    return ui::AttributeOf(ListingLineRole(address));
 }
 
 void FormatListingLine(uint16_t& address, ListingText& text) {
@@ -235,7 +239,7 @@ void BuildListingLines(uint16_t start) {
 void DrawListingHeader() {
     const std::string_view header = z80text::symbolsShown ? SymbolsHeader : PlainHeader;
     platform::WriteAbsolute(ScreenColumnOf(TextColumn), ProgramWindow.layout.y1 + 1, header,
-                            Attribute(Yellow, Red));
+                            ui::AttributeOf(Role::Header));
 }
 
 void DrawListing() {
@@ -359,13 +363,13 @@ void RunProgramWindow() {
                 DrawProgramKeyBar();
                 break;
             }
-            case keys::F7: RunCommand(3); break;
+            case keys::F7: RunCommand(RunKind::Step); break;
             case keys::F8:
-                RunCommand(4);
+                RunCommand(RunKind::Over);
                 DrawProgramKeyBar();
                 break;
             case keys::CtrlF9:
-                RunCommand(5);
+                RunCommand(RunKind::Go);
                 DrawProgramKeyBar();
                 break;
             case keys::F3:

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/palette.h"
 #include "ui/short_string.h"
 
 namespace screen {
@@ -18,18 +19,29 @@ namespace screen {
 constexpr int ListingLineCount = 19;  // window rows 3-21
 constexpr int HistorySize = 4096;
 
-// Entry i (0-18) is the address of listing line i + 1, entry 19 the address
-// after line 19. At the end of memory the entries repeat the last instruction.
-inline std::array<uint16_t, ListingLineCount + 1> ListingLines{};
-// Instruction starts already listed, in order; entries historyTop ..
-// historyTop + 18 are the lines on the screen after every positioning.
-inline std::array<uint16_t, HistorySize> ListingHistory{};
-inline int historyTop = 0;
-// The lowest address from which the current history was started.
-inline uint16_t historyBase = 0;
-inline int cursorLine = 1;  // 1-19
-// The cursor line's address when the listing was last left.
-inline uint16_t lastCursorAddress = 0;
+// What the program window shows and remembers.
+struct ListingView {
+    // Entry i (0-18) is the address of listing line i + 1, entry 19 the address
+    // after line 19. At the end of memory the entries repeat the last instruction.
+    std::array<uint16_t, ListingLineCount + 1> ListingLines{};
+    // Instruction starts already listed, in order; entries historyTop ..
+    // historyTop + 18 are the lines on the screen after every positioning.
+    std::array<uint16_t, HistorySize> ListingHistory{};
+    int historyTop = 0;
+    // The lowest address from which the current history was started.
+    uint16_t historyBase = 0;
+    int cursorLine = 1;  // 1-19
+    // The cursor line's address when the listing was last left.
+    uint16_t lastCursorAddress = 0;
+};
+inline ListingView listingView;
+// The fields by their own names, as the listing code uses them.
+inline std::array<uint16_t, ListingLineCount + 1>& ListingLines = listingView.ListingLines;
+inline std::array<uint16_t, HistorySize>& ListingHistory = listingView.ListingHistory;
+inline int& historyTop = listingView.historyTop;
+inline uint16_t& historyBase = listingView.historyBase;
+inline int& cursorLine = listingView.cursorLine;
+inline uint16_t& lastCursorAddress = listingView.lastCursorAddress;
 
 // A listing line as cp866 text, at most the 54 columns of the wide window;
 // kept in the caller so drawing a line allocates nothing.
@@ -73,7 +85,8 @@ void RunProgramWindow();
 bool ReachesEndOfMemory(uint16_t address);
 // The program window's inner width: 33 columns, 54 while symbols are shown.
 int ListingWidth();
-// The attribute of a listing line by whether its address is PC.
+// The colours of a listing line by whether its address is PC.
+ui::Role ListingLineRole(uint16_t address);
 uint8_t ListingLineAttribute(uint16_t address);
 
 }  // namespace screen

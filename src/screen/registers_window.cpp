@@ -151,7 +151,7 @@ constinit const std::array<RegisterFieldRow, RegisterFieldRows> RegisterFieldTab
 
 void DrawRegisterLabels() {
     RegistersWindow.Draw();
-    ui::SetColours(ColourPalette[Yellow], ColourPalette[Blue]);
+    ui::SetColours(Role::Title);
     for (const RegisterFieldRow& field : RegisterFieldTable) {
         // Each label ends just before its value.
         if (!field.label.empty())
@@ -162,7 +162,7 @@ void DrawRegisterLabels() {
                         field.windowRow, field.secondLabel);
     }
     ui::WriteAt(FlagHeadingColumn, FlagHeadingRow, FlagHeading);
-    ui::SetColours(ColourPalette[White], ColourPalette[Blue]);
+    ui::SetColours(Role::Text);
 }
 
 void DrawRegisterValues() {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "debugger/break_settings.h"
+#include "debugger/run_loops.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
@@ -11,6 +13,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "screen/breakpoint_window.h"
 #include "screen/dialogs.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
@@ -18,7 +21,6 @@
 #include "screen/registers_window.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
-#include "screen/stop_test.h"
 #include "screen/trace_window.h"
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
@@ -60,23 +62,9 @@ uint16_t RingIndex(int value) {
     return static_cast<uint16_t>(value & (machine::TraceSize - 1));
 }
 
-// The free run and Over test the keyboard only every KeyPollInterval steps.
-struct KeyPoll {
-    unsigned countdown = KeyPollInterval;
-    bool KeyReady() {
-        if (--countdown != 0) return false;
-        countdown = KeyPollInterval;
-        return ui::KeyWaiting();
-    }
-};
-
 }  // namespace
 
 void PrepareRun(uint16_t& savedSP) {
-    // Steps run only from here, so putting the hooks in place at every run start
-    // needs nothing from start-up, and the condition flag follows the record
-    // whatever read or changed it last.
-    InstallRunHooks();
     savedSP = machineState.sp;
     runStatus.atStop = false;
     // A stale report from an earlier run must not come back when this command runs
@@ -93,7 +81,7 @@ void PrepareRun(uint16_t& savedSP) {
 
 void ShowStep() {
     const ui::WindowLayout& w = TraceWindow.layout;
-    if (TraceShown()) PaintTraceLine(traceRow + 1, Attribute(White, Blue));
+    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
     if (traceRow > LastTraceRow) {
         if (TraceShown()) platform::ScrollUp({w.x1 + 1, w.y1 + 2, w.x2 - 1, w.y1 + 20});
         // A halted step records nothing: moving the first shown entry on would leave
@@ -102,43 +90,21 @@ void ShowStep() {
             traceView.traceFirstShown = RingIndex(traceView.traceFirstShown + 1);
         traceRow = LastTraceRow;
     }
-    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, Attribute(White, Blue));
+    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, ui::AttributeOf(Role::Text));
     DrawClockCount();
     DrawRegisterValues();
-    if (TraceShown()) PaintTraceLine(traceRow + 2, Attribute(Black, Green));
+    if (TraceShown()) PaintTraceLine(traceRow + 2, ui::AttributeOf(Role::CurrentLine));
     ++traceRow;
 }
 
 void StepAndShow() {
-    machine::Step();
+    debugger::StepOnce(RunCallbacks());
     if (!runStatus.undefinedOpcode) ShowStep();
 }
 
 void StepOver() {
-    const uint8_t op = machine::ReadByte(machineState.pc);
     bool callTaken = false;
-    if (op == 0xCD || (op & 0xC7) == 0xC4) {  // CALL nn, CALL cc,nn
-        const uint16_t callerSP = machineState.sp;
-        const auto returnAddress = static_cast<uint16_t>(machineState.pc + 3);
-        machine::Step();
-        if (machineState.pc != returnAddress && !runStatus.undefinedOpcode) {
-            callTaken = true;
-            traceRing.recording = false;
-            DrawRunStatus();
-            // Breakpoints, conditions, HALT and F1/F2 do not count here: only the
-            // return to this caller, a non-existent opcode or Esc end the routine.
-            KeyPoll poll;
-            for (;;) {
-                machine::Step();
-                if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
-                if (runStatus.undefinedOpcode || pendingKey == keys::Esc) break;
-                if (poll.KeyReady() && ui::ReadKeyCode() == keys::Esc) break;
-            }
-            traceRing.recording = true;
-        }
-    } else {
-        machine::Step();
-    }
+    debugger::StepOver(OverCallbacks(), callTaken);
     if (!runStatus.undefinedOpcode || callTaken) ShowStep();
 }
 
@@ -176,33 +142,14 @@ void EndRun() {
 }
 
 void RunFree() {
-    if (TraceShown()) PaintTraceLine(traceRow + 1, Attribute(White, Blue));
-    DrawRunStatus();
+    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
     pendingKey = 0;
     running = true;
-    // Nothing is drawn here: one step, one combined test of the stop flags (an Esc
-    // left by the port prompt among them), and the keyboard every KeyPollInterval
-    // steps. The flags are or-ed, not tested one by one, to keep the loop to a
-    // single branch per step beside the executor's own.
-    unsigned countdown = KeyPollInterval;
-    for (;;) {
-        machine::Step();
-        if (--countdown == 0) [[unlikely]] {
-            countdown = KeyPollInterval;
-            if (ui::KeyWaiting()) {
-                pendingKey = ui::ReadKeyCode();
-                if (pendingKey == keys::Enter || pendingKey == keys::Esc) break;
-                HandleRunKey(pendingKey);
-            }
-        }
-        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
-            (pendingKey == keys::Esc)) [[unlikely]]
-            break;
-    }
+    debugger::RunFree(RunCallbacks());
     EndRun();
 }
 
-void ReportStop(int kind, uint16_t savedSP) {
+void ReportStop(RunKind kind, uint16_t savedSP) {
     runView.runStatusShown = false;
     FollowPc();
     if (machineState.sp != savedSP) {
@@ -210,7 +157,7 @@ void ReportStop(int kind, uint16_t savedSP) {
         DrawStackLines(stackTop);
     }
     pendingKey = 0;
-    if (runStatus.atStop && kind != 3) {
+    if (runStatus.atStop && kind != RunKind::Step) {
         // A condition that holds together with a breakpoint (0x81) names what matched,
         // which tells the user more than the breakpoint notice.
         if (runStatus.stopReason & 0x7F) {
@@ -222,30 +169,31 @@ void ReportStop(int kind, uint16_t savedSP) {
         }
         runStatus.atStop = false;
     }
-    if (machineState.halted && kind == 5) ShowInfo("Останов по команде HLT"_cp866);
+    if (machineState.halted && kind == RunKind::Go) ShowInfo("Останов по команде HLT"_cp866);
     if (runStatus.undefinedOpcode) ShowError("Несуществующий код опеpации"_cp866);
 }
 
 namespace {
+
+// After each of the N steps: the windows follow, the pause, and a look at the keys.
+bool ShowNextOfSteps() {
+    if (!runStatus.undefinedOpcode) ShowStep();
+    FollowPc();
+    DrawStackLines(stackTop);
+    if (files::config.stepDelay) platform::Delay(StepDelayMs);
+    if (ui::KeyWaiting()) {
+        pendingKey = ui::ReadKeyCode();
+        HandleRunKey(pendingKey);
+    }
+    return pendingKey == keys::Enter || pendingKey == keys::Esc;
+}
 
 void RunSteps() {
     BottomArea.Activate();
     if (!PromptValue("Количество шагов"_cp866, 4, stepCount)) return;
     pendingKey = 0;
     DrawRunStatus();
-    uint16_t done = 0;
-    do {
-        StepAndShow();
-        FollowPc();
-        DrawStackLines(stackTop);
-        if (files::config.stepDelay) platform::Delay(StepDelayMs);
-        if (ui::KeyWaiting()) {
-            pendingKey = ui::ReadKeyCode();
-            HandleRunKey(pendingKey);
-        }
-        ++done;
-    } while (pendingKey != keys::Enter && pendingKey != keys::Esc && !runStatus.atStop &&
-             done != stepCount);
+    debugger::RunSteps(stepCount, RunCallbacks(), ShowNextOfSteps);
 }
 
 void Go() {
@@ -262,29 +210,28 @@ void Go() {
 
 }  // namespace
 
-void RunCommand(int kind) {
+void RunCommand(RunKind kind) {
     portsWindowOpen = false;
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
     switch (kind) {
-        case 3: StepAndShow(); break;
-        case 4: StepOver(); break;
-        case 5: Go(); break;
-        case 6: RunSteps(); break;
-        default: break;
+        case RunKind::Step: StepAndShow(); break;
+        case RunKind::Over: StepOver(); break;
+        case RunKind::Go: Go(); break;
+        case RunKind::Nstep: RunSteps(); break;
     }
     ReportStop(kind, savedSP);
 }
 
 void RunToCursor(uint16_t address) {
-    const bool hadBreakpoint = machine::IsBreakpoint(address);
-    machine::SetBreakpoint(address, true);
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
-    RunFree();
-    machine::SetBreakpoint(address, hadBreakpoint);
-    if (machineState.pc == address) runStatus.stopReason &= 0x7F;
-    ReportStop(5, savedSP);
+    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
+    pendingKey = 0;
+    running = true;
+    debugger::RunTo(address, RunCallbacks());
+    EndRun();
+    ReportStop(RunKind::Go, savedSP);
 }
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
@@ -299,7 +246,10 @@ uint8_t PromptPortInput(uint16_t port) {
     DrawRegisterValues();
     PromptValue(PortPromptTitle(pc, port), 2, value);
     DrawRegisterValues();
-    if (pendingKey != keys::Esc) pendingKey = 0;
+    if (pendingKey == keys::Esc)
+        debugger::RequestStop();
+    else
+        pendingKey = 0;
     const auto byte = static_cast<uint8_t>(value);
     machine::WritePort(port, byte);
     return byte;
@@ -323,13 +273,37 @@ void ShowInterruptMoment() {
     if (runView.runStatusShown && machineState.intLine != runView.shownIntLine) DrawRunStatus();
 }
 
-void InstallRunHooks() {
-    machine::PortInput = PromptPortInput;
-    machine::AcceptInterrupts = machine::AcceptPendingInterrupts;
-    machine::AskInterruptVector = PromptInterruptVector;
-    machine::ShowInterrupt = ShowInterruptMoment;
-    machine::TestStop = TestStopAtPc;
-    UpdateConditionsEnabled();
+namespace {
+
+// The free run's look at the keyboard: Enter and Esc end it, F1 and F2 change
+// the interrupt lines.
+bool PollRunKeys() {
+    if (!ui::KeyWaiting()) return false;
+    pendingKey = ui::ReadKeyCode();
+    if (pendingKey == keys::Enter || pendingKey == keys::Esc) return true;
+    HandleRunKey(pendingKey);
+    return false;
+}
+
+// Over's routine: only Esc ends it.
+bool PollOverKeys() {
+    return ui::KeyWaiting() && ui::ReadKeyCode() == keys::Esc;
+}
+
+}  // namespace
+
+debugger::RunCallbacks RunCallbacks() {
+    return {.portInput = PromptPortInput,
+            .askInterruptVector = PromptInterruptVector,
+            .showInterrupt = ShowInterruptMoment,
+            .pollKeys = PollRunKeys,
+            .longRunStarted = DrawRunStatus};
+}
+
+debugger::RunCallbacks OverCallbacks() {
+    debugger::RunCallbacks callbacks = RunCallbacks();
+    callbacks.pollKeys = PollOverKeys;
+    return callbacks;
 }
 
 }  // namespace screen

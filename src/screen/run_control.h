@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/run_loops.h"
 #include "screen/trace_window.h"
 
 namespace screen {
@@ -27,16 +28,14 @@ inline uint8_t& traceRow = traceView.traceRow;
 inline bool& running = runView.running;
 inline uint16_t& stepCount = runView.stepCount;
 
-// The free run and Over look at the keyboard once per this many steps: often
-// enough that Enter, Esc, F1 and F2 act within microseconds, rarely enough that
-// the test costs nothing beside the executor.
-constexpr unsigned KeyPollInterval = 256;
+// The run commands: one step, step over, the free run from a start address
+// (Go) and N steps.
+enum class RunKind : uint8_t { Step, Over, Go, Nstep };
 
-// kind 3 step, 4 step over, 5 free run from a start address, 6 N steps.
 // Leaves pendingKey 0 unless a message box was closed with a key.
-void RunCommand(int kind);
-// Before any run: installs the run hooks, remembers SP, clears the stop flags,
-// shows the newest trace entries.
+void RunCommand(RunKind kind);
+// Before any run: remembers SP, clears the stop flags, shows the newest trace
+// entries.
 void PrepareRun(uint16_t& savedSP);
 // One Step, then ShowStep unless the opcode was undefined.
 void StepAndShow();
@@ -52,21 +51,24 @@ void EndRun();
 void DrawRunStatus();
 // F1 and F2 while running; other keys change nothing.
 void HandleRunKey(uint8_t key);
-// The listing follows PC, the stack window SP, and the stop reason is shown.
-void ReportStop(int kind, uint16_t savedSP);
+// The listing follows PC, the stack window SP, and the stop reason is shown:
+// a single step names no breakpoint, and only a free run reports HALT.
+void ReportStop(RunKind kind, uint16_t savedSP);
 // The program window's F4: a free run that stops at address as at a breakpoint,
-// without reporting one there; a breakpoint already set at address stays.
+// without reporting one there; a breakpoint already set at address stays. Its
+// stop is reported as Go's.
 void RunToCursor(uint16_t address);
 
-// Makes the machine ask the user for port input and the interrupt vector, accept
-// interrupts and stop at breakpoints and conditions, and recomputes
-// conditionsEnabled from the configuration record. PrepareRun calls it.
-void InstallRunHooks();
+// What the runs ask of the user, through the screen: port input and the
+// interrupt vector by prompt, the keyboard every so many steps (Enter and Esc
+// stop, F1 and F2 toggle the lines; during Over's routine only Esc counts).
+debugger::RunCallbacks RunCallbacks();
+debugger::RunCallbacks OverCallbacks();
 
 // "Ввод из поpта: PC=…, <instruction>;по адpесу=…" (cp866) for an input at pc.
 std::string PortPromptTitle(uint16_t pc, uint16_t port);
 
-// The hooks InstallRunHooks puts in place.
+// The callbacks RunCallbacks hands the runs.
 uint8_t PromptPortInput(uint16_t port);
 bool PromptInterruptVector(uint16_t& vector);
 void ShowInterruptMoment();

@@ -28,8 +28,8 @@ constexpr int ByteColumn = 8;  // the byte's two digits, after the address and t
 constexpr int PageLines = 12;
 
 // At and above SP the bytes are the occupied stack.
-Colour LineBackground(uint16_t address) {
-    return address >= machine::machineState.sp ? Brown : Blue;
+Role LineRole(uint16_t address) {
+    return address >= machine::machineState.sp ? Role::UsedStack : Role::Text;
 }
 
 // Line index (0-18) showing address, written in the colours of its place
@@ -43,7 +43,7 @@ void DrawStackLine(int index, uint16_t address) {
     line[6] = ui::NibbleToHexDigit(value >> 4);
     line[7] = ui::NibbleToHexDigit(value);
     platform::WriteRelative(LineColumn, FirstLineRow + index, {line.data(), line.size()},
-                            Attribute(White, LineBackground(address)));
+                            ui::AttributeOf(LineRole(address)));
 }
 
 // The lines' rectangle inside the frame, in screen positions.
@@ -62,7 +62,7 @@ void SetStackTopFromSp() {
 
 void DrawStackFrame() {
     StackWindow.Draw();
-    platform::WriteRelative(LineColumn, 2, "Адp. Код"_cp866, Attribute(Yellow, Red));
+    platform::WriteRelative(LineColumn, 2, "Адp. Код"_cp866, ui::AttributeOf(Role::Header));
 }
 
 void DrawStackLines(uint16_t top) {
@@ -95,7 +95,7 @@ void RunStackWindow() {
         const auto a = static_cast<uint16_t>(stackTop + r - 1);
         const uint8_t before = machine::ReadByte(a);
         StackWindow.Activate();
-        ui::SetColours(ColourPalette[White], ColourPalette[LineBackground(a)]);
+        ui::SetColours(LineRole(a));
         platform::SetCursor(ByteColumn, FirstLineRow + r - 1);
         text.assign(ui::ByteToHex(before));
         pendingKey = ui::EditField(text, ui::HexDigitKeys, endKeys);

@@ -8,8 +8,12 @@ namespace screen {
 constexpr int StackLineCount = 19;            // window rows 3-21
 constexpr uint16_t HighestStackTop = 0xFFED;  // the last line then shows FFFFh
 
-// The address on the stack window's first line, at most FFEDh.
-inline uint16_t stackTop = 0;
+struct StackView {
+    // The address on the stack window's first line, at most FFEDh.
+    uint16_t stackTop = 0;
+};
+inline StackView stackView;
+inline uint16_t& stackTop = stackView.stackTop;
 
 // stackTop = SP - 2; SP itself when SP is below 2; at most FFEDh.
 void SetStackTopFromSp();

@@ -36,9 +36,9 @@ uint16_t RingIndex(int index) {
 // which is the instruction about to run.
 void DrawRingEntry(int row, uint16_t index) {
     if (index == ring.head) {
-        DrawTraceLine(row, machine::machineState.pc, Attribute(Black, Green));
+        DrawTraceLine(row, machine::machineState.pc, ui::AttributeOf(Role::CurrentLine));
     } else {
-        DrawTraceLine(row, ring.entries[index], Attribute(White, Blue));
+        DrawTraceLine(row, ring.entries[index], ui::AttributeOf(Role::Text));
     }
 }
 
@@ -100,7 +100,8 @@ void DrawTraceWindow() {
     if (z80text::symbolsShown) return;
     TraceWindow.Draw();
     const ui::WindowLayout& w = TraceWindow.layout;
-    platform::WriteAbsolute(w.x1 + TextColumn - 1, w.y1 + 1, TraceHeader, Attribute(Yellow, Red));
+    platform::WriteAbsolute(w.x1 + TextColumn - 1, w.y1 + 1, TraceHeader,
+                            ui::AttributeOf(Role::Header));
     DrawTraceLines(traceView.traceFirstShown);
 }
 
@@ -125,7 +126,7 @@ void RunTraceWindow() {
             case keys::Up:
                 if (OlderEntriesExist(d)) {
                     traceView.traceFirstShown = RingIndex(first - 1);
-                    ui::SetColours(White, Blue);
+                    ui::SetColours(Role::Text);
                     platform::ScrollDown(TextRows());
                     DrawRingEntry(FirstTraceRow, traceView.traceFirstShown);
                 }
@@ -133,7 +134,7 @@ void RunTraceWindow() {
             case keys::Down:
                 if (d > 18) {
                     traceView.traceFirstShown = RingIndex(first + 1);
-                    ui::SetColours(White, Blue);
+                    ui::SetColours(Role::Text);
                     platform::ScrollUp(TextRows());
                     DrawRingEntry(FirstTraceRow + 18, RingIndex(traceView.traceFirstShown + 18));
                 }

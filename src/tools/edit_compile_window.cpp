@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -23,7 +23,6 @@ namespace tools {
 
 using platform::operator""_cp866;
 namespace keys = platform::keys;
-using screen::ColourPalette;
 
 namespace {
 
@@ -82,9 +81,9 @@ uint8_t AbsoluteRow(int row) {
     return static_cast<uint8_t>(screen::EditCompileWindow.layout.y1 + row - 1);
 }
 
-void Paint(int column, int row, int count, screen::Colour fg, screen::Colour bg) {
+void Paint(int column, int row, int count, ui::Role role) {
     platform::ChangeAttributes(AbsoluteColumn(column), AbsoluteRow(row), count,
-                               screen::Attribute(fg, bg));
+                               ui::AttributeOf(role));
 }
 
 std::string_view Clip(std::string_view text, std::size_t width) {
@@ -92,10 +91,10 @@ std::string_view Clip(std::string_view text, std::size_t width) {
 }
 
 void DrawContents() {
-    ui::SetColours(ColourPalette[screen::Black], ColourPalette[screen::LightGrey]);
+    ui::SetColours(ui::Role::Dialog);
     ui::WriteAt(5, 2, "Команда"_cp866);
     ui::WriteAt(21, 2, "Опции"_cp866);
-    Paint(2, 2, InnerWidth, screen::White, screen::Blue);
+    Paint(2, 2, InnerWidth, ui::Role::Text);
     for (int r = 2; r <= 9; ++r) ui::WriteAt(15, r, "\xB3");
     for (int k = 0; k < CommandCount; ++k)
         ui::WriteAt(CommandColumn, FirstCommandLine + k, CommandTexts[static_cast<std::size_t>(k)]);
@@ -112,7 +111,7 @@ void DrawContents() {
     separator.append(43, '\xC4');
     separator += '\xB6';
     ui::WriteAt(1, 10, separator);
-    Paint(2, OutputRow, InnerWidth, screen::White, screen::Black);
+    Paint(2, OutputRow, InnerWidth, ui::Role::Plain);
 }
 
 void ShowOutputLine(WindowState& state) {
@@ -124,18 +123,18 @@ void ShowOutputLine(WindowState& state) {
 
 void PaintCursor(const WindowState& state) {
     for (int r = 0; r < CommandCount; ++r)
-        Paint(2, FirstCommandLine + r, InnerWidth, screen::Black, screen::LightGrey);
+        Paint(2, FirstCommandLine + r, InnerWidth, ui::Role::Dialog);
     if (state.optionColumn) {
-        Paint(ValueColumn, FirstCommandLine + state.row, ValueWidth, screen::Black, screen::Cyan);
+        Paint(ValueColumn, FirstCommandLine + state.row, ValueWidth, ui::Role::Field);
     } else {
-        Paint(2, FirstCommandLine + state.row, CursorCommandWidth, screen::Black, screen::Cyan);
+        Paint(2, FirstCommandLine + state.row, CursorCommandWidth, ui::Role::Field);
     }
 }
 
 uint8_t EditSetting(const WindowState& state) {
     const std::string_view value = GetToolSetting(state.row);
     std::string text(Clip(value, ValueWidth));
-    ui::SetColours(ColourPalette[screen::Black], ColourPalette[screen::Cyan]);
+    ui::SetColours(ui::Role::Field);
     platform::ShowCursor(true);
     const uint8_t key = ui::EditLine(text, ValueWidth, ValueColumn, FirstCommandLine + state.row,
                                      PrintableKeys, SettingEndKeys);
@@ -166,7 +165,7 @@ void Load(WindowState& state) {
         platform::Utf8ToCp866(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
     screen::programFileName = std::string(Clip(name, screen::FileNameLimit));
     screen::commandLineFile = true;
-    files::LoadProgramFile();
+    screen::LoadProgramFile();
 }
 
 // Carries out the command of the cursor row. Returns the errno of a child

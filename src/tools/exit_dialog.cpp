@@ -31,9 +31,9 @@ bool RunExitDialog() {
         .y1 = Top,
         .x2 = Left + 12 + 3,
         .y2 = Top + 3,
-        .textColour = 15,
-        .background = 4,
-        .titleColour = 15,
+        .textColour = ui::ForegroundOf(ui::Role::Error),
+        .background = ui::BackgroundOf(ui::Role::Error),
+        .titleColour = ui::ForegroundOf(ui::Role::Error),
         .frame = ui::DoubleFrame,
         .framed = true,
         .title = {},
@@ -45,9 +45,9 @@ bool RunExitDialog() {
     int selected = 0;
     uint8_t k = 0;
     do {
-        PaintItem(selected, 0x30);  // black on cyan
+        PaintItem(selected, ui::AttributeOf(ui::Role::Field));
         k = ui::UpperCaseKey(ui::ReadKeyCode());
-        PaintItem(selected, 0x4F);  // white on red
+        PaintItem(selected, ui::AttributeOf(ui::Role::Error));
         if (k == platform::keys::Up || k == platform::keys::Down) selected ^= 1;
     } while (k != platform::keys::Enter && k != platform::keys::Esc);
     dialog.Close();

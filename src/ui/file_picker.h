@@ -18,6 +18,7 @@
 #include "platform/keys.h"
 #include "ui/key_set.h"
 #include "ui/menu.h"
+#include "ui/palette.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -33,10 +34,25 @@ struct PickerLayout {
     bool columnsView;  // names only, in columns; else one column with size and date
 };
 
-inline constexpr PickerLayout ColumnsPickerLayout{3, 3,  77, 19, 0,           7,    14,
-                                                  7, 14, 2,  14, DoubleFrame, true, true};
-inline constexpr PickerLayout DetailPickerLayout{20, 3,  60, 19, 0,           7,    14,
-                                                 7,  14, 2,  14, DoubleFrame, true, false};
+// The picker in its roles: a dialog with marked entries and a cursor entry.
+constexpr PickerLayout PickerAt(uint8_t x1, uint8_t x2, bool columnsView) {
+    return PickerLayout{x1,
+                        3,
+                        x2,
+                        19,
+                        ForegroundOf(Role::Dialog),
+                        BackgroundOf(Role::Dialog),
+                        ForegroundOf(Role::DialogLabel),
+                        BackgroundOf(Role::DialogLabel),
+                        ForegroundOf(Role::Cursor),
+                        BackgroundOf(Role::Cursor),
+                        ForegroundOf(Role::DialogLabel),
+                        DoubleFrame,
+                        true,
+                        columnsView};
+}
+inline constexpr PickerLayout ColumnsPickerLayout = PickerAt(3, 77, true);
+inline constexpr PickerLayout DetailPickerLayout = PickerAt(20, 60, false);
 
 inline constexpr int MaxPickerEntries = 512;
 

@@ -8,6 +8,7 @@
 
 #include "platform/keys.h"
 #include "ui/key_set.h"
+#include "ui/palette.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -28,7 +29,8 @@ struct GridLayout {
 };
 
 // The memory and the ports grids differ only in decoration.
-inline constexpr GridLayout StandardGridLayout{2, 2, 7, 3, 3, 4, 15, 14, 1, 0xFFFF, false};
+inline constexpr GridLayout StandardGridLayout{
+    2, 2, 7, 3, 3, 4, 15, ForegroundOf(Role::Title), BackgroundOf(Role::Title), 0xFFFF, false};
 
 class HexGrid : public Window {
   public:

@@ -9,7 +9,7 @@ KeyCode ReadKeyCode() {
     const KeyCode key = platform::ReadKey();
     if (key == platform::keys::CtrlC) {
         platform::SetActiveRegion(platform::WholeScreen);
-        SetColours(15, 0);
+        SetColours(Role::Plain);
         WriteAt(1, platform::ScreenRows, "Program terminated by user");
         platform::WriteText(Blanks(platform::ScreenColumns - platform::CursorColumn() + 1));
         throw ProgramTerminated{};
@@ -30,6 +30,10 @@ void Beep() {
 void SetColours(uint8_t foreground, uint8_t background) {
     platform::SetTextColour(foreground);
     platform::SetBackground(background);
+}
+
+void SetColours(Role role) {
+    SetColours(ForegroundOf(role), BackgroundOf(role));
 }
 
 void WriteAt(int column, int row, std::string_view text) {

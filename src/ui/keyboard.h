@@ -7,6 +7,7 @@
 
 #include "platform/keys.h"
 #include "ui/key_set.h"
+#include "ui/palette.h"
 
 namespace ui {
 
@@ -27,6 +28,8 @@ inline constexpr unsigned BeepHertz = 220;
 inline constexpr unsigned BeepMs = 200;
 
 void SetColours(uint8_t foreground, uint8_t background);
+// The current colours become the role's.
+void SetColours(Role role);
 // Cursor to (column,row) of the active region, then the cp866 text in the current colours.
 void WriteAt(int column, int row, std::string_view text);
 // count blanks (at most 255), for blanking fields without building a string.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/keys.h"
+#include "ui/palette.h"
 #include "ui/short_string.h"
 
 namespace ui {
@@ -53,8 +54,14 @@ struct MenuBarLayout {
     bool letterSelection;
 };
 
-// The main menu's: white on black, the chosen item black on light grey, letters select.
-inline constexpr MenuBarLayout MainMenuBarLayout{23, 24, 15, 0, 0, 7, true};
+// The main menu's: the bar and its chosen item in their roles, letters select.
+inline constexpr MenuBarLayout MainMenuBarLayout{23,
+                                                 24,
+                                                 ForegroundOf(Role::Menu),
+                                                 BackgroundOf(Role::Menu),
+                                                 ForegroundOf(Role::MenuChoice),
+                                                 BackgroundOf(Role::MenuChoice),
+                                                 true};
 
 // One command of a built-in menu table: a name of up to 16 characters, a description of
 // up to 79.
@@ -90,8 +97,10 @@ class MenuBar {
 struct KeyHintColours {
     uint8_t normalFg, normalBg, highlightFg, highlightBg;
 };
-// Every hint of the program: black on light grey, lit light cyan on red.
-inline constexpr KeyHintColours StandardKeyHintColours{0, 7, 11, 4};
+// Every hint of the program, plain and lit.
+inline constexpr KeyHintColours StandardKeyHintColours{
+    ForegroundOf(Role::Hint), BackgroundOf(Role::Hint), ForegroundOf(Role::LitHint),
+    BackgroundOf(Role::LitHint)};
 
 // A function key on row 23 over its meaning on row 24, lit while its action runs.
 class KeyHint {

@@ -24,6 +24,9 @@ class AppTest : public ::testing::Test {
         dir = pattern;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
+        // A test may have swapped handlers for recorders.
+        app::commands = app::StandardCommands;
+        app::focusWindows = app::StandardFocusWindows;
     }
     void TearDown() override {
         std::filesystem::current_path(previous);

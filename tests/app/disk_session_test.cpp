@@ -10,7 +10,7 @@
 #include "app/main_loop.h"
 #include "app_fixture.h"
 #include "files/config_record.h"
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 #include "machine/machine_state.h"
 #include "platform/test_support.h"
 #include "screen/session.h"
@@ -58,13 +58,13 @@ TEST_F(AppTest, ThePickersLayoutAndDirectoryLastToTheNextRun) {
     std::filesystem::create_directory("sub");
     // F6 to the one-column view, D to the subdirectory, Esc out of the menu.
     StartAndRun("Alt-D F6 D " + (dir / "sub").string() + " Enter Esc");
-    EXPECT_FALSE(files::filePicker.IsColumnsView());
+    EXPECT_FALSE(screen::filePicker.IsColumnsView());
     app::ShutDown();
 
     files::config = {};
     app::StartUp({});
-    EXPECT_FALSE(files::filePicker.IsColumnsView());
-    EXPECT_EQ(files::filePicker.Path(), (dir / "sub" / "*.*").string());
+    EXPECT_FALSE(screen::filePicker.IsColumnsView());
+    EXPECT_EQ(screen::filePicker.Path(), (dir / "sub" / "*.*").string());
 }
 
 }  // namespace

@@ -26,24 +26,26 @@ namespace keys = platform::keys;
 // What the recorders saw, in order: "run 3", "memory", "registers", ...
 std::vector<std::string> calls;
 
-void RecordRun(int kind) {
-    calls.push_back("run " + std::to_string(kind));
+// A run command, by its menu item.
+template <int Item>
+void RecordRun(uint8_t) {
+    calls.push_back("run " + std::to_string(Item));
 }
-void RecordMemory() {
+void RecordMemory(uint8_t) {
     calls.push_back("memory");
 }
-void RecordPorts() {
+void RecordPorts(uint8_t) {
     calls.push_back("ports");
 }
-void RecordDisk() {
+void RecordDisk(uint8_t) {
     calls.push_back("disk");
 }
-void RecordBreakpoints() {
+void RecordBreakpoints(uint8_t) {
     calls.push_back("breakpoints");
 }
-void RecordConditions(uint8_t& key) {
+void RecordConditions(uint8_t) {
     calls.push_back("conditions");
-    key = keys::Esc;
+    screen::pendingKey = keys::Esc;
 }
 void RecordEditCompile(uint8_t startKey) {
     calls.push_back("edit " + std::string(platform::KeyName(startKey)));
@@ -64,17 +66,17 @@ class MainLoopTest : public AppTest {
     void SetUp() override {
         AppTest::SetUp();
         calls.clear();
-        app::commands.runCommand = &RecordRun;
-        app::commands.memoryWindow = &RecordMemory;
-        app::commands.portsWindow = &RecordPorts;
-        app::commands.diskMenu = &RecordDisk;
-        app::commands.breakpointWindow = &RecordBreakpoints;
-        app::commands.conditionsWindow = &RecordConditions;
-        app::commands.editCompileWindow = &RecordEditCompile;
-        app::commands.registersWindow = &FocusWindow<1>;
-        app::commands.traceWindow = &FocusWindow<2>;
-        app::commands.programWindow = &FocusWindow<3>;
-        app::commands.stackWindow = &FocusWindow<4>;
+        app::commands[app::Step].handler = &RecordRun<app::Step>;
+        app::commands[app::Over].handler = &RecordRun<app::Over>;
+        app::commands[app::Go].handler = &RecordRun<app::Go>;
+        app::commands[app::Nstep].handler = &RecordRun<app::Nstep>;
+        app::commands[app::Memory].handler = &RecordMemory;
+        app::commands[app::Ports].handler = &RecordPorts;
+        app::commands[app::Disk].handler = &RecordDisk;
+        app::commands[app::Breakpoints].handler = &RecordBreakpoints;
+        app::commands[app::Break].handler = &RecordConditions;
+        app::commands[app::Edit].handler = &RecordEditCompile;
+        app::focusWindows = {&FocusWindow<1>, &FocusWindow<2>, &FocusWindow<3>, &FocusWindow<4>};
     }
 };
 
@@ -178,14 +180,14 @@ TEST_F(MainLoopTest, EnterOnEndOfWorkLeavesTheLoop) {
 }
 
 // A window that asks for a value; a hot key typed in the prompt ends both.
-void MemoryWindowWithPrompt() {
+void MemoryWindowWithPrompt(uint8_t) {
     calls.push_back("memory");
     uint16_t value = 0;
     screen::PromptValue("Value", 2, value);
 }
 
 TEST_F(MainLoopTest, HotKeyPressedInsideAPromptIsCarriedOutAfterwards) {
-    app::commands.memoryWindow = &MemoryWindowWithPrompt;
+    app::commands[app::Memory].handler = &MemoryWindowWithPrompt;
     StartAndRun("Alt-A Alt-S");
     EXPECT_EQ(calls, (std::vector<std::string>{"memory", "run 3"}));
 }
@@ -214,26 +216,26 @@ TEST_F(MainLoopTest, LeavingAWindowWithoutTabForgetsTheFocus) {
 
 // The memory window left with Alt-P: the ports window opens next, without
 // the menu bar reading a key in between.
-void MemoryWindowLeftWithAltP() {
+void MemoryWindowLeftWithAltP(uint8_t) {
     calls.push_back("memory");
     screen::pendingKey = keys::AltP;
 }
 
 TEST_F(MainLoopTest, HotKeyEndingAWindowOpensTheNextDirectly) {
-    app::commands.memoryWindow = &MemoryWindowLeftWithAltP;
+    app::commands[app::Memory].handler = &MemoryWindowLeftWithAltP;
     StartAndRun("Alt-A");
     EXPECT_EQ(calls, (std::vector<std::string>{"memory", "ports"}));
     EXPECT_EQ(screen::menuChoice, 2);
 }
 
-void StepThatChangesTheMachine(int) {
+void StepThatChangesTheMachine(uint8_t) {
     calls.push_back("changed");
     machine::tStateCounter = 77;
     screen::displayStale = true;
 }
 
 TEST_F(MainLoopTest, StaleDisplayIsRefreshedAfterTheCommand) {
-    app::commands.runCommand = &StepThatChangesTheMachine;
+    app::commands[app::Step].handler = &StepThatChangesTheMachine;
     StartAndRun("Alt-S");
     EXPECT_EQ(calls, (std::vector<std::string>{"changed"}));
     EXPECT_EQ(platform::RowText(25, 56, 70), "             77");

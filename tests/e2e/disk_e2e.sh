@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Disk menu in the real binary (tmux, 80 x 25), on a copy of examples/:
+# The Disk menu in the real binary (tmux, 80 x 25), on copies of the hello files
+# (never a Config.z80 left in examples/ by a run: its picker folder is the real one):
 #   1. started with hello.hex, Enter at the menu bar loads it at once (silent load);
 #   2. its labels (from hello.sym) are shown, F3 switches them off and on again;
 #   3. F7 selects Step and Enter performs one step;
@@ -12,7 +13,8 @@ examples=$(readlink -f "$2")
 source "$(dirname "$0")/tmux_harness.sh"
 
 d="$work/examples"
-cp -r "$examples" "$d"
+mkdir -p "$d"
+cp "$examples/hello.hex" "$examples/hello.sym" "$d/"
 start "$d" hello.hex
 wait_for " Модель Z80 "
 

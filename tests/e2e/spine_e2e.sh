@@ -11,6 +11,10 @@
 set -euo pipefail
 bin=$(readlink -f "$1")
 work=$(mktemp -d)
+# Nothing of the user's own set-up reaches the test.
+export HOME="$work/home"
+mkdir -p "$HOME"
+unset VISUAL EDITOR COMSPEC
 session="z80spine$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 

@@ -8,14 +8,19 @@
 #   leave                 Esc and Enter on the exit box; fails unless the binary
 #                         ended with code 0;
 #   fail MESSAGE          prints the pane, exits 1.
-# $work is a fresh folder, removed at exit. The pane's shell writes rc.txt in DIR
-# with the exit code once the binary has ended.
+# $work is a fresh folder, removed at exit; HOME is a folder inside it, and the
+# user's editor choice is dropped, so nothing of the user's own set-up reaches a
+# test. The pane's shell writes rc.txt in DIR with the exit code once the binary
+# has ended.
 : "${bin:?set bin before sourcing tmux_harness.sh}"
 export TERM=xterm-256color
 unset TMUX
 harness_socket="z80e2e-$$-$RANDOM"
 harness_dir=
 work=$(mktemp -d)
+export HOME="$work/home"
+mkdir -p "$HOME"
+unset VISUAL EDITOR COMSPEC
 
 tm() { tmux -L "$harness_socket" -f /dev/null "$@"; }
 pane_text() { tm capture-pane -p -t e2e:0.0; }

@@ -1,6 +1,7 @@
 #include "files/config_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -136,6 +137,14 @@ TEST_F(ConfigRecordTest, UnreadableFileCountsAsMissing) {
     std::filesystem::create_directory(File());  // opens, but nothing can be read
     EXPECT_FALSE(ReadConfigFile(File()));
     EXPECT_FALSE(configRead);
+    // A FIFO of that name used to hang the start on a blank screen.
+    std::filesystem::remove(File());
+    ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    EXPECT_FALSE(ReadConfigFile(File()));
+    EXPECT_FALSE(configRead);
+    // Nor does the exit wait on it.
+    EXPECT_FALSE(WriteConfigFile(Mask, File()));
+    EXPECT_TRUE(std::filesystem::is_fifo(File()));
 }
 
 TEST_F(ConfigRecordTest, DefaultsWithoutFileAndWrittenRecordIsWhole) {
@@ -225,6 +234,8 @@ TEST_F(ConfigRecordTest, WriteFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_FALSE(WriteConfigFile(Mask, "/dev/full"));
+        // Refused, not replaced by a file of that name.
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
 }
 

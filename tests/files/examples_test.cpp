@@ -80,6 +80,21 @@ TEST_F(ExamplesTest, CountListingLoadsBytesAndLabels) {
     }
 }
 
+// The checked-in files are what build.sh makes of the sources with the assemblers
+// as Debian packages them, with no converter in between.
+TEST_F(ExamplesTest, BuildScriptRemakesEveryExampleFile) {
+    if (std::system("command -v pasmo >/dev/null && command -v z80asm >/dev/null") != 0)
+        GTEST_SKIP() << "pasmo or z80asm not installed";
+    const std::filesystem::path out = dir / "built";
+    const std::string command =
+        "sh '" + (Examples / "build.sh").string() + "' '" + out.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const char* name : {"hello.hex", "hello.sym", "count.lst", "sum.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files_test::ReadFileBytes(out / name), files_test::ReadFileBytes(Examples / name));
+    }
+}
+
 TEST_F(ExamplesTest, SumBinaryLoadsAtZero) {
     ASSERT_EQ(ReadProgramFile(Examples / "sum.bin"), LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);

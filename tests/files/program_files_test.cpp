@@ -1,11 +1,14 @@
 #include "files/program_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/temp_dir.h"
 #include "machine/machine_state.h"
@@ -194,6 +197,57 @@ TEST_F(ProgramFilesTest, TextLinesEndInCrLfOrLfAndAreCutAt255) {
     EXPECT_EQ(ReadByte(0x0000), 0x11);
 }
 
+TEST_F(ProgramFilesTest, ALoneCrEndsALineInEveryTextFormat) {
+    // Three HEX records with CR alone between them: the middle one used to vanish into
+    // the first line while the load still said "loaded".
+    EXPECT_TRUE(ReadHex(":0100000011EE\r:0100010022DC\r:0100020033CA\r:00000001FF\r"));
+    EXPECT_EQ(ReadByte(0x0000), 0x11);
+    EXPECT_EQ(ReadByte(0x0001), 0x22);
+    EXPECT_EQ(ReadByte(0x0002), 0x33);
+    ExpectRange(0x0000, 0x0002);
+
+    // CR LF is still one line end, not a line end and an empty line.
+    PrepareLoad();
+    ReadListing("1 0000 3E first:\r2 0001 05 second:\r\n\r\n3 0002 C9 third:\r");
+    EXPECT_EQ(ReadByte(0x0001), 0x05);
+    EXPECT_EQ(ReadByte(0x0002), 0xC9);
+    EXPECT_EQ(z80text::SymbolCount(), 3);
+    EXPECT_EQ(SymbolValue("second"), 0x0001);
+
+    PrepareLoad();
+    std::istringstream symbols("header\r$$\rONE 0010H\rTWO 0020H\r");
+    ReadSymbolLines(symbols);
+    EXPECT_EQ(z80text::SymbolCount(), 2);
+    EXPECT_EQ(SymbolValue("TWO"), 0x0020);
+}
+
+TEST_F(ProgramFilesTest, TheRangeAfterALoadCoversEveryByteLoaded) {
+    // 16 bytes from FFF8 run on at 0000 to 0007: no range short of the whole memory
+    // holds both ends, and the writers never wrap.
+    std::string record = ":10FFF800";
+    unsigned sum = 0x10 + 0xFF + 0xF8;
+    for (unsigned k = 0; k < 16; ++k) {
+        record += "A5";
+        sum += 0xA5;
+    }
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const unsigned check = (0x100 - (sum & 0xFF)) & 0xFF;
+    record += {Digits[check >> 4], Digits[check & 15], '\r', '\n'};
+    EXPECT_TRUE(ReadHex(record + ":00000001FF\r\n"));
+    EXPECT_EQ(ReadByte(0xFFFF), 0xA5);
+    EXPECT_EQ(ReadByte(0x0007), 0xA5);
+    ExpectRange(0x0000, 0xFFFF);
+
+    // A listing's code bytes count as well as its line addresses.
+    PrepareLoad();
+    ReadListing("1 0100 00\n2 0200 C3 00 01\n");
+    ExpectRange(0x0100, 0x0202);
+    PrepareLoad();
+    ReadListing("1 FFFE 01 02 03 04\n");
+    EXPECT_EQ(ReadByte(0x0001), 0x04);
+    ExpectRange(0x0000, 0xFFFF);
+}
+
 // --- Assembler listing -------------------------------------------------------------
 
 TEST_F(ProgramFilesTest, ListingLinesGiveBytesLabelsAndRange) {
@@ -258,6 +312,71 @@ TEST_F(ProgramFilesTest, ListingWithoutLabelsLeavesSymbolsOff) {
     EXPECT_EQ(SymbolValue("DONE"), 0x0000);
 }
 
+// z80asm's listing, as `z80asm -l` writes it: no line numbers, the address first,
+// bytes in lower case, tabs before the source; ".." where a long data line left
+// bytes out, "..." after the first byte of a "ds".
+TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
+    WriteByte(0x0112, 0x99);
+    WriteByte(0x0200, 0x77);
+    ReadListing(
+        "# File t.asm\n"
+        "0000\t\t\t; t.asm: start: is no label in a comment\n"
+        "0000\t\t\t\torg 100h \n"
+        "0100 01 02 03 04 05 06\tlab:\tdb 1,2,3,4,5,6 \n"
+        "0106 31 00 ff\t\tstart:\tld\tsp,0FF00h\t; the stack \n"
+        "0109 00...\t\tbuf: ds 3 \n"
+        "010c cd 0f 00\t\tagain:\tcall\taddb\t\t; a call: here \n"
+        "010f dd 7e 05\t\t\tld a,(ix+5) \n"
+        "0112 .. 00\t\tmsg: db\t\"Hello, Z80!\",0 \n"
+        "011e\t\t\tlast: \n"
+        "011e db 05\t\t\tdb 5\n"
+        "# End of file t.asm\n"
+        "0200\n");
+    EXPECT_EQ(ReadByte(0x0100), 0x01);
+    EXPECT_EQ(ReadByte(0x0105), 0x06);  // six bytes on one line, all of them
+    EXPECT_EQ(ReadByte(0x0106), 0x31);
+    EXPECT_EQ(ReadByte(0x0108), 0xFF);
+    EXPECT_EQ(ReadByte(0x0109), 0x00);  // "00..." is not a byte: nothing stored
+    EXPECT_EQ(ReadByte(0x010C), 0xCD);
+    EXPECT_EQ(ReadByte(0x0111), 0x05);
+    EXPECT_EQ(ReadByte(0x0112), 0x99);  // the bytes left out are unknown
+    EXPECT_EQ(ReadByte(0x011E), 0xDB);  // "db" of the source is no byte
+    EXPECT_EQ(ReadByte(0x011F), 0x05);
+    EXPECT_EQ(ReadByte(0x0120), 0x00);
+    EXPECT_EQ(ReadByte(0x0200), 0x77);
+    // The range is where bytes were stored: not the 0000 of the heading lines, nor
+    // the end address z80asm writes last.
+    ExpectRange(0x0100, 0x011F);
+    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 6);
+    EXPECT_EQ(SymbolValue("lab"), 0x0100);
+    EXPECT_EQ(SymbolValue("start"), 0x0106);
+    EXPECT_EQ(SymbolValue("buf"), 0x0109);
+    EXPECT_EQ(SymbolValue("again"), 0x010C);
+    EXPECT_EQ(SymbolValue("msg"), 0x0112);
+    EXPECT_EQ(SymbolValue("last"), 0x011E);
+}
+
+TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsAFile) {
+    WriteFileBytes(dir / "count.lst",
+                   "# File count.asm\n"
+                   "0000 3e 05\t\tstart:\tld a,5 \n"
+                   "0002 76\t\t\t\thalt \n"
+                   "# End of file count.asm\n"
+                   "0003\n");
+    EXPECT_EQ(ReadProgramFile(dir / "count.lst"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadByte(0x0000), 0x3E);
+    EXPECT_EQ(ReadByte(0x0002), 0x76);
+    ExpectRange(0x0000, 0x0002);
+    EXPECT_EQ(SymbolValue("start"), 0x0000);
+    // Without the heading, the same lines are read as numbered ones, as before.
+    machine::InitialiseMachine();
+    PrepareLoad();
+    ReadListing("0000 3e 05\t\tstart:\tld a,5\n");
+    EXPECT_EQ(ReadByte(0x003E), 0x05);
+    EXPECT_EQ(SymbolValue("start"), 0x003E);
+}
+
 // --- Symbol file -------------------------------------------------------------------
 
 TEST_F(ProgramFilesTest, SymbolFileNamesCountOnlyAfterTheMarker) {
@@ -280,6 +399,34 @@ TEST_F(ProgramFilesTest, SymbolFileNamesCountOnlyAfterTheMarker) {
     EXPECT_EQ(SymbolValue("SHOW"), 0x0200);
     EXPECT_EQ(SymbolValue("ABCDEFGHI"), 0x1234);
     EXPECT_FALSE(z80text::FindSymbolValue("EARLY").has_value());
+}
+
+// Files without a "$$" line, as the assemblers write them: pasmo's
+// `NAME EQU 0XXXXH` and z80asm's `NAME: equ $XXXX`.
+TEST_F(ProgramFilesTest, SymbolFileOfEquatesFromPasmoAndZ80asm) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<const char*, uint16_t>> symbols;
+    };
+    const Case cases[] = {
+        {"done\t\tEQU 00014H\nmessage\t\tEQU 00015H\r\nstart\t\tEQU 00000H\n",
+         {{"done", 0x0014}, {"message", 0x0015}, {"start", 0x0000}}},
+        // A line longer than the 20 characters of the "$$" layout keeps its value.
+        {"a_long_label_name\t\tEQU 0FFFFH\n", {{"a_long_la", 0xFFFF}}},
+        {"addb:\tequ $000f\nagain:\tequ $0006\n", {{"addb", 0x000F}, {"again", 0x0006}}},
+        {"x equ 12h\ny EQU 10000H\nz EQU\nw EQU zz\nv DEFL 0100H\n", {{"x", 0x0012}}},
+        // With a "$$" line the file is in the old layout: only what follows it counts.
+        {"early\tEQU 00100H\n$$\nlate 0200H\nafter EQU 0300H\n", {{"late", 0x0200}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PrepareLoad();
+        std::istringstream in(c.text);
+        ReadSymbolLines(in);
+        EXPECT_EQ(z80text::SymbolCount(), static_cast<int>(c.symbols.size()));
+        EXPECT_EQ(z80text::symbolsShown, !c.symbols.empty());
+        for (const auto& [name, value] : c.symbols) EXPECT_EQ(SymbolValue(name), value);
+    }
 }
 
 TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
@@ -308,6 +455,31 @@ TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryAndRange) {
     EXPECT_FALSE(z80text::symbolsShown);
 }
 
+TEST_F(ProgramFilesTest, OnlyRegularFilesAreOpenedAndNothingWaits) {
+    // Each of these blocked the load for ever (a FIFO in its open, the devices in
+    // endless reads); nothing reads keys meanwhile.
+    ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "fifo.hex", dir / "link.bin");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.bin");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.hex");
+    std::filesystem::create_symlink("/dev/urandom", dir / "random.bin");
+    for (const char* name : {"fifo.hex", "link.bin", "zero.bin", "zero.hex", "random.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadProgramFile(dir / name), LoadOutcome::cannotOpen);
+    }
+
+    // A FIFO where the symbol file would be is skipped like a missing one.
+    WriteFileBytes(dir / "prog.hex", ":0100000011EE\r\n:00000001FF\r\n");
+    ASSERT_EQ(::mkfifo((dir / "prog.sym").c_str(), 0600), 0);
+    EXPECT_EQ(ReadProgramFile(dir / "prog.hex"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadByte(0x0000), 0x11);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
+
+    // A link to a regular file is followed.
+    std::filesystem::create_symlink(dir / "prog.hex", dir / "alias.hex");
+    EXPECT_EQ(ReadProgramFile(dir / "alias.hex"), LoadOutcome::loaded);
+}
+
 TEST_F(ProgramFilesTest, KindFollowsTheExtension) {
     EXPECT_EQ(ProgramKindOf("x/PROG.BIN"), ProgramKind::binaryImage);
     EXPECT_EQ(ProgramKindOf("prog.bin"), ProgramKind::binaryImage);
@@ -328,13 +500,21 @@ TEST_F(ProgramFilesTest, EmptyBinaryGivesWholeMemoryAndChangesNothing) {
 }
 
 TEST_F(ProgramFilesTest, BinaryLoadsFromZeroAndWrapsPastFFFF) {
-    std::string bytes(65537, '\0');
-    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k % 251);
-    std::istringstream in(bytes);
-    ReadBinaryImage(in);
-    ExpectRange(0x0000, 0x0000);
-    EXPECT_EQ(ReadByte(0x0000), 65536 % 251);  // byte 65,536 went to 0000 again
-    EXPECT_EQ(ReadByte(0xFFFF), 65535 % 251);
+    // Past 64 KB the bytes go on at 0000; every address was loaded, so the range is the
+    // whole memory (the count minus one would have offered 0000-116F for 70,000).
+    for (const std::size_t size : {std::size_t{65536}, std::size_t{65537}, std::size_t{70000}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k % 251);
+        std::istringstream in(bytes);
+        ReadBinaryImage(in);
+        ExpectRange(0x0000, 0xFFFF);
+        EXPECT_EQ(ReadByte(0x0000), (size > 65536 ? 65536 : 0) % 251);
+        EXPECT_EQ(ReadByte(0xFFFF), 65535 % 251);
+    }
+    std::istringstream small(std::string(0x1170, '\1'));
+    ReadBinaryImage(small);
+    ExpectRange(0x0000, 0x116F);
 }
 
 TEST_F(ProgramFilesTest, BinaryWriterWritesExactlyTheRange) {
@@ -377,8 +557,8 @@ std::string StandInListingLine(uint16_t& address) {
     return text + mnemonic;
 }
 
-const std::string ListingHeader =
-    "     \x80\xA4p\xA5\xE1  \x8A\xAE\xA4   \x88\xAD\xE1\xE2p\xE3\xAA\xE6\xA8\xEF\r\n\r\n";
+// The text listing is written in UTF-8 (the "p" of the Russian words is Latin).
+const std::string ListingHeader = "     Адpес  Код   Инстpукция\r\n\r\n";
 
 TEST_F(ProgramFilesTest, TextListingOfOneInstruction) {
     WriteByte(0x0000, 0x3E);
@@ -399,8 +579,7 @@ TEST_F(ProgramFilesTest, TextListingEndsAtTheTopOfMemory) {
     EXPECT_TRUE(WriteTextListing(out, StandInListingLine));
     EXPECT_EQ(out.str(), ListingHeader +
                              "      FFFB 3E 00       ld   A,00      \r\n"
-                             "     \x10"
-                             "FFFD 00          nop            \r\n"
+                             "     ►FFFD 00          nop            \r\n"
                              "      FFFE 00          nop            \r\n"
                              "      FFFF 00 ??\r\n");
 

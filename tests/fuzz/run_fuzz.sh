@@ -1,13 +1,13 @@
 #!/bin/sh
-# Builds the file-reader fuzz targets with clang's libFuzzer and runs one of them
-# for a bounded time.
+# Builds the fuzz targets (the file readers and the key decoder) with clang's
+# libFuzzer and runs one of them for a bounded time.
 #   run_fuzz.sh build SOURCE_DIR OUT_DIR
 #   run_fuzz.sh run OUT_DIR NAME SECONDS SEED_DIR
 set -eu
 
-# The readers and what they stand on; nothing of the screen.
-LIBRARY_SOURCES="files/program_files.cpp files/config_record.cpp z80text/symbol_table.cpp machine/machine_state.cpp"
-TARGETS="intel_hex listing symbol_file config"
+# The readers and the key decoder, and what they stand on; nothing of the screen.
+LIBRARY_SOURCES="files/program_files.cpp files/config_record.cpp z80text/symbol_table.cpp machine/machine_state.cpp platform/file_io.cpp platform/key_decoder.cpp platform/keys.cpp platform/cp866.cpp"
+TARGETS="intel_hex listing symbol_file config key_decoder"
 CXX="${FUZZ_CXX:-clang++}"
 FLAGS="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
 

@@ -140,6 +140,10 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
     const std::vector<KeyPress> got = DecodeKeys(longSequence);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), (KeyPress{'x', false}));
+    // One that fills the buffer exactly is dropped: it must not come out as a second
+    // copy of the key before it (found by the fuzzer).
+    EXPECT_EQ(DecodeKeys("q\x1b[" + std::string(KeyDecoder::Capacity - 2, '=')),
+              (std::vector<KeyPress>{{'q', false}}));
 }
 
 TEST(KeyDecoder, KeysArrivingInOneReadNeedNoPause) {

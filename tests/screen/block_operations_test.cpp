@@ -1,5 +1,6 @@
 // Fill, clear breakpoints, move and search: the ranges, their edge cases, the
 // remembered parameters and the search's windows, headless.
+#include "debugger/memory_blocks.h"
 #include "screen/block_operations.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST(MoveMemory, BlocksArriveIntactWhateverTheOverlap) {
         InitialiseMachine();
         WriteCounting(0x0000, 0x10000);
         const auto before = MemorySnapshot();
-        screen::MoveMemory(c.start, c.end, c.destination);
+        debugger::MoveMemory(c.start, c.end, c.destination);
         const uint32_t length = static_cast<uint32_t>(c.end - c.start) + 1;
         auto expected = before;
         for (uint32_t i = 0; i < length; ++i)
@@ -212,12 +213,12 @@ TEST(PatternBytes, DigitsInPairsFromTheLeft) {
         {"   ", {}},
     };
     for (const Case& c : cases) {
-        const screen::SearchBytes p = screen::PatternBytes(c.text);
+        const debugger::SearchBytes p = debugger::PatternBytes(c.text);
         EXPECT_EQ(std::vector<uint8_t>(p.bytes.begin(), p.bytes.begin() + p.count), c.bytes)
             << c.text;
     }
     // 72 digits, the longest text the field takes, make 36 bytes.
-    EXPECT_EQ(screen::PatternBytes(std::string(72, '9')).count, 36);
+    EXPECT_EQ(debugger::PatternBytes(std::string(72, '9')).count, 36);
 }
 
 TEST(FindPattern, CandidatesLieWhollyInsideTheRange) {
@@ -225,10 +226,10 @@ TEST(FindPattern, CandidatesLieWhollyInsideTheRange) {
     WriteByte(0xFFFF, 0xC3);
     WriteByte(0x2000, 0x12);
     WriteByte(0x2001, 0x34);
-    const auto c3 = screen::PatternBytes("C3");
-    const auto pair = screen::PatternBytes("1234");
+    const auto c3 = debugger::PatternBytes("C3");
+    const auto pair = debugger::PatternBytes("1234");
     struct Case {
-        const screen::SearchBytes& pattern;
+        const debugger::SearchBytes& pattern;
         uint32_t from;
         uint16_t to;
         int32_t found;
@@ -242,7 +243,7 @@ TEST(FindPattern, CandidatesLieWhollyInsideTheRange) {
         {pair, 0x3000, 0x1000, -1},      // start above end
     };
     for (const Case& c : cases)
-        EXPECT_EQ(screen::FindPattern(c.pattern, c.from, c.to), c.found)
+        EXPECT_EQ(debugger::FindPattern(c.pattern, c.from, c.to), c.found)
             << std::hex << c.from << "-" << c.to;
 }
 
@@ -252,13 +253,14 @@ void RecordProgress(uint16_t page) {
 }
 
 TEST(FindPattern, ReportsEachPageBoundaryItReaches) {
+    progressSeen.clear();
     InitialiseMachine();
     WriteByte(0x0280, 0xC3);
-    const auto c3 = screen::PatternBytes("C3");
-    EXPECT_EQ(screen::FindPattern(c3, 0x00FF, 0xFFFF, RecordProgress), 0x0280);
+    const auto c3 = debugger::PatternBytes("C3");
+    EXPECT_EQ(debugger::FindPattern(c3, 0x00FF, 0xFFFF, RecordProgress), 0x0280);
     EXPECT_EQ(progressSeen, (std::vector<uint16_t>{0x0100, 0x0200}));
     progressSeen.clear();
-    EXPECT_EQ(screen::FindPattern(c3, 0xFE00, 0xFFFF, RecordProgress), -1);
+    EXPECT_EQ(debugger::FindPattern(c3, 0xFE00, 0xFFFF, RecordProgress), -1);
     EXPECT_EQ(progressSeen, (std::vector<uint16_t>{0xFE00, 0xFF00}));
 }
 

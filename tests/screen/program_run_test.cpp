@@ -17,7 +17,6 @@ class ProgramRunTest : public ProgramWindowTest {
     void SetUp() override {
         ProgramWindowTest::SetUp();
         files::config.stepDelay = 0;
-        screen::InstallRunHooks();
         machine::machineState.pc = 0x0000;
         machine::machineState.sp = 0x8000;
         session.platform.idlePollLimit = 100000;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "debugger/break_settings.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
@@ -18,7 +19,6 @@
 #include "screen/run_control.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
-#include "screen/stop_test.h"
 #include "ui/hex_text.h"
 
 namespace run_test {
@@ -30,7 +30,6 @@ class RunFixture : public ::testing::Test {
         files::SetConfigDefaults();
         files::config.stepDelay = 0;
         screen::BuildScreenWindows();
-        screen::InstallRunHooks();
         machine::machineState.sp = 0x8000;
         // A run that waits for a key that never comes fails instead of hanging.
         session.platform.idlePollLimit = 100000;
@@ -41,9 +40,8 @@ class RunFixture : public ::testing::Test {
         machine::machineState.pc = at;
     }
     static void Condition(int index, uint16_t value) {
-        files::config.breakConditions[static_cast<std::size_t>(index)].enabled = 1;
-        files::config.breakConditions[static_cast<std::size_t>(index)].value = value;
-        screen::UpdateConditionsEnabled();
+        debugger::breakSettings.conditions[static_cast<std::size_t>(index)] = {.enabled = true,
+                                                                              .value = value};
     }
     static bool ScreenHas(std::string_view utf8) {
         return platform::ScreenText().find(utf8) != std::string::npos;

@@ -16,7 +16,7 @@ using app_test::AppTest;
 using machine::machineState;
 
 int memoryWindowRuns = 0;
-void CountMemoryWindow() {
+void CountMemoryWindow(uint8_t) {
     ++memoryWindowRuns;
     screen::pendingKey = 0;
 }
@@ -42,7 +42,8 @@ TEST_F(AppTest, EscLeavingTheRegistersWindowIsDropped) {
 }
 
 TEST_F(AppTest, PortsWindowHandsAltAToTheMemoryWindow) {
-    app::commands.memoryWindow = CountMemoryWindow;
+    memoryWindowRuns = 0;
+    app::commands[app::Memory].handler = CountMemoryWindow;
     StartAndRun("Alt-P 12 Alt-A");
     EXPECT_EQ(machine::ReadPort(0x0000), 0x12);
     EXPECT_EQ(memoryWindowRuns, 1);

@@ -1,7 +1,6 @@
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "files/config_record.h"
 #include "files/program_files.h"
 #include "platform/cp866.h"
+#include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -22,12 +22,17 @@
 #include "ui/line_editor.h"
 #include "z80text/symbol_table.h"
 
-namespace files {
+namespace screen {
 
 using platform::operator""_cp866;
 namespace key = platform::keys;
-using screen::pendingKey;
-using screen::programFileName;
+using files::config;
+using files::LoadOutcome;
+using files::programRange;
+using files::ReadProgramFile;
+using files::WriteBinaryImage;
+using files::WriteIntelHex;
+using files::WriteTextListing;
 
 namespace {
 
@@ -80,7 +85,7 @@ bool EditInInputBox(std::string_view title, std::string& text, const ui::KeySet&
     ui::Window& box = screen::InputBox;
     box.SetTitle(title);
     if (!box.Open()) return false;
-    ui::SetColours(screen::ColourPalette[screen::Black], screen::ColourPalette[screen::Cyan]);
+    ui::SetColours(ui::Role::Field);
     ui::WriteAt(InputFieldColumn, InputFieldRow, ui::Blanks(InputFieldWidth));
     platform::ShowCursor(true);
     std::string edited = text;
@@ -142,41 +147,23 @@ SaveFormat SaveFormatOf(const std::string& name, bool textListing) {
     return SaveFormat::intelHex;
 }
 
-// The file that is about to be replaced becomes <name>.bak, an older .bak going
-// first. False when a step fails; the file is then still where it was.
-bool KeepBackup(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return !error;
-    // A directory of that name is nothing to back up and nothing to write over.
-    if (std::filesystem::is_directory(path, error)) return false;
+// Writes the range in the format. The file that is replaced becomes <name>.bak (an
+// older .bak giving way), but only once the new file is wholly written: a save that
+// fails (a full disk, the file-size limit) leaves the file and its backup as they were.
+bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
     std::filesystem::path backup = path;
     backup.replace_extension("bak");
-    // Saving as X.bak itself: the old file is simply replaced, as without a backup;
-    // deleting the "older backup" first would lose it with nothing written.
-    if (backup == path) return true;
-    if (std::filesystem::exists(backup, error)) {
-        std::filesystem::remove(backup, error);
-        if (error) return false;
-    }
-    std::filesystem::rename(path, backup, error);
-    return !error;
-}
-
-// Creates the file and writes the range in the format. False when the file cannot
-// be created or a record cannot be written (a full disk, an I/O error).
-bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    bool written = false;
-    switch (format) {
-        case SaveFormat::binaryImage: written = WriteBinaryImage(out); break;
-        case SaveFormat::textListing:
-            written = WriteTextListing(out, &screen::ListingLineText);
-            break;
-        case SaveFormat::intelHex: written = WriteIntelHex(out); break;
-    }
-    out.close();
-    return written && !out.fail();
+    const auto writeRange = [format](std::ostream& out) {
+        switch (format) {
+            case SaveFormat::binaryImage: return WriteBinaryImage(out);
+            case SaveFormat::textListing: return WriteTextListing(out, &screen::ListingLineText);
+            case SaveFormat::intelHex: return WriteIntelHex(out);
+        }
+        return false;
+    };
+    // Saving as X.bak itself replaces the file, as without a backup.
+    return platform::SaveFile(path.string(), backup == path ? std::string() : backup.string(),
+                              writeRange);
 }
 
 void ShowWriteError() {
@@ -303,20 +290,15 @@ void SaveProgramFile(bool textListing) {
         if (screen::PromptRange2(shownName, "Начальный адpес"_cp866, "Конечный адpес"_cp866,
                                  programRange.rangeStart, programRange.rangeEnd)) {
             programFileName = shownName;
-            if (!KeepBackup(path)) {
-                ShowWriteError();
-            } else {
-                const bool written = WriteProgramFile(path, format);
-                // NOTE: a record that could not be written (a full disk, an I/O error)
-                // is reported as the write error it is, never as success.
-                if (written) {
-                    screen::ShowInfo(std::string("Файл "_cp866) + shownName +
-                                     std::string(" записан"_cp866));
-                } else {
-                    ShowWriteError();
-                }
+            // NOTE: a record that could not be written (a full disk, an I/O error)
+            // is reported as the write error it is, never as success.
+            if (WriteProgramFile(path, format)) {
+                screen::ShowInfo(std::string("Файл "_cp866) + shownName +
+                                 std::string(" записан"_cp866));
                 // The backup and the new file are in the directory shown.
                 filePicker.Refresh();
+            } else {
+                ShowWriteError();
             }
         }
     }
@@ -350,4 +332,4 @@ void TogglePickerLayout() {
     filePicker.Open();
 }
 
-}  // namespace files
+}  // namespace screen

@@ -13,7 +13,7 @@
 #include "ui/file_picker.h"
 #include "ui/menu.h"
 
-namespace files {
+namespace screen {
 
 // The one picker of the run: built at start-up, kept with its directory, list and
 // cursor between uses of the menu. Its path is saved in the configuration at exit.
@@ -59,4 +59,4 @@ void TogglePickerLayout();
 // The part of a path after its last "/".
 std::string FileNamePart(const std::string& path);
 
-}  // namespace files
+}  // namespace screen

@@ -1,9 +1,10 @@
-#include "files/disk_menu.h"
+#include "screen/disk_menu.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,15 +75,15 @@ class DiskMenuTest : public files_test::TempDirTest {
     // The picker on the test's directory, its list read now: the parent entry comes
     // first, then the files in name order.
     void ShowDirectory() {
-        files::filePicker.Init(ui::ColumnsPickerLayout);
-        files::filePicker.SetPath(dir.string() + "/");
-        files::filePicker.Refresh();
+        screen::filePicker.Init(ui::ColumnsPickerLayout);
+        screen::filePicker.SetPath(dir.string() + "/");
+        screen::filePicker.Refresh();
     }
 
     // Runs the menu on the script, which must end the menu.
     void RunMenu(std::string_view script) {
         keyboard.QueueKeys(platform::ParseKeyScript(script));
-        files::RunDiskMenu();
+        screen::RunDiskMenu();
         EXPECT_TRUE(keyboard.keys.empty()) << "keys left over from: " << script;
     }
 
@@ -309,7 +310,7 @@ TEST_F(DiskMenuTest, SavingOverAFileKeepsItAsBak) {
     EXPECT_EQ(ReadFileBytes(dir / "A.HEX"), ":0100000000FF\r\n:00000001FF\r\n");
     // The picker read its list again: the new backup is in it.
     bool listed = false;
-    for (const ui::PickerEntry& e : files::filePicker.entries) listed |= e.name == "A.bak";
+    for (const ui::PickerEntry& e : screen::filePicker.entries) listed |= e.name == "A.bak";
     EXPECT_TRUE(listed);
 }
 
@@ -367,6 +368,48 @@ TEST_F(DiskMenuTest, AFailedRecordWriteIsReportedNotCalledSuccess) {
 
     EXPECT_TRUE(Shown("Ошибка записи файла"));
     EXPECT_FALSE(Shown("записан"));
+}
+
+TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
+    // prog.hex as loaded from the command line; the disk then has room for 1 KB only
+    // (files may not grow past it), less than the file itself.
+    std::string original;
+    for (uint16_t a = 0x0000; a < 0x0400; a += 16) {
+        original += HexRecord(a, std::vector<uint8_t>(16, static_cast<uint8_t>(a >> 4)));
+    }
+    original += EndRecord;
+    ASSERT_GT(original.size(), 2048u);
+    WriteFileBytes(dir / "prog.hex", original);
+    WriteFileBytes(dir / "prog.bak", "the backup from before");
+    ShowDirectory();
+    screen::commandLineFile = true;
+    screen::programFileName = (dir / "prog.hex").string();
+    RunMenu("");
+    ASSERT_EQ(files::programRange.rangeEnd, 0x03FF);
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit full = old;
+    full.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    // First the range offered, then a retry with the range widened to FFFF.
+    RunMenu("W Enter Enter Esc");
+    const bool firstFailed = Shown("Ошибка записи файла");
+    keyboard.screens.clear();
+    RunMenu("W Enter Up FFFF Enter Enter Esc");
+    const bool retryFailed = Shown("Ошибка записи файла");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_TRUE(firstFailed);
+    EXPECT_TRUE(retryFailed);
+    EXPECT_FALSE(Shown("записан"));
+    EXPECT_EQ(ReadFileBytes(dir / "prog.hex"), original);
+    EXPECT_EQ(ReadFileBytes(dir / "prog.bak"), "the backup from before");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"prog.bak", "prog.hex"}));
 }
 
 TEST_F(DiskMenuTest, CancellingTheNameOrTheRangeWritesNothing) {
@@ -440,7 +483,7 @@ TEST_F(DiskMenuTest, DirectoryChangeMovesOnlyThePicker) {
     const fs::path cwd = fs::current_path();
     // The first typed character replaces the offered path.
     RunMenu("D " + (dir / "sub").string() + " Enter Esc");
-    EXPECT_EQ(files::filePicker.Path(), (dir / "sub" / "*.*").string());
+    EXPECT_EQ(screen::filePicker.Path(), (dir / "sub" / "*.*").string());
     EXPECT_EQ(fs::current_path(), cwd);
     EXPECT_TRUE(Shown("Новая диpектоpия"));
     EXPECT_TRUE(Shown("in.hex"));
@@ -451,13 +494,13 @@ TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
     ShowDirectory();
     RunMenu("F6 Esc");
     EXPECT_EQ(files::config.pickerWide, 0);
-    EXPECT_FALSE(files::filePicker.IsColumnsView());
-    EXPECT_EQ(files::filePicker.layout.x1, 20);
+    EXPECT_FALSE(screen::filePicker.IsColumnsView());
+    EXPECT_EQ(screen::filePicker.layout.x1, 20);
     // The detail view showed the file with its size.
     EXPECT_TRUE(Shown(" prog     hex       13"));
     RunMenu("F6 Esc");
     EXPECT_EQ(files::config.pickerWide, 1);
-    EXPECT_TRUE(files::filePicker.IsColumnsView());
+    EXPECT_TRUE(screen::filePicker.IsColumnsView());
 }
 
 }  // namespace

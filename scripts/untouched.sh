@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs a command (the test suite) and fails when the command wrote anything into the
+# source tree: a test must work in a folder of its own and leave the tree as it was.
+# Outside the build folders, any file or folder made or changed during the run is
+# reported (ignored files too, such as a Config.z80 dropped in examples/); inside a
+# git work tree, `git status --porcelain` must also read the same before and after.
+# Usage: scripts/untouched.sh COMMAND [ARGS...]
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+marker=$(mktemp)
+trap 'rm -f "$marker"' EXIT
+
+git_status() { git -C "$root" status --porcelain 2>/dev/null || true; }
+in_git=false
+git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1 && in_git=true
+before=
+$in_git && before=$(git_status)
+
+"$@"
+rc=$?
+
+changed=$(cd "$root" && find . \( -path './build*' -o -path ./.git -o -path ./.cache \) -prune \
+    -o -newer "$marker" -print)
+if [ -n "$changed" ]; then
+    echo "the run wrote into the source tree:" >&2
+    echo "$changed" >&2
+    rc=1
+fi
+if $in_git; then
+    after=$(git_status)
+    if [ "$before" != "$after" ]; then
+        echo "git status changed during the run:" >&2
+        diff <(echo "$before") <(echo "$after") >&2
+        rc=1
+    fi
+fi
+exit $rc

@@ -1,0 +1,149 @@
+#include "app/commands.h"
+
+#include "app/main_loop.h"
+#include "machine/executor.h"
+#include "machine/machine_state.h"
+#include "platform/cp866.h"
+#include "platform/keys.h"
+#include "screen/breakpoint_window.h"
+#include "screen/disk_menu.h"
+#include "screen/layout.h"
+#include "screen/main_screen.h"
+#include "screen/memory_window.h"
+#include "screen/ports_window.h"
+#include "screen/program_window.h"
+#include "screen/registers_window.h"
+#include "screen/run_control.h"
+#include "screen/session.h"
+#include "screen/stack_window.h"
+#include "screen/trace_window.h"
+#include "tools/edit_compile_window.h"
+#include "tools/exit_dialog.h"
+#include "z80text/symbol_table.h"
+
+namespace app {
+
+using platform::operator""_cp866;
+using screen::pendingKey;
+namespace key = platform::keys;
+
+namespace {
+
+void ExitCommand(uint8_t) {
+    quitRequested = tools::RunExitDialog();
+}
+void MemoryCommand(uint8_t) {
+    screen::RunMemoryWindow();
+}
+void PortsCommand(uint8_t) {
+    screen::RunPortsWindow();
+}
+template <screen::RunKind Kind>
+void RunCommand(uint8_t) {
+    screen::RunCommand(Kind);
+}
+void ResetCommand(uint8_t) {
+    screen::ResetProcessor(true);
+    pendingKey = 0;
+}
+void DiskCommand(uint8_t) {
+    screen::RunDiskMenu();
+}
+// The conditions window reads the key that started it from pendingKey.
+void BreakCommand(uint8_t startKey) {
+    pendingKey = startKey;
+    screen::RunConditionsWindow(pendingKey);
+}
+void EditCommand(uint8_t startKey) {
+    tools::RunEditCompileWindow(startKey);
+}
+void BreakpointsCommand(uint8_t) {
+    screen::RunBreakpointWindow();
+}
+
+// Tab moves to the window after activeWindowNumber.
+void NextWindowCommand(uint8_t) {
+    switch (screen::activeWindowNumber) {
+        case 1:
+            // The widened program window covers the trace while symbols are shown.
+            focusWindows[z80text::symbolsShown ? 2 : 1]();
+            break;
+        case 2: focusWindows[2](); break;
+        case 3: focusWindows[3](); break;
+        default: focusWindows[0](); break;
+    }
+}
+
+// F3 stays the pending key while the screen is redrawn: the listing then counts
+// as stale, so it starts afresh at the view address and the program window asks
+// for that address when it takes the focus next.
+void SymbolsCommand(uint8_t startKey) {
+    pendingKey = startKey;
+    z80text::symbolsShown = !z80text::symbolsShown && z80text::SymbolCount() > 0;
+    screen::PlaceProgramWindow();
+    screen::ProgramWindow.Draw();
+    screen::RefreshMainScreen();
+    pendingKey = 0;
+}
+
+void ClockResetCommand(uint8_t) {
+    machine::tStateCounter = 0;
+    screen::DrawClockCount();
+}
+
+// The other processor. Every register and byte stays; the listing is rebuilt,
+// since the two read undocumented opcodes differently.
+void ProcessorCommand(uint8_t) {
+    using machine::Mode;
+    machine::processorMode =
+        machine::processorMode == Mode::Silicon ? Mode::Documented : Mode::Silicon;
+    screen::DrawStatusLine();
+    screen::displayStale = true;
+}
+
+constexpr ui::KeySet None{};
+
+// clang-format off
+constexpr CommandTable Table = {{
+    // menu item, description (the bar's texts)                                   keys                   global keys          handler
+    {{}, None, None, ExitCommand},
+    {{"rAm", "Пpосмотp и pедактиpование памяти (Alt-A)"_cp866},                  {key::AltA},           {key::AltA},           MemoryCommand},
+    {{"Ports", "Пpосмотp и pедактиpование поpтов (Alt-P)"_cp866},                {key::AltP},           {key::AltP},           PortsCommand},
+    {{"Step", "Выполнение шага пpогpаммы (Alt-S)"_cp866},                        {key::AltS, key::F7},  {key::AltS},           RunCommand<screen::RunKind::Step>},
+    {{"Over", "Выполнение пpоцедуpы/шага пpогpаммы (Alt-O)"_cp866},              {key::AltO, key::F8},  {key::AltO},           RunCommand<screen::RunKind::Over>},
+    {{"Go", "Запуск пpогpаммы (Alt-G)"_cp866},                                   {key::AltG, key::CtrlF9}, {key::AltG, key::CtrlF9}, RunCommand<screen::RunKind::Go>},
+    {{"Nstep", "Выполнение N шагов пpогpаммы (Alt-N)"_cp866},                    {key::AltN},           {key::AltN},           RunCommand<screen::RunKind::Nstep>},
+    {{"Reset", "Сбpос микpопpоцессоpа (Alt-R)"_cp866},                           {key::AltR},           {key::AltR},           ResetCommand},
+    {{"Disk", "Выбоp pабочего диска, чтение/запись файла пpогpаммы (Alt-D)"_cp866}, {key::AltD},        {key::AltD},           DiskCommand},
+    {{"Break", "Задание условий останова(Alt-B)"_cp866},                         {key::AltB},           None,                  BreakCommand},
+    {{"Edit", "Pедактиpование и компиляция текста (Alt-E)"_cp866},               {key::AltE, key::F9},  {key::F9},             EditCommand},
+    // keys that act at once
+    {{}, {key::CtrlF8}, {key::CtrlF8}, BreakpointsCommand},
+    {{}, {key::Tab, key::Alt1, key::Alt2, key::Alt3, key::Alt4},
+         {key::Tab, key::Alt1, key::Alt2, key::Alt3, key::Alt4}, NextWindowCommand},
+    {{}, {key::F3}, None, SymbolsCommand},
+    {{}, {key::F10}, None, ClockResetCommand},
+    {{}, {key::AltK}, None, ProcessorCommand},
+}};
+// clang-format on
+
+constexpr ui::KeySet GlobalKeysOf(const CommandTable& table) {
+    ui::KeySet keys{key::AltM};  // Alt-M carries out the menu choice again
+    for (const Command& c : table) keys = keys + c.global;
+    return keys;
+}
+
+// The screen keeps its own copy of the global keys, for every window's key
+// loop below this layer; it must say what the table says.
+static_assert(GlobalKeysOf(Table) == screen::GlobalHotKeys);
+
+}  // namespace
+
+const CommandTable StandardCommands = Table;
+CommandTable commands = Table;
+
+const FocusWindows StandardFocusWindows = {&screen::RunRegistersWindow, &screen::RunTraceWindow,
+                                           &screen::RunProgramWindow, &screen::RunStackWindow};
+FocusWindows focusWindows = StandardFocusWindows;
+
+}  // namespace app

@@ -1,0 +1,44 @@
+// Where a run stops besides its own end: the breakpoints (kept in the machine)
+// and the eleven register conditions, tested after every step.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "files/config_record.h"
+
+namespace debugger {
+
+// Entries 0-7 compare the low byte of F, A, C, B, E, D, L, H; entries 8-10
+// compare all of SP, IX, IY.
+using files::BreakConditionCount;
+constexpr bool IsWordCondition(int index) {
+    return files::BreakKindOf(index) == files::BreakWord;
+}
+
+struct BreakCondition {
+    bool enabled = false;
+    uint16_t value = 0;
+};
+
+struct BreakSettings {
+    std::array<BreakCondition, BreakConditionCount> conditions{};
+};
+
+// The conditions of this session; the configuration record holds them between
+// sessions (LoadBreakSettings, StoreBreakSettings).
+inline BreakSettings breakSettings;
+
+bool AnyConditionEnabled(const BreakSettings& settings);
+// The current set's register (or SP, IX, IY) that entry index compares.
+uint16_t ConditionRegister(int index);
+// Sets the run status's atStop, stopReason (bit 7 breakpoint, 1 when a condition
+// matched) and matchedCondition for the PC the step reached. The run loops
+// install it as the machine's stop test.
+void TestStopAtPc();
+
+// Between the settings and the record's 44-byte table.
+BreakSettings LoadBreakSettings(const files::BreakConditionTable& table);
+void StoreBreakSettings(const BreakSettings& settings, files::BreakConditionTable& table);
+
+}  // namespace debugger

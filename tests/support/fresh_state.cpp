@@ -1,0 +1,76 @@
+// Every test starts from the defaults of the program's state owners, so a test
+// binary passes when run directly, with all its tests in one process, shuffled
+// and repeated. Each owner is reset by assigning its default; a new owner is
+// added here once.
+#include <gtest/gtest.h>
+
+#include "app/commands.h"
+#include "app/main_loop.h"
+#include "debugger/break_settings.h"
+#include "debugger/run_loops.h"
+#include "files/config_record.h"
+#include "files/program_files.h"
+#include "machine/hooks.h"
+#include "machine/interrupts.h"
+#include "machine/machine_state.h"
+#include "platform/screen.h"
+#include "screen/breakpoint_window.h"
+#include "screen/ports_window.h"
+#include "screen/program_window.h"
+#include "screen/registers_window.h"
+#include "screen/run_control.h"
+#include "screen/session.h"
+#include "screen/stack_window.h"
+#include "screen/trace_window.h"
+#include "tools/run_program.h"
+#include "z80text/symbol_table.h"
+
+namespace {
+
+void ResetStateOwners() {
+    platform::screen = {};
+
+    machine::InitialiseMachine();
+    machine::PortInput = machine::DefaultPortInput;
+    machine::AcceptInterrupts = machine::DefaultAcceptInterrupts;
+    machine::TestStop = machine::DefaultTestStop;
+    machine::AskInterruptVector = machine::KeepInterruptVector;
+    machine::ShowInterrupt = machine::ShowNothing;
+
+    z80text::symbolTable = {};
+    z80text::symbolsShown = false;
+
+    files::config = {};
+    files::configRead = false;
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
+    files::loadErrors = {};
+
+    debugger::breakSettings = {};
+    debugger::runState = {};
+
+    screen::session = {};
+    screen::traceView = {};
+    screen::runView = {};
+    screen::listingView = {};
+    screen::stackView = {};
+    screen::portsView = {};
+    screen::breakpointView = {};
+    screen::registerCursor = {};
+
+    tools::lastStartError = 0;
+    app::quitRequested = false;
+    app::commands = app::StandardCommands;
+    app::focusWindows = app::StandardFocusWindows;
+}
+
+class FreshState : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { ResetStateOwners(); }
+};
+
+// Before main: gtest's own main then runs every test with the listener in place.
+const bool installed = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshState);
+    return true;
+}();
+
+}  // namespace
