@@ -92,7 +92,7 @@ int main() {
         std::snprintf(name, sizeof name, "L%04X", 0x9000 + i);
         z80text::AddSymbol(static_cast<uint16_t>(0x9000 + i), name);
     }
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::displayStale = true;
     Report("the same with 1024 labels shown", Refresh, 2000);

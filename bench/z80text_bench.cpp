@@ -14,6 +14,9 @@
 
 namespace {
 
+// Whether the measured texts name addresses by label, as the program window
+// does while labels are shown.
+bool labelsShown = false;
 
 double NanosecondsPerRedraw(int redraws) {
     size_t sink = 0;
@@ -21,7 +24,7 @@ double NanosecondsPerRedraw(int redraws) {
     for (int r = 0; r < redraws; ++r) {
         uint16_t a = 0;
         for (int line = 0; line < 20; ++line) {
-            sink += z80text::DisassemblyField(a).size();
+            sink += z80text::DisassemblyField(a, labelsShown).size();
             a = static_cast<uint16_t>(a + machine::InstructionLength(a));
         }
     }
@@ -35,7 +38,7 @@ double NanosecondsPerLine() {
     constexpr int Lines = 200000;
     size_t sink = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < Lines; ++i) sink += z80text::AssembleLine(0x1000, "ld (ix+5),67")->count;
+    for (int i = 0; i < Lines; ++i) sink += z80text::AssembleLine(0x1000, "ld (ix+5),67", labelsShown)->count;
     const auto stop = std::chrono::steady_clock::now();
     if (sink == 0) std::puts("");
     return std::chrono::duration<double, std::nano>(stop - start).count() / Lines;
@@ -49,7 +52,7 @@ int main() {
     }
     constexpr int Redraws = 20000;
 
-    z80text::symbolsShown = false;
+    labelsShown = false;
     std::printf("20 lines, symbols off:            %8.0f ns per redraw\n",
                 NanosecondsPerRedraw(Redraws));
 
@@ -58,11 +61,11 @@ int main() {
         std::snprintf(name, sizeof name, "L%d", i);
         z80text::AddSymbol(static_cast<uint16_t>(0xF000 + i), name);
     }
-    z80text::symbolsShown = true;
+    labelsShown = true;
     std::printf("20 lines, 1024 labels, all missed: %8.0f ns per redraw\n",
                 NanosecondsPerRedraw(Redraws));
 
     std::printf("AssembleLine, 1024 labels:         %8.0f ns per line\n", NanosecondsPerLine());
-    z80text::symbolsShown = false;
+    labelsShown = false;
     std::printf("AssembleLine, symbols off:         %8.0f ns per line\n", NanosecondsPerLine());
 }

@@ -1,6 +1,5 @@
 #include "app/command_line.h"
 
-#include "machine/executor.h"
 #include "platform/cp866.h"
 #include "screen/session.h"
 
@@ -18,16 +17,10 @@ std::string WithDefaultExtension(const std::string& name) {
 
 void TakeCommandLine(const std::vector<std::string>& parameters) {
     screen::commandLineFile = false;
-    for (const std::string& parameter : parameters) {
-        if (parameter == SiliconOption) {
-            machine::processorMode = machine::Mode::Silicon;
-            continue;
-        }
-        if (screen::commandLineFile) continue;
-        screen::commandLineFile = true;
-        // The program keeps file names as the screen shows them, in code page 866.
-        screen::programFileName = WithDefaultExtension(platform::Utf8ToCp866(parameter));
-    }
+    if (parameters.empty()) return;
+    screen::commandLineFile = true;
+    // The program keeps file names as the screen shows them, in code page 866.
+    screen::programFileName = WithDefaultExtension(platform::Utf8ToCp866(parameters.front()));
 }
 
 }  // namespace app

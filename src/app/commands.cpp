@@ -66,7 +66,7 @@ void NextWindowCommand(uint8_t) {
     switch (screen::activeWindowNumber) {
         case 1:
             // The widened program window covers the trace while symbols are shown.
-            focusWindows[z80text::symbolsShown ? 2 : 1]();
+            focusWindows[screen::symbolsShown ? 2 : 1]();
             break;
         case 2: focusWindows[2](); break;
         case 3: focusWindows[3](); break;
@@ -79,7 +79,7 @@ void NextWindowCommand(uint8_t) {
 // for that address when it takes the focus next.
 void SymbolsCommand(uint8_t startKey) {
     pendingKey = startKey;
-    z80text::symbolsShown = !z80text::symbolsShown && z80text::SymbolCount() > 0;
+    screen::symbolsShown = !screen::symbolsShown && z80text::SymbolCount() > 0;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     screen::RefreshMainScreen();

@@ -1,11 +1,12 @@
 // z80model [program-file]: the debugger in the terminal. Everything but the
 // terminal itself lives in z80_app_core, so tests run the same program headless.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
+#include "machine/executor.h"
+#include "app/options.h"
 #include "platform/key_diagnostic.h"
 #include "platform/terminal.h"
 
@@ -14,37 +15,42 @@ namespace {
 void PrintUsage() {
     std::printf(
         "Usage: z80model [--silicon] [program-file]\n"
-        "       z80model --keys | --help | --version\n"
+        "       z80model --keys | -h | --help | -V | --version\n"
         "\n"
         "A full-screen Z80 simulator and debugger for an 80 x 25 terminal.\n"
         "program-file   a binary, Intel HEX or listing file, read by the first Disk\n"
-        "               command; \".HEX\" is added when the name has no extension.\n"
+        "               command; \".HEX\" is added when the name has no extension\n"
+        "               (after \"--\", a name may start with \"-\").\n"
         "--silicon      start with the processor of the real chip: undocumented\n"
         "               instructions, flag bits 3 and 5, R counted (Alt-K switches).\n"
         "--keys         show the key codes the terminal sends, to check its set-up.\n"
-        "Settings are kept in Config.z80 in the current directory.\n");
+        "-h, --help     this text.   -V, --version   the version.\n"
+        "Settings are kept in Config.z80 in the current directory; see man z80model.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("z80model %s\n", Z80MODEL_VERSION);
-        return 0;
+    const app::StartOptions options =
+        app::ParseStartOptions(std::vector<std::string>(argv + 1, argv + argc));
+    switch (options.action) {
+        case app::StartAction::version: std::printf("z80model %s\n", Z80MODEL_VERSION); return 0;
+        case app::StartAction::help: PrintUsage(); return 0;
+        case app::StartAction::keyDiagnostic: return platform::RunKeyDiagnostic();
+        case app::StartAction::unknownOption:
+            std::fprintf(stderr, "z80model: unknown option '%s'\nTry 'z80model --help'.\n",
+                         options.unknown.c_str());
+            return 2;
+        case app::StartAction::debugger: break;
     }
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        PrintUsage();
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--keys") == 0) return platform::RunKeyDiagnostic();
 
-    const std::vector<std::string> parameters(argv + 1, argv + argc);
+    if (options.silicon) machine::processorMode = machine::Mode::Silicon;
     std::string error;
     if (!platform::StartTerminal(error)) {
         std::fprintf(stderr, "z80model: %s\n", error.c_str());
         return 1;
     }
-    const app::Ending ending = app::Run(parameters);
+    const app::Ending ending = app::Run(options.files);
     platform::StopTerminal();
     // Row 25 said so on the program's own screen, which is gone now.
     if (ending == app::Ending::Terminated) std::printf("Program terminated by user\n");

@@ -14,6 +14,7 @@
 #include "screen/main_screen.h"
 #include "screen/session.h"
 #include "tools/title_screen.h"
+#include "tools/tool_commands.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
 #include "z80text/symbol_table.h"
@@ -48,6 +49,7 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     // command line, when given, wins over the saved one.
     if (screen::commandLineFile) files::config.programFileName.Set(screen::programFileName);
     files::SettleConfigAtStartUp(screen::commandLineFile);
+    if (!files::configRead) tools::ChooseDefaultTools();
     screen::programFileName = std::string(files::config.programFileName.View());
     debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
 }

@@ -86,8 +86,8 @@ void SetConfigDefaults(bool keepProgramFileName) {
     for (int k = 0; k < BreakConditionCount; ++k) {
         config.breakConditions[k] = {.enabled = 0, .kind = BreakKindOf(k), .value = 0x0000};
     }
-    config.toolSettings.programs[1].Set("ne.com");
-    config.toolSettings.programs[2].Set("tasm.exe");
+    // The editor and the assembler are chosen from the machine's own programs
+    // once the record is settled (the tools know which ones there are).
     config.toolSettings.loadExtension.Set(".LST");
 }
 

@@ -139,10 +139,6 @@ void WidenLoadedRange(uint32_t address, uint32_t count) {
     }
 }
 
-void ShowSymbolsWhenAny() {
-    z80text::symbolsShown = z80text::SymbolCount() > 0;
-}
-
 bool WriteLine(std::ostream& out, std::string_view text) {
     out << text << "\r\n";
     return out.good();
@@ -152,7 +148,6 @@ bool WriteLine(std::ostream& out, std::string_view text) {
 
 void PrepareLoad() {
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
     loadErrors = {};
     programRange = {.rangeStart = 0x0FFF, .rangeEnd = 0x0000};
 }
@@ -226,11 +221,7 @@ bool ReadAddressFirstLine(std::string_view line) {
         const int value = HexDigitValue(line[k + 1]) * 16 + HexDigitValue(line[k + 2]);
         machine::WriteByte(static_cast<uint16_t>(address + count), static_cast<uint8_t>(value));
     }
-    // Bytes past FFFF went to 0000 onward; the range stops at the top of memory.
-    if (count > 0) {
-        const unsigned last = address + count - 1 > 0xFFFF ? 0xFFFF : address + count - 1;
-        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(last));
-    }
+    if (count > 0) WidenLoadedRange(address, count);
 
     // The source line: after the bytes (or whatever stood in for them) and the tabs.
     k = line.find('\t', k);
@@ -299,7 +290,6 @@ bool ReadAssemblerListing(std::istream& in) {
         // The line's address counts even without code bytes (a label, a comment).
         WidenLoadedRange(address, codeBytes == 0 ? 1 : static_cast<uint32_t>(codeBytes));
     }
-    ShowSymbolsWhenAny();
     return codeLineFound;
 }
 
@@ -344,7 +334,6 @@ void ReadSymbolLines(std::istream& in) {
     if (!pastMarker) {
         for (const auto& [value, label] : equates) z80text::AddSymbol(value, label);
     }
-    ShowSymbolsWhenAny();
 }
 
 bool WriteIntelHex(std::ostream& out) {
@@ -417,7 +406,6 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path) {
 
 LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
     // A directory, a FIFO or a device holds no program (and the last two could hang
     // the load): only a regular file is read.
     platform::InputFile file(path.string());

@@ -26,8 +26,8 @@ struct LoadErrors {
 };
 inline LoadErrors loadErrors{};
 
-// What the load command does before any reader runs: an empty symbol table with
-// symbols off, no load errors, and the range 0FFF-0000 that the readers then
+// What the load command does before any reader runs: an empty symbol table,
+// no load errors, and the range 0FFF-0000 that the readers then
 // narrow from both sides.
 void PrepareLoad();
 
@@ -66,7 +66,7 @@ bool WriteTextListing(std::ostream& out, ListingLineFunction listingLineText);
 enum class ProgramKind { binaryImage, intelHex, assemblerListing };
 ProgramKind ProgramKindOf(const std::filesystem::path& path);
 
-// The part of a load that needs no screen: symbols cleared and off, the file read by
+// The part of a load that needs no screen: symbols cleared, the file read by
 // the reader of its kind, the range 0000-0FFF after a HEX error, and the symbol file
 // after a good binary or HEX read. The caller shows the message for the outcome.
 enum class LoadOutcome { loaded, cannotOpen, structureError, checksumError };

@@ -62,10 +62,31 @@ volatile sig_atomic_t terminalTaken = 0;
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0;
 
-constexpr int StopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process (SIGKILL aside, which cannot
+// be caught): each gives the terminal back before the process goes. SIGXFSZ is the
+// exception: it is ignored, so that a save past the file-size limit fails with EFBIG
+// and says so instead of killing the program.
+constexpr int EndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,
+    SIGILL,  SIGABRT, SIGTRAP,   SIGSYS,  SIGXCPU, SIGUSR1, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
 struct sigaction previousActions[NSIG];
 struct sigaction previousWinch;
+struct sigaction previousFileSizeAction;
+
+// The ending signals above and the real-time ones, whose default also ends the process.
+template <typename Action>
+void ForEachEndingSignal(Action action) {
+    for (int sig : EndingSignals) action(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) action(sig);
+}
+
+void RestoreSignalActions() {
+    ForEachEndingSignal([](int sig) { sigaction(sig, &previousActions[sig], nullptr); });
+    sigaction(SIGWINCH, &previousWinch, nullptr);
+    sigaction(SIGXFSZ, &previousFileSizeAction, nullptr);
+}
 
 void RestoreFromSignal() {
     if (!terminalTaken) return;
@@ -185,9 +206,9 @@ bool TerminalPlatform::Start(std::string& error) {
 
     // curses puts in its own handlers for some of these (which exit with status 1);
     // what we restore, and pass a signal on to, is what was there before curses.
-    for (int sig : StopSignals) sigaction(sig, nullptr, &previousActions[sig]);
-    for (int sig : CrashSignals) sigaction(sig, nullptr, &previousActions[sig]);
+    ForEachEndingSignal([](int sig) { sigaction(sig, nullptr, &previousActions[sig]); });
     sigaction(SIGWINCH, nullptr, &previousWinch);
+    sigaction(SIGXFSZ, nullptr, &previousFileSizeAction);
 
     term = newterm(nullptr, stdout, stdin);
     if (term == nullptr) {
@@ -195,6 +216,20 @@ bool TerminalPlatform::Start(std::string& error) {
         return false;
     }
     set_term(term);
+    // A terminal that cannot put the cursor at a place (TERM=dumb) would show a blank
+    // screen with the status line only, and no way to tell why.
+    if (const char* move = tigetstr(const_cast<char*>("cup"));
+        move == nullptr || move == reinterpret_cast<char*>(-1)) {
+        endwin();
+        delscreen(term);
+        term = nullptr;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
+        RestoreSignalActions();
+        const char* name = std::getenv("TERM");
+        error = std::string("the terminal cannot move the cursor (TERM=") +
+                (name != nullptr ? name : "") + ")";
+        return false;
+    }
     raw();
     noecho();
     nonl();
@@ -217,8 +252,11 @@ bool TerminalPlatform::Start(std::string& error) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = OnFatalSignal;
-    for (int sig : StopSignals) sigaction(sig, &action, nullptr);
-    for (int sig : CrashSignals) sigaction(sig, &action, nullptr);
+    // A signal ignored when we started (nohup) stays ignored.
+    ForEachEndingSignal([&action](int sig) {
+        if (previousActions[sig].sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+    });
+    signal(SIGXFSZ, SIG_IGN);
     struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = OnResize;
@@ -266,9 +304,7 @@ void TerminalPlatform::Stop() {
     term = nullptr;
     terminalTaken = 0;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
-    for (int sig : StopSignals) sigaction(sig, &previousActions[sig], nullptr);
-    for (int sig : CrashSignals) sigaction(sig, &previousActions[sig], nullptr);
-    sigaction(SIGWINCH, &previousWinch, nullptr);
+    RestoreSignalActions();
 }
 
 void TerminalPlatform::SetUpColours() {
@@ -514,6 +550,14 @@ void TerminalPlatform::WriteToTerminal(std::string_view cp866Text) {
 void TerminalPlatform::ResumeAfterChild() {
     if (!started || !suspended) return;
     suspended = false;
+    // A child may have left the terminal inside a control string (`cat` of a binary
+    // sends a DCS): the terminal would swallow the whole redraw into it. ST ends any
+    // such string and SI brings back the usual character set; curses then sets the
+    // terminal up as at the start, and everything is painted afresh.
+    static constexpr char EndOfString[] = "\x1b\\\x0f";
+    std::fflush(stdout);
+    const ssize_t ignored = write(STDOUT_FILENO, EndOfString, sizeof EndOfString - 1);
+    (void)ignored;
     reset_prog_mode();
     cursorVisible = !cursorVisible;  // make Present set the cursor again
     forceRepaint = true;
@@ -533,22 +577,29 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
 
     const bool handOver = !suspended;
     if (handOver) SuspendForChild();
-    // Ctrl-C typed for the child reaches us too: ignore it while the child runs.
+    // The child runs in a process group of its own, in the terminal's foreground, as
+    // a shell runs a job: Ctrl-C and Ctrl-\ reach it and not us (and are ignored here
+    // in any case meanwhile). Taking the terminal back from the background needs
+    // SIGTTOU ignored.
     struct sigaction ignore {
-    }, oldInt{}, oldQuit{};
+    }, oldInt{}, oldQuit{}, oldTtou{};
     sigemptyset(&ignore.sa_mask);
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
+    sigaction(SIGTTOU, &ignore, &oldTtou);
+    const bool foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
 
     int result = 0;
     const pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
-        for (int sig : StopSignals) signal(sig, SIG_DFL);
-        for (int sig : CrashSignals) signal(sig, SIG_DFL);
-        signal(SIGWINCH, SIG_DFL);
+        if (foreground) {
+            setpgid(0, 0);
+            tcsetpgrp(STDIN_FILENO, getpid());
+        }
+        // The child starts with the signal actions we were given, not ours.
+        RestoreSignalActions();
+        signal(SIGTTOU, SIG_DFL);
         execvp(argv[0], argv.data());
         const int failure = errno;
         const ssize_t ignored = write(report[1], &failure, sizeof failure);
@@ -559,18 +610,33 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     if (pid < 0) {
         result = errno;
     } else {
+        // Both sides set the group, so neither waits on the other.
+        if (foreground) {
+            setpgid(pid, pid);
+            tcsetpgrp(STDIN_FILENO, pid);
+        }
         int failure = 0;
         ssize_t got;
         do got = read(report[0], &failure, sizeof failure);
         while (got < 0 && errno == EINTR);
         if (got == static_cast<ssize_t>(sizeof failure)) result = failure;
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        for (;;) {
+            int status;
+            if (waitpid(pid, &status, WUNTRACED) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (!WIFSTOPPED(status)) break;
+            // Ctrl-Z: there is no shell here to take the terminal while the child is
+            // stopped, so it simply goes on.
+            kill(foreground ? -pid : pid, SIGCONT);
         }
+        if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
     }
     close(report[0]);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
+    sigaction(SIGTTOU, &oldTtou, nullptr);
     if (handOver) ResumeAfterChild();
     return result;
 }

@@ -4,7 +4,9 @@
 // StartTerminal takes the terminal (raw mode, the alternate screen, UTF-8) and
 // installs the terminal platform; StopTerminal gives it back and may be called any
 // number of times. The terminal is also given back on exit(), on SIGTERM, SIGHUP,
-// SIGINT and SIGQUIT, on a crash signal and on an uncaught exception.
+// SIGINT, SIGQUIT and every other signal that would end the process, on a crash
+// signal and on an uncaught exception. A terminal that cannot move the cursor
+// (TERM=dumb) is refused with a message.
 #pragma once
 
 #include <string>

@@ -34,8 +34,8 @@ ui::Window breakpointWindow;
 // listing line with its label column fits.
 void PlaceBreakpointWindow() {
     ui::WindowLayout layout = ScreenLayout[BreakpointRow];
-    layout.x1 = z80text::symbolsShown ? 19 : 24;
-    layout.x2 = z80text::symbolsShown ? 64 : 59;
+    layout.x1 = screen::symbolsShown ? 19 : 24;
+    layout.x2 = screen::symbolsShown ? 64 : 59;
     breakpointWindow.Init(layout);
 }
 

@@ -41,10 +41,10 @@ constexpr int InputFieldWidth = 71;
 constexpr int InputFieldColumn = 3;
 constexpr int InputFieldRow = 2;
 
-// A file name: "." through "z", so no blanks and no shell characters.
-constexpr ui::KeySet FileNameKeys = ui::KeyRange(46, 122);
-// A directory or mask: every printable character but "~" and DEL.
-constexpr ui::KeySet DirectoryKeys = ui::KeyRange(32, 125);
+// A file name or a directory and mask: every printable character, as Linux names
+// allow blanks, "-", "~" and the rest (no shell ever sees them).
+constexpr ui::KeySet FileNameKeys = ui::KeyRange(32, 126);
+constexpr ui::KeySet DirectoryKeys = ui::KeyRange(32, 126);
 
 std::string Cut(std::string text, std::size_t limit) {
     if (text.size() > limit) text.resize(limit);
@@ -186,7 +186,7 @@ void BuildFilePicker() {
 
 void RunDiskMenu() {
     filePicker.Open();
-    const bool symbolsBefore = z80text::symbolsShown;
+    const bool symbolsBefore = screen::symbolsShown;
 
     screen::BottomArea.Clear();
     ReadFileHint.Init("Enter", "Чтение файла"_cp866, 3);
@@ -220,16 +220,17 @@ void RunDiskMenu() {
     } while (pendingKey != key::Esc && !screen::IsGlobalHotKey(pendingKey));
 
     if (filePicker.backgroundSaved) filePicker.Close();
-    if (z80text::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
+    if (screen::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
     if (screen::programLoaded) screen::ResetProcessor(false);
     screen::DrawSymbolMarker();
 }
 
 void LoadProgramFile() {
     const bool silent = screen::commandLineFile;
-    const bool symbolsBefore = z80text::symbolsShown;
+    const bool symbolsBefore = screen::symbolsShown;
+    const std::string nameBefore = programFileName;
     z80text::ClearSymbols();
-    z80text::symbolsShown = false;
+    screen::symbolsShown = false;
 
     std::filesystem::path path;
     if (!silent) {
@@ -246,14 +247,19 @@ void LoadProgramFile() {
     bool opened = false;
     if (!programFileName.empty()) {
         const LoadOutcome outcome = ReadProgramFile(path);
+        // Labels come into view with the program that brought them.
+        screen::symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;
         ReportLoad(outcome, silent);
         if (opened) {
             screen::displayStale = true;
             screen::programLoaded = true;
+        } else if (screen::programLoaded) {
+            // Memory still holds the program loaded before: its name stays.
+            programFileName = nameBefore;
         }
     }
-    if (opened || z80text::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
+    if (opened || screen::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
 
     if (silent) {
         pendingKey = key::Esc;

@@ -74,7 +74,7 @@ void DrawWindowMarker() {
 void DrawSymbolMarker() {
     const int column = ProgramWindow.layout.x2 - 12;
     platform::WriteAbsolute(column, 22, "F3:", ui::AttributeOf(Role::Text));
-    platform::WriteAbsolute(column + 3, 22, z80text::symbolsShown ? "[Sym On ]" : "[Sym Off]",
+    platform::WriteAbsolute(column + 3, 22, screen::symbolsShown ? "[Sym On ]" : "[Sym Off]",
                             ui::AttributeOf(Role::Title));
 }
 

@@ -76,7 +76,7 @@ void DrawClockCount() {
 }
 
 void PlaceProgramWindow() {
-    ScreenLayout[ProgramRow].x1 = z80text::symbolsShown ? 16 : 37;
+    ScreenLayout[ProgramRow].x1 = screen::symbolsShown ? 16 : 37;
     ProgramWindow.Init(ScreenLayout[ProgramRow]);
 }
 

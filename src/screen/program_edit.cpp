@@ -47,10 +47,10 @@ std::string originalText;
 std::string fieldText;
 
 int InstructionStart() {  // index in the edit text
-    return z80text::symbolsShown ? 22 : 12;
+    return screen::symbolsShown ? 22 : 12;
 }
 int InstructionLimit() {
-    return z80text::symbolsShown ? 25 : 15;
+    return screen::symbolsShown ? 25 : 15;
 }
 
 int ByteStart(int field) {  // index in the edit text
@@ -73,7 +73,7 @@ std::string_view TrimmedInstruction() {
 void WriteEditedLine(bool instruction, int byteCount) {
     const uint16_t address = viewAddress;
     if (instruction) {
-        const auto code = z80text::AssembleLine(address, TrimmedInstruction());
+        const auto code = z80text::AssembleLine(address, TrimmedInstruction(), symbolsShown);
         if (!code) return;  // refused: the redrawn listing shows the old instruction
         for (int i = 0; i < code->count; ++i)
             machine::WriteByte(static_cast<uint16_t>(address + i),

@@ -182,7 +182,7 @@ bool ReachesEndOfMemory(uint16_t address) {
 }
 
 int ListingWidth() {
-    return z80text::symbolsShown ? SymbolsWidth : PlainWidth;
+    return screen::symbolsShown ? SymbolsWidth : PlainWidth;
 }
 
 Role ListingLineRole(uint16_t address) {
@@ -212,7 +212,7 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
         PutByte(text, machine::ReadByte(static_cast<uint16_t>(a + i)));
     }
     PadTo(text, BytesEnd);
-    if (z80text::symbolsShown) {
+    if (screen::symbolsShown) {
         if (auto name = z80text::FindSymbolName(a)) {
             text.Append(*name);
             text.PushBack(':');
@@ -220,7 +220,7 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
         PadTo(text, LabelEnd);
     }
     z80text::FieldBuffer field;
-    text.Append(z80text::DisassemblyField(a, field));
+    text.Append(z80text::DisassemblyField(a, screen::symbolsShown, field));
     address = static_cast<uint16_t>(a + n);
 }
 
@@ -237,7 +237,7 @@ void BuildListingLines(uint16_t start) {
 }
 
 void DrawListingHeader() {
-    const std::string_view header = z80text::symbolsShown ? SymbolsHeader : PlainHeader;
+    const std::string_view header = screen::symbolsShown ? SymbolsHeader : PlainHeader;
     platform::WriteAbsolute(ScreenColumnOf(TextColumn), ProgramWindow.layout.y1 + 1, header,
                             ui::AttributeOf(Role::Header));
 }

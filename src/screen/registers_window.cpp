@@ -93,7 +93,7 @@ void FollowTypedPc() {
     }
     DrawTraceWindow();
     // The trace window's frame shares our right edge and took its marker with it.
-    if (!z80text::symbolsShown) {
+    if (!screen::symbolsShown) {
         activeWindowNumber = 2;
         DrawWindowMarker();
     }

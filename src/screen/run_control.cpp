@@ -49,7 +49,7 @@ ui::KeyHint intHint;
 ui::KeyHint nmiHint;
 
 bool TraceShown() {
-    return !z80text::symbolsShown;
+    return !screen::symbolsShown;
 }
 
 // Colours one trace line (window row) across its 20 cells.
@@ -236,7 +236,7 @@ void RunToCursor(uint16_t address) {
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
     return std::string("Ввод из поpта: PC="_cp866) + ui::WordToHex(pc) + ", " +
-           z80text::DisassemblyField(pc) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
+           z80text::DisassemblyField(pc, symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
 }
 
 uint8_t PromptPortInput(uint16_t port) {

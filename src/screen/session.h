@@ -34,6 +34,9 @@ struct Session {
     uint16_t viewAddress = 0;
     // The ports window is open: the key bar shows the cursor-key lines for it.
     bool portsWindowOpen = false;
+    // Labels in place of addresses in every code view, and the program window
+    // widened over the trace; whoever switches it on sets it to SymbolCount() > 0.
+    bool symbolsShown = false;
 };
 
 // The main loop's shared state. Every command and window reads and writes it
@@ -51,6 +54,7 @@ inline bool& commandLineFile = session.commandLineFile;
 inline bool& programLoaded = session.programLoaded;
 inline uint16_t& viewAddress = session.viewAddress;
 inline bool& portsWindowOpen = session.portsWindowOpen;
+inline bool& symbolsShown = session.symbolsShown;
 
 constexpr std::size_t FileNameLimit = 79;
 

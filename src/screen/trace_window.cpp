@@ -71,7 +71,7 @@ uint16_t TraceDistance() {
 }
 
 void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
-    if (z80text::symbolsShown) return;
+    if (screen::symbolsShown) return;
     ui::ShortString<TraceLineWidth> text;
     for (int shift = 12; shift >= 0; shift -= 4)
         text.PushBack(ui::NibbleToHexDigit(static_cast<uint8_t>(address >> shift)));
@@ -80,7 +80,7 @@ void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
         text.Append(" ??");
     } else {
         z80text::FieldBuffer field;
-        text.Append(z80text::DisassemblyField(address, field));
+        text.Append(z80text::DisassemblyField(address, symbolsShown, field));
     }
     text.Append(TraceLineWidth - text.size(), ' ');
     const ui::WindowLayout& w = TraceWindow.layout;
@@ -88,7 +88,7 @@ void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
 }
 
 void DrawTraceLines(uint16_t first) {
-    if (z80text::symbolsShown) return;
+    if (screen::symbolsShown) return;
     for (int i = 0; i < TraceLineCount; ++i) {
         const uint16_t index = RingIndex(first + i);
         DrawRingEntry(FirstTraceRow + i, index);
@@ -97,7 +97,7 @@ void DrawTraceLines(uint16_t first) {
 }
 
 void DrawTraceWindow() {
-    if (z80text::symbolsShown) return;
+    if (screen::symbolsShown) return;
     TraceWindow.Draw();
     const ui::WindowLayout& w = TraceWindow.layout;
     platform::WriteAbsolute(w.x1 + TextColumn - 1, w.y1 + 1, TraceHeader,
@@ -108,7 +108,7 @@ void DrawTraceWindow() {
 void RunTraceWindow() {
     // The widened program window covers this one while symbols are shown; the
     // focus walk skips it then, so this is only a guard.
-    if (z80text::symbolsShown) {
+    if (screen::symbolsShown) {
         pendingKey = 0;
         return;
     }

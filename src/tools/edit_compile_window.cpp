@@ -132,24 +132,17 @@ void PaintCursor(const WindowState& state) {
 }
 
 uint8_t EditSetting(const WindowState& state) {
-    const std::string_view value = GetToolSetting(state.row);
-    std::string text(Clip(value, ValueWidth));
+    std::string text(GetToolSetting(state.row));
+    const int limit = state.row == LoadExtensionSetting ? LoadExtensionLimit : ToolSettingLimit;
     ui::SetColours(ui::Role::Field);
     platform::ShowCursor(true);
-    const uint8_t key = ui::EditLine(text, ValueWidth, ValueColumn, FirstCommandLine + state.row,
-                                     PrintableKeys, SettingEndKeys);
+    // The field is 32 columns wide; the setting holds up to 79 characters, which
+    // the field scrolls through.
+    const uint8_t key = ui::EditLineScrolled(text, limit, ValueWidth, ValueColumn,
+                                             FirstCommandLine + state.row, PrintableKeys,
+                                             SettingEndKeys);
     platform::ShowCursor(false);
-    // NOTE: a value longer than the field that comes back as it was shown keeps
-    // the characters that did not fit; merely passing through the field must not
-    // cut a long path short.
-    if (text != Clip(value, ValueWidth)) {
-        SetToolSetting(state.row, text);
-        // The load setting keeps fewer characters than the field takes: the row
-        // must show what was kept, not what was typed.
-        std::string shown(Clip(GetToolSetting(state.row), ValueWidth));
-        shown.resize(ValueWidth, ' ');
-        ui::WriteAt(ValueColumn, FirstCommandLine + state.row, shown);
-    }
+    SetToolSetting(state.row, text);
     return key;
 }
 
@@ -177,12 +170,16 @@ int CarryOutCommand(WindowState& state) {
         case ListRow: return RunEditor(ListingFileName());
         case AssembleRow:
             if (GetToolSetting(SourceSetting).empty()) return 0;
+            // NOTE: with no assembler (or below, no linker) there is nothing to run:
+            // the shell would take the file name for the command.
+            if (GetToolSetting(AssemblerSetting).empty()) return 0;
             return RunInterpreter(AssembleCommandText());
         case LinkRow:
             if (GetAssemblerKind() == TasmAssembler) {
                 if (!inChain) screen::ShowError("TASM не имеет pедактоpа связей"_cp866);
                 return 0;
             }
+            if (GetToolSetting(LinkerSetting).empty()) return 0;
             return RunInterpreter(LinkCommandText());
         case LoadRow: Load(state); return 0;
         case CompileRow: state.compileChain = true; return 0;
@@ -221,7 +218,7 @@ void RunEditCompileWindow(uint8_t startKey) {
     ui::Window& window = screen::EditCompileWindow;
     screen::pendingKey = 0;
     if (!window.Open()) return;
-    const bool symbolsBefore = z80text::symbolsShown;
+    const bool symbolsBefore = screen::symbolsShown;
     DrawContents();
 
     WindowState state;
@@ -257,7 +254,7 @@ void RunEditCompileWindow(uint8_t startKey) {
     window.Close();
     // A load switches the symbols off, even one that could not read its file: the
     // wide listing with its labels must not stay on the screen.
-    if (z80text::symbolsShown != symbolsBefore) {
+    if (screen::symbolsShown != symbolsBefore) {
         screen::ProgramWindow.Draw();
         screen::displayStale = true;
     }

@@ -22,7 +22,7 @@ std::string ShellProgram() {
 }
 
 void RunShell() {
-    constexpr std::string_view hint = "Для возвpата в Z80 набеpите команду EXIT"_cp866;
+    constexpr std::string_view hint = "Для возвpата в Z80 набеpите команду exit"_cp866;
     screen::RestorePlainScreen();
     platform::WriteText(hint);
     platform::SetCursor(1, platform::CursorRow() + 1);

@@ -1,5 +1,7 @@
 #include "tools/title_screen.h"
 
+#include <string>
+
 #include "platform/cp866.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -14,8 +16,10 @@ void ShowTitleScreen() {
     platform::WriteCentred(13, "Симулятоp и отладчик пpогpамм"_cp866);
     platform::WriteCentred(15, "z80model для Linux"_cp866);
     ui::WriteAt(50, 16, "теpминал 80 x 25"_cp866);
+    // The version the program itself reports (--version), drawn before the pause:
+    // the main screen replaces the title as soon as the pause is over.
+    platform::WriteCentred(18, std::string("Веpсия "_cp866) + Z80MODEL_VERSION);
     platform::Delay(300);
-    platform::WriteCentred(18, "Веpсия 3.5"_cp866);
 }
 
 }  // namespace tools

@@ -8,6 +8,7 @@
 
 #include "files/config_record.h"
 #include "platform/cp866.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
 #include "tools/run_program.h"
 
@@ -182,11 +183,35 @@ std::string NameOnDisk(const std::string& utf8Name) {
 }
 
 int RunEditor(std::string_view file) {
-    std::string editor = platform::Cp866ToUtf8(GetToolSetting(EditorSetting));
-    // A name without "/" would be looked for along PATH by the exec; the editor
-    // setting is a path, so a bare name is one in the current directory.
-    if (!editor.empty() && editor.find('/') == std::string::npos) editor = "./" + editor;
-    return RunProgram(editor, {NameOnDisk(platform::Cp866ToUtf8(file))});
+    const std::string editor = platform::Cp866ToUtf8(GetToolSetting(EditorSetting));
+    const std::vector<std::string_view> words = Words(editor, " \t");
+    std::vector<std::string> arguments;
+    for (std::size_t k = 1; k < words.size(); ++k) arguments.emplace_back(words[k]);
+    arguments.push_back(NameOnDisk(platform::Cp866ToUtf8(file)));
+    // The exec looks a bare name up along PATH; an empty setting fails as a
+    // program that does not exist.
+    return RunProgram(words.empty() ? std::string() : std::string(words.front()), arguments);
+}
+
+void ChooseDefaultTools() {
+    std::string editor = platform::EnvironmentValue("VISUAL");
+    if (editor.empty()) editor = platform::EnvironmentValue("EDITOR");
+    for (std::string_view candidate : DefaultEditors) {
+        if (!editor.empty()) break;
+        if (!platform::FindProgram(candidate).empty()) editor = candidate;
+    }
+    SetToolSetting(EditorSetting, platform::Utf8ToCp866(editor));
+    if (!platform::FindProgram("pasmo").empty()) {
+        SetToolSetting(AssemblerSetting, PasmoCommand);
+        SetToolSetting(LoadExtensionSetting, ".HEX");
+    } else if (!platform::FindProgram("z80asm").empty()) {
+        SetToolSetting(AssemblerSetting, Z80asmCommand);
+        SetToolSetting(LoadExtensionSetting, ".LST");
+    } else {
+        SetToolSetting(AssemblerSetting, "");
+        SetToolSetting(LoadExtensionSetting, ".LST");
+    }
+    SetToolSetting(LinkerSetting, "");
 }
 
 int RunInterpreter(const std::string& commandText) {

@@ -53,6 +53,18 @@ std::string DefaultExtension(std::string_view name, std::string_view extension);
 // or shell characters in a file name can never change the command.
 std::string QuoteForShell(std::string_view word);
 
+// The tools of a start without a configuration file, chosen from what this machine
+// has: the editor from VISUAL, else EDITOR, else the first of DefaultEditors found
+// on PATH; the assembler pasmo when it is on PATH (Intel HEX and its symbol file
+// beside the source, so Load reads ".HEX"), else z80asm (its listing, ".LST"), else
+// none. The linker stays empty: both assemblers write the program themselves.
+inline constexpr std::string_view DefaultEditors[] = {"nano", "vim", "vi"};
+inline constexpr std::string_view PasmoCommand =
+    R"(sh -c 'pasmo --hex "$0" "${0%.*}.hex" "${0%.*}.sym"')";
+inline constexpr std::string_view Z80asmCommand =
+    R"(sh -c 'z80asm -o "${0%.*}.bin" -l"${0%.*}.lst" "$0"')";
+void ChooseDefaultTools();
+
 // COMSPEC when set and not empty, else /bin/sh. It is called with "-c" and the
 // command text.
 std::string CommandInterpreter();
@@ -78,9 +90,9 @@ std::string ListingFileName();
 // prog.LST), that one. The tools of the old system made no difference of case.
 std::string NameOnDisk(const std::string& utf8Name);
 
-// The editor on file (both cp866; the file as NameOnDisk finds it). The editor is
-// started by its path, never looked for along PATH: a bare name means the file of
-// that name in the current directory.
+// The editor on file (both cp866; the file as NameOnDisk finds it). The setting is
+// a program and its options separated by blanks ("nano -w"); a bare program name is
+// looked for along PATH, as the shell would. The file comes last.
 // Returns 0, or the errno of a failed start.
 int RunEditor(std::string_view file);
 // The command interpreter on a command text (UTF-8). Returns 0 or the errno.

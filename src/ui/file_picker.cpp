@@ -95,7 +95,7 @@ ShortString<80> FilePicker::FormatEntry(const platform::DirEntry& entry, bool is
 
 void FilePicker::Init(const PickerLayout& newLayout) {
     entries.clear();
-    entries.reserve(MaxPickerEntries);
+    entries.reserve(ReservedPickerEntries);
     entryCount = cursor = firstShown = shownCount = 0;
     Window::Init({newLayout.x1,
                   newLayout.y1,
@@ -166,13 +166,12 @@ void FilePicker::Refresh() {
     std::vector<platform::DirEntry> listing;
     if (ListDirectory(std::string(DirectoryPart(path)), listing)) {
         // The listing comes sorted by name with ".." first: Linux's own order means
-        // nothing to the user.
+        // nothing to the user. Every entry is listed, however many there are: a cut
+        // list would hide the last names without a word.
         for (const platform::DirEntry& entry : listing) {
-            if (static_cast<int>(entries.size()) >= MaxPickerEntries) break;
             if (entry.isDirectory) AddEntry(entry, false, entry.name == "..");
         }
         for (const platform::DirEntry& entry : listing) {
-            if (static_cast<int>(entries.size()) >= MaxPickerEntries) break;
             if (!entry.isDirectory && platform::MatchesMask(entry.name, mask))
                 AddEntry(entry, true, false);
         }

@@ -54,7 +54,8 @@ constexpr PickerLayout PickerAt(uint8_t x1, uint8_t x2, bool columnsView) {
 inline constexpr PickerLayout ColumnsPickerLayout = PickerAt(3, 77, true);
 inline constexpr PickerLayout DetailPickerLayout = PickerAt(20, 60, false);
 
-inline constexpr int MaxPickerEntries = 512;
+// Room reserved for the entries at the start; a longer listing grows past it.
+inline constexpr int ReservedPickerEntries = 512;
 
 // One listed entry: the label drawn on the screen and what it stands for.
 struct PickerEntry {

@@ -1,5 +1,6 @@
 #include "ui/line_editor.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/screen.h"
@@ -135,7 +136,77 @@ KeyCode EditLineWith(Typing typing, std::string& text, int maxLength, int column
     return lastKey;
 }
 
+// The part of the text from `first` that fits the field, blanks after it.
+void ShowPart(const std::string& text, int first, int width, int column, int row) {
+    const std::string_view part = std::string_view(text).substr(
+        static_cast<std::size_t>(std::min<int>(first, static_cast<int>(text.size()))));
+    const int shown = std::min<int>(width, static_cast<int>(part.size()));
+    WriteAt(column, row, part.substr(0, static_cast<std::size_t>(shown)));
+    WriteAt(column + shown, row, Blanks(width - shown));
+}
+
 }  // namespace
+
+KeyCode EditLineScrolled(std::string& text, int maxLength, int width, int column, int row,
+                         const KeySet& allowedKeys, const KeySet& endKeys) {
+    maxLength = std::clamp(maxLength, 0, MaxTextLength);
+    width = std::max(width, 1);
+    text.reserve(MaxTextLength);
+    if (static_cast<int>(text.size()) > maxLength) text.resize(maxLength);
+
+    int pos = 0;
+    int first = 0;  // the text's index at the field's first column
+    bool firstKey = true;
+    KeyCode lastKey = 0;
+    for (;;) {
+        // One column is kept for the cursor after the last character.
+        if (pos < first) first = pos;
+        if (pos > first + width - 1) first = pos - width + 1;
+        ShowPart(text, first, width, column, row);
+        platform::SetCursor(column + pos - first, row);
+        const KeyCode k = ReadKeyCode();
+        lastKey = UpperCaseKey(k);
+        if (endKeys.Contains(lastKey)) break;
+
+        const int length = static_cast<int>(text.size());
+        if (k >= 32 && k <= 126) {
+            // Typing straight away replaces the old text; later keys edit it.
+            if (firstKey) {
+                text.clear();
+                pos = first = 0;
+            }
+            if (static_cast<int>(text.size()) < maxLength && allowedKeys.Contains(k)) {
+                text.insert(text.begin() + pos, static_cast<char>(k));
+                ++pos;
+            } else {
+                Beep();
+            }
+        } else {
+            switch (k) {
+                case keys::Left:
+                    if (pos > 0) --pos;
+                    break;
+                case keys::Right:
+                    if (pos < length) ++pos;
+                    break;
+                case keys::Home: pos = 0; break;
+                case keys::End: pos = length; break;
+                case keys::Del:
+                    if (pos < length) text.erase(static_cast<std::size_t>(pos), 1);
+                    break;
+                case keys::Backspace:
+                    if (pos > 0) text.erase(static_cast<std::size_t>(--pos), 1);
+                    break;
+                case keys::CtrlY: text.resize(static_cast<std::size_t>(pos)); break;
+                default: break;
+            }
+        }
+        firstKey = false;
+    }
+    ShowPart(text, 0, width, column, row);
+    platform::SetCursor(column + std::min<int>(static_cast<int>(text.size()), width), row);
+    return lastKey;
+}
 
 KeyCode EditLine(std::string& text, int maxLength, int column, int row, const KeySet& allowedKeys,
                  const KeySet& endKeys) {

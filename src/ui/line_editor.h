@@ -14,6 +14,11 @@ namespace ui {
 // (letters in upper case); the text keeps its edits whichever key ended the editor.
 uint8_t EditLine(std::string& text, int maxLength, int column, int row, const KeySet& allowedKeys,
                  const KeySet& endKeys);
+// As EditLine, for a text of up to maxLength characters in a field of `width`
+// columns: the field shows the part of the text round the cursor, and the text's
+// start again when the editor ends.
+uint8_t EditLineScrolled(std::string& text, int maxLength, int width, int column, int row,
+                         const KeySet& allowedKeys, const KeySet& endKeys);
 // As EditLine, but a typed character replaces the one under the cursor.
 uint8_t EditLineOverwrite(std::string& text, int maxLength, int column, int row,
                           const KeySet& allowedKeys, const KeySet& endKeys);

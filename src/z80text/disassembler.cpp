@@ -18,7 +18,7 @@ namespace {
 class LineText {
   public:
     // Table strings that name IX stand for the index register of the prefix.
-    explicit LineText(bool iy) : iy_(iy) {}
+    LineText(bool iy, bool labels) : iy_(iy), labels_(labels) {}
 
     void Put(std::string_view s) {
         for (char c : s) PutChar(c);
@@ -40,8 +40,9 @@ class LineText {
         PutByte(static_cast<uint8_t>(w >> 8));
         PutByte(static_cast<uint8_t>(w));
     }
-    // An address or jump target: its label while symbols are shown, else hex.
+    // An address or jump target: its label while labels are shown, else hex.
     void PutAddress(uint16_t a) {
+        if (!labels_) return PutWord(a);
         if (auto name = FindSymbolName(a)) {
             Put(*name);
         } else {
@@ -75,6 +76,7 @@ class LineText {
     std::array<char, 40> text_{};
     size_t length_ = 0;
     bool iy_;
+    bool labels_;  // addresses as label names where the table has one
 };
 
 uint16_t Word(uint8_t lo, uint8_t hi) {
@@ -500,16 +502,16 @@ bool StartsWithFd(uint16_t address) {
 
 }  // namespace
 
-std::string DisassembleInstruction(uint16_t address) {
-    LineText text(StartsWithFd(address));
+std::string DisassembleInstruction(uint16_t address, bool labelsShown) {
+    LineText text(StartsWithFd(address), labelsShown);
     if (!Disassemble(address, text)) return {};
     return std::string(text.Text());
 }
 
-std::string_view DisassemblyField(uint16_t address, FieldBuffer& buffer) {
-    LineText text(StartsWithFd(address));
+std::string_view DisassemblyField(uint16_t address, bool labelsShown, FieldBuffer& buffer) {
+    LineText text(StartsWithFd(address), labelsShown);
     const std::string_view shown = Disassemble(address, text) ? text.Text() : "-?-";
-    const size_t width = symbolsShown ? FieldWidthWithSymbols : FieldWidthPlain;
+    const size_t width = labelsShown ? FieldWidthWithSymbols : FieldWidthPlain;
     const size_t length = shown.size() < width ? width : shown.size();
     static_assert(MaxInstructionText <= FieldWidthWithSymbols &&
                   FieldWidthWithSymbols <= std::tuple_size_v<FieldBuffer>);
@@ -519,9 +521,9 @@ std::string_view DisassemblyField(uint16_t address, FieldBuffer& buffer) {
     return {buffer.data(), length};
 }
 
-std::string DisassemblyField(uint16_t address) {
+std::string DisassemblyField(uint16_t address, bool labelsShown) {
     FieldBuffer buffer;
-    return std::string(DisassemblyField(address, buffer));
+    return std::string(DisassemblyField(address, labelsShown, buffer));
 }
 
 }  // namespace z80text

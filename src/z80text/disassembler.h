@@ -15,16 +15,16 @@ constexpr int FieldWidthWithSymbols = 26;
 
 // The instruction at address (its bytes read through address+3, wrapping), at
 // most 20 characters; empty when the bytes form no documented instruction.
-// Addresses and jump targets are written as symbol names while symbols are shown.
-std::string DisassembleInstruction(uint16_t address);
+// With labelsShown, addresses and jump targets are written as their labels.
+std::string DisassembleInstruction(uint16_t address, bool labelsShown);
 
 // The text as shown: "-?-" for no instruction, padded with blanks to 26
-// characters while symbols are shown and to 15 otherwise. Never cut.
-std::string DisassemblyField(uint16_t address);
+// characters with labels shown and to 15 otherwise. Never cut.
+std::string DisassemblyField(uint16_t address, bool labelsShown);
 
 // The same field in the caller's buffer, for the views redrawn after every
 // displayed step: nothing is allocated. The result points into buffer.
 using FieldBuffer = std::array<char, 32>;
-std::string_view DisassemblyField(uint16_t address, FieldBuffer& buffer);
+std::string_view DisassemblyField(uint16_t address, bool labelsShown, FieldBuffer& buffer);
 
 }  // namespace z80text

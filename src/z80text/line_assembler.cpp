@@ -12,7 +12,10 @@ namespace {
 
 constexpr size_t MaxWordLength = 15;
 
-// Whether the line is read for the silicon processor, set for one AssembleLine.
+// Whether the line being assembled may name addresses by label: AssembleLine's
+// parameter, kept here for the operand readers below it while it runs.
+bool labelsInUse = false;
+// Whether the line is read for the silicon processor, set the same way.
 bool silicon = false;
 
 // The first four words of a line, upper-cased and cut to fifteen characters;
@@ -113,9 +116,9 @@ std::optional<uint16_t> Hex(std::string_view w) {
     return ParseHexWord(w);
 }
 
-// A number or, while symbols are shown, a label.
+// A number or, with labels shown, a label.
 std::optional<uint16_t> Address(std::string_view w) {
-    return ParseNumberOrSymbol(w);
+    return ParseNumberOrSymbol(w, labelsInUse);
 }
 
 std::optional<uint16_t> IndirectAddress(std::string_view w) {
@@ -435,7 +438,8 @@ Result AssembleWords(uint16_t address, const Words& words);
 
 }  // namespace
 
-std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line) {
+std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown) {
+    labelsInUse = labelsShown;
     const Words words = SplitLine(line);
     if (words.count == 0) return std::nullopt;
     silicon = machine::processorMode == machine::Mode::Silicon;

@@ -16,7 +16,7 @@ struct MachineCode {
 
 // address is where the first byte will go; only JR and DJNZ depend on it.
 // Nothing when the line is not a documented Z80 instruction in this syntax;
-// the assembler never says why.
-std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line);
+// the assembler never says why. With labelsShown, an address may also be a label.
+std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown);
 
 }  // namespace z80text

@@ -51,7 +51,6 @@ const Symbol& SymbolAt(int index) {
 }
 
 std::optional<std::string_view> FindSymbolName(uint16_t value) {
-    if (!symbolsShown) return std::nullopt;
     for (int i = 0; i < symbolTable.count; ++i) {
         if (symbolTable.entries[i].value == value) return symbolTable.entries[i].name;
     }
@@ -59,7 +58,6 @@ std::optional<std::string_view> FindSymbolName(uint16_t value) {
 }
 
 std::optional<uint16_t> FindSymbolValue(std::string_view name) {
-    if (!symbolsShown) return std::nullopt;
     for (int i = 0; i < symbolTable.count; ++i) {
         if (SameNameIgnoringCase(symbolTable.entries[i].name, name)) {
             return symbolTable.entries[i].value;
@@ -79,8 +77,9 @@ std::optional<uint16_t> ParseHexWord(std::string_view text) {
     return static_cast<uint16_t>(value);
 }
 
-std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text) {
+std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, bool labelsShown) {
     if (auto number = ParseHexWord(text)) return number;
+    if (!labelsShown) return std::nullopt;
     return FindSymbolValue(text);
 }
 

@@ -27,10 +27,6 @@ struct SymbolTable {
 
 inline SymbolTable symbolTable{};
 
-// Names replace addresses in the text tools only while this is on; whoever
-// switches it on sets it to SymbolCount() > 0.
-inline bool symbolsShown = false;
-
 void ClearSymbols();
 // A name longer than nine characters is cut; an empty name or a full table
 // makes the call do nothing.
@@ -38,14 +34,14 @@ void AddSymbol(uint16_t value, std::string_view name);
 uint16_t SymbolCount();
 const Symbol& SymbolAt(int index);  // 0 <= index < SymbolCount()
 
-// Both lookups find nothing while symbolsShown is off. The name returned points
-// into the table and stays valid until the table changes.
+// The name returned points into the table and stays valid until the table changes.
 std::optional<std::string_view> FindSymbolName(uint16_t value);
 std::optional<uint16_t> FindSymbolValue(std::string_view name);  // ignores letter case
 
 // One to four hexadecimal digits, either case, nothing else.
 std::optional<uint16_t> ParseHexWord(std::string_view text);
-// A number when the text is one, so "ADD", "BEEF" or "C" never reach the table.
-std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text);
+// A number when the text is one, so "ADD", "BEEF" or "C" never reach the table;
+// otherwise a label, when labels are in use.
+std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, bool labelsShown);
 
 }  // namespace z80text

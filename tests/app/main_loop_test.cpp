@@ -257,7 +257,7 @@ TEST_F(MainLoopTest, F10ClearsTheClockCount) {
 
 TEST_F(MainLoopTest, F3WithoutSymbolsStaysOff) {
     StartAndRun("F3");
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_FALSE(screen::symbolsShown);
     EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym Off]");
     EXPECT_EQ(platform::RowText(1, 37, 37), "┬");
 }
@@ -265,13 +265,13 @@ TEST_F(MainLoopTest, F3WithoutSymbolsStaysOff) {
 TEST_F(MainLoopTest, F3WithSymbolsWidensTheProgramWindow) {
     z80text::AddSymbol(0x1234, "START");
     StartAndRun("F3");
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_TRUE(screen::symbolsShown);
     EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym On ]");
     // The program window now starts at column 16 and covers the trace.
     EXPECT_EQ(platform::RowText(1).find("Тpасса"), std::string::npos);
     EXPECT_EQ(platform::RowText(22, 18, 20), "[3]");
     RunOn("F3");
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_FALSE(screen::symbolsShown);
     EXPECT_EQ(platform::RowText(22, 18, 20), "[2]");
     EXPECT_NE(platform::RowText(1).find("Тpасса пpогpаммы"), std::string::npos);
 }

@@ -33,6 +33,8 @@ SCRIPT
 chmod +x "$d/ed" "$d/asm" "$d/ld"
 echo "        ld a,42h" > "$d/prog.asm"
 
+# Without Config.z80 the editor setting comes from EDITOR.
+export EDITOR="my-editor -w"
 start "$d"
 wait_for " Модель Z80 "
 
@@ -41,11 +43,11 @@ keys M-e
 wait_for "Pедактиpование и компиляция текста (Alt-E)"
 keys Enter
 wait_for "Команда"
-wait_for "Pедактоp: ne.com"
+wait_for "Pедактоp: my-editor -w"
 keys Tab
 keys -l prog.asm
 keys Down
-keys -l ed
+keys -l ./ed
 keys Down
 keys -l ./asm
 keys Down

@@ -57,6 +57,13 @@ check_terminal_restored() {
 # 0. --help and --version print to stdout and leave with 0, without a terminal.
 "$bin" --help </dev/null | grep -q "Usage: z80model \[--silicon\] \[program-file\]" || fail "--help"
 "$bin" --version </dev/null | grep -qE "^z80model [0-9]" || fail "--version"
+"$bin" -h </dev/null | grep -q "Usage: z80model \[--silicon\] \[program-file\]" || fail "-h"
+"$bin" -V </dev/null | grep -qE "^z80model [0-9]" || fail "-V"
+# An unknown option is refused before the terminal is taken, never opened as a file.
+rc=0
+"$bin" --bogus </dev/null >"$work/bogus.out" 2>&1 || rc=$?
+[ "$rc" = 2 ] || fail "--bogus ended with $rc"
+grep -q "unknown option '--bogus'" "$work/bogus.out" || fail "--bogus: $(cat "$work/bogus.out")"
 
 # 1. Normal exit through the exit dialog; the screen the shell gets back is clear.
 d="$work/normal"

@@ -128,7 +128,7 @@ TEST_F(ConfigRecordTest, ShortFileCountsAsMissing) {
     EXPECT_FALSE(ReadConfigFile(File()));
     EXPECT_FALSE(configRead);
     SettleConfigAtStartUp(false);
-    EXPECT_EQ(config.toolSettings.programs[1].View(), "ne.com");
+    EXPECT_EQ(config.toolSettings.loadExtension.View(), ".LST");
     EXPECT_EQ(config.pickerWide, 1);
     EXPECT_EQ(config.programFileName.View(), "");
 }
@@ -169,8 +169,10 @@ TEST_F(ConfigRecordTest, DefaultsWithoutFileAndWrittenRecordIsWhole) {
         EXPECT_EQ(config.breakConditions[k].value, 0x0000) << k;
     }
     EXPECT_EQ(config.toolSettings.programs[0].View(), "");
-    EXPECT_EQ(config.toolSettings.programs[1].View(), "ne.com");
-    EXPECT_EQ(config.toolSettings.programs[2].View(), "tasm.exe");
+    // The editor and the assembler are left to the tools, which know what this
+    // machine has (tools::ChooseDefaultTools).
+    EXPECT_EQ(config.toolSettings.programs[1].View(), "");
+    EXPECT_EQ(config.toolSettings.programs[2].View(), "");
     EXPECT_EQ(config.toolSettings.programs[3].View(), "");
     EXPECT_EQ(config.toolSettings.programs[4].View(), "");
     EXPECT_EQ(config.toolSettings.loadExtension.View(), ".LST");

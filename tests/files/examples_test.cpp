@@ -51,7 +51,7 @@ TEST_F(ExamplesTest, HelloHexLoadsWithItsSymbols) {
     ASSERT_EQ(ReadProgramFile(Examples / "hello.hex"), LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);
     EXPECT_EQ(programRange.rangeEnd, 0x0020);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(SymbolValue("START"), 0x0000);
     const uint16_t message = SymbolValue("MESSAGE");
     const std::string text = "Hello, Z80!";
@@ -67,7 +67,7 @@ TEST_F(ExamplesTest, CountListingLoadsBytesAndLabels) {
     ASSERT_EQ(ReadProgramFile(Examples / "count.lst"), LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);
     EXPECT_EQ(programRange.rangeEnd, 0x0011);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(SymbolValue("again"), 0x0006);
     EXPECT_EQ(SymbolValue("addb"), 0x000F);
     EXPECT_EQ(SymbolValue("total"), 0x0011);
@@ -99,7 +99,7 @@ TEST_F(ExamplesTest, SumBinaryLoadsAtZero) {
     ASSERT_EQ(ReadProgramFile(Examples / "sum.bin"), LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);
     EXPECT_EQ(programRange.rangeEnd, 0x0023);
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
     EXPECT_EQ(machine::ReadByte(0x0000), 0x31);  // ld sp,0FF00h
     const std::string assembled = AssembledBytes("sum.asm");
     if (assembled.empty()) GTEST_SKIP() << "pasmo not installed";

@@ -129,7 +129,7 @@ TEST_F(ProgramFilesTest, HexLineWithoutColonIsAStructureErrorButStillStored) {
     EXPECT_EQ(ReadByte(0x0030), 0x02);
     EXPECT_EQ(ReadByte(0x0040), 0x55);
     EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
 }
 
 TEST_F(ProgramFilesTest, HexStopsAtTheEndRecord) {
@@ -267,7 +267,7 @@ TEST_F(ProgramFilesTest, ListingLinesGiveBytesLabelsAndRange) {
     EXPECT_EQ(ReadByte(0x0010), 0xC9);
     EXPECT_EQ(ReadByte(0x0012), 0x00);
     ExpectRange(0x0000, 0x0012);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 1);
     EXPECT_EQ(SymbolValue("start"), 0x0000);
 }
@@ -304,7 +304,7 @@ TEST_F(ProgramFilesTest, ListingLinesThatDoNotFitAreSkipped) {
 
 TEST_F(ProgramFilesTest, ListingWithoutLabelsLeavesSymbolsOff) {
     ReadListing("1 0000 00\n");
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
     WriteFileBytes(dir / "p.lst", "1 0000 C9 done:\n");
     WriteFileBytes(dir / "p.sym", "$$\nOTHER 1234\n");
     EXPECT_EQ(ReadProgramFile(dir / "p.lst"), LoadOutcome::loaded);
@@ -347,7 +347,7 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
     // The range is where bytes were stored: not the 0000 of the heading lines, nor
     // the end address z80asm writes last.
     ExpectRange(0x0100, 0x011F);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 6);
     EXPECT_EQ(SymbolValue("lab"), 0x0100);
     EXPECT_EQ(SymbolValue("start"), 0x0106);
@@ -392,7 +392,7 @@ TEST_F(ProgramFilesTest, SymbolFileNamesCountOnlyAfterTheMarker) {
                    "BAD 12345H\r\n"
                    "ABCDEFGHIJKLMNO 12345\r\n");  // cut to 20: the value reads 1234
     EXPECT_EQ(ReadProgramFile(dir / "prog.hex"), LoadOutcome::loaded);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 4);
     EXPECT_EQ(SymbolValue("START"), 0x0100);
     EXPECT_EQ(SymbolValue("LOOP"), 0x0123);
@@ -424,7 +424,7 @@ TEST_F(ProgramFilesTest, SymbolFileOfEquatesFromPasmoAndZ80asm) {
         std::istringstream in(c.text);
         ReadSymbolLines(in);
         EXPECT_EQ(z80text::SymbolCount(), static_cast<int>(c.symbols.size()));
-        EXPECT_EQ(z80text::symbolsShown, !c.symbols.empty());
+        EXPECT_EQ(z80text::SymbolCount() > 0, !c.symbols.empty());
         for (const auto& [name, value] : c.symbols) EXPECT_EQ(SymbolValue(name), value);
     }
 }
@@ -435,7 +435,7 @@ TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
 
     WriteFileBytes(dir / "A.BIN", std::string("\x3E\x01", 2));
     EXPECT_EQ(ReadProgramFile(dir / "A.BIN"), LoadOutcome::loaded);
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 0);
 
     WriteFileBytes(dir / "A.sym", "$$\nMAIN 0000H\n");
@@ -446,13 +446,11 @@ TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
 TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryAndRange) {
     programRange = {.rangeStart = 0x1000, .rangeEnd = 0x2000};
     z80text::AddSymbol(0x1234, "OLD");
-    z80text::symbolsShown = true;
     EXPECT_EQ(ReadProgramFile(dir / "none.hex"), LoadOutcome::cannotOpen);
     ExpectRange(0x1000, 0x2000);
     EXPECT_EQ(ReadProgramFile(dir), LoadOutcome::cannotOpen);
     ExpectRange(0x1000, 0x2000);
     EXPECT_EQ(z80text::SymbolCount(), 0);
-    EXPECT_FALSE(z80text::symbolsShown);
 }
 
 TEST_F(ProgramFilesTest, OnlyRegularFilesAreOpenedAndNothingWaits) {

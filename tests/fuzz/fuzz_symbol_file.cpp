@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     files::PrepareLoad();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     files::ReadSymbolLines(in);
-    if (z80text::symbolsShown != (z80text::SymbolCount() > 0)) __builtin_trap();
+    if (screen::symbolsShown != (z80text::SymbolCount() > 0)) __builtin_trap();
     return 0;
 }

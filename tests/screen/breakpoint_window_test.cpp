@@ -48,7 +48,7 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
 }
 
 TEST_F(BreakpointWindowTest, WidensWhileSymbolsAreShown) {
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
     EXPECT_EQ(platform::CharacterAt(19, 9), 0xC9);
     EXPECT_EQ(platform::CharacterAt(64, 14), 0xBC);

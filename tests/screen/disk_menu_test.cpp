@@ -142,7 +142,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     ShowDirectory();
     fs::remove(dir / "GONE.HEX");  // listed, but no longer there
     z80text::AddSymbol(0x0000, "START");
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     screen::PlaceProgramWindow();
     machine::WriteByte(0x0000, 0x77);
 
@@ -153,7 +153,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     EXPECT_EQ(files::programRange.rangeStart, 0x0000);
     EXPECT_EQ(files::programRange.rangeEnd, 0xFFFF);
     EXPECT_EQ(z80text::SymbolCount(), 0);
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_FALSE(screen::symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 37);  // narrowed again
     EXPECT_FALSE(screen::programLoaded);
 }
@@ -214,7 +214,7 @@ TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
 
     RunMenu("Right Enter Esc");
     EXPECT_EQ(z80text::FindSymbolValue("FROMSYM"), 0x0100);
-    EXPECT_TRUE(z80text::symbolsShown);
+    EXPECT_TRUE(screen::symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
 
     RunMenu("Right Enter Esc");
@@ -241,6 +241,38 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
               ":00000001FF\r\n");
     EXPECT_EQ(screen::programFileName, "PROG.HEX");
     EXPECT_FALSE(screen::programLoaded);
+}
+
+// Linux names take blanks, "-", "~" and the rest of the printable characters.
+TEST_F(DiskMenuTest, TheSaveNameTakesEveryPrintableCharacter) {
+    ShowDirectory();
+    machine::WriteByte(0x0000, 0x3E);
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::programFileName = "PROG.HEX";
+
+    RunMenu("W \"my-prog ~{1}.hex\" Enter Enter Esc");
+
+    EXPECT_TRUE(Shown("Файл my-prog ~{1}.hex записан"));
+    EXPECT_EQ(ReadFileBytes(dir / "my-prog ~{1}.hex"), ":010000003EC1\r\n:00000001FF\r\n");
+    EXPECT_EQ(screen::programFileName, "my-prog ~{1}.hex");
+}
+
+// Memory still holds the program loaded before a load that could not open its
+// file: the status line and the saved name keep that program's name.
+TEST_F(DiskMenuTest, AFailedLoadKeepsTheNameOfTheProgramInMemory) {
+    WriteFileBytes(dir / "A.HEX", HexRecord(0x0000, {0x11}) + EndRecord);
+    WriteFileBytes(dir / "GONE.HEX", HexRecord(0x0000, {0x22}) + EndRecord);
+    ShowDirectory();
+    RunMenu("Right Enter Esc");  // A.HEX
+    ASSERT_EQ(screen::programFileName, "A.HEX");
+    fs::remove(dir / "GONE.HEX");  // listed, but no longer there
+
+    RunMenu("Right Right Enter Esc");
+
+    EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x11);
+    EXPECT_EQ(screen::programFileName, "A.HEX");
+    EXPECT_NE(platform::RowText(25).find("Загpужен файл: A.HEX "), std::string::npos);
 }
 
 TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {

@@ -61,11 +61,11 @@ TEST_F(MainScreenTest, ClockCountIsSignedAndRightAligned) {
 }
 
 TEST_F(MainScreenTest, ProgramWindowWidensWithSymbols) {
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     screen::PlaceProgramWindow();
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 16);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
-    z80text::symbolsShown = false;
+    screen::symbolsShown = false;
     screen::PlaceProgramWindow();
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 37);
     EXPECT_EQ(screen::ProgramWindow.layout.x2, 71);

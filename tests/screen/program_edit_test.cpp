@@ -133,7 +133,7 @@ TEST_F(ProgramWindowTest, AnEditOfABytesTheStackWindowShowsRedrawsIt) {
 
 TEST_F(ProgramWindowTest, WithSymbolsTheInstructionFieldFollowsTheLabelColumn) {
     z80text::AddSymbol(0x0000, "START");
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     session.Keys("Ctrl-Right");
@@ -156,7 +156,7 @@ TEST_F(ProgramWindowTest, MovingThroughTheFieldsWithoutTypingWritesNothing) {
     for (bool symbols : {false, true}) {
         z80text::ClearSymbols();
         if (symbols) z80text::AddSymbol(0x0000, "START");
-        z80text::symbolsShown = symbols;
+        screen::symbolsShown = symbols;
         screen::PlaceProgramWindow();
         screen::ProgramWindow.Draw();
         platform::WriteAbsolute(72, 3, "MARK", 0x1F);

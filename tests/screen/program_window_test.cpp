@@ -185,7 +185,7 @@ TEST_F(ProgramWindowTest, ReturningToTheWindowKeepsTheListingAndCursorAsLeft) {
 
 TEST_F(ProgramWindowTest, WithSymbolsTheWindowWidensAndLinesGetTheLabelColumn) {
     z80text::AddSymbol(0x0100, "START");
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     Load(0x0100, {0xC3, 0x00, 0x01});
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();

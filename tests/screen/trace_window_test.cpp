@@ -67,7 +67,7 @@ TEST_F(ProgramWindowTest, ATraceLineAtTheEndOfMemoryShowsQuestionMarks) {
 TEST_F(ProgramWindowTest, NothingOfTheTraceIsDrawnWhileSymbolsAreShown) {
     FillRing(3);
     z80text::AddSymbol(0x1000, "LOOP");
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     const std::string before = platform::ScreenText();
     screen::DrawTraceWindow();
     screen::DrawTraceLines(0);

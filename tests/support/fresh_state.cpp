@@ -38,7 +38,7 @@ void ResetStateOwners() {
     machine::ShowInterrupt = machine::ShowNothing;
 
     z80text::symbolTable = {};
-    z80text::symbolsShown = false;
+    screen::symbolsShown = false;
 
     files::config = {};
     files::configRead = false;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "files/config_record.h"
 #include "machine/machine_state.h"
@@ -173,10 +174,34 @@ TEST_F(EditCompileTest, SettingsAreEditedInPlaceAndKeptInTheRecord) {
     EXPECT_EQ(RowTextTrimmed(ScreenRowOf(5), 38, 69), "HEX");
 }
 
-TEST_F(EditCompileTest, TheFieldTakesThirtyTwoCharactersAndTheLoadSettingSixteen) {
-    Run("Tab " + std::string(40, 'a') + " Up Up Tab " + std::string(20, 'b') + " Esc");
-    EXPECT_EQ(tools::GetToolSetting(tools::SourceSetting), std::string(32, 'a'));
+// The 32-column field scrolls: a setting takes the record's 79 characters, the
+// load setting its 16.
+TEST_F(EditCompileTest, TheFieldTakesSeventyNineCharactersAndTheLoadSettingSixteen) {
+    Run("Tab " + std::string(85, 'a') + " Up Up Tab " + std::string(20, 'b') + " Esc");
+    EXPECT_EQ(tools::GetToolSetting(tools::SourceSetting), std::string(79, 'a'));
     EXPECT_EQ(tools::GetToolSetting(tools::LoadExtensionSetting), std::string(16, 'b'));
+}
+
+TEST_F(EditCompileTest, ALongCommandIsTypedWholeAndShownFromItsStart) {
+    const std::string command = R"(sh -c 'pasmo --hex "$0" "${0%.asm}.hex"')";
+    ASSERT_GT(command.size(), 32u);
+    std::vector<platform::KeyPress> typed;
+    for (char c : command) typed.push_back({static_cast<platform::KeyCode>(c), false});
+    Keys("Down Down Tab");
+    tools.QueueKeys(typed);
+    // Home would end the edit (it moves between the rows): Left to the start.
+    std::string toStart;
+    for (std::size_t k = 0; k < command.size(); ++k) toStart += "Left ";
+    Run(toStart + "x Enter Esc");
+    EXPECT_EQ(tools::GetToolSetting(tools::AssemblerSetting), "x" + command);
+    // Once typed, the field shows the end of the text, the cursor after it at the
+    // field's last column, next to the frame.
+    const std::string& typedScreen = tools.screens.at(3 + command.size());
+    EXPECT_NE(typedScreen.find(command.substr(command.size() - 31) + " ║"), std::string::npos)
+        << typedScreen;
+    // The next opening shows the setting from its start.
+    RunOpen("");
+    EXPECT_EQ(RowText(ScreenRowOf(2), 38, 69), ("x" + command).substr(0, 32));
 }
 
 TEST_F(EditCompileTest, TheLoadSettingShowsOnlyWhatItKeeps) {
@@ -257,7 +282,7 @@ TEST_F(EditCompileTest, F9MakesAtOnceAndLoadsTheResult) {
     WriteFileBytes(dir / "prog.HEX", ":03010000C3000138\r\n:00000001FF\r\n");
     RunOpen("", keys::F9);
     ASSERT_EQ(tools.children.size(), 3u);
-    EXPECT_EQ(tools.children[0].program, "./ne.com");
+    EXPECT_EQ(tools.children[0].program, "ne.com");
     EXPECT_EQ(tools.children[1].args[1], "asm >'e8085.$$$' 2>&1 prog.asm");
     EXPECT_EQ(tools.children[2].args[1], "ld >'e8085.$$$' 2>&1 prog.OBJ");
     EXPECT_EQ(machine::ReadByte(0x0100), 0xC3);
@@ -316,7 +341,7 @@ TEST_F(EditCompileTest, MakeWithRealToolsLoadsWhatTheAssemblerWrote) {
                 "echo 'pass 1'\necho 'pass 2' >&2\necho '  0 errors  '\necho\n");
     WriteScript("ld", "echo \"$*\" > ld-args\necho 'linked' >&2\n");
     Sources("prog.asm", "./asm", "./ld");
-    tools::SetToolSetting(tools::EditorSetting, "ed");
+    tools::SetToolSetting(tools::EditorSetting, "./ed");
     tools::SetToolSetting(tools::LoadExtensionSetting, "HEX");
     machine::WriteByte(0x0200, 0x00);
 
@@ -360,14 +385,14 @@ namespace {
 // off, so the listing is drawn again in its narrow place once the window closes.
 TEST_F(EditCompileTest, ALoadThatSwitchesSymbolsOffRedrawsTheListing) {
     z80text::AddSymbol(0x0000, "start");
-    z80text::symbolsShown = true;
+    screen::symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 16);
     tools::SetToolSetting(tools::SourceSetting, "missing");
     Run("Up Up Up Enter Enter Esc");  // Load; Enter closes the disk error box
     EXPECT_TRUE(AnyScreenShows("Ошибка обpащения к диску"));
-    EXPECT_FALSE(z80text::symbolsShown);
+    EXPECT_FALSE(screen::symbolsShown);
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 37);
     EXPECT_TRUE(screen::displayStale);
     EXPECT_EQ(RowText(1, 37, 40), "┬───");  // the narrow frame, drawn

@@ -69,7 +69,8 @@ TEST_F(ExitDialogTest, ShellItemRunsTheShellAndGoesOn) {
     EXPECT_EQ(session.platform.children[0].program, "/bin/true");
     EXPECT_TRUE(session.platform.children[0].args.empty());
     EXPECT_EQ(session.platform.terminalText,
-              std::string("Для возвpата в Z80 набеpите команду EXIT"_cp866) + "\n");
+              // A Linux shell knows "exit", not "EXIT".
+              std::string("Для возвpата в Z80 набеpите команду exit"_cp866) + "\n");
     // The main screen is drawn again.
     EXPECT_EQ(platform::RowText(25, 1, 12), " Модель Z80 ");
     EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym Off]");
@@ -94,11 +95,27 @@ TEST(Shell, ShellProgramFromTheEnvironment) {
     EXPECT_EQ(tools::ShellProgram(), "/bin/sh");
 }
 
-TEST(TitleScreen, VersionLineComesAfterAPause) {
+// The pause is the time the title is seen: the version line must be on the screen
+// then, and be the version --version reports.
+struct TitleWatch : platform::HeadlessPlatform {
+    std::string versionRowDuringPause;
+    void Delay(unsigned milliseconds) override {
+        versionRowDuringPause = platform::RowTextTrimmed(18);
+        HeadlessPlatform::Delay(milliseconds);
+    }
+};
+
+TEST(TitleScreen, VersionLineIsShownDuringThePause) {
     platform::HeadlessSession session;
+    TitleWatch watch;
+    platform::InstallPlatform(&watch);
     tools::ShowTitleScreen();
-    EXPECT_EQ(platform::RowTextTrimmed(18), std::string(35, ' ') + "Веpсия 3.5");
-    EXPECT_EQ(session.platform.clockMs, 300u);
+    platform::InstallPlatform(&session.platform);
+    // Centred: "Веpсия " is seven characters on the screen.
+    const std::string version = Z80MODEL_VERSION;
+    EXPECT_EQ(watch.versionRowDuringPause,
+              std::string((80 - 7 - version.size()) / 2, ' ') + "Веpсия " + version);
+    EXPECT_EQ(watch.clockMs, 300u);
     EXPECT_NE(platform::RowTextTrimmed(12), "");
     EXPECT_NE(platform::RowTextTrimmed(13), "");
 }

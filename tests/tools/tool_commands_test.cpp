@@ -6,10 +6,13 @@
 #include <filesystem>
 
 #include "files/config_record.h"
+#include "platform/environment.h"
 #include "tools/run_program.h"
 #include "tools_fixture.h"
 
 namespace {
+
+using tools_test::ScopedVariable;
 
 namespace fs = std::filesystem;
 using files_test::ReadFileBytes;
@@ -147,14 +150,79 @@ TEST_F(ToolCommandsTest, InterpreterIsComspecElseBinSh) {
     EXPECT_EQ(tools.children[0], (platform::ChildRun{"/bin/sh", {"-c", "true"}}));
 }
 
-TEST_F(ToolCommandsTest, EditorStartsByItsPathNeverAlongPath) {
-    tools::SetToolSetting(tools::EditorSetting, "ne.com");
+// The exec looks a bare name up along PATH; options typed after the program
+// come before the file.
+TEST_F(ToolCommandsTest, EditorIsAProgramWithItsOptions) {
+    tools::SetToolSetting(tools::EditorSetting, "nano");
     tools::RunEditor("prog.asm");
     tools::SetToolSetting(tools::EditorSetting, "/usr/bin/vi");
     tools::RunEditor("");
-    ASSERT_EQ(tools.children.size(), 2u);
-    EXPECT_EQ(tools.children[0], (platform::ChildRun{"./ne.com", {"prog.asm"}}));
+    tools::SetToolSetting(tools::EditorSetting, "  nano  -w +3 ");
+    tools::RunEditor("my prog.asm");
+    tools::SetToolSetting(tools::EditorSetting, "");
+    tools::RunEditor("prog.asm");
+    ASSERT_EQ(tools.children.size(), 4u);
+    EXPECT_EQ(tools.children[0], (platform::ChildRun{"nano", {"prog.asm"}}));
     EXPECT_EQ(tools.children[1], (platform::ChildRun{"/usr/bin/vi", {""}}));
+    EXPECT_EQ(tools.children[2], (platform::ChildRun{"nano", {"-w", "+3", "my prog.asm"}}));
+    EXPECT_EQ(tools.children[3], (platform::ChildRun{"", {"prog.asm"}}));
+}
+
+// A bare editor name really is found along PATH (the old rule took it for a file
+// in the current folder, so "nano" failed with error 2).
+TEST_F(ToolCommandsTest, EditorFoundAlongPath) {
+    tools.runChildren = true;
+    fs::create_directory(dir / "bin");
+    WriteScript("bin/myedit", "echo \"$@\" > edited\n");
+    const std::string path = (dir / "bin").string() + ":" + platform::EnvironmentValue("PATH");
+    ScopedVariable pathVariable("PATH", path.c_str());
+    tools::SetToolSetting(tools::EditorSetting, "myedit -w");
+    EXPECT_EQ(tools::RunEditor("prog.asm"), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "edited"), "-w prog.asm\n");
+    tools::SetToolSetting(tools::EditorSetting, "no-such-editor-here");
+    EXPECT_EQ(tools::RunEditor("prog.asm"), ENOENT);
+}
+
+// Without Config.z80 the tools come from this machine: VISUAL, EDITOR, or an
+// editor on PATH; pasmo, else z80asm, else no assembler.
+TEST_F(ToolCommandsTest, DefaultToolsAreTheOnesThisMachineHas) {
+    fs::create_directory(dir / "bin");
+    const std::string bin = (dir / "bin").string();
+    ScopedVariable pathVariable("PATH", bin.c_str());
+    ScopedVariable visual("VISUAL", nullptr);
+    ScopedVariable editor("EDITOR", nullptr);
+    struct Case {
+        std::vector<std::string> programs;  // in bin, the only folder on PATH
+        const char* visual;
+        const char* editor;
+        std::string_view wantEditor;
+        std::string_view wantAssembler;
+        std::string_view wantLoad;
+    };
+    const Case cases[] = {
+        {{}, nullptr, nullptr, "", "", ".LST"},
+        {{"vi", "nano"}, nullptr, nullptr, "nano", "", ".LST"},
+        {{"vi", "vim"}, nullptr, "emacs -nw", "emacs -nw", "", ".LST"},
+        {{"vi"}, "code --wait", "emacs -nw", "code --wait", "", ".LST"},
+        {{"vi"}, "", "", "vi", "", ".LST"},
+        {{"vi", "z80asm"}, nullptr, nullptr, "vi", tools::Z80asmCommand, ".LST"},
+        {{"vi", "z80asm", "pasmo"}, nullptr, nullptr, "vi", tools::PasmoCommand, ".HEX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programs.size());
+        fs::remove_all(bin);
+        fs::create_directory(bin);
+        for (const std::string& p : c.programs) WriteScript("bin/" + p, "true\n");
+        visual.Set(c.visual);
+        editor.Set(c.editor);
+        files::SetConfigDefaults();
+        tools::SetToolSetting(tools::LinkerSetting, "left over");
+        tools::ChooseDefaultTools();
+        EXPECT_EQ(tools::GetToolSetting(tools::EditorSetting), c.wantEditor);
+        EXPECT_EQ(tools::GetToolSetting(tools::AssemblerSetting), c.wantAssembler);
+        EXPECT_EQ(tools::GetToolSetting(tools::LoadExtensionSetting), c.wantLoad);
+        EXPECT_EQ(tools::GetToolSetting(tools::LinkerSetting), "");
+    }
 }
 
 // The quoting holds in a real shell: the stand-in assembler gets the odd name as

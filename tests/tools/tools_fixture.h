@@ -62,6 +62,33 @@ class ToolPlatform : public platform::HeadlessPlatform {
     }
 };
 
+// An environment variable set (or, given nullptr, unset) for one test, and put
+// back as it was afterwards.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value) : name(name) {
+        const char* old = std::getenv(name);
+        hadValue = old != nullptr;
+        if (hadValue) previous = old;
+        Set(value);
+    }
+    ~ScopedVariable() { Set(hadValue ? previous.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    void Set(const char* value) {
+        if (value == nullptr) {
+            unsetenv(name.c_str());
+        } else {
+            setenv(name.c_str(), value, 1);
+        }
+    }
+
+  private:
+    std::string name;
+    std::string previous;
+    bool hadValue = false;
+};
+
 class ToolsTest : public files_test::TempDirTest {
   protected:
     void SetUp() override {
@@ -72,6 +99,9 @@ class ToolsTest : public files_test::TempDirTest {
         platform::ResetScreen();
         platform::InstallPlatform(&tools);
         files::SetConfigDefaults();
+        // The same editor and assembler in every test, whatever this machine has.
+        files::config.toolSettings.programs[1].Set("ne.com");
+        files::config.toolSettings.programs[2].Set("tasm.exe");
         screen::BuildScreenWindows();
         machine::InitialiseMachine();
         screen::pendingKey = 0;

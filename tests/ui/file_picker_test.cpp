@@ -227,6 +227,20 @@ TEST_F(FilePickerTest, EndOnALongListShowsTheLastScreenfulThenTheLastEntry) {
     EXPECT_EQ(picker.cursor, 0);
 }
 
+// A folder with more files than the room reserved at the start: every one is
+// listed, so the alphabetically last ones are not hidden.
+TEST_F(FilePickerTest, AFolderOfManyFilesIsListedWhole) {
+    fs::path many = root / "many";
+    fs::create_directory(many);
+    for (int i = 0; i < 700; ++i) MakeFile(many / ("f" + std::to_string(1000 + i) + ".hex"));
+    fs::create_directory(many / "zz_dir");
+    // The first End shows the last screenful, the second goes to the last entry.
+    EXPECT_EQ(Run(ColumnsPickerLayout, Dir(many), "End End Enter"), keys::Enter);
+    ASSERT_EQ(picker.entryCount, 702);  // "..", the folder, 700 files
+    EXPECT_EQ(Names()[1], "zz_dir");     // folders first
+    EXPECT_EQ(picker.SelectedFile(), Dir(many) + "f1699.hex");
+}
+
 TEST_F(FilePickerTest, MovingPastTheLastRowScrollsByOneRow) {
     fs::path many = root / "many";
     fs::create_directory(many);

@@ -29,14 +29,14 @@ struct Case {
     const char* text;
 };
 
-void ExpectTexts(const std::vector<Case>& cases) {
+void ExpectTexts(const std::vector<Case>& cases, bool labelsShown = false) {
     for (const Case& c : cases) {
         for (int i = 0; i < 4; ++i) machine::WriteByte(static_cast<uint16_t>(c.address + i), 0);
         uint16_t a = c.address;
         for (uint8_t b : c.bytes) machine::WriteByte(a++, b);
         std::string bytes;
         for (uint8_t b : c.bytes) bytes += HexByte(b) + " ";
-        EXPECT_EQ(DisassembleInstruction(c.address), c.text) << "bytes " << bytes;
+        EXPECT_EQ(DisassembleInstruction(c.address, labelsShown), c.text) << "bytes " << bytes;
     }
 }
 
@@ -45,7 +45,6 @@ class DisassemblerTest : public ::testing::Test {
     void SetUp() override {
         machine::FillMemory(0, 0x0000, 0xFFFF);
         ClearSymbols();
-        symbolsShown = false;
     }
 };
 
@@ -234,10 +233,10 @@ TEST_F(DisassemblerTest, UnknownFormsGiveTheEmptyText) {
 TEST_F(DisassemblerTest, InstructionAtTheTopOfMemoryReadsOnFromZero) {
     Poke(0xFFFF, {0xC3});
     Poke(0x0000, {0x34, 0x12});
-    EXPECT_EQ(DisassembleInstruction(0xFFFF), "jp   1234");
+    EXPECT_EQ(DisassembleInstruction(0xFFFF, false), "jp   1234");
     Poke(0xFFFE, {0xDD, 0x36});
     Poke(0x0000, {0x05, 0x67});
-    EXPECT_EQ(DisassembleInstruction(0xFFFE), "ld   (IX+05),67");
+    EXPECT_EQ(DisassembleInstruction(0xFFFE, false), "ld   (IX+05),67");
 }
 
 TEST_F(DisassemblerTest, SymbolsReplaceAddressesAndTargetsOnly) {
@@ -246,7 +245,6 @@ TEST_F(DisassemblerTest, SymbolsReplaceAddressesAndTargetsOnly) {
     AddSymbol(0x0005, "TINY");
     AddSymbol(0x0028, "RESTART");
     AddSymbol(0x0105, "HERE");
-    symbolsShown = true;
     ExpectTexts({
         {0, {0x01, 0x34, 0x12}, "ld   BC,1234"},  // immediate word
         {0, {0xC3, 0x34, 0x12}, "jp   FIXUP"},
@@ -261,29 +259,26 @@ TEST_F(DisassemblerTest, SymbolsReplaceAddressesAndTargetsOnly) {
         {0, {0x3E, 0x05}, "ld   A,05"},
         {0, {0xDD, 0x7E, 0x05}, "ld   A,(IX+05)"},
         {0, {0xEF}, "rst  28"},
-    });
-    symbolsShown = false;
+    }, true);
     ExpectTexts({{0, {0xC3, 0x34, 0x12}, "jp   1234"}});
 }
 
 TEST_F(DisassemblerTest, IndexNamesInsideSymbolsAreLeftAlone) {
     AddSymbol(0x1234, "FIX");
     AddSymbol(0x5678, "SIXIX");
-    symbolsShown = true;
     ExpectTexts({
         {0, {0xFD, 0x22, 0x34, 0x12}, "ld   (FIX),IY"},
         {0, {0xFD, 0x2A, 0x78, 0x56}, "ld   IY,(SIXIX)"},
-    });
+    }, true);
 }
 
 TEST_F(DisassemblerTest, LongestTextsAreNotCut) {
     AddSymbol(0x1234, "NINECHARS");
-    symbolsShown = true;
     ExpectTexts({
         {0, {0xFD, 0x22, 0x34, 0x12}, "ld   (NINECHARS),IY"},
         {0, {0xED, 0x7B, 0x34, 0x12}, "ld   SP,(NINECHARS)"},
         {0, {0xDC, 0x34, 0x12}, "call C,NINECHARS"},
-    });
+    }, true);
 }
 
 TEST_F(DisassemblerTest, PadsToFifteenOrTwentySixAndMarksUnknownBytes) {
@@ -292,15 +287,13 @@ TEST_F(DisassemblerTest, PadsToFifteenOrTwentySixAndMarksUnknownBytes) {
     Poke(0x0010, {0x00});
     Poke(0x0020, {0xDD, 0x36, 0x05, 0x67});
     Poke(0x0030, {0xFD, 0x22, 0x34, 0x12});
-    symbolsShown = false;
-    EXPECT_EQ(DisassemblyField(0x0000), "-?-            ");
-    EXPECT_EQ(DisassemblyField(0x0010), "nop            ");
-    EXPECT_EQ(DisassemblyField(0x0020), "ld   (IX+05),67");
-    EXPECT_EQ(DisassemblyField(0x0030), "ld   (1234),IY ");
-    symbolsShown = true;
-    EXPECT_EQ(DisassemblyField(0x0000), "-?-                       ");
-    EXPECT_EQ(DisassemblyField(0x0020), "ld   (IX+05),67           ");
-    EXPECT_EQ(DisassemblyField(0x0030), "ld   (NINECHARS),IY       ");
+    EXPECT_EQ(DisassemblyField(0x0000, false), "-?-            ");
+    EXPECT_EQ(DisassemblyField(0x0010, false), "nop            ");
+    EXPECT_EQ(DisassemblyField(0x0020, false), "ld   (IX+05),67");
+    EXPECT_EQ(DisassemblyField(0x0030, false), "ld   (1234),IY ");
+    EXPECT_EQ(DisassemblyField(0x0000, true), "-?-                       ");
+    EXPECT_EQ(DisassemblyField(0x0020, true), "ld   (IX+05),67           ");
+    EXPECT_EQ(DisassemblyField(0x0030, true), "ld   (NINECHARS),IY       ");
 }
 
 TEST_F(DisassemblerTest, TextIsCutAtTwentyCharacters) {
@@ -308,10 +301,9 @@ TEST_F(DisassemblerTest, TextIsCutAtTwentyCharacters) {
     // the table directly shows the cut that guards the callers' fields.
     AddSymbol(0x1234, "X");
     symbolTable.entries[0].name = "FOURTEENCHARSX";
-    symbolsShown = true;
     Poke(0x0000, {0xFD, 0x22, 0x34, 0x12});
-    EXPECT_EQ(DisassembleInstruction(0x0000), "ld   (FOURTEENCHARSX");
-    EXPECT_EQ(DisassemblyField(0x0000), "ld   (FOURTEENCHARSX      ");
+    EXPECT_EQ(DisassembleInstruction(0x0000, true), "ld   (FOURTEENCHARSX");
+    EXPECT_EQ(DisassemblyField(0x0000, true), "ld   (FOURTEENCHARSX      ");
 }
 
 TEST_F(DisassemblerTest, TheBufferFormGivesTheSameFieldWhateverTheBufferHeld) {
@@ -319,11 +311,10 @@ TEST_F(DisassemblerTest, TheBufferFormGivesTheSameFieldWhateverTheBufferHeld) {
     Poke(0x0000, {0xFD, 0x22, 0x34, 0x12});
     Poke(0x0010, {0xCB, 0x30});
     for (bool shown : {false, true}) {
-        symbolsShown = shown;
         for (uint16_t a : {0x0000, 0x0010}) {
             FieldBuffer buffer;
             buffer.fill('x');
-            EXPECT_EQ(DisassemblyField(a, buffer), DisassemblyField(a)) << shown << " " << a;
+            EXPECT_EQ(DisassemblyField(a, shown, buffer), DisassemblyField(a, shown)) << shown << " " << a;
         }
     }
 }

@@ -30,9 +30,9 @@ struct Case {
     const char* bytes;
 };
 
-void ExpectAssembled(const std::vector<Case>& cases) {
+void ExpectAssembled(const std::vector<Case>& cases, bool labelsShown = false) {
     for (const Case& c : cases) {
-        const auto code = AssembleLine(c.address, c.line);
+        const auto code = AssembleLine(c.address, c.line, labelsShown);
         std::string got = "refused";
         if (code)
             got = Hex(std::vector<uint8_t>(code->bytes.begin(), code->bytes.begin() + code->count));
@@ -45,7 +45,6 @@ class LineAssemblerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ClearSymbols();
-        symbolsShown = false;
     }
 };
 
@@ -300,7 +299,6 @@ TEST_F(LineAssemblerTest, NamesOnlyWhereAnAddressIsTakenAndOnlyWhileShown) {
     AddSymbol(0x0110, "NEAR");
     AddSymbol(0x4000, "FAR");
     AddSymbol(0x0002, "TWO");
-    symbolsShown = true;
     ExpectAssembled({
         {0, "LD BC,START", ""},
         {0, "LD BC,(START)", "ED 4B 00 01"},
@@ -323,8 +321,7 @@ TEST_F(LineAssemblerTest, NamesOnlyWhereAnAddressIsTakenAndOnlyWhileShown) {
         {0, "BIT TWO,A", ""},
         {0, "JP", ""},  // an empty word is never a name
         {0, "LD A,()", ""},
-    });
-    symbolsShown = false;
+    }, true);
     ExpectAssembled({
         {0, "JP START", ""},
         {0, "LD BC,(START)", ""},

@@ -104,7 +104,6 @@ TEST(PasmoOracle, PasmoAssemblesEveryDisassembledTextToTheSameBytes) {
     ASSERT_FALSE(pasmo.empty()) << "pasmo is not on PATH: install the Debian package pasmo "
                                    "(scripts/install-deps.sh lists it)";
     ClearSymbols();
-    symbolsShown = false;
 
     // Operand bytes chosen so that no number reads "BC", "DE" or "AF".
     const std::array<std::array<uint8_t, 3>, 2> operandSets = {
@@ -121,7 +120,7 @@ TEST(PasmoOracle, PasmoAssemblesEveryDisassembledTextToTheSameBytes) {
             }
             for (int i = 0; i < 4; ++i)
                 machine::WriteByte(static_cast<uint16_t>(address + i), b[i]);
-            const std::string text = DisassembleInstruction(address);
+            const std::string text = DisassembleInstruction(address, false);
             if (text.empty()) continue;
             const int length = machine::InstructionLength(address);
             program.push_back({address, length, text});

@@ -50,7 +50,6 @@ std::string Group(const Bytes& b) {
 
 TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
     ClearSymbols();
-    symbolsShown = false;
     const std::array<std::array<uint8_t, 3>, 5> operandSets = {{
         {0x00, 0x00, 0x00},
         {0x05, 0x34, 0x12},
@@ -66,14 +65,14 @@ TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
         for (const Bytes& b : AllOpcodePatterns(operands)) {
             for (uint16_t address : addresses) {
                 Store(address, b.data(), 4);
-                const std::string text = DisassembleInstruction(address);
+                const std::string text = DisassembleInstruction(address, false);
                 if (text.empty()) continue;
                 if (address == addresses[0]) ++documented[Group(b)];
                 const int length = machine::InstructionLength(address);
                 const std::string where = "'" + text + "' from " + HexBytes(b.data(), 4) + " at " +
                                           std::to_string(address);
 
-                const auto code = AssembleLine(address, text);
+                const auto code = AssembleLine(address, text, false);
                 if (b[0] == 0xED && (b[1] == 0x70 || b[1] == 0x71)) {  // in/out on "(HL)"
                     EXPECT_FALSE(code.has_value()) << where;
                     continue;
@@ -121,7 +120,6 @@ bool HasAnotherEncoding(const Bytes& b) {
 
 TEST(RoundTrip, SiliconFormsAssembleBackAndEveryCodeHasAText) {
     ClearSymbols();
-    symbolsShown = false;
     machine::processorMode = machine::Mode::Silicon;
     const std::array<std::array<uint8_t, 3>, 3> operandSets = {{
         {0x00, 0x00, 0x00},
@@ -134,7 +132,7 @@ TEST(RoundTrip, SiliconFormsAssembleBackAndEveryCodeHasAText) {
         std::map<std::string, int> withMnemonic, asData;
         for (const Bytes& b : AllOpcodePatterns(operands)) {
             Store(Address, b.data(), 4);
-            const std::string text = DisassembleInstruction(Address);
+            const std::string text = DisassembleInstruction(Address, false);
             const int length = machine::InstructionLength(Address);
             const std::string where = "'" + text + "' from " + HexBytes(b.data(), 4);
             ASSERT_FALSE(text.empty()) << HexBytes(b.data(), 4);
@@ -147,12 +145,12 @@ TEST(RoundTrip, SiliconFormsAssembleBackAndEveryCodeHasAText) {
                 continue;
             }
             ++withMnemonic[Group(b)];
-            const auto code = AssembleLine(Address, text);
+            const auto code = AssembleLine(Address, text, false);
             ASSERT_TRUE(code.has_value()) << where;
             Store(Scratch, code->bytes.data(), code->count);
             EXPECT_EQ(machine::InstructionLength(Scratch), code->count) << where;
             if (HasAnotherEncoding(b)) {
-                EXPECT_EQ(DisassembleInstruction(Scratch), text) << where;
+                EXPECT_EQ(DisassembleInstruction(Scratch, false), text) << where;
             } else {
                 EXPECT_EQ(HexBytes(code->bytes.data(), code->count), HexBytes(b.data(), length))
                     << where;

@@ -12,7 +12,6 @@ class SymbolTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ClearSymbols();
-        symbolsShown = true;
     }
 };
 
@@ -39,13 +38,11 @@ TEST_F(SymbolTableTest, FirstMatchInTableOrderWins) {
     EXPECT_EQ(FindSymbolValue("END"), std::nullopt);
 }
 
-TEST_F(SymbolTableTest, LookupsFindNothingWhileSymbolsAreHidden) {
+TEST_F(SymbolTableTest, NamesAreReadOnlyWhileLabelsAreShown) {
     AddSymbol(0x0100, "START");
-    symbolsShown = false;
-    EXPECT_EQ(FindSymbolName(0x0100), std::nullopt);
-    EXPECT_EQ(FindSymbolValue("START"), std::nullopt);
-    EXPECT_EQ(ParseNumberOrSymbol("START"), std::nullopt);
-    EXPECT_EQ(ParseNumberOrSymbol("100"), 0x0100);
+    EXPECT_EQ(ParseNumberOrSymbol("START", false), std::nullopt);
+    EXPECT_EQ(ParseNumberOrSymbol("START", true), 0x0100);
+    EXPECT_EQ(ParseNumberOrSymbol("100", false), 0x0100);
     EXPECT_EQ(SymbolCount(), 1);
 }
 
@@ -86,17 +83,17 @@ TEST_F(SymbolTableTest, HexadecimalAlwaysWinsOverAName) {
     AddSymbol(0x3333, "C");
     AddSymbol(0x4444, "CAFEBABE");
     AddSymbol(0x5555, "HL");
-    EXPECT_EQ(ParseNumberOrSymbol("CAFE"), 0xCAFE);
-    EXPECT_EQ(ParseNumberOrSymbol("ADD"), 0x0ADD);
-    EXPECT_EQ(ParseNumberOrSymbol("C"), 0x000C);
-    EXPECT_EQ(ParseNumberOrSymbol("cafebabe"), 0x4444);  // too long for a number
-    EXPECT_EQ(ParseNumberOrSymbol("hl"), 0x5555);
-    EXPECT_EQ(ParseNumberOrSymbol("NOPE"), std::nullopt);
+    EXPECT_EQ(ParseNumberOrSymbol("CAFE", true), 0xCAFE);
+    EXPECT_EQ(ParseNumberOrSymbol("ADD", true), 0x0ADD);
+    EXPECT_EQ(ParseNumberOrSymbol("C", true), 0x000C);
+    EXPECT_EQ(ParseNumberOrSymbol("cafebabe", true), 0x4444);  // too long for a number
+    EXPECT_EQ(ParseNumberOrSymbol("hl", true), 0x5555);
+    EXPECT_EQ(ParseNumberOrSymbol("NOPE", true), std::nullopt);
 }
 
 TEST_F(SymbolTableTest, NamelessEntriesAreNotKept) {
     AddSymbol(0x5555, "");
     EXPECT_EQ(SymbolCount(), 0);
     EXPECT_EQ(FindSymbolName(0x5555), std::nullopt);
-    EXPECT_EQ(ParseNumberOrSymbol(""), std::nullopt);
+    EXPECT_EQ(ParseNumberOrSymbol("", true), std::nullopt);
 }
