@@ -258,14 +258,14 @@ Z80_HOT void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     if constexpr (M == Mode::Silicon) {
         // The chip decrements B first and puts the new BC on the address bus.
         --r.b;
-        WritePort(PairBC(), v);
+        PortOutput(PairBC(), v);
         SetHL(Plus(hl, dir));
         machineState.memptr = Plus(PairBC(), dir);
         StoreF<M>(alu::BlockIoFlags(v, r.l, r.b));
     } else {
         // NOTE: the port is addressed with B before its decrement (the Z80 puts the
         // decremented B on the bus), so OTIR with B = 2 writes cells 02nn and 01nn.
-        WritePort(PairBC(), v);
+        PortOutput(PairBC(), v);
         --r.b;
         SetHL(Plus(hl, dir));
         StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
@@ -344,9 +344,9 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
         }
         case 1:  // OUT (C),r; 71 does nothing, on the silicon processor it sends 0
             if (y != 6)
-                WritePort(PairBC(), Register8(y));
+                PortOutput(PairBC(), Register8(y));
             else if (Silicon)
-                WritePort(PairBC(), 0);
+                PortOutput(PairBC(), 0);
             SetMemptr<M>(Plus(PairBC(), 1));
             return false;
         case 2: {  // SBC HL,p (q = 0) / ADC HL,p (q = 1)
@@ -800,11 +800,11 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                     const uint8_t n = ByteAt(pc, 1);
                     if constexpr (M == Mode::Silicon) {
                         // The chip puts A on the high address byte.
-                        WritePort(static_cast<uint16_t>(r.a << 8 | n), r.a);
+                        PortOutput(static_cast<uint16_t>(r.a << 8 | n), r.a);
                         SetMemptr<M>(static_cast<uint16_t>(r.a << 8 | ((n + 1) & 0xFF)));
                     } else {
                         // NOTE: the cell is 00nn; the Z80 would put A on the high address byte.
-                        WritePort(n, r.a);
+                        PortOutput(n, r.a);
                     }
                     return false;
                 }

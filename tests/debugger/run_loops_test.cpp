@@ -1,0 +1,197 @@
+// The run loops without a screen: each stop reason, the callbacks they call and
+// when, Over's routine, the run to an address, and the reset.
+#include "debugger/run_loops.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "debugger/break_settings.h"
+#include "machine/hooks.h"
+#include "machine/machine_state.h"
+
+namespace {
+
+using debugger::StopReason;
+using namespace machine;
+
+void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
+    uint16_t a = at;
+    for (uint8_t b : bytes) WriteByte(a++, b);
+    machineState.pc = at;
+}
+
+int polls = 0;
+int stopAtPoll = 0;
+bool CountPolls() {
+    return ++polls == stopAtPoll;
+}
+
+class RunLoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machineState.sp = 0x8000;
+        polls = 0;
+        stopAtPoll = 0;
+    }
+};
+
+TEST_F(RunLoopTest, EachStopOfTheFreeRunIsNamed) {
+    struct Case {
+        const char* what;
+        std::initializer_list<uint8_t> code;
+        StopReason reason;
+        uint16_t pc;
+    } const cases[] = {
+        {"HALT", {0x00, 0x00, 0x76}, StopReason::Halted, 0x0103},
+        {"undefined opcode (ED 00) runs nothing", {0x00, 0xED, 0x00}, StopReason::UndefinedOpcode,
+         0x0101},
+        {"breakpoint at 0104", {0x00, 0x00, 0x00, 0x00, 0x18, 0xFE}, StopReason::Breakpoint, 0x0104},
+        {"A=05 condition", {0x3E, 0x05, 0x18, 0xFE}, StopReason::Condition, 0x0102},
+    };
+    for (const Case& c : cases) {
+        InitialiseMachine();
+        debugger::breakSettings = {};
+        Load(0x0100, c.code);
+        SetBreakpoint(0x0104, true);
+        debugger::breakSettings.conditions[1] = {.enabled = true, .value = 0x05};
+        EXPECT_EQ(debugger::RunFree({}), c.reason) << c.what;
+        EXPECT_EQ(machineState.pc, c.pc) << c.what;
+    }
+}
+
+TEST_F(RunLoopTest, TheKeyboardIsAskedEvery256StepsAndCanEndTheRun) {
+    Load(0x0100, {0x18, 0xFE});  // JR $: 12 clock states a step
+    stopAtPoll = 3;
+    debugger::RunCallbacks callbacks;
+    callbacks.pollKeys = CountPolls;
+    EXPECT_EQ(debugger::RunFree(callbacks), StopReason::UserStop);
+    EXPECT_EQ(polls, 3);
+    EXPECT_EQ(tStateCounter, 3u * debugger::KeyPollInterval * 12);
+}
+
+uint8_t AnswerAndStop(uint16_t port) {
+    debugger::RequestStop();
+    return static_cast<uint8_t>(port + 1);
+}
+
+TEST_F(RunLoopTest, PortInputComesFromTheCallbackWhichMayEndTheRun) {
+    Load(0x0100, {0xDB, 0x41, 0x18, 0xFE});  // IN A,(41); JR $
+    debugger::RunCallbacks callbacks;
+    callbacks.portInput = AnswerAndStop;
+    EXPECT_EQ(debugger::RunFree(callbacks), StopReason::UserStop);
+    EXPECT_EQ(Regs().a, 0x42);
+    EXPECT_EQ(machineState.pc, 0x0102);
+    // The run's callbacks end with it: the machine's neutral hooks are back.
+    EXPECT_EQ(PortInput, &DefaultPortInput);
+    EXPECT_EQ(TestStop, &DefaultTestStop);
+}
+
+TEST_F(RunLoopTest, OverRunsANestedRoutineToItsReturnUnrecorded) {
+    // 0100 CALL 0200; 0103 HALT. 0200 PUSH BC; CALL 0300; POP BC; RET. 0300 RET.
+    Load(0x0200, {0xC5, 0xCD, 0x00, 0x03, 0xC1, 0xC9});
+    Load(0x0300, {0xC9});
+    Load(0x0100, {0xCD, 0x00, 0x02, 0x76});
+    SetBreakpoint(0x0300, true);  // a breakpoint inside does not count
+    bool callTaken = false;
+    EXPECT_EQ(debugger::StepOver({}, callTaken), StopReason::Done);
+    EXPECT_TRUE(callTaken);
+    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(machineState.sp, 0x8000);
+    EXPECT_EQ(traceRing.count, 1);  // the CALL itself, nothing of the routine
+    EXPECT_TRUE(traceRing.recording);
+    EXPECT_EQ(tStateCounter, 17u + 11 + 17 + 10 + 10 + 10);
+}
+
+TEST_F(RunLoopTest, OverOfANonCallIsOneStepAndARoutineThatNeverReturnsEndsByTheUser) {
+    Load(0x0100, {0x3E, 0x07});  // LD A,7
+    bool callTaken = true;
+    EXPECT_EQ(debugger::StepOver({}, callTaken), StopReason::Done);
+    EXPECT_FALSE(callTaken);
+    EXPECT_EQ(machineState.pc, 0x0102);
+
+    Load(0x0200, {0x18, 0xFE});              // JR $
+    Load(0x0100, {0xCD, 0x00, 0x02, 0x76});  // CALL 0200
+    stopAtPoll = 2;
+    debugger::RunCallbacks callbacks;
+    callbacks.pollKeys = CountPolls;
+    EXPECT_EQ(debugger::StepOver(callbacks, callTaken), StopReason::UserStop);
+    EXPECT_TRUE(callTaken);
+    EXPECT_EQ(machineState.pc, 0x0200);
+    EXPECT_TRUE(traceRing.recording);
+}
+
+TEST_F(RunLoopTest, RunToStopsThereAndKeepsOnlyABreakpointThatWasThere) {
+    for (bool hadOne : {false, true}) {
+        InitialiseMachine();
+        Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFE});
+        SetBreakpoint(0x0102, hadOne);
+        EXPECT_EQ(debugger::RunTo(0x0102, {}), StopReason::Done) << hadOne;
+        EXPECT_EQ(machineState.pc, 0x0102);
+        EXPECT_EQ(IsBreakpoint(0x0102), hadOne);
+    }
+}
+
+bool stopAfterStep = false;
+int stepsSeen = 0;
+bool CountSteps() {
+    ++stepsSeen;
+    return stopAfterStep && stepsSeen == 2;
+}
+
+TEST_F(RunLoopTest, StepsRunTheirCountOrUntilTheCallerOrABreakpointEndsThem) {
+    Load(0x0100, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    stepsSeen = 0;
+    stopAfterStep = false;
+    EXPECT_EQ(debugger::RunSteps(5, {}, CountSteps), StopReason::Done);
+    EXPECT_EQ(stepsSeen, 5);
+    EXPECT_EQ(machineState.pc, 0x0105);
+
+    Load(0x0100, {0x00, 0x00, 0x00, 0x00});
+    stepsSeen = 0;
+    stopAfterStep = true;
+    EXPECT_EQ(debugger::RunSteps(5, {}, CountSteps), StopReason::UserStop);
+    EXPECT_EQ(machineState.pc, 0x0102);
+
+    Load(0x0100, {0x00, 0x00, 0x00, 0x00});
+    SetBreakpoint(0x0103, true);
+    stepsSeen = 0;
+    stopAfterStep = false;
+    EXPECT_EQ(debugger::RunSteps(0, {}, CountSteps), StopReason::Breakpoint);
+    EXPECT_EQ(stepsSeen, 3);
+}
+
+TEST_F(RunLoopTest, ResetClearsTheControlRegistersTheClockAndTheTraceOnly) {
+    Load(0x0100, {0x3E, 0x12, 0xED, 0x56, 0x76});  // LD A,12; IM 1; HALT
+    debugger::RunFree({});
+    ASSERT_TRUE(machineState.halted);
+    machineState.iff1 = true;
+    WriteByte(0x4000, 0x99);
+    debugger::ResetProcessor();
+    EXPECT_EQ(machineState.pc, 0x0000);
+    EXPECT_EQ(machineState.interruptMode, 0);
+    EXPECT_FALSE(machineState.iff1 || machineState.halted);
+    EXPECT_EQ(tStateCounter, 0u);
+    EXPECT_EQ(traceRing.count, 0);
+    EXPECT_EQ(Regs().a, 0x12);
+    EXPECT_EQ(machineState.sp, 0x8000);
+    EXPECT_EQ(ReadByte(0x4000), 0x99);
+}
+
+TEST_F(RunLoopTest, BreakSettingsGoToTheRecordAndBack) {
+    debugger::breakSettings.conditions[0] = {.enabled = true, .value = 0x00C5};
+    debugger::breakSettings.conditions[10] = {.enabled = false, .value = 0xBEEF};
+    files::BreakConditionTable table{};
+    debugger::StoreBreakSettings(debugger::breakSettings, table);
+    EXPECT_EQ(table[0].enabled, 1);
+    EXPECT_EQ(table[0].kind, files::BreakByte);
+    EXPECT_EQ(table[10].kind, files::BreakWord);
+    EXPECT_EQ(uint16_t(table[10].value), 0xBEEF);
+    const debugger::BreakSettings back = debugger::LoadBreakSettings(table);
+    for (int k = 0; k < debugger::BreakConditionCount; ++k) {
+        EXPECT_EQ(back.conditions[k].enabled, debugger::breakSettings.conditions[k].enabled) << k;
+        EXPECT_EQ(back.conditions[k].value, debugger::breakSettings.conditions[k].value) << k;
+    }
+}
+
+}  // namespace
