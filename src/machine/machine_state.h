@@ -66,9 +66,11 @@ struct PortSpace {
     std::array<uint8_t, AddressSpace> cells;
 };
 
-// One bit per memory address: address a is bit a % 8 of byte a / 8.
+// One byte per memory address, non-zero where a breakpoint is set: the run
+// loop tests the new PC after every instruction, and a byte is one load where
+// a bit map took five more instructions.
 struct BreakpointMap {
-    std::array<uint8_t, AddressSpace / 8> bits{};
+    std::array<uint8_t, AddressSpace> set{};
 };
 
 // Count of clock states, shown as a signed decimal number. NOTE: 64 bits, not
@@ -148,7 +150,7 @@ inline void WritePort(uint16_t p, uint8_t v) {
 void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
 
 inline bool IsBreakpoint(uint16_t a) {
-    return (breakpointMap.bits[a >> 3] >> (a & 7)) & 1;
+    return breakpointMap.set[a] != 0;
 }
 void SetBreakpoint(uint16_t a, bool on);
 void ToggleBreakpoint(uint16_t a);

@@ -107,7 +107,7 @@ TEST_F(SiliconModeTest, SwitchingKeepsTheMachineState) {
                a.iff2 == b.iff2 && a.halted == b.halted && a.memptr == b.memptr &&
                now.memory.bytes == before.memory.bytes &&
                now.portSpace.cells == before.portSpace.cells &&
-               now.breakpointMap.bits == before.breakpointMap.bits &&
+               now.breakpointMap.set == before.breakpointMap.set &&
                now.tStateCounter == before.tStateCounter;
     };
     session.Keys("Alt-K");

@@ -12,14 +12,15 @@ namespace {
 constexpr uint64_t EverySteps = 5'764'110'325u;
 constexpr uint64_t EveryStates = 46'734'977'142u;
 
-void RunEveryTest(zexdoc::Program program) {
+void RunEveryTest(zexdoc::Program program, bool batched = false) {
     zexdoc::Image image;
     const std::string error = zexdoc::PrepareImage(
         zexdoc::DefaultDirectory(), zexdoc::Selection::Every, image, program);
     ASSERT_EQ(error, "");
     ASSERT_EQ(image.testCount, 67);
     machine::processorMode = machine::Mode::Silicon;
-    const zexdoc::RunResult run = zexdoc::RunOnMachine(image);
+    const zexdoc::RunResult run =
+        batched ? zexdoc::RunBatchesOnMachine(image) : zexdoc::RunOnMachine(image);
     machine::processorMode = machine::Mode::Documented;
     std::cout << run.output << "\nsteps " << run.steps << ", clock states " << run.tStates << "\n";
     EXPECT_EQ(zexdoc::CountOk(run.output), 67) << run.output;
@@ -36,4 +37,9 @@ TEST(SiliconExerciser, ZexallPassesEveryTestWithExactTotals) {
 
 TEST(SiliconExerciser, UnpatchedZexdocPassesEveryTestWithExactTotals) {
     RunEveryTest(zexdoc::Program::Zexdoc);
+}
+
+// A free run's way: batches of the batch loop, Step for what they hand back.
+TEST(SiliconExerciser, ZexallThroughTheBatchLoopGivesTheSameTotals) {
+    RunEveryTest(zexdoc::Program::Zexall, true);
 }
