@@ -85,6 +85,9 @@ struct TraceRing {
     std::array<uint16_t, TraceSize> entries{};
     uint16_t head = 0;   // next entry to write
     uint16_t count = 0;  // saturates at TraceSize - 1
+    // Entries ever written, wrapping: the difference of two readings is how many
+    // a run recorded, also when the ring went round a whole number of times.
+    uint32_t recorded = 0;
     bool recording = true;
 };
 
@@ -287,6 +290,7 @@ inline void RecordTrace(uint16_t a) {
     if (!traceRing.recording) return;
     traceRing.entries[traceRing.head & (TraceSize - 1)] = a;
     traceRing.head = static_cast<uint16_t>((traceRing.head + 1) & (TraceSize - 1));
+    ++traceRing.recorded;
     if (traceRing.count < TraceSize - 1) ++traceRing.count;
 }
 
