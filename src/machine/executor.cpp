@@ -768,6 +768,7 @@ struct FreeRun {
         if (steps == 0) return stop;
         if constexpr (Trace) {
             traceRing.head = head;
+            traceRing.recorded += steps;
             const uint32_t count = traceRing.count + steps;
             traceRing.count = static_cast<uint16_t>(count < TraceSize - 1 ? count : TraceSize - 1);
         }

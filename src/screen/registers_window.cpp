@@ -86,11 +86,7 @@ void WriteFieldRow(int row) {
 // trace is brought back so that its last line, the one at PC, is in view.
 void FollowTypedPc() {
     FollowPc();
-    constexpr uint16_t ShownBeforePc = TraceLineCount - 1;
-    if (TraceDistance() > ShownBeforePc) {
-        traceView.traceFirstShown = static_cast<uint16_t>(
-            (machine::traceRing.head - ShownBeforePc) & (machine::TraceSize - 1));
-    }
+    FollowTraceHead();
     DrawTraceWindow();
 }
 

@@ -105,6 +105,7 @@ void ExpectSameMachine(const Machine& a, const Machine& b, const std::string& wh
     EXPECT_TRUE(a.traceRing.entries == b.traceRing.entries);
     EXPECT_EQ(a.traceRing.head, b.traceRing.head);
     EXPECT_EQ(a.traceRing.count, b.traceRing.count);
+    EXPECT_EQ(a.traceRing.recorded, b.traceRing.recorded);
     EXPECT_EQ(a.runStatus.undefinedOpcode, b.runStatus.undefinedOpcode);
     EXPECT_EQ(a.runStatus.atStop, b.runStatus.atStop);
     EXPECT_EQ(a.runStatus.stopReason, b.runStatus.stopReason);
