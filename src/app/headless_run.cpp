@@ -626,6 +626,7 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     }
     s->cpm = s->options.cpm;
     s->report.file = s->options.file;
+    machine::processorMode = s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
     if (!PrepareRun(*s, error)) {

@@ -446,6 +446,29 @@ class Zexdoc(unittest.TestCase):
                          "undefined opcode DD 84 at " + report["registers"]["PC"])
 
 
+class Silicon(Scratch):
+    """--silicon: the real chip's processor for the headless run too."""
+
+    def test_an_undocumented_opcode_runs_only_on_the_silicon_processor(self):
+        # ld ixh,05 / sll b / halt
+        path = self.binary("undoc.bin", [0xDD, 0x26, 0x05, 0xCB, 0x30, 0x76])
+        code, out, _ = run(path, "--set", "B=81")
+        self.assertEqual(code, UNDEFINED)
+        self.assertEqual(report_field(out, "stopped"), "undefined opcode DD 26 at 0000")
+        code, out, _ = run(path, "--silicon", "--set", "B=81", "--expect", "IX=0500",
+                           "--expect", "B=03", "--expect", "F.C=1")
+        self.assertEqual(code, STOPPED, out)
+        self.assertEqual(report_field(out, "run"), "3 steps, 23 clock states")
+
+    def test_r_counts_every_fetch_of_a_loop(self):
+        # ld b,10 / djnz $ / ld a,r / halt: 1 + 10 + 2 fetches before LD A,R reads R
+        path = self.binary("r.bin", [0x06, 0x0A, 0x10, 0xFE, 0xED, 0x5F, 0x76])
+        code, out, _ = run(path, "--silicon", "--set", "R=80", "--expect", "A=8D")
+        self.assertEqual(code, STOPPED, out)
+        code, out, _ = run(path, "--set", "R=80", "--expect", "A=80")
+        self.assertEqual(code, STOPPED, out)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
