@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     files::PrepareLoad();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    files::ReadAssemblerListing(in);
-    if (screen::symbolsShown != (z80text::SymbolCount() > 0)) __builtin_trap();
+    const bool codeLineFound = files::ReadAssemblerListing(in);
+    // A label is only ever taken from a line that carried an address.
+    if (!codeLineFound && z80text::SymbolCount() > 0) __builtin_trap();
     return 0;
 }
