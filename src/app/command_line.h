@@ -10,7 +10,7 @@ namespace app {
 // cut to the 79 characters a file name may have.
 std::string WithDefaultExtension(const std::string& name);
 
-// Step 7 of start-up: the first parameter (UTF-8), if any, becomes
+// At start-up, after the configuration is read: the first parameter (UTF-8), if any, becomes
 // programFileName (code page 866) and sets commandLineFile; further parameters
 // are ignored.
 void TakeCommandLine(const std::vector<std::string>& parameters);

@@ -661,7 +661,7 @@ Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
 
 }  // namespace
 
-// The ten steps of one instruction. A step allocates nothing and calls its hooks
+// One instruction, then the interrupt and stop checks. A step allocates nothing and calls its hooks
 // unchecked: they are never null.
 void Step() {
     MachineState& m = machineState;
