@@ -661,8 +661,8 @@ Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
 
 }  // namespace
 
-// One instruction, then the interrupt and stop checks. A step allocates nothing and calls its hooks
-// unchecked: they are never null.
+// One instruction, then the interrupt and stop checks. A step allocates nothing
+// and calls its hooks unchecked: they are never null.
 void Step() {
     MachineState& m = machineState;
     // NOTE: while halted no clock states are counted (the Z80 would run NOPs).
