@@ -2,18 +2,26 @@
 // terminal itself lives in z80_app_core, so tests run the same program headless.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/headless_run.h"
 #include "app/main_loop.h"
 #include "app/options.h"
+#include "app/run_options.h"
 #include "platform/key_diagnostic.h"
 #include "platform/terminal.h"
 
 namespace {
 
 void PrintUsage() {
+    // One write for the whole text: a reader that stops at its first match
+    // (grep -q) must not cut the rest off with SIGPIPE halfway through.
+    static char buffer[16384];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     std::printf(
         "Usage: z80model [program-file]\n"
+        "       z80model --run [options] FILE\n"
         "       z80model --keys | -h | --help | -V | --version\n"
         "\n"
         "A full-screen Z80 simulator and debugger for an 80 x 25 terminal.\n"
@@ -22,12 +30,18 @@ void PrintUsage() {
         "               (after \"--\", a name may start with \"-\").\n"
         "--keys         show the key codes the terminal sends, to check its set-up.\n"
         "-h, --help     this text.   -V, --version   the version.\n"
-        "Settings are kept in Config.z80 in the current directory; see man z80model.\n");
+        "--run          run FILE without a screen, for scripts and tests (below).\n"
+        "Settings are kept in Config.z80 in the current directory; see man z80model.\n"
+        "\n");
+    std::fputs(app::RunUsage(), stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The second front door: no terminal at all, stdin and stdout as they are.
+    if (argc > 1 && std::string_view(argv[1]) == "--run")
+        return app::RunHeadless(std::vector<std::string>(argv + 2, argv + argc));
     const app::StartOptions options =
         app::ParseStartOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.action) {

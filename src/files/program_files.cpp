@@ -152,21 +152,22 @@ void PrepareLoad() {
     programRange = {.rangeStart = 0x0FFF, .rangeEnd = 0x0000};
 }
 
-void ReadBinaryImage(std::istream& in) {
+void ReadBinaryImage(std::istream& in, uint16_t origin) {
     std::streambuf* buffer = in.rdbuf();
     std::array<char, 4096> block;
     uint32_t count = 0;
     for (;;) {
         const std::streamsize got = buffer->sgetn(block.data(), block.size());
         for (std::streamsize k = 0; k < got; ++k, ++count) {
-            machine::WriteByte(static_cast<uint16_t>(count), static_cast<uint8_t>(block[k]));
+            machine::WriteByte(static_cast<uint16_t>(origin + count),
+                               static_cast<uint8_t>(block[k]));
         }
         if (got < static_cast<std::streamsize>(block.size())) break;
     }
-    // An empty file gives 0000-FFFF: the count minus one, taken modulo 65,536. A file
-    // longer than memory has filled all of it (the rest wrapped round to 0000).
+    // An empty file at 0000 gives 0000-FFFF: the count minus one, taken modulo 65,536. A
+    // file longer than memory has filled all of it (the rest wrapped round to the start).
     const uint32_t last = count > 0x10000 ? 0xFFFF : count - 1;
-    programRange = {.rangeStart = 0x0000, .rangeEnd = static_cast<uint16_t>(last)};
+    programRange = {.rangeStart = origin, .rangeEnd = static_cast<uint16_t>(origin + last)};
 }
 
 bool ReadIntelHex(std::istream& in) {

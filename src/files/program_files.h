@@ -36,7 +36,9 @@ constexpr std::size_t TextLineLimit = 255;
 constexpr std::size_t SymbolLineLimit = 20;
 
 // Readers. Streams should be opened in binary mode: line ends are handled here.
-void ReadBinaryImage(std::istream& in);
+// The image goes to origin onwards (0000 for a program file; a CP/M program
+// lies at 0100), wrapping at the end of memory.
+void ReadBinaryImage(std::istream& in, uint16_t origin = 0x0000);
 // False when a structure or checksum error was found (see loadErrors).
 bool ReadIntelHex(std::istream& in);
 // False when no line carried a line number and an address.

@@ -1,9 +1,11 @@
 #include "machine/executor.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "machine/alu.h"
+#include "machine/batch.h"
 #include "machine/hooks.h"
 
 namespace machine {
@@ -16,6 +18,9 @@ using alu::FlagN;
 using alu::FlagPV;
 using alu::FlagS;
 using alu::FlagZ;
+
+// F as PackFlags builds it: bits 5 and 3 are not modelled.
+constexpr uint8_t UsedFlagBits = 0xD7;
 
 // Each opcode gets its own copy of the handler below, compiled with the opcode
 // as a constant: the decoding by form (x, y, z, register codes) folds away and
@@ -192,7 +197,7 @@ Z80_HOT void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     const uint16_t hl = PairHL();
     // NOTE: the port is addressed with B before its decrement (the Z80 puts the
     // decremented B on the bus), so OTIR with B = 2 writes cells 02nn and 01nn.
-    WritePort(PairBC(), ReadByte(hl));
+    PortOutput(PairBC(), ReadByte(hl));
     --r.b;
     SetHL(Plus(hl, dir));
     StoreF(static_cast<uint8_t>((CurrentF() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
@@ -253,7 +258,7 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
             return false;
         }
         case 1:  // OUT (C),r; 71 does nothing
-            if (y != 6) WritePort(PairBC(), Register8(y));
+            if (y != 6) PortOutput(PairBC(), Register8(y));
             return false;
         case 2: {  // SBC HL,p (q = 0) / ADC HL,p (q = 1)
             const alu::Result16 res = (y & 1) ? alu::Adc16(PairHL(), ReadRegisterPair(p), Carry())
@@ -421,9 +426,12 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     switch (op & 7) {
         case 0:
             switch (y) {
-                case 0: return false;                // NOP
-                case 1: ExchangeAF(); return false;  // EX AF,AF'
-                case 2:                              // DJNZ d: +5 when B != 0
+                case 0: return false;  // NOP
+                case 1:                // EX AF,AF': F' may hold bits 5 and 3 from an edit
+                    ExchangeAF();
+                    r.f &= UsedFlagBits;
+                    return false;
+                case 2:  // DJNZ d: +5 when B != 0
                     if (--r.b != 0) return JumpTo(Plus(pc, 2 + Displacement(pc, 1)), 5);
                     return false;
                 case 3: return JumpTo(Plus(pc, 2 + Displacement(pc, 1)), 5);  // JR d
@@ -514,9 +522,9 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                 case 3: ExchangeRegisterSets(); return false;  // EXX
                 case 5: return JumpTo(PairHL(), 0);            // JP (HL)
                 case 7: m.sp = PairHL(); return false;         // LD SP,HL
-                case 6: {  // POP AF: the flag bytes follow F, as UnpackFlags sets them
+                case 6: {  // POP AF: the flag bytes follow F; bits 5 and 3 are not kept
                     const uint16_t af = Pop();
-                    StoreAF(static_cast<uint8_t>(af >> 8), static_cast<uint8_t>(af));
+                    StoreAF(static_cast<uint8_t>(af >> 8), static_cast<uint8_t>(af) & UsedFlagBits);
                     return false;
                 }
                 default: WriteRegisterPair(p, Pop()); return false;  // POP BC/DE/HL
@@ -530,7 +538,7 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                 case 1: ExecuteCb(pc); return false;      // CB prefix
                 case 2:                                   // OUT (n),A
                     // NOTE: the cell is 00nn; the Z80 would put A on the high address byte.
-                    WritePort(ByteAt(pc, 1), r.a);
+                    PortOutput(ByteAt(pc, 1), r.a);
                     return false;
                 case 3: r.a = PortInput(ByteAt(pc, 1)); return false;  // IN A,(n): cell 00nn
                 case 4: {                                              // EX (SP),HL
@@ -600,7 +608,7 @@ struct MainOp {
     // and length at compile time; a prefix looks them up by its second byte.
     // The length is taken before the instruction runs: one that overwrites
     // itself still moves PC by its original length.
-    static bool Run(uint16_t pc) {
+    Z80_HOT static bool Run(uint16_t pc) {
         uint8_t t = tables::MainStates[Op];
         uint8_t length = tables::MainLength[Op];
         if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
@@ -679,15 +687,259 @@ void Step() {
         runStatus.undefinedOpcode = false;
         // Recorded after the instruction ran, which reads and writes nothing of the trace.
         RecordTrace(pc);
-        // F is rebuilt as each instruction writes its flags (StoreAF). What can
-        // still stand in F are bits 5 and 3 from F stored by POP AF, EX AF,AF' or
-        // an edit (UnpackFlags keeps bit 5); clearing them gives what PackFlags would.
-        Regs().f &= 0xD7;
+        // F is rebuilt as each instruction writes its flags (StoreAF), and POP AF
+        // and EX AF,AF' drop bits 5 and 3 themselves; what is left is an edit of F
+        // (UnpackFlags keeps bit 5), which the first instruction after it clears.
+        Regs().f &= UsedFlagBits;
         lastOpcode = op;
     }
     // No interrupt is accepted right after EI.
     if (((m.iff1 && m.intLine) || m.nmiRequest) && lastOpcode != 0xFB) AcceptInterrupts(lastOpcode);
     TestStop();
+}
+
+// ---------------------------------------------------------------------------
+// The batch run. One loop runs instruction after instruction with the checks
+// of a run folded into the end of each; the instruction bodies are MainOp's,
+// the same Step runs. With GCC and Clang every opcode has a label of its own
+// that ends with its own copy of the step end and the jump to the next opcode's
+// label, so each indirect jump predicts from the opcode it follows; elsewhere a
+// switch with one shared step end does the same work (measured on the ZEXDOC
+// load tests: 31 host instructions per Z80 instruction with the labels, 36
+// with the switch, and the switch's speed far less steady).
+// ---------------------------------------------------------------------------
+
+#if defined(__GNUC__) && !defined(Z80_SWITCH_DISPATCH)
+#define Z80_THREADED 1
+#else
+#define Z80_THREADED 0
+#endif
+
+bool ThreadedDispatch() {
+    return Z80_THREADED;
+}
+
+namespace {
+
+// The ED forms that leave the batch: RETN (it may let an interrupt in) and
+// every input, so that a port question is asked from Step with the trace up to
+// date and the run's keys handled in between.
+constexpr std::array<bool, 256> EdLeavesBatch = [] {
+    std::array<bool, 256> table{};
+    for (int y = 0; y < 8; ++y) table[0x40 | y << 3] = true;  // IN r,(C)
+    for (int op : {0x45, 0xA2, 0xAA, 0xB2, 0xBA}) table[op] = true;
+    return table;
+}();
+
+// What the batch does with one opcode after running it (or instead of it).
+enum class Outcome : uint8_t { Next, Halted, Leave, Undefined };
+
+template <int Op>
+Z80_HOT Outcome BatchInstruction(uint16_t pc) {
+    // EI and IN A,(n) go to Step: no interrupt after EI, and the port question.
+    if constexpr (Op == 0xFB || Op == 0xDB) {
+        return Outcome::Leave;
+    } else {
+        if constexpr (Op == 0xED)
+            if (EdLeavesBatch[ByteAt(pc, 1)]) return Outcome::Leave;
+        if (!MainOp<Op>::Run(pc)) return Outcome::Undefined;
+        return Op == 0x76 ? Outcome::Halted : Outcome::Next;
+    }
+}
+
+// The free run: the trace, breakpoints and, when any is on, the conditions.
+template <bool Trace, bool Conditions>
+struct FreeRun {
+    const StopConditions& conditions;
+    uint16_t head = traceRing.head;
+
+    Z80_HOT void Record(uint16_t pc) {
+        if constexpr (Trace) {
+            traceRing.entries[head] = pc;
+            head = (head + 1) & (TraceSize - 1);
+        }
+    }
+    Z80_HOT bool Stops(uint16_t pc) const {
+        if (IsBreakpoint(pc)) return true;
+        if constexpr (Conditions) return conditions.FirstHolding() >= 0;
+        return false;
+    }
+    BatchStop Finish(uint32_t steps, BatchStop stop) {
+        if (steps == 0) return stop;
+        if constexpr (Trace) {
+            traceRing.head = head;
+            traceRing.recorded += steps;
+            const uint32_t count = traceRing.count + steps;
+            traceRing.count = static_cast<uint16_t>(count < TraceSize - 1 ? count : TraceSize - 1);
+        }
+        // The last instruction that ran left runStatus as Step would have: the
+        // stop test at its PC, repeated here once for the whole batch.
+        if (TestStopAt(conditions))
+            stop = runStatus.stopReason & 0x80 ? BatchStop::Breakpoint : BatchStop::Condition;
+        return stop;
+    }
+};
+
+// Over's inner run: nothing recorded, no stop test, only the return.
+struct OverRun {
+    uint16_t returnAddress;
+    uint16_t callerSP;
+
+    Z80_HOT void Record(uint16_t) {}
+    Z80_HOT bool Stops(uint16_t pc) const {
+        return pc == returnAddress && machineState.sp == callerSP;
+    }
+    BatchStop Finish(uint32_t, BatchStop stop) { return stop; }
+};
+
+// The opcodes 00-FF, for the labels, the jump table and the switch cases.
+#define Z80_ROW(M, h)                                                                       \
+    M(0x##h##0)                                                                             \
+    M(0x##h##1) M(0x##h##2) M(0x##h##3) M(0x##h##4) M(0x##h##5) M(0x##h##6) M(0x##h##7)     \
+        M(0x##h##8) M(0x##h##9) M(0x##h##A) M(0x##h##B) M(0x##h##C) M(0x##h##D) M(0x##h##E) \
+            M(0x##h##F)
+#define Z80_ALL_OPCODES(M)                                                                  \
+    Z80_ROW(M, 0)                                                                           \
+    Z80_ROW(M, 1) Z80_ROW(M, 2) Z80_ROW(M, 3) Z80_ROW(M, 4) Z80_ROW(M, 5) Z80_ROW(M, 6)     \
+        Z80_ROW(M, 7) Z80_ROW(M, 8) Z80_ROW(M, 9) Z80_ROW(M, A) Z80_ROW(M, B) Z80_ROW(M, C) \
+            Z80_ROW(M, D) Z80_ROW(M, E) Z80_ROW(M, F)
+
+// The end of every instruction that completes: the trace entry for the PC it
+// ran at, the count, the stop test at the new PC.
+#define Z80_END_OF_STEP()              \
+    policy.Record(pc);                 \
+    --left;                            \
+    pc = m.pc;                         \
+    if (policy.Stops(pc)) [[unlikely]] \
+        goto stopped;                  \
+    if (left == 0) [[unlikely]]        \
+    goto counted
+
+#if Z80_THREADED
+#define Z80_DISPATCH() goto* labels[mem[pc]]
+#define Z80_LABEL(op) op_##op:
+#define Z80_NEXT()     \
+    Z80_END_OF_STEP(); \
+    Z80_DISPATCH()
+#define Z80_LABEL_ADDRESS(op) &&op_##op,
+#else
+#define Z80_LABEL(op) case op:
+#define Z80_NEXT() break
+#endif
+
+#define Z80_BATCH_OPCODE(op)                              \
+    Z80_LABEL(op) {                                       \
+        const Outcome outcome = BatchInstruction<op>(pc); \
+        if (outcome == Outcome::Next) {                   \
+            Z80_NEXT();                                   \
+        }                                                 \
+        if (outcome == Outcome::Halted) goto halted;      \
+        if (outcome == Outcome::Leave) goto leave;        \
+        goto undefined;                                   \
+    }
+
+template <typename Policy>
+BatchResult BatchLoop(uint32_t limit, Policy policy) {
+    MachineState& m = machineState;
+    // The processor halted, or able to take an interrupt after this instruction:
+    // Step's end-of-step work. Inside a batch neither can start, since the
+    // instructions that could start them (EI, RETN, an input whose question may
+    // leave a key) end it and the interrupt lines change only between batches.
+    if (m.halted || (m.iff1 && m.intLine) || m.nmiRequest) return {BatchStop::SlowPath, 0};
+    const uint8_t* const mem = MemoryBytes();
+    // An edit may have left bits 5 and 3 in F; Step clears them after the first
+    // instruction, and so does this, unless nothing runs at all.
+    const uint8_t editedF = Regs().f;
+    Regs().f &= UsedFlagBits;
+    uint32_t left = limit;
+    uint16_t pc = m.pc;
+    BatchStop stop = BatchStop::Count;
+#if Z80_THREADED
+    static const void* const labels[256] = {Z80_ALL_OPCODES(Z80_LABEL_ADDRESS)};
+    Z80_DISPATCH();
+    Z80_ALL_OPCODES(Z80_BATCH_OPCODE)
+#else
+    for (;;) {
+        switch (mem[pc]) { Z80_ALL_OPCODES(Z80_BATCH_OPCODE) }
+        Z80_END_OF_STEP();
+    }
+#endif
+halted:
+    policy.Record(pc);
+    --left;
+    stop = BatchStop::Halt;
+    goto finish;
+stopped:
+    stop = std::is_same_v<Policy, OverRun> ? BatchStop::Returned : BatchStop::Breakpoint;
+    goto finish;
+counted:
+    stop = BatchStop::Count;
+    goto finish;
+leave:
+    stop = BatchStop::SlowPath;
+    goto finish;
+undefined:
+    runStatus.undefinedOpcode = true;
+    stop = BatchStop::Undefined;
+finish:
+    const uint32_t steps = limit - left;
+    if (steps == 0) {
+        Regs().f = editedF;
+        return {stop, 0};
+    }
+    if (stop != BatchStop::Undefined) runStatus.undefinedOpcode = false;
+    return {policy.Finish(steps, stop), steps};
+}
+
+#undef Z80_ROW
+#undef Z80_ALL_OPCODES
+#undef Z80_END_OF_STEP
+#undef Z80_DISPATCH
+#undef Z80_LABEL
+#undef Z80_NEXT
+#undef Z80_LABEL_ADDRESS
+#undef Z80_BATCH_OPCODE
+
+}  // namespace
+
+void StopConditions::Add(int index, bool word, uint16_t value) {
+    const detail::RegisterPlace place = detail::ConditionRegisters[static_cast<size_t>(index)];
+    uint16_t mask = word ? 0xFFFF : 0x00FF;
+    if (place.byte) {
+        // A word condition on a byte register holds only for a value below 100h.
+        if ((value & mask) > 0xFF) return;
+        mask &= 0x00FF;
+    }
+    entries_[static_cast<size_t>(count_++)] = {mask, static_cast<uint16_t>(value & mask),
+                                               place.offset, static_cast<uint8_t>(index)};
+}
+
+bool TestStopAt(const StopConditions& conditions) {
+    RunStatus& s = runStatus;
+    const bool breakpoint = IsBreakpoint(machineState.pc);
+    s.atStop = breakpoint;
+    s.stopReason = static_cast<uint8_t>(breakpoint << 7);
+    const int k = conditions.FirstHolding();
+    if (k >= 0) {
+        s.atStop = true;
+        s.stopReason = static_cast<uint8_t>(s.stopReason + 1);
+        s.matchedCondition = static_cast<uint8_t>(k);
+    }
+    return s.atStop;
+}
+
+BatchResult RunBatch(uint32_t limit, const StopConditions& conditions) {
+    const bool trace = traceRing.recording;
+    if (conditions.Empty()) {
+        if (trace) return BatchLoop(limit, FreeRun<true, false>{conditions});
+        return BatchLoop(limit, FreeRun<false, false>{conditions});
+    }
+    if (trace) return BatchLoop(limit, FreeRun<true, true>{conditions});
+    return BatchLoop(limit, FreeRun<false, true>{conditions});
+}
+
+BatchResult RunOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP) {
+    return BatchLoop(limit, OverRun{returnAddress, callerSP});
 }
 
 }  // namespace machine

@@ -8,12 +8,16 @@ namespace machine {
 uint8_t DefaultPortInput(uint16_t port) {
     return ReadPort(port);
 }
+void DefaultPortOutput(uint16_t port, uint8_t value) {
+    WritePort(port, value);
+}
 void DefaultAcceptInterrupts(uint8_t) {}
 void DefaultTestStop() {
     runStatus.atStop = false;
 }
 
 PortInputHook PortInput = DefaultPortInput;
+PortOutputHook PortOutput = DefaultPortOutput;
 AcceptInterruptsHook AcceptInterrupts = DefaultAcceptInterrupts;
 TestStopHook TestStop = DefaultTestStop;
 

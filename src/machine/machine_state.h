@@ -38,7 +38,8 @@ struct MachineState {
     uint16_t iy = 0;
     uint16_t pc = 0;
     uint8_t i = 0;
-    uint8_t r = 0;  // NOTE: no fetch advances R; only LD R,A, editing and ClearControlState change it.
+    uint8_t r =
+        0;  // NOTE: no fetch advances R; only LD R,A, editing and ClearControlState change it.
     uint8_t interruptMode = 0;
     bool iff1 = false;
     bool iff2 = false;
@@ -62,9 +63,11 @@ struct PortSpace {
     std::array<uint8_t, AddressSpace> cells;
 };
 
-// One bit per memory address: address a is bit a % 8 of byte a / 8.
+// One byte per memory address, non-zero where a breakpoint is set: the run
+// loop tests the new PC after every instruction, and a byte is one load where
+// a bit map took five more instructions.
 struct BreakpointMap {
-    std::array<uint8_t, AddressSpace / 8> bits{};
+    std::array<uint8_t, AddressSpace> set{};
 };
 
 // Count of clock states, shown as a signed decimal number. NOTE: 64 bits, not
@@ -79,6 +82,9 @@ struct TraceRing {
     std::array<uint16_t, TraceSize> entries{};
     uint16_t head = 0;   // next entry to write
     uint16_t count = 0;  // saturates at TraceSize - 1
+    // Entries ever written, wrapping: the difference of two readings is how many
+    // a run recorded, also when the ring went round a whole number of times.
+    uint32_t recorded = 0;
     bool recording = true;
 };
 
@@ -144,7 +150,7 @@ inline void WritePort(uint16_t p, uint8_t v) {
 void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
 
 inline bool IsBreakpoint(uint16_t a) {
-    return (breakpointMap.bits[a >> 3] >> (a & 7)) & 1;
+    return breakpointMap.set[a] != 0;
 }
 void SetBreakpoint(uint16_t a, bool on);
 void ToggleBreakpoint(uint16_t a);
@@ -281,6 +287,7 @@ inline void RecordTrace(uint16_t a) {
     if (!traceRing.recording) return;
     traceRing.entries[traceRing.head & (TraceSize - 1)] = a;
     traceRing.head = static_cast<uint16_t>((traceRing.head + 1) & (TraceSize - 1));
+    ++traceRing.recorded;
     if (traceRing.count < TraceSize - 1) ++traceRing.count;
 }
 

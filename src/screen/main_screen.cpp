@@ -78,22 +78,20 @@ void PlaceProgramWindow() {
 void DrawMainScreen() {
     PlaceProgramWindow();
     DrawRegisterLabels();
-    ProgramWindow.Draw();
+    ProgramWindow.Clear();
+    DrawMainFrame(ProgramWindowNumber);
     DrawStackFrame();
 }
 
 void RefreshMainScreen() {
-    DrawRegisterValues();
+    PositionListing(false, viewAddress, pendingKey);
+    // Each window draws itself whole; the one with the focus keeps its frame
+    // over the shared edges whatever the order.
+    DrawRegistersWindow();
     DrawTraceWindow();
-    RefreshListing();
-    DrawStackLines(stackTop);
-    // The markers borrow activeWindowNumber; the focus walk (Tab after an
-    // edit that left the display stale) still needs it afterwards.
-    const int focus = activeWindowNumber;
-    for (activeWindowNumber = 1; activeWindowNumber <= 4; ++activeWindowNumber) DrawWindowMarker();
-    activeWindowNumber = focus;
+    DrawProgramWindow();
+    DrawStackWindow();
     DrawClockCount();
-    DrawSymbolMarker();
 }
 
 void ResetProcessor(bool beep) {

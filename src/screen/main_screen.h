@@ -14,7 +14,8 @@ void DrawClockCount();
 void PlaceProgramWindow();
 // The fixed parts: registers labels, empty program window, stack frame.
 void DrawMainScreen();
-// Every main window's contents, the markers, the clock and the symbols marker.
+// The listing placed for viewAddress, then every main window drawn whole, and
+// the clock.
 void RefreshMainScreen();
 // Reset: control state cleared, clock and trace emptied, stack top from SP,
 // listing rebuilt. beep: the three-tone signal first.

@@ -19,6 +19,9 @@ struct Session {
     // The main window that had the focus last: 1 registers, 2 trace, 3 program,
     // 4 stack, 0 none. Each main window sets its own number when it takes the focus.
     int activeWindowNumber = 0;
+    // The main window whose key loop runs now (1-4), 0 none: it is drawn in
+    // the focus frame, over the edges it shares with its neighbours.
+    int focusedWindow = 0;
     // Set by any command that changed memory or the processor; the loop then
     // brings the main windows up to date and the program window clears it.
     bool displayStale = false;
@@ -48,6 +51,7 @@ inline Session session;
 inline uint8_t& pendingKey = session.pendingKey;
 inline int& menuChoice = session.menuChoice;
 inline int& activeWindowNumber = session.activeWindowNumber;
+inline int& focusedWindow = session.focusedWindow;
 inline bool& displayStale = session.displayStale;
 inline std::string& programFileName = session.programFileName;
 inline bool& commandLineFile = session.commandLineFile;

@@ -450,6 +450,36 @@ TEST_F(ExecutorTest, PortInputAsksOnlyForInAnAndBlockInput) {
     PortInput = DefaultPortInput;
 }
 
+namespace {
+std::vector<std::pair<uint16_t, uint8_t>> writtenPorts;
+void RecordingPortOutput(uint16_t port, uint8_t value) {
+    writtenPorts.emplace_back(port, value);
+}
+}  // namespace
+
+// Every port write goes through the hook, so a watcher sees the very values and
+// ports the cells would get; the default still stores them.
+TEST_F(ExecutorTest, PortOutputHookSeesEveryWriteForm) {
+    writtenPorts.clear();
+    PortOutput = RecordingPortOutput;
+    // OUT (10),A; OUT (C),D; OUT (C),0 (ED 71, writes nothing); OTIR with B = 2
+    Load(0x0100, {0xD3, 0x10, 0xED, 0x51, 0xED, 0x71, 0xED, 0xB3});
+    Regs().a = 0x41;
+    Regs().d = 0x42;
+    WriteRegisterPair(0, 0x0207);
+    WriteRegisterPair(2, 0x3000);
+    WriteByte(0x3000, 0x43);
+    WriteByte(0x3001, 0x44);
+    for (int k = 0; k < 4; ++k) Step();
+    PortOutput = DefaultPortOutput;
+    EXPECT_EQ(writtenPorts, (std::vector<std::pair<uint16_t, uint8_t>>{
+                                {0x0010, 0x41}, {0x0207, 0x42}, {0x0207, 0x43}, {0x0107, 0x44}}));
+    EXPECT_EQ(ReadPort(0x0010), 0xFF) << "the recording hook replaced the store";
+    Load(0x0200, {0xD3, 0x11});
+    Step();
+    EXPECT_EQ(ReadPort(0x0011), 0x41);
+}
+
 // ---------------------------------------------------------------------------
 // Index registers and ED loads
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "machine/batch.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 
@@ -162,6 +163,36 @@ RunResult RunOnMachine(const Image& image) {
             break;
         }
     }
+    return result;
+}
+
+RunResult RunBatchesOnMachine(const Image& image, uint32_t batchSize) {
+    using namespace machine;
+    InitialiseMachine();
+    for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
+    machineState.pc = LoadAddress;
+    machineState.intLine = false;
+    SetBreakpoint(0x0000, true);
+    SetBreakpoint(0x0005, true);
+    const StopConditions none;
+    RunResult result;
+    const TStateCounter start = tStateCounter;
+    for (;;) {
+        const uint16_t pc = machineState.pc;
+        if (pc == 0x0000) break;
+        if (pc == 0x0005) ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, result.output);
+        const BatchResult batch = RunBatch(batchSize, none);
+        result.steps += batch.steps;
+        if (batch.stop == BatchStop::SlowPath) {
+            Step();
+            ++result.steps;
+        }
+        if (runStatus.undefinedOpcode) {
+            result.output += "\nundefined opcode\n";
+            break;
+        }
+    }
+    result.tStates = tStateCounter - start;
     return result;
 }
 

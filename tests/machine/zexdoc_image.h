@@ -43,6 +43,11 @@ struct RunResult {
 // Loads the image into the machine and steps until the warm boot at 0000.
 RunResult RunOnMachine(const Image& image);
 
+// The same through the batch loop, as a free run does it: batches of up to
+// batchSize instructions with breakpoints on 0000 and 0005 (the console call,
+// answered between batches), Step for whatever a batch hands back.
+RunResult RunBatchesOnMachine(const Image& image, uint32_t batchSize = 256);
+
 // How many tests the output reports as "OK" and as "ERROR".
 int CountOk(const std::string& output);
 int CountErrors(const std::string& output);

@@ -1,0 +1,651 @@
+#include "app/headless_run.h"
+
+#include <bitset>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+#include "app/register_names.h"
+#include "app/run_options.h"
+#include "app/run_report.h"
+#include "files/program_files.h"
+#include "machine/executor.h"
+#include "machine/hooks.h"
+#include "machine/machine_state.h"
+#include "platform/standard_input.h"
+#include "z80text/disassembler.h"
+#include "z80text/symbol_table.h"
+
+namespace app {
+
+namespace {
+
+using machine::machineState;
+using machine::Regs;
+
+// The CP/M set-up: the program at 0100, the BDOS entry 0005 answered here and
+// left by the RET stored there, and the word at 0006 giving the top of the
+// program area, where programs put their stack.
+constexpr uint16_t CpmStart = 0x0100;
+constexpr uint16_t CpmWarmBoot = 0x0000;
+constexpr uint16_t CpmBdos = 0x0005;
+constexpr uint16_t CpmTop = 0xF000;
+constexpr uint8_t Ret = 0xC9;
+
+// The address a --call returns to; the return counts only with the stack back
+// where it was before the call, so the routine may pass there on its own.
+constexpr uint16_t CallReturnAddress = 0x0000;
+
+// One source of bytes for a port's queue.
+struct InputSource {
+    std::vector<uint8_t> bytes;
+    std::size_t next = 0;
+    bool standardInput = false;
+
+    int Next() {
+        if (standardInput) return platform::ReadStandardInputByte();
+        return next < bytes.size() ? bytes[next++] : -1;
+    }
+};
+
+struct InputQueue {
+    std::vector<InputSource> sources;
+    std::size_t current = 0;
+
+    int Next() {
+        for (; current < sources.size(); ++current) {
+            const int value = sources[current].Next();
+            if (value >= 0) return value;
+        }
+        return -1;
+    }
+};
+
+struct Stop {
+    RunExit exit;
+    std::string kind;
+    std::string message;
+};
+
+// Everything the run needs between the hooks, which are plain function pointers.
+struct Session {
+    RunOptions options;
+    RunReport report;
+    bool cpm = false;
+    std::bitset<65536> breaks;
+    std::optional<uint16_t> until;
+    bool calling = false;
+    uint16_t spAfterReturn = 0;
+    uint64_t stepLimit = UINT64_MAX;
+    uint64_t tStateLimit = UINT64_MAX;
+    // A port named with one or two digits is the 8-bit port the low address
+    // byte selects, whatever B or A put on the high byte (as most Z80 systems
+    // decode ports); three or four digits name one full 16-bit address.
+    std::map<uint16_t, InputQueue> inputs;      // full addresses
+    std::map<uint8_t, InputQueue> shortInputs;  // low byte only
+    std::bitset<65536> outPorts;
+    std::bitset<256> shortOutPorts;
+    std::FILE* trace = nullptr;
+    bool ownTrace = false;
+    bool countOpen = false;
+    StepsAndStates countMark;
+    uint64_t steps = 0;
+    int lastOutput = '\n';
+    // Set by a hook inside a step; the loop looks at it after the step.
+    bool inputEvent = false;
+    std::string inputMessage;
+    std::optional<Stop> stop;
+};
+
+Session* session = nullptr;
+
+uint64_t TStates() {
+    return machine::tStateCounter;
+}
+
+// What the program prints: to stdout as it comes, or kept for the JSON report.
+void Emit(uint8_t byte) {
+    Session& s = *session;
+    if (s.options.json) {
+        s.report.output += static_cast<char>(byte);
+    } else {
+        std::fputc(byte, stdout);
+    }
+    s.lastOutput = byte;
+}
+
+int ReadConsole() {
+    // Whatever was printed so far is on the way before the program waits.
+    std::fflush(stdout);
+    return platform::ReadStandardInputByte();
+}
+
+uint8_t QueuedPortInput(uint16_t port) {
+    Session& s = *session;
+    InputQueue* queue = nullptr;
+    if (const auto full = s.inputs.find(port); full != s.inputs.end()) {
+        queue = &full->second;
+    } else if (const auto low = s.shortInputs.find(static_cast<uint8_t>(port));
+               low != s.shortInputs.end()) {
+        queue = &low->second;
+    }
+    const int value = queue ? queue->Next() : -1;
+    if (value < 0) {
+        if (!s.inputEvent) {
+            s.inputEvent = true;
+            s.inputMessage = "port input exhausted: IN at " + Hex(machineState.pc, 4) +
+                             " from port " + Hex(port, 4) +
+                             (queue ? " (its queue is empty)" : " (nothing queued for it)");
+        }
+        return machine::ReadPort(port);
+    }
+    // As with a typed answer, the byte becomes the port's stored value.
+    machine::WritePort(port, static_cast<uint8_t>(value));
+    return static_cast<uint8_t>(value);
+}
+
+void WatchedPortOutput(uint16_t port, uint8_t value) {
+    Session& s = *session;
+    machine::WritePort(port, value);
+    if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) Emit(value);
+    if (s.options.outLog) s.report.portWrites.push_back({machineState.pc, port, value});
+}
+
+void StopWith(RunExit exit, std::string kind, std::string message) {
+    if (!session->stop) session->stop = Stop{exit, std::move(kind), std::move(message)};
+}
+
+// The console calls of the minimal BDOS; results in A and L as CP/M gives them.
+void AnswerBdos() {
+    machine::RegisterSet& r = Regs();
+    auto result = [&](uint8_t value) { r.a = r.l = value; };
+    switch (r.c) {
+        case 0:
+            StopWith(RunExit::stoppedAsAsked, "cpm-exit", "CP/M BDOS function 0 (system reset)");
+            break;
+        case 1: {
+            const int c = ReadConsole();
+            if (c < 0) {
+                StopWith(RunExit::inputExhausted, "input-exhausted",
+                         "CP/M console input exhausted (BDOS function 1 called from " +
+                             Hex(machine::ReadWord(machineState.sp), 4) + ")");
+                break;
+            }
+            Emit(static_cast<uint8_t>(c));  // function 1 echoes what it reads
+            result(static_cast<uint8_t>(c));
+            break;
+        }
+        case 2: Emit(r.e); break;
+        case 9: {
+            // At most the whole memory once, should the "$" be missing.
+            uint16_t a = machine::PairDE();
+            for (int n = 0; n < 0x10000 && machine::ReadByte(a) != '$'; ++n, ++a)
+                Emit(machine::ReadByte(a));
+            break;
+        }
+        case 11: result(platform::StandardInputReady() ? 0xFF : 0x00); break;
+        case 12:  // CP/M 2.2
+            result(0x22);
+            r.b = r.h = 0x00;
+            break;
+        default:
+            StopWith(RunExit::unsupportedCall, "unsupported-bdos",
+                     "BDOS function " + Hex(r.c, 2) + " is not provided by --cpm (called from " +
+                         Hex(machine::ReadWord(machineState.sp), 4) + ")");
+    }
+}
+
+// Execution has reached pc, a watched address. first: before the first step,
+// when only counting and the CP/M entry points apply.
+void Arrive(uint16_t pc, bool first) {
+    Session& s = *session;
+    RunReport& r = s.report;
+    if (r.counting) {
+        if (s.countOpen && pc == r.countTo) {
+            r.counted.steps += s.steps - s.countMark.steps;
+            r.counted.tStates += TStates() - s.countMark.tStates;
+            ++r.countPasses;
+            s.countOpen = false;
+        }
+        if (!s.countOpen && pc == r.countFrom) {
+            s.countOpen = true;
+            s.countMark = {s.steps, TStates()};
+        }
+    }
+    if (!first) {
+        if (s.calling && pc == CallReturnAddress && machineState.sp == s.spAfterReturn) {
+            r.callReturned = true;
+            StopWith(RunExit::stoppedAsAsked, "return", *r.call + " returned");
+            return;
+        }
+        if (s.until && pc == *s.until) {
+            StopWith(RunExit::stoppedAsAsked, "until", "reached --until " + Hex(pc, 4));
+            return;
+        }
+        if (s.breaks[pc]) {
+            StopWith(RunExit::stoppedAsAsked, "break", "breakpoint at " + Hex(pc, 4));
+            return;
+        }
+    }
+    if (s.cpm && pc == CpmWarmBoot) {
+        StopWith(RunExit::stoppedAsAsked, "cpm-exit", "CP/M warm boot (jump to 0000)");
+    } else if (s.cpm && pc == CpmBdos) {
+        AnswerBdos();
+    }
+}
+
+std::string UndefinedOpcodeMessage(uint16_t pc) {
+    std::string bytes;
+    const int length = machine::InstructionLength(pc);
+    for (int k = 0; k < length; ++k)
+        bytes += (k ? " " : "") + Hex(machine::ReadByte(static_cast<uint16_t>(pc + k)), 2);
+    return "undefined opcode " + bytes + " at " + Hex(pc, 4);
+}
+
+// After a step that ended the fast loop, or any traced step: true when the run ends.
+bool LookAfterStep(bool undefined) {
+    Session& s = *session;
+    const uint16_t pc = machineState.pc;
+    if (undefined) {
+        StopWith(RunExit::undefinedOpcode, "undefined-opcode", UndefinedOpcodeMessage(pc));
+        return true;
+    }
+    if (s.inputEvent) {
+        StopWith(RunExit::inputExhausted, "input-exhausted", s.inputMessage);
+        return true;
+    }
+    if (machineState.halted) {
+        StopWith(RunExit::stoppedAsAsked, "halt",
+                 "HALT at " + Hex(static_cast<uint16_t>(pc - 1), 4));
+        return true;
+    }
+    if (machine::IsBreakpoint(pc)) Arrive(pc, false);
+    if (s.stop) return true;
+    if (s.steps >= s.stepLimit) {
+        StopWith(RunExit::limitReached, "max-steps",
+                 "step limit reached (--max-steps " + std::to_string(s.stepLimit) + ")");
+        return true;
+    }
+    if (TStates() >= s.tStateLimit) {
+        StopWith(RunExit::limitReached, "max-tstates",
+                 "clock-state limit reached (--max-tstates " + std::to_string(s.tStateLimit) + ")");
+        return true;
+    }
+    return false;
+}
+
+// Steps until something needs a look: a watched address (all of them are in
+// the breakpoint map), HALT, an undefined opcode, a port event or a limit.
+// Nothing else runs between the steps. Returns whether the last step was undefined.
+bool RunFast() {
+    Session& s = *session;
+    uint64_t steps = s.steps;
+    const uint64_t stepLimit = s.stepLimit;
+    const uint64_t tStateLimit = s.tStateLimit;
+    bool undefined = false;
+    for (;;) {
+        machine::Step();
+        if (machine::runStatus.undefinedOpcode) {
+            undefined = true;
+            break;
+        }
+        ++steps;
+        if (machine::IsBreakpoint(machineState.pc) | machineState.halted | s.inputEvent |
+            (steps >= stepLimit) | (machine::tStateCounter >= tStateLimit))
+            break;
+    }
+    s.steps = steps;
+    return undefined;
+}
+
+// One step with its trace line.
+bool StepTraced() {
+    Session& s = *session;
+    const uint16_t pc = machineState.pc;
+    uint8_t bytes[4];
+    for (int k = 0; k < 4; ++k) bytes[k] = machine::ReadByte(static_cast<uint16_t>(pc + k));
+    const int length = machine::InstructionLength(pc);
+    const std::string text = z80text::DisassemblyField(pc, z80text::SymbolCount() > 0);
+    machine::Step();
+    if (machine::runStatus.undefinedOpcode) return true;
+    ++s.steps;
+    std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace);
+    return false;
+}
+
+void Run() {
+    Session& s = *session;
+    Arrive(machineState.pc, true);
+    while (!s.stop) {
+        const bool undefined = s.trace ? StepTraced() : RunFast();
+        if (LookAfterStep(undefined)) break;
+    }
+}
+
+// --- set-up -----------------------------------------------------------------
+
+bool Fail(std::string& error, std::string message) {
+    error = std::move(message);
+    return false;
+}
+
+bool LoadProgram(Session& s, std::string& error) {
+    const std::filesystem::path path = s.options.file;
+    std::error_code problem;
+    if (!std::filesystem::exists(path, problem))
+        return Fail(error, s.options.file + ": no such file");
+    if (!std::filesystem::is_regular_file(path, problem))
+        return Fail(error, s.options.file + ": not a regular file");
+    if (s.cpm) {
+        const auto size = std::filesystem::file_size(path, problem);
+        if (problem) return Fail(error, s.options.file + ": cannot read: " + problem.message());
+        if (size == 0 || size > CpmTop - CpmStart)
+            return Fail(error, s.options.file + ": a CP/M program must hold 1 to " +
+                                   std::to_string(CpmTop - CpmStart) + " bytes");
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
+        files::PrepareLoad();
+        files::ReadBinaryImage(in, CpmStart);
+        files::ReadSymbolFile(path);
+        return true;
+    }
+    switch (files::ReadProgramFile(path)) {
+        case files::LoadOutcome::loaded: return true;
+        case files::LoadOutcome::cannotOpen:
+            return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
+        case files::LoadOutcome::structureError:
+            return Fail(
+                error,
+                s.options.file + (files::ProgramKindOf(path) == files::ProgramKind::assemblerListing
+                                      ? ": no code line in the listing"
+                                      : ": not Intel HEX (a line does not begin with \":\")"));
+        case files::LoadOutcome::checksumError:
+            return Fail(error, s.options.file + ": a record's checksum does not match");
+    }
+    return true;
+}
+
+bool ResolveRegisterValue(const RegisterCheck& check, RegisterName& name, uint16_t& value,
+                          std::string& error) {
+    name = *FindRegister(check.name.text);
+    const std::string what = check.value.option + " " + check.name.text + "=" + check.value.text;
+    // A 16-bit register may hold a label's value; everything else is a number.
+    if (name.digits == 4) {
+        std::string unused;
+        if (ResolveAddress(check.value, value, unused)) return true;
+        return Fail(error, what + ": neither a hexadecimal value nor a label");
+    }
+    const auto v = z80text::ParseHexWord(check.value.text);
+    if (!v) return Fail(error, what + ": not a hexadecimal value");
+    if (*v > name.maximum)
+        return Fail(error, what + ": " + std::string(name.name) + " holds at most " +
+                               Hex(name.maximum, name.digits));
+    value = *v;
+    return true;
+}
+
+bool ReadInputFile(const std::string& option, const std::string& file, InputSource& source,
+                   std::string& error) {
+    if (file == "-") {
+        source.standardInput = true;
+        return true;
+    }
+    std::error_code problem;
+    if (!std::filesystem::is_regular_file(file, problem))
+        return Fail(error, option + " " + file + ": no such regular file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Fail(error, option + " " + file + ": cannot read: " + std::strerror(errno));
+    source.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Machine state, watched addresses, ports and output, all from the options;
+// the program is in memory already.
+bool PrepareRun(Session& s, std::string& error) {
+    RunOptions& o = s.options;
+    RunReport& r = s.report;
+    if (s.cpm) {
+        machine::WriteByte(CpmBdos, Ret);
+        machine::WriteWord(CpmBdos + 1, CpmTop);
+        // A RET from the program ends in the warm boot, as under CP/M.
+        machineState.sp = CpmTop - 2;
+        machine::WriteWord(machineState.sp, CpmWarmBoot);
+        machineState.pc = CpmStart;
+        machine::SetBreakpoint(CpmWarmBoot, true);
+        machine::SetBreakpoint(CpmBdos, true);
+    }
+    uint16_t address = 0;
+    if (o.pc) {
+        if (!ResolveAddress(*o.pc, address, error)) return false;
+        machineState.pc = address;
+    }
+    if (o.sp) {
+        if (!ResolveAddress(*o.sp, address, error)) return false;
+        machineState.sp = address;
+    }
+    for (const RegisterCheck& set : o.sets) {
+        RegisterName name{};
+        uint16_t value = 0;
+        if (!ResolveRegisterValue(set, name, value, error)) return false;
+        name.write(value);
+    }
+    for (const MemoryCheck& poke : o.pokes) {
+        if (!ResolveAddress(poke.address, address, error)) return false;
+        for (uint8_t b : poke.bytes) machine::WriteByte(address++, b);
+    }
+    if (o.until) {
+        if (!ResolveAddress(*o.until, address, error)) return false;
+        s.until = address;
+        machine::SetBreakpoint(address, true);
+    }
+    for (const Typed& b : o.breaks) {
+        if (!ResolveAddress(b, address, error)) return false;
+        s.breaks[address] = true;
+        machine::SetBreakpoint(address, true);
+    }
+    if (o.countFrom) {
+        if (!ResolveAddress(*o.countFrom, r.countFrom, error)) return false;
+        if (!ResolveAddress(*o.countTo, r.countTo, error)) return false;
+        r.counting = true;
+        machine::SetBreakpoint(r.countFrom, true);
+        machine::SetBreakpoint(r.countTo, true);
+    }
+    for (const auto& [from, to] : o.dumps) {
+        uint16_t start = 0, end = 0;
+        if (!ResolveAddress(from, start, error) || !ResolveAddress(to, end, error)) return false;
+        if (end < start)
+            return Fail(error,
+                        "--dump " + from.text + "-" + to.text + ": the end lies before the start");
+        r.dumps.emplace_back(start, end);
+    }
+    // The expected values are checked now, so a typing error costs no run.
+    for (const RegisterCheck& expect : o.expects) {
+        RegisterName name{};
+        uint16_t value = 0;
+        if (!ResolveRegisterValue(expect, name, value, error)) return false;
+    }
+    for (const MemoryCheck& expect : o.expectMems)
+        if (!ResolveAddress(expect.address, address, error)) return false;
+    for (const PortBytes& input : o.inputs) {
+        const auto port = z80text::ParseHexWord(input.port.text);
+        if (!port)
+            return Fail(error, input.port.option + " " + input.port.text +
+                                   "=...: the port is not a hexadecimal number");
+        InputSource source;
+        source.bytes = input.bytes;
+        if (!input.file.empty() && !ReadInputFile(input.port.option, input.file, source, error))
+            return false;
+        InputQueue& queue = input.port.text.size() <= 2 ? s.shortInputs[static_cast<uint8_t>(*port)]
+                                                        : s.inputs[*port];
+        queue.sources.push_back(std::move(source));
+    }
+    for (const Typed& out : o.outPorts) {
+        const auto port = z80text::ParseHexWord(out.text);
+        if (!port)
+            return Fail(error,
+                        out.option + " " + out.text + ": the port is not a hexadecimal number");
+        if (out.text.size() <= 2)
+            s.shortOutPorts[*port] = true;
+        else
+            s.outPorts[*port] = true;
+    }
+    if (o.maxSteps) s.stepLimit = *o.maxSteps;
+    if (o.maxTStates) s.tStateLimit = *o.maxTStates;
+    if (o.trace) {
+        if (o.traceFile.empty()) {
+            s.trace = stdout;
+        } else {
+            s.trace = std::fopen(o.traceFile.c_str(), "w");
+            if (!s.trace)
+                return Fail(error, "--trace-file " + o.traceFile +
+                                       ": cannot create: " + std::strerror(errno));
+            s.ownTrace = true;
+        }
+    }
+    if (o.call) {
+        if (!ResolveAddress(*o.call, r.callAddress, error)) return false;
+        r.call = o.call->text;
+        s.calling = true;
+        s.spAfterReturn = machineState.sp;
+        machineState.sp = static_cast<uint16_t>(machineState.sp - 2);
+        machine::WriteWord(machineState.sp, CallReturnAddress);
+        machineState.pc = r.callAddress;
+        machine::SetBreakpoint(CallReturnAddress, true);
+    }
+    r.outLog = o.outLog;
+    return true;
+}
+
+// A fresh machine as the debugger has it after a load and a reset, with no one
+// to drive the INT line and the stack at the top of memory.
+void ResetMachine() {
+    machine::InitialiseMachine();
+    machineState.intLine = false;
+    machineState.sp = 0x0000;
+    z80text::ClearSymbols();
+}
+
+void CheckExpectations(Session& s) {
+    for (const RegisterCheck& expect : s.options.expects) {
+        RegisterName name{};
+        uint16_t value = 0;
+        std::string unused;
+        ResolveRegisterValue(expect, name, value, unused);
+        const uint16_t actual = name.read();
+        s.report.checks.push_back({std::string(name.name), Hex(value, name.digits),
+                                   Hex(actual, name.digits), actual == value});
+    }
+    for (const MemoryCheck& expect : s.options.expectMems) {
+        uint16_t address = 0;
+        std::string unused;
+        ResolveAddress(expect.address, address, unused);
+        std::string wanted, actual;
+        for (std::size_t k = 0; k < expect.bytes.size(); ++k) {
+            wanted += Hex(expect.bytes[k], 2);
+            actual += Hex(machine::ReadByte(static_cast<uint16_t>(address + k)), 2);
+        }
+        s.report.checks.push_back({"memory " + Hex(address, 4), wanted, actual, wanted == actual});
+    }
+}
+
+// The hooks of the run, put back as they were when it ends.
+class InstalledHooks {
+  public:
+    InstalledHooks()
+        : input_(machine::PortInput),
+          output_(machine::PortOutput),
+          accept_(machine::AcceptInterrupts),
+          test_(machine::TestStop) {
+        machine::PortInput = QueuedPortInput;
+        machine::PortOutput = WatchedPortOutput;
+        machine::AcceptInterrupts = machine::DefaultAcceptInterrupts;
+        machine::TestStop = machine::DefaultTestStop;
+    }
+    ~InstalledHooks() {
+        machine::PortInput = input_;
+        machine::PortOutput = output_;
+        machine::AcceptInterrupts = accept_;
+        machine::TestStop = test_;
+    }
+    InstalledHooks(const InstalledHooks&) = delete;
+    InstalledHooks& operator=(const InstalledHooks&) = delete;
+
+  private:
+    machine::PortInputHook input_;
+    machine::PortOutputHook output_;
+    machine::AcceptInterruptsHook accept_;
+    machine::TestStopHook test_;
+};
+
+}  // namespace
+
+int RunHeadless(const std::vector<std::string>& arguments) {
+    auto s = std::make_unique<Session>();
+    std::string error;
+    auto bad = [&](const std::string& message) {
+        std::fprintf(stderr, "z80model --run: %s\n", message.c_str());
+        return static_cast<int>(RunExit::badArguments);
+    };
+    if (!ParseRunOptions(arguments, s->options, error)) return bad(error);
+    if (s->options.help) {
+        std::fputs(RunUsage(), stdout);
+        return 0;
+    }
+    s->cpm = s->options.cpm;
+    s->report.file = s->options.file;
+    ResetMachine();
+    if (!LoadProgram(*s, error)) return bad(error);
+    if (!PrepareRun(*s, error)) {
+        if (s->ownTrace) std::fclose(s->trace);
+        return bad(error);
+    }
+
+    session = s.get();
+    {
+        const InstalledHooks hooks;
+        Run();
+    }
+    session = nullptr;
+
+    RunReport& r = s->report;
+    r.run = {s->steps, machine::tStateCounter};
+    r.exit = s->stop->exit;
+    r.stopKind = s->stop->kind;
+    r.stopMessage = s->stop->message;
+    CheckExpectations(*s);
+    if (s->ownTrace && std::fclose(s->trace) != 0)
+        std::fprintf(stderr, "z80model --run: --trace-file %s: %s\n", s->options.traceFile.c_str(),
+                     std::strerror(errno));
+    bool failed = false;
+    for (const CheckResult& c : r.checks) failed = failed || !c.ok;
+    if (r.exit == RunExit::stoppedAsAsked && failed) r.exit = RunExit::expectFailed;
+
+    if (s->options.json) {
+        WriteJsonReport(r, stdout);
+    } else if (!s->options.quiet) {
+        // The report starts on a line of its own after what the program printed.
+        if (s->lastOutput != '\n') std::fputc('\n', stdout);
+        WriteTextReport(r, stdout);
+    }
+    // The text report says it already; otherwise a script's log shows why.
+    if ((s->options.quiet || s->options.json) && r.exit != RunExit::stoppedAsAsked) {
+        if (r.exit != RunExit::expectFailed)
+            std::fprintf(stderr, "z80model --run: %s\n", r.stopMessage.c_str());
+        for (const CheckResult& c : r.checks)
+            if (!c.ok)
+                std::fprintf(stderr, "z80model --run: expect %s=%s failed, actual %s\n",
+                             c.what.c_str(), c.expected.c_str(), c.actual.c_str());
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "z80model --run: writing stdout: %s\n", std::strerror(errno));
+        return static_cast<int>(RunExit::badArguments);
+    }
+    return static_cast<int>(r.exit);
+}
+
+}  // namespace app

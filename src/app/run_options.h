@@ -1,0 +1,80 @@
+// The options of `z80model --run`, as typed. Addresses stay text until the
+// program and its labels are loaded, then ResolveRunOptions turns them into
+// numbers; every error names the argument and says what is wrong.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The fixed exit codes of the headless run, also listed in --help.
+enum class RunExit : int {
+    stoppedAsAsked = 0,   // HALT, --until, --break, the --call returned, CP/M warm boot
+    expectFailed = 1,     // an --expect or --expect-mem did not hold
+    badArguments = 2,     // a bad argument, or a file that cannot be read
+    limitReached = 3,     // --max-steps or --max-tstates
+    undefinedOpcode = 4,  // the program met an opcode the Z80 documentation does not define
+    inputExhausted = 5,   // IN found no byte queued, or CP/M console input ended
+    unsupportedCall = 6,  // a CP/M BDOS function that --cpm does not provide
+};
+
+// An argument as typed, with the option it came with, for error messages.
+struct Typed {
+    std::string option;  // "--until"
+    std::string text;    // "done"
+};
+
+struct PortBytes {
+    Typed port;
+    std::vector<uint8_t> bytes;  // --in
+    std::string file;            // --in-file: a path, or "-" for stdin
+};
+
+struct RegisterCheck {  // --set and --expect: NAME=VALUE
+    Typed name;
+    Typed value;
+};
+
+struct MemoryCheck {  // --poke and --expect-mem: ADDR=BYTES
+    Typed address;
+    std::vector<uint8_t> bytes;
+};
+
+struct RunOptions {
+    std::string file;
+    bool cpm = false;
+    std::optional<Typed> pc, sp, call, until, countFrom, countTo;
+    std::vector<Typed> breaks;
+    std::vector<RegisterCheck> sets, expects;
+    std::vector<MemoryCheck> pokes, expectMems;
+    std::vector<std::pair<Typed, Typed>> dumps;  // START-END, both inclusive
+    std::optional<uint64_t> maxSteps, maxTStates;
+    std::vector<PortBytes> inputs;
+    std::vector<Typed> outPorts;
+    bool outLog = false;
+    bool json = false;
+    bool quiet = false;
+    bool trace = false;
+    std::string traceFile;
+    bool help = false;
+};
+
+// The arguments after "--run". False with the message in error.
+bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
+                     std::string& error);
+
+// A hexadecimal number (one to four digits) or, when it is none, a label of the
+// loaded program. False with the message in error.
+bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error);
+
+// Hexadecimal bytes: pairs of digits, optionally separated by blanks or commas
+// ("3E 05", "3E,05", "3E05"). Empty input is an error.
+bool ParseBytes(const std::string& text, std::vector<uint8_t>& bytes);
+
+// The help text of the run mode, with the exit codes.
+const char* RunUsage();
+
+}  // namespace app

@@ -1,0 +1,418 @@
+#!/usr/bin/env python3
+"""The real z80model binary in its headless run mode (--run), driven the way a
+Makefile or a CI job drives it: arguments, stdin, stdout, stderr, exit code.
+
+    headless_run_test.py --binary Z80MODEL --examples DIR [--zexdoc DIR]
+                         [--harness ZEXDOC_HARNESS] TestClass ...
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+# The exit codes as --help documents them.
+STOPPED, EXPECT_FAILED, BAD_ARGUMENTS, LIMIT, UNDEFINED, INPUT_EXHAUSTED, UNSUPPORTED = range(7)
+
+
+def run(*arguments, stdin=b"", cwd=None):
+    """Runs `z80model --run ARGUMENTS`; returns (exit code, stdout, stderr)."""
+    done = subprocess.run([ARGS.binary, "--run", *arguments], input=stdin, capture_output=True,
+                          cwd=cwd, timeout=600)
+    return done.returncode, done.stdout.decode("latin-1"), done.stderr.decode("latin-1")
+
+
+def example(name):
+    return os.path.join(ARGS.examples, name)
+
+
+class Scratch(unittest.TestCase):
+    """A temporary folder for small programs written by the test."""
+
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def binary(self, name, code, symbols=None):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(bytes(code))
+        if symbols:
+            with open(os.path.splitext(path)[0] + ".sym", "wb") as f:
+                f.write(b"$$\r\n")
+                for label, value in symbols.items():
+                    f.write(b"%s %04XH\r\n" % (label.encode(), value))
+        return path
+
+
+def report_field(stdout, name):
+    """The text after "name:" on the report line that starts with it."""
+    for line in stdout.splitlines():
+        if line.startswith(name + ":"):
+            return line[len(name) + 1:].strip()
+    raise AssertionError("no %r line in:\n%s" % (name, stdout))
+
+
+class Halt(Scratch):
+    def test_sum_ends_at_halt_with_the_sum_in_hl(self):
+        code, out, err = run(example("sum.bin"), "--expect", "HL=0258", "--expect-mem", "0022=5802")
+        self.assertEqual(code, STOPPED, err)
+        self.assertEqual(report_field(out, "stopped"), "HALT at 0019")
+        self.assertIn(" HL=0258 ", out)
+        self.assertIn("PC=001A", out)
+        self.assertEqual(report_field(out, "expect HL=0258"), "ok")
+        self.assertEqual(report_field(out, "expect memory 0022=5802"), "ok")
+        # ld sp / ld ix / ld b / ld hl / ld d, 8 x (ld e,(ix) add inc djnz), ld (nn),hl, halt
+        self.assertEqual(report_field(out, "run"), "39 steps, 487 clock states")
+
+    def test_start_state_from_the_options(self):
+        # 0000: ld a,(8000); add a,b; halt — started at 0000 after --poke and --set
+        path = self.binary("add.bin", [0x3A, 0x00, 0x80, 0x80, 0x76])
+        code, out, err = run(path, "--poke", "8000=40", "--set", "B=02", "--set", "F.C=1",
+                             "--set", "IX=1234", "--sp", "C000", "--expect", "A=42",
+                             "--expect", "F.C=0", "--expect", "IX=1234", "--expect", "SP=C000")
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertNotIn("FAILED", out)
+
+    def test_f_and_the_flags_are_one_register(self):
+        path = self.binary("halt.bin", [0x76])
+        # F = 41: Z and C; then N set by its name. The primed pair by either spelling.
+        code, out, err = run(path, "--set", "F=41", "--set", "F.N=1", "--set", "AF_=1234",
+                             "--expect", "F=43", "--expect", "F.Z=1", "--expect", "F.C=1",
+                             "--expect", "F.S=0", "--expect", "AF'=1234", "--expect", "af_=1234")
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertIn("flags:     S=0 Z=1 H=0 P/V=0 N=1 C=1", out)
+
+    def test_until_and_break_stop_where_asked(self):
+        path = self.binary("steps.bin", [0x00, 0x00, 0x00, 0x00, 0x76], {"third": 2})
+        code, out, _ = run(path, "--until", "third")
+        self.assertEqual((code, report_field(out, "stopped")), (STOPPED, "reached --until 0002"))
+        self.assertIn("PC=0002", out)
+        code, out, _ = run(path, "--break", "0003", "--break", "1")
+        self.assertEqual((code, report_field(out, "stopped")), (STOPPED, "breakpoint at 0001"))
+
+
+class Call(unittest.TestCase):
+    """addb in count.lst adds B to A and returns."""
+
+    def test_a_routine_that_passes_its_check(self):
+        code, out, err = run(example("count.lst"), "--set", "A=05", "--set", "B=03", "--call",
+                             "addb", "--expect", "A=08")
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertEqual(report_field(out, "stopped"), "addb returned")
+        self.assertEqual(report_field(out, "expect A=08"), "ok")
+        # add a,b (4) and ret (10)
+        self.assertEqual(report_field(out, "call"), "addb (000F) returned after 2 steps, 14 clock states")
+
+    def test_a_failing_check_shows_expected_and_actual(self):
+        code, out, _ = run(example("count.lst"), "--set", "A=05", "--set", "B=03", "--call",
+                           "addb", "--expect", "A=09", "--expect", "B=03")
+        self.assertEqual(code, EXPECT_FAILED)
+        self.assertEqual(report_field(out, "expect A=09"), "FAILED, actual 08")
+        self.assertEqual(report_field(out, "expect B=03"), "ok")
+
+    def test_the_return_counts_only_with_the_stack_as_before(self):
+        # 0004 (entry): call 0000 / dec a / ret, and 0000: ret. The inner call
+        # reaches the return address 0000 with the stack one level deeper.
+        program = [0xC9, 0x00, 0x00, 0x00, 0xCD, 0x00, 0x00, 0x3D, 0xC9]
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "nest.bin")
+            with open(path, "wb") as f:
+                f.write(bytes(program))
+            code, out, err = run(path, "--set", "A=05", "--call", "0004", "--expect", "A=04")
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertIn("returned after 4 steps", report_field(out, "call"))
+
+
+class Limits(Scratch):
+    def test_an_endless_loop_ends_with_the_limit_code(self):
+        path = self.binary("loop.bin", [0x18, 0xFE])  # jr $
+        code, out, _ = run(path, "--max-steps", "1000")
+        self.assertEqual(code, LIMIT)
+        self.assertEqual(report_field(out, "stopped"), "step limit reached (--max-steps 1000)")
+        self.assertEqual(report_field(out, "run"), "1000 steps, 12000 clock states")
+        code, out, _ = run(path, "--max-tstates", "100")
+        self.assertEqual(code, LIMIT)
+        self.assertEqual(report_field(out, "run"), "9 steps, 108 clock states")
+
+    def test_an_expect_after_a_limit_keeps_the_limit_code(self):
+        path = self.binary("loop.bin", [0x18, 0xFE])
+        code, _, _ = run(path, "--max-steps", "5", "--expect", "A=01")
+        self.assertEqual(code, LIMIT)
+
+    def test_an_undefined_opcode_says_where(self):
+        path = self.binary("undef.bin", [0x00, 0xED, 0x77])
+        code, out, _ = run(path)
+        self.assertEqual(code, UNDEFINED)
+        self.assertEqual(report_field(out, "stopped"), "undefined opcode ED 77 at 0001")
+        self.assertEqual(report_field(out, "run"), "1 steps, 4 clock states")
+
+    def test_counts_between_two_labels_add_up_over_the_passes(self):
+        # 0000: ld b,3 / 0002 top: nop / 0003 mid: djnz top / 0005: halt
+        path = self.binary("passes.bin", [0x06, 0x03, 0x00, 0x10, 0xFD, 0x76],
+                           {"top": 2, "mid": 3})
+        code, out, _ = run(path, "--count-from", "top", "--count-to", "mid")
+        self.assertEqual(code, STOPPED)
+        # three passes of the one nop
+        self.assertEqual(report_field(out, "count"), "0002 to 0003: 3 passes, 3 steps, 12 clock states")
+
+
+class Ports(Scratch):
+    # 0000: in a,(10) / out (11),a / jr 0000
+    ECHO = [0xDB, 0x10, 0xD3, 0x11, 0x18, 0xFA]
+
+    def test_port_output_is_printed(self):
+        code, out, _ = run(example("hello.hex"), "--out", "1")
+        self.assertEqual(code, STOPPED)
+        self.assertTrue(out.startswith("Hello, Z80!\nstopped:"), out)
+
+    def test_queued_input_then_exhausted(self):
+        path = self.binary("echo.bin", self.ECHO)
+        code, out, err = run(path, "--in", "10=41 42", "--in", "10=43", "--out", "11", "--quiet")
+        self.assertEqual(code, INPUT_EXHAUSTED)
+        self.assertEqual(out, "ABC")
+        self.assertIn("port input exhausted: IN at 0000 from port 0010", err)
+
+    def test_input_from_a_file_and_from_stdin(self):
+        path = self.binary("echo.bin", self.ECHO)
+        data = self.binary("data.bin", b"xy")
+        code, out, _ = run(path, "--in-file", "10=" + data, "--in-file", "10=-", "--out", "11",
+                           "--quiet", stdin=b"z\n")
+        self.assertEqual((code, out), (INPUT_EXHAUSTED, "xyz\n"))
+
+    def test_a_port_without_a_queue_stops_the_run(self):
+        path = self.binary("echo.bin", self.ECHO)
+        code, _, err = run(path, "--in", "20=00", "--quiet")
+        self.assertEqual(code, INPUT_EXHAUSTED)
+        self.assertIn("from port 0010 (nothing queued for it)", err)
+
+    def test_block_input_takes_one_byte_per_repetition(self):
+        # inir with B = 3 from port 10 (addresses 0310, 0210, 0110) into 8000; halt
+        path = self.binary("inir.bin", [0xED, 0xB2, 0x76])
+        code, out, err = run(path, "--set", "BC=0310", "--set", "HL=8000", "--in", "10=0A0B0C",
+                             "--expect-mem", "8000=0A0B0C")
+        self.assertEqual(code, STOPPED, out + err)
+        # A full address takes only the byte for exactly that address.
+        code, out, err = run(path, "--set", "BC=0310", "--set", "HL=8000", "--in", "0210=0B",
+                             "--in", "10=0A 0C", "--expect-mem", "8000=0A0B0C")
+        self.assertEqual(code, STOPPED, out + err)
+        code, out, _ = run(path, "--set", "BC=0310", "--set", "HL=8000", "--in", "0310=0A")
+        self.assertEqual(code, INPUT_EXHAUSTED)
+        self.assertEqual(report_field(out, "stopped"), "port input exhausted: IN at 0000 from "
+                         "port 0210 (nothing queued for it)")
+
+    def test_the_log_lists_every_port_write(self):
+        # out (7),a with A = 5; otir: two bytes from 9000 to port 0207 and 0107; halt
+        path = self.binary("outs.bin", [0xD3, 0x07, 0xED, 0xB3, 0x76])
+        code, out, _ = run(path, "--set", "A=05", "--set", "BC=0207", "--set", "HL=9000",
+                           "--poke", "9000=AA BB", "--out-log")
+        self.assertEqual(code, STOPPED)
+        log = out[out.index("port writes: 3\n"):].splitlines()[1:4]
+        self.assertEqual(log, ["  PC=0000 port 0007 <- 05", "  PC=0002 port 0207 <- AA",
+                               "  PC=0002 port 0107 <- BB"])
+
+
+class Json(unittest.TestCase):
+    def test_every_field_of_a_call(self):
+        code, out, err = run(example("count.lst"), "--json", "--set", "A=05", "--set", "B=03",
+                             "--call", "addb", "--expect", "A=08", "--expect", "F.Z=1",
+                             "--dump", "addb-0010", "--count-from", "addb", "--count-to", "0010")
+        self.assertEqual(code, EXPECT_FAILED, err)
+        report = json.loads(out)
+        self.assertEqual(report["file"], example("count.lst"))
+        self.assertEqual(report["exitCode"], EXPECT_FAILED)
+        self.assertEqual(report["stop"], {"reason": "return", "message": "addb returned"})
+        registers = report["registers"]
+        self.assertEqual((registers["A"], registers["B"], registers["AF"]), ("08", "03", "0800"))
+        self.assertEqual((registers["PC"], registers["SP"]), ("0000", "0000"))
+        self.assertEqual(report["flags"], {"S": 0, "Z": 0, "H": 0, "PV": 0, "N": 0, "C": 0})
+        self.assertEqual((report["IM"], report["IFF1"], report["IFF2"]), (0, 0, 0))
+        self.assertFalse(report["halted"])
+        self.assertEqual((report["steps"], report["tstates"]), (2, 14))
+        self.assertEqual(report["call"], {"routine": "addb", "address": "000F", "returned": True,
+                                          "steps": 2, "tstates": 14})
+        self.assertEqual(report["count"], {"from": "000F", "to": "0010", "passes": 1,
+                                           "steps": 1, "tstates": 4})
+        self.assertEqual(report["dumps"], [{"start": "000F", "end": "0010", "bytes": "80C9"}])
+        self.assertEqual(report["expects"], [
+            {"check": "A", "expected": "08", "actual": "08", "ok": True},
+            {"check": "F.Z", "expected": "1", "actual": "0", "ok": False}])
+        self.assertEqual(report["output"], "")
+        self.assertIn("expect F.Z=1 failed, actual 0", err)
+
+    def test_output_and_port_writes_go_into_the_object(self):
+        code, out, _ = run(example("hello.hex"), "--json", "--out", "1", "--out-log")
+        self.assertEqual(code, STOPPED)
+        report = json.loads(out)
+        self.assertEqual(report["output"], "Hello, Z80!")
+        self.assertEqual(report["stop"]["reason"], "halt")
+        writes = report["portWrites"]
+        self.assertEqual(len(writes), 11)
+        self.assertEqual(writes[0], {"pc": "000D", "port": "0001", "value": "48"})
+        self.assertEqual({w["port"] for w in writes}, {"0001"})
+
+
+class Trace(Scratch):
+    def test_each_instruction_with_its_registers_after_it(self):
+        trace = os.path.join(self.dir, "trace.txt")
+        code, _, _ = run(example("count.lst"), "--max-steps", "4", "--trace-file", trace)
+        self.assertEqual(code, LIMIT)
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(len(lines), 4)
+        self.assertTrue(lines[0].startswith("0000  31 00 FF     ld   SP,FF00"), lines[0])
+        self.assertIn("SP=FF00", lines[0])
+        self.assertTrue(lines[3].startswith("0006  CD 0F 00     call addb"), lines[3])
+        self.assertIn("SP=FEFE", lines[3])
+        self.assertIn("SZHPNC=010100", lines[1])  # after xor a
+
+
+class Cpm(Scratch):
+    # 0100: ld de,msg / ld c,9 / call 5 / ld c,1 / call 5 / ld e,a / ld c,2 / call 5 / ret
+    # msg: "hi$"
+    PROGRAM = [0x11, 0x14, 0x01, 0x0E, 0x09, 0xCD, 0x05, 0x00, 0x0E, 0x01, 0xCD, 0x05, 0x00,
+               0x5F, 0x0E, 0x02, 0xCD, 0x05, 0x00, 0xC9, 0x68, 0x69, 0x24]
+
+    def test_console_calls_and_the_return_to_the_warm_boot(self):
+        path = self.binary("hi.com", self.PROGRAM)
+        code, out, err = run("--cpm", path, stdin=b"k")
+        self.assertEqual(code, STOPPED, err)
+        # "hi", the echo of function 1, and the same byte again through function 2
+        self.assertTrue(out.startswith("hikk\nstopped:   CP/M warm boot (jump to 0000)"), out)
+
+    def test_console_input_at_its_end(self):
+        path = self.binary("hi.com", self.PROGRAM)
+        code, out, err = run("--cpm", "--quiet", path)
+        self.assertEqual((code, out), (INPUT_EXHAUSTED, "hi"))
+        self.assertIn("CP/M console input exhausted (BDOS function 1 called from 010D)", err)
+
+    def test_a_function_it_does_not_provide(self):
+        # ld c,0F (open file) / call 5
+        path = self.binary("open.com", [0x0E, 0x0F, 0xCD, 0x05, 0x00])
+        code, _, err = run("--cpm", "--quiet", path)
+        self.assertEqual(code, UNSUPPORTED)
+        self.assertIn("BDOS function 0F is not provided by --cpm (called from 0105)", err)
+
+    def test_status_version_and_function_0(self):
+        # ld c,0B / call 5 / ld b,a / ld c,0C / call 5 / ld c,0 / call 5
+        path = self.binary("st.com", [0x0E, 0x0B, 0xCD, 0x05, 0x00, 0x47, 0x0E, 0x0C, 0xCD,
+                                      0x05, 0x00, 0x0E, 0x00, 0xCD, 0x05, 0x00])
+        code, out, err = run("--cpm", path, "--json")
+        self.assertEqual(code, STOPPED, err)
+        report = json.loads(out)
+        self.assertEqual(report["stop"]["message"], "CP/M BDOS function 0 (system reset)")
+        self.assertEqual(report["registers"]["HL"], "0022")  # version 2.2
+
+
+class BadArguments(Scratch):
+    def test_each_names_the_argument_and_what_is_wrong(self):
+        loop = self.binary("loop.bin", [0x18, 0xFE])
+        bad_hex = self.binary("bad.hex", b"not intel hex\r\n")
+        cases = [
+            ([], "no program file named"),
+            ([loop, "--bogus"], "unknown option --bogus"),
+            ([loop, "--until"], "--until needs a value"),
+            ([loop, "--set", "Q=1"], "--set Q=1: no register or flag named Q"),
+            ([loop, "--set", "A"], "--set A: expected REGISTER=VALUE"),
+            ([loop, "--set", "A=100"], "--set A=100: A holds at most FF"),
+            ([loop, "--set", "F.Z=2"], "--set F.Z=2: F.Z holds at most 1"),
+            ([loop, "--poke", "8000=4"], "--poke 8000=4: expected ADDRESS=BYTES"),
+            ([loop, "--in", "10=xyz"], "--in 10=xyz: the bytes must be pairs"),
+            ([loop, "--in-file", "10=" + self.dir], "no such regular file"),
+            ([loop, "--max-steps", "0"], "--max-steps 0: expected a decimal number above 0"),
+            ([loop, "--max-steps", "12k"], "--max-steps 12k"),
+            ([loop, "--until", "nowhere"], "--until nowhere: neither a hexadecimal address"),
+            ([loop, "--call", "0", "--pc", "0"], "--call and --pc"),
+            ([loop, "--count-from", "0"], "--count-from and --count-to go together"),
+            ([loop, "--dump", "10-5"], "--dump 10-5: the end lies before the start"),
+            ([loop, "--json", "--trace"], "--trace with --json needs --trace-file"),
+            ([loop, loop], "more than one program file"),
+            ([os.path.join(self.dir, "none.hex")], "none.hex: no such file"),
+            ([self.dir], "not a regular file"),
+            ([bad_hex], "bad.hex: not Intel HEX"),
+            (["--cpm", self.binary("empty.com", b"")], "a CP/M program must hold 1 to"),
+            ([loop, "--trace-file", os.path.join(self.dir, "no", "t.txt")], "cannot create"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                code, out, err = run(*arguments)
+                self.assertEqual(code, BAD_ARGUMENTS, out + err)
+                self.assertEqual(out, "")
+                self.assertIn(message, err)
+
+    def test_help_lists_the_exit_codes(self):
+        done = subprocess.run([ARGS.binary, "--help"], capture_output=True, timeout=60)
+        text = done.stdout.decode()
+        self.assertEqual(done.returncode, 0)
+        for line in ["0  stopped as asked", "1  an --expect", "2  bad arguments",
+                     "3  --max-steps or --max-tstates", "4  undefined opcode",
+                     "5  port input", "6  a CP/M BDOS function"]:
+            self.assertIn(line, text)
+
+
+def test_results(output):
+    """(message, result) per test line of the exerciser: "neg.....  OK"."""
+    lines = (re.match(r"^(.*[^.])\.{2,}\s+(\S.*)$", line)
+             for line in output.replace("\r", "").split("\n"))
+    return [(m.group(1), m.group(2).strip()) for m in lines if m]
+
+
+class Zexdoc(unittest.TestCase):
+    """The exerciser as a CP/M program, against the harness of the executor tests."""
+
+    def test_the_documented_image_reports_like_the_harness(self):
+        harness = subprocess.Popen([ARGS.harness], stdout=subprocess.PIPE)
+        code, out, err = run("--cpm", "--json",
+                             os.path.join(ARGS.zexdoc, "zexdoc-documented.com"))
+        expected = json.loads(harness.communicate(timeout=900)[0])
+        self.assertEqual(code, STOPPED, err)
+        report = json.loads(out)
+        self.assertEqual(report["stop"]["reason"], "cpm-exit")
+        ours, theirs = test_results(report["output"]), test_results(expected["output"])
+        # The harness runs the six stand-ins for the shift tests with the
+        # original's message at the end of the table; the image carries them in
+        # the originals' place, each named by its opcode range.
+        stand_ins = lambda results: [r for r in results if r[0].startswith("shf/rot")]
+        others = lambda results: [r for r in results if not r[0].startswith("shf/rot")]
+        self.assertEqual(others(ours), others(theirs))
+        self.assertEqual(len(others(ours)), 58)
+        self.assertEqual([r[1] for r in stand_ins(ours)], [r[1] for r in stand_ins(theirs)])
+        self.assertEqual([r[1] for r in ours], ["OK"] * 64)
+        self.assertTrue(report["output"].startswith("Z80doc instruction exerciser"))
+        self.assertTrue(report["output"].endswith("Tests complete"))
+        self.assertEqual((report["steps"], report["tstates"]),
+                         (expected["steps"], expected["tstates"]))
+
+    def test_the_original_stops_at_its_first_undocumented_instruction(self):
+        code, out, _ = run("--cpm", "--json", os.path.join(ARGS.zexdoc, "zexdoc.com"))
+        self.assertEqual(code, UNDEFINED)
+        report = json.loads(out)
+        self.assertTrue(report["output"].endswith("aluop a,<ixh,ixl,iyh,iyl>....."),
+                        report["output"][-200:])
+        self.assertEqual(report["stop"]["reason"], "undefined-opcode")
+        # the instruction under test, at PC: an IX half-register form (DD 84 = add a,ixh)
+        self.assertEqual(report["stop"]["message"],
+                         "undefined opcode DD 84 at " + report["registers"]["PC"])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--zexdoc")
+    parser.add_argument("--harness")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
+
+
+if __name__ == "__main__":
+    main()
