@@ -38,8 +38,8 @@ struct MachineState {
     uint16_t iy = 0;
     uint16_t pc = 0;
     uint8_t i = 0;
-    uint8_t r =
-        0;  // NOTE: no fetch advances R; only LD R,A, editing and ClearControlState change it.
+    uint8_t r = 0;  // NOTE: only the silicon processor counts fetches in R; otherwise only
+                    // LD R,A, editing and ClearControlState change it.
     uint8_t interruptMode = 0;
     bool iff1 = false;
     bool iff2 = false;
@@ -48,6 +48,9 @@ struct MachineState {
     bool nmiLine = true;  // the level the user sets; a fall 1 -> 0 requests an NMI
     bool nmiRequest = false;
     uint16_t interruptVector = 0;
+    // The internal address register (WZ). Only the silicon processor keeps it:
+    // BIT b,(HL) shows its high byte in flag bits 3 and 5.
+    uint16_t memptr = 0;
 };
 
 constexpr std::size_t AddressSpace = 65536;

@@ -6,7 +6,8 @@ namespace screen {
 
 // Whole screen active, white on black, cleared, cursor shown.
 void RestorePlainScreen();
-// Row 25, columns 1-50: " Модель Z80 " and the loaded file's name.
+// Row 25, columns 1-50: " Модель Z80 ", "[Кpисталл]" while the silicon processor
+// is chosen, and the loaded file's name.
 void DrawStatusLine();
 // Row 25 from column 52: "F10:" and the clock-state count in columns 56-70.
 void DrawClockCount();
