@@ -38,8 +38,8 @@ struct MachineState {
     uint16_t iy = 0;
     uint16_t pc = 0;
     uint8_t i = 0;
-    uint8_t r =
-        0;  // NOTE: no fetch advances R; only LD R,A, editing and ClearControlState change it.
+    uint8_t r = 0;  // NOTE: only the silicon processor counts fetches in R; otherwise only
+                    // LD R,A, editing and ClearControlState change it.
     uint8_t interruptMode = 0;
     bool iff1 = false;
     bool iff2 = false;
@@ -48,6 +48,9 @@ struct MachineState {
     bool nmiLine = true;  // the level the user sets; a fall 1 -> 0 requests an NMI
     bool nmiRequest = false;
     uint16_t interruptVector = 0;
+    // The internal address register (WZ). Only the silicon processor keeps it:
+    // BIT b,(HL) shows its high byte in flag bits 3 and 5.
+    uint16_t memptr = 0;
 };
 
 constexpr std::size_t AddressSpace = 65536;
@@ -82,6 +85,9 @@ struct TraceRing {
     std::array<uint16_t, TraceSize> entries{};
     uint16_t head = 0;   // next entry to write
     uint16_t count = 0;  // saturates at TraceSize - 1
+    // Entries ever written, wrapping: the difference of two readings is how many
+    // a run recorded, also when the ring went round a whole number of times.
+    uint32_t recorded = 0;
     bool recording = true;
 };
 
@@ -284,6 +290,7 @@ inline void RecordTrace(uint16_t a) {
     if (!traceRing.recording) return;
     traceRing.entries[traceRing.head & (TraceSize - 1)] = a;
     traceRing.head = static_cast<uint16_t>((traceRing.head + 1) & (TraceSize - 1));
+    ++traceRing.recorded;
     if (traceRing.count < TraceSize - 1) ++traceRing.count;
 }
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "debugger/run_loops.h"
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -28,6 +29,8 @@ using platform::operator""_cp866;
 namespace {
 
 constexpr int StatusWidth = 50;
+// After the model's name while the silicon processor is chosen (the "p" is Latin).
+constexpr std::string_view SiliconMarker = "[Кpисталл]"_cp866;
 
 void WholeScreen() {
     platform::SetActiveRegion(platform::WholeScreen);
@@ -47,6 +50,8 @@ void DrawStatusLine() {
     ui::SetColours(Role::Status);
     ui::WriteAt(1, 25, std::string(StatusWidth, ' '));
     std::string text = std::string(" Модель Z80 "_cp866);
+    // The processor running undocumented instructions is marked for as long as it is on.
+    if (machine::processorMode == machine::Mode::Silicon) text += std::string(SiliconMarker);
     if (programLoaded) text += std::string("   Загpужен файл: "_cp866) + programFileName;
     // A long path must not run into the clock count from column 52.
     if (text.size() > StatusWidth) text.resize(StatusWidth);
@@ -78,22 +83,20 @@ void PlaceProgramWindow() {
 void DrawMainScreen() {
     PlaceProgramWindow();
     DrawRegisterLabels();
-    ProgramWindow.Draw();
+    ProgramWindow.Clear();
+    DrawMainFrame(ProgramWindowNumber);
     DrawStackFrame();
 }
 
 void RefreshMainScreen() {
-    DrawRegisterValues();
+    PositionListing(false, viewAddress, pendingKey);
+    // Each window draws itself whole; the one with the focus keeps its frame
+    // over the shared edges whatever the order.
+    DrawRegistersWindow();
     DrawTraceWindow();
-    RefreshListing();
-    DrawStackLines(stackTop);
-    // The markers borrow activeWindowNumber; the focus walk (Tab after an
-    // edit that left the display stale) still needs it afterwards.
-    const int focus = activeWindowNumber;
-    for (activeWindowNumber = 1; activeWindowNumber <= 4; ++activeWindowNumber) DrawWindowMarker();
-    activeWindowNumber = focus;
+    DrawProgramWindow();
+    DrawStackWindow();
     DrawClockCount();
-    DrawSymbolMarker();
 }
 
 void ResetProcessor(bool beep) {

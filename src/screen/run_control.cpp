@@ -38,29 +38,11 @@ using machine::traceRing;
 
 namespace {
 
-// Beyond this the trace window scrolls: row 21 is its last text row.
-constexpr uint8_t LastTraceRow = 19;
-// How many ring entries before the head the trace window shows when a run starts.
-constexpr uint16_t ShownTraceEntries = 18;
 constexpr unsigned StepDelayMs = 200;
 
 ui::KeyHint stopHint;
 ui::KeyHint intHint;
 ui::KeyHint nmiHint;
-
-bool TraceShown() {
-    return !screen::symbolsShown;
-}
-
-// Colours one trace line (window row) across its 20 cells.
-void PaintTraceLine(int windowRow, uint8_t attribute) {
-    const ui::WindowLayout& w = TraceWindow.layout;
-    platform::ChangeAttributes(w.x1 + 1, w.y1 + windowRow - 1, TraceLineWidth, attribute);
-}
-
-uint16_t RingIndex(int value) {
-    return static_cast<uint16_t>(value & (machine::TraceSize - 1));
-}
 
 }  // namespace
 
@@ -70,31 +52,17 @@ void PrepareRun(uint16_t& savedSP) {
     // A stale report from an earlier run must not come back when this command runs
     // nothing (Nstep cancelled); a step on such an opcode sets it again.
     runStatus.undefinedOpcode = false;
-    const uint16_t shown =
-        traceRing.count > ShownTraceEntries ? ShownTraceEntries : traceRing.count;
-    const uint16_t first = RingIndex(traceRing.head - shown);
-    if (first != traceView.traceFirstShown) {
-        traceView.traceFirstShown = first;
-        DrawTraceLines(first);
-    }
+    runView.recordedAtStart = traceRing.recorded;
+    const uint16_t firstBefore = traceView.traceFirstShown;
+    ShowNewestTrace();
+    if (traceView.traceFirstShown != firstBefore) DrawTraceWindow();
 }
 
 void ShowStep() {
-    const ui::WindowLayout& w = TraceWindow.layout;
-    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
-    if (traceRow > LastTraceRow) {
-        if (TraceShown()) platform::ScrollUp({w.x1 + 1, w.y1 + 2, w.x2 - 1, w.y1 + 20});
-        // A halted step records nothing: moving the first shown entry on would leave
-        // a redrawn window ending short of the instruction that runs next.
-        if (RingIndex(traceRing.head - traceView.traceFirstShown) > ShownTraceEntries)
-            traceView.traceFirstShown = RingIndex(traceView.traceFirstShown + 1);
-        traceRow = LastTraceRow;
-    }
-    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, ui::AttributeOf(Role::Text));
+    FollowTraceHead();
+    DrawTraceWindow();
     DrawClockCount();
-    DrawRegisterValues();
-    if (TraceShown()) PaintTraceLine(traceRow + 2, ui::AttributeOf(Role::CurrentLine));
-    ++traceRow;
+    DrawRegistersWindow();
 }
 
 void StepAndShow() {
@@ -128,34 +96,33 @@ void HandleRunKey(uint8_t key) {
     }
 }
 
+void StartFreeRun() {
+    pendingKey = 0;
+    running = true;
+    DrawTraceWindow();
+}
+
 void EndRun() {
     running = false;
-    const uint16_t distance = RingIndex(traceRing.head - traceView.traceFirstShown);
-    if (distance > ShownTraceEntries) {
-        traceView.traceFirstShown = RingIndex(traceRing.head - ShownTraceEntries);
-        traceRow = 20;
-    } else {
-        traceRow = static_cast<uint8_t>(distance + 2);
-    }
+    // The ring may have gone round whole times, which its positions cannot show:
+    // a run that recorded more than the window holds ends on the newest entries.
+    if (traceRing.recorded - runView.recordedAtStart > static_cast<uint32_t>(TraceLineCount))
+        ShowNewestTrace();
+    FollowTraceHead();
     SetStackTopFromSp();
     RefreshMainScreen();
 }
 
 void RunFree() {
-    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
-    pendingKey = 0;
-    running = true;
+    StartFreeRun();
     debugger::RunFree(RunCallbacks());
     EndRun();
 }
 
 void ReportStop(RunKind kind, uint16_t savedSP) {
     runView.runStatusShown = false;
+    if (machineState.sp != savedSP) SetStackTopFromSp();
     FollowPc();
-    if (machineState.sp != savedSP) {
-        SetStackTopFromSp();
-        DrawStackLines(stackTop);
-    }
     pendingKey = 0;
     if (runStatus.atStop && kind != RunKind::Step) {
         // A condition that holds together with a breakpoint (0x81) names what matched,
@@ -179,7 +146,6 @@ namespace {
 bool ShowNextOfSteps() {
     if (!runStatus.undefinedOpcode) ShowStep();
     FollowPc();
-    DrawStackLines(stackTop);
     if (files::config.stepDelay) platform::Delay(StepDelayMs);
     if (ui::KeyWaiting()) {
         pendingKey = ui::ReadKeyCode();
@@ -226,9 +192,7 @@ void RunCommand(RunKind kind) {
 void RunToCursor(uint16_t address) {
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
-    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
-    pendingKey = 0;
-    running = true;
+    StartFreeRun();
     debugger::RunTo(address, RunCallbacks());
     EndRun();
     ReportStop(RunKind::Go, savedSP);

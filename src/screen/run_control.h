@@ -21,6 +21,8 @@ struct RunView {
     // follow.
     bool runStatusShown = false;
     bool shownIntLine = false;
+    // The trace ring's total when the command began.
+    uint32_t recordedAtStart = 0;
 };
 inline RunView runView;
 // Short names for the fields the windows and commands use.
@@ -43,7 +45,8 @@ void StepAndShow();
 void ShowStep();
 // Over: a taken CALL runs to its return without drawing or recording.
 void StepOver();
-// The free run of Go and of the run to cursor.
+// The free run of Go and of the run to cursor; StartFreeRun before it.
+void StartFreeRun();
 void RunFree();
 // Ends a free run and brings the whole screen up to date.
 void EndRun();

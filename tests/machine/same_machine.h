@@ -32,6 +32,7 @@ inline void ExpectSameMachine(const machine::Machine& a, const machine::Machine&
     EXPECT_TRUE(a.traceRing.entries == b.traceRing.entries);
     EXPECT_EQ(a.traceRing.head, b.traceRing.head);
     EXPECT_EQ(a.traceRing.count, b.traceRing.count);
+    EXPECT_EQ(a.traceRing.recorded, b.traceRing.recorded);
     EXPECT_EQ(a.traceRing.recording, b.traceRing.recording);
     EXPECT_EQ(a.runStatus.undefinedOpcode, b.runStatus.undefinedOpcode);
     EXPECT_EQ(a.runStatus.atStop, b.runStatus.atStop);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/batch.h"
+#include "machine/executor.h"
 #include "machine/zexdoc_image.h"
 
 namespace {
@@ -44,4 +45,29 @@ TEST(Zexdoc, BatchLoopDispatchIsTheOneBuilt) {
 #else
     EXPECT_TRUE(machine::ThreadedDispatch());
 #endif
+}
+
+// A few quick ZEXALL tests of undocumented forms on the silicon processor, for
+// the same smoke run; the documented processor refuses their first opcode.
+TEST(Zexdoc, SiliconShortSelectionPassesAndIsRefusedByDefault) {
+    zexdoc::Image image;
+    const std::string error = zexdoc::PrepareImage(
+        zexdoc::DefaultDirectory(), zexdoc::Selection::SiliconShort, image, zexdoc::Program::Zexall);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(image.testCount, 5);
+    machine::processorMode = machine::Mode::Silicon;
+    const zexdoc::RunResult run = zexdoc::RunOnMachine(image);
+    // The batch loop runs the silicon processor as Step does.
+    for (const uint32_t size : {1u, 7u, 256u}) {
+        const zexdoc::RunResult batched = zexdoc::RunBatchesOnMachine(image, size);
+        EXPECT_EQ(batched.output, run.output) << size;
+        EXPECT_EQ(batched.steps, run.steps) << size;
+        EXPECT_EQ(batched.tStates, run.tStates) << size;
+    }
+    machine::processorMode = machine::Mode::Documented;
+    EXPECT_EQ(zexdoc::CountOk(run.output), image.testCount) << run.output;
+    EXPECT_EQ(zexdoc::CountErrors(run.output), 0) << run.output;
+
+    const zexdoc::RunResult refused = zexdoc::RunOnMachine(image);
+    EXPECT_NE(refused.output.find("undefined opcode"), std::string::npos) << refused.output;
 }
