@@ -45,6 +45,7 @@ zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image) {
         if (machineState.pc == 0x0005)
             zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, result.output);
     }
+    result.tStates = tStateCounter;
     platform::InstallPlatform(nullptr);
     return result;
 }

@@ -9,7 +9,8 @@ namespace free_run {
 
 // Runs the image with RunFree, stopping at breakpoints on 0000 (the end) and 0005
 // (the console call, answered between runs). steps is left 0: the program is the
-// same as the bare loop's, so the output must match and the count is the bare one.
+// same as the bare loop's, so the output and the clock-state total must match and the
+// count is the bare one.
 zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image);
 
 // The whole exerciser as one subroutine stepped over with Over (StepOver): a CALL

@@ -1,8 +1,9 @@
 // The headless run (`z80model --run --cpm`) over 10^9 instructions of the
-// ZEXDOC exerciser, beside the bare Step loop on the same image in the same
-// process: what the run mode costs on top of the executor.
-//   bench_headless_run            10^9 instructions
-//   bench_headless_run N          N instructions
+// ZEXDOC exerciser, beside the machine's own loops on the same image in the
+// same process: the bare Step loop and the bare batch loop that the executor
+// benchmark reports. What the run mode costs on top of the executor.
+//   bench_headless_run [N [ROUNDS]]   N instructions (10^9), ROUNDS rounds (3)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/headless_run.h"
+#include "machine/batch.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 
@@ -21,10 +23,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The executor tests' CP/M set-up and loop, cut off after `limit` steps: the
-// console call answered before the step at 0005, the end at 0000. The output
-// is thrown away; the headless run prints it.
-uint64_t BareStepLoop(const std::vector<char>& program, uint64_t limit) {
+// The exerciser's CP/M set-up as the executor tests make it.
+void LoadImage(const std::vector<char>& program) {
     using namespace machine;
     InitialiseMachine();
     for (std::size_t k = 0; k < program.size(); ++k)
@@ -33,12 +33,19 @@ uint64_t BareStepLoop(const std::vector<char>& program, uint64_t limit) {
     WriteWord(0x0006, 0xF000);
     machineState.pc = 0x0100;
     machineState.intLine = false;
+}
+
+// The console call is answered before the step at 0005 (its output is thrown
+// away here); 0000 ends the run.
+uint64_t BareStepLoop(const std::vector<char>& program, uint64_t limit) {
+    using namespace machine;
+    LoadImage(program);
     uint64_t steps = 0;
-    volatile uint64_t printed = 0;
+    volatile unsigned calls = 0;
     while (steps < limit) {
         const uint16_t pc = machineState.pc;
         if (pc == 0x0000) break;
-        if (pc == 0x0005) printed = printed + Regs().c;
+        if (pc == 0x0005) calls = calls + Regs().c;
         Step();
         if (runStatus.undefinedOpcode) break;
         ++steps;
@@ -46,38 +53,86 @@ uint64_t BareStepLoop(const std::vector<char>& program, uint64_t limit) {
     return steps;
 }
 
+uint64_t BareBatchLoop(const std::vector<char>& program, uint64_t limit) {
+    using namespace machine;
+    LoadImage(program);
+    traceRing.recording = false;
+    SetBreakpoint(0x0000, true);
+    SetBreakpoint(0x0005, true);
+    const StopConditions none;
+    uint64_t steps = 0;
+    volatile unsigned calls = 0;
+    while (steps < limit) {
+        const uint16_t pc = machineState.pc;
+        if (pc == 0x0000) break;
+        if (pc == 0x0005) calls = calls + Regs().c;
+        const uint64_t room = std::min<uint64_t>(limit - steps, 1u << 30);
+        const BatchResult batch = RunBatch(static_cast<uint32_t>(room), none);
+        steps += batch.steps;
+        if (batch.stop == BatchStop::SlowPath) {
+            Step();
+            ++steps;
+        }
+        if (runStatus.undefinedOpcode) break;
+    }
+    return steps;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const uint64_t limit = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000'000ULL;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const std::string path = std::string(ZEXDOC_DIR) + "/zexdoc-documented.com";
     std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "bench_headless_run: cannot open %s\n", path.c_str());
+    if (!file || limit == 0 || rounds < 1) {
+        std::fprintf(stderr, "bench_headless_run: cannot open %s (or a bad argument)\n",
+                     path.c_str());
         return 1;
     }
     const std::vector<char> program((std::istreambuf_iterator<char>(file)),
                                     std::istreambuf_iterator<char>());
+    const std::vector<std::string> arguments = {"--cpm", "--quiet", "--max-steps",
+                                                std::to_string(limit), path};
 
-    auto start = std::chrono::steady_clock::now();
-    const uint64_t bareSteps = BareStepLoop(program, limit);
-    const double bare = Seconds(start);
-
-    // The exerciser's report lines go to stdout between the two figures.
-    start = std::chrono::steady_clock::now();
-    const int code =
-        app::RunHeadless({"--cpm", "--quiet", "--max-steps", std::to_string(limit), path});
-    const double headless = Seconds(start);
-    std::printf("\n");
-    if (code != 3) {
-        std::fprintf(stderr, "bench_headless_run: the run ended with exit code %d, not the limit\n",
-                     code);
-        return 1;
+    std::vector<double> step, batch, headless;
+    for (int round = 0; round < rounds; ++round) {
+        // A different order in each round, so a machine that slows down or
+        // speeds up during the rounds does not favour one runner.
+        for (int k = 0; k < 3; ++k) {
+            const int which = (k + round) % 3;
+            const auto start = std::chrono::steady_clock::now();
+            uint64_t steps = limit;
+            if (which == 0) steps = BareStepLoop(program, limit);
+            if (which == 1) steps = BareBatchLoop(program, limit);
+            if (which == 2) {
+                // The exerciser's report lines go to stdout as it runs.
+                if (app::RunHeadless(arguments) != 3) {
+                    std::fprintf(stderr, "bench_headless_run: the run did not end at the limit\n");
+                    return 1;
+                }
+                std::printf("\n");
+            }
+            const double seconds = Seconds(start);
+            if (steps != limit) {
+                std::fprintf(stderr, "bench_headless_run: a bare loop ran %llu steps\n",
+                             static_cast<unsigned long long>(steps));
+                return 1;
+            }
+            (which == 0 ? step : which == 1 ? batch : headless).push_back(limit / seconds / 1e6);
+        }
     }
-    std::printf("bare Step loop  %llu instructions, %.3f s, %.1f MIPS\n",
-                static_cast<unsigned long long>(bareSteps), bare, bareSteps / bare / 1e6);
-    std::printf("z80model --run  %llu instructions, %.3f s, %.1f MIPS, %.1f%% of the bare loop\n",
-                static_cast<unsigned long long>(limit), headless, limit / headless / 1e6,
-                100.0 * bare / headless);
+    std::printf("%llu instructions, median of %d rounds (M instructions/s):\n",
+                static_cast<unsigned long long>(limit), rounds);
+    std::printf("  bare Step loop   %8.1f\n", Median(step));
+    std::printf("  bare batch loop  %8.1f   (the executor benchmark's batch figure)\n",
+                Median(batch));
+    std::printf("  z80model --run   %8.1f   %.1f%% of the batch loop\n", Median(headless),
+                100.0 * Median(headless) / Median(batch));
     return 0;
 }

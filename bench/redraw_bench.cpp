@@ -1,33 +1,45 @@
-// What redrawing the main windows costs after a displayed step: the program
-// listing, the register values and the stack lines, drawn into the cell buffer
-// on the headless platform (the terminal's output is not counted): the full
-// refresh, each of its three parts, and the path after a displayed step
-// (registers, then the listing following PC, which redraws the stack too);
-// then the full refresh again with 1,024 labels shown. Heap allocations per
-// redraw are counted too: with symbols off the redraw path should make none.
+// What redrawing the main windows costs, drawn into the cell buffer on the
+// headless platform: a Step command as the user sees it (one instruction, then
+// every window it changes drawn whole), that redraw alone, the full refresh of
+// all four windows, and its parts; then the full refresh with 1,024 labels
+// shown. Heap allocations per redraw are counted too: with symbols off the
+// redraw path should make none. Last, how many cells a redraw changes, which is
+// all the terminal is sent: none for a full redraw of an unchanged machine.
 #include <chrono>
 #include <cstdio>
 
 #include "machine/machine_state.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "sample_code.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/program_window.h"
 #include "screen/registers_window.h"
+#include "screen/run_control.h"
 #include "screen/session.h"
 #include "screen/stack_window.h"
+#include "screen/trace_window.h"
 #include "support/allocation_counter.h"
 #include "z80text/symbol_table.h"
-#include "sample_code.h"
 
 namespace {
-
 
 void Refresh() {
     screen::RefreshListing();
     screen::DrawRegisterValues();
     screen::DrawStackLines(screen::stackTop);
+}
+
+// The cells that differ after redraw from before it.
+template <typename F>
+int ChangedCells(F redraw) {
+    const auto before = platform::screen.cells;
+    redraw();
+    int changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        changed += before[i] != platform::screen.cells[i];
+    return changed;
 }
 
 struct Figure {
@@ -69,7 +81,8 @@ int main() {
     platform::InstallPlatform(&headless);
     machine::InitialiseMachine();
     for (unsigned a = 0; a < 0x10000; ++a)
-        machine::WriteByte(static_cast<uint16_t>(a), bench::SampleCode[a % sizeof(bench::SampleCode)]);
+        machine::WriteByte(static_cast<uint16_t>(a),
+                           bench::SampleCode[a % sizeof(bench::SampleCode)]);
     machine::machineState.sp = 0x0800;
     screen::SetStackTopFromSp();
     screen::BuildScreenWindows();
@@ -77,14 +90,26 @@ int main() {
     screen::RefreshMainScreen();
 
     std::printf("main-window redraw into the cell buffer, best of 5 rounds:\n");
-    Report("RefreshListing + DrawRegisterValues + stack", Refresh);
-    Report("  RefreshListing alone", [] { screen::RefreshListing(); });
-    Report("  DrawRegisterValues alone", [] { screen::DrawRegisterValues(); });
-    Report("  DrawStackLines alone", [] { screen::DrawStackLines(screen::stackTop); });
-    Report("after a step: DrawRegisterValues + FollowPc", [] {
-        screen::DrawRegisterValues();
+    Report("Step command: one instruction and its redraw",
+           [] { screen::RunCommand(screen::RunKind::Step); });
+    Report("  the redraw after a step: ShowStep + FollowPc", [] {
+        screen::ShowStep();
         screen::FollowPc();
     });
+    Report("RefreshMainScreen: all four windows whole", [] { screen::RefreshMainScreen(); });
+    Report("  DrawRegistersWindow", [] { screen::DrawRegistersWindow(); });
+    Report("  DrawTraceWindow", [] { screen::DrawTraceWindow(); });
+    Report("  RefreshListing (placed and drawn)", [] { screen::RefreshListing(); });
+    Report("  DrawStackWindow", [] { screen::DrawStackWindow(); });
+    Report("listing, registers and stack values only", Refresh);
+
+    machine::machineState.pc = 0;
+    screen::RefreshMainScreen();
+    std::printf("cells a redraw changes (what the terminal is sent):\n");
+    std::printf("  %-46s %7d\n", "RefreshMainScreen again, nothing changed",
+                ChangedCells([] { screen::RefreshMainScreen(); }));
+    std::printf("  %-46s %7d\n", "Step command (ld HL,1234)",
+                ChangedCells([] { screen::RunCommand(screen::RunKind::Step); }));
 
     // A full table whose names mostly miss: every lookup scans it.
     for (int i = 0; i < z80text::MaxSymbols; ++i) {

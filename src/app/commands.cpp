@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/main_loop.h"
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -90,6 +91,16 @@ void ClockResetCommand(uint8_t) {
     screen::DrawClockCount();
 }
 
+// The other processor. Every register and byte stays; the listing is rebuilt,
+// since the two read undocumented opcodes differently.
+void ProcessorCommand(uint8_t) {
+    using machine::Mode;
+    machine::processorMode =
+        machine::processorMode == Mode::Silicon ? Mode::Documented : Mode::Silicon;
+    screen::DrawStatusLine();
+    screen::displayStale = true;
+}
+
 constexpr ui::KeySet None{};
 
 // clang-format off
@@ -112,6 +123,7 @@ constexpr CommandTable Table = {{
          {key::Tab, key::Alt1, key::Alt2, key::Alt3, key::Alt4}, NextWindowCommand},
     {{}, {key::F3}, None, SymbolsCommand},
     {{}, {key::F10}, None, ClockResetCommand},
+    {{}, {key::AltK}, None, ProcessorCommand},
     {{}, {key::AltU}, {key::AltU}, RunCommand<screen::RunKind::StepOut>},
     {{}, {key::AltZ}, {key::AltZ}, RunCommand<screen::RunKind::StepBack>},
 }};

@@ -32,6 +32,7 @@ enum CommandRow : uint8_t {
     NextWindow,   // Tab (and Alt-1 ... Alt-4, which first set the focus walk)
     Symbols,      // F3
     ClockReset,   // F10
+    Processor,    // Alt-K: the documented or the silicon processor
     StepOut,      // Alt-U
     StepBack,     // Alt-Z
     CommandCount,

@@ -1,5 +1,6 @@
 #include "app/headless_run.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "app/run_options.h"
 #include "app/run_report.h"
 #include "files/program_files.h"
+#include "machine/batch.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/machine_state.h"
@@ -279,28 +281,52 @@ bool LookAfterStep(bool undefined) {
     return false;
 }
 
-// Steps until something needs a look: a watched address (all of them are in
-// the breakpoint map), HALT, an undefined opcode, a port event or a limit.
-// Nothing else runs between the steps. Returns whether the last step was undefined.
+// The most clock states one step can take: a block instruction repeating
+// 65,536 times (21 each, 16 for the last), plus an interrupt acceptance.
+constexpr uint64_t MostStatesOfOneStep = 21 * 65536 + 16 + 19;
+
+// Whether the step just run needs a look: a watched address (all of them are
+// in the breakpoint map), HALT, a port event or a limit.
+bool NeedsALook(const Session& s) {
+    return machine::IsBreakpoint(machineState.pc) || machineState.halted || s.inputEvent ||
+           s.steps >= s.stepLimit || TStates() >= s.tStateLimit;
+}
+
+// Runs the machine's batch loop until something needs a look, with one Step for
+// each instruction the batch leaves to it (an input, EI, RETN). Nothing of the
+// run mode sits between the instructions. Returns whether the next opcode is
+// undefined (nothing of it ran).
 bool RunFast() {
     Session& s = *session;
-    uint64_t steps = s.steps;
-    const uint64_t stepLimit = s.stepLimit;
-    const uint64_t tStateLimit = s.tStateLimit;
-    bool undefined = false;
+    static const machine::StopConditions noConditions;
     for (;;) {
-        machine::Step();
-        if (machine::runStatus.undefinedOpcode) {
-            undefined = true;
-            break;
+        uint64_t room = s.stepLimit - s.steps;
+        // Under a clock-state limit a batch is cut short enough that it cannot
+        // pass the limit; the last stretch runs step by step, as the limit is
+        // tested after each step.
+        if (s.tStateLimit != UINT64_MAX) {
+            const uint64_t left = s.tStateLimit - TStates();
+            room = std::min(room, left / MostStatesOfOneStep);
         }
-        ++steps;
-        if (machine::IsBreakpoint(machineState.pc) | machineState.halted | s.inputEvent |
-            (steps >= stepLimit) | (machine::tStateCounter >= tStateLimit))
-            break;
+        if (room > 0) {
+            const machine::BatchResult batch =
+                machine::RunBatch(static_cast<uint32_t>(std::min<uint64_t>(room, 1u << 30)),
+                                  noConditions);
+            s.steps += batch.steps;
+            switch (batch.stop) {
+                case machine::BatchStop::Undefined: return true;
+                case machine::BatchStop::Count:
+                    if (NeedsALook(s)) return false;
+                    continue;
+                case machine::BatchStop::SlowPath: break;
+                default: return false;  // a watched address or HALT
+            }
+        }
+        machine::Step();
+        if (machine::runStatus.undefinedOpcode) return true;
+        ++s.steps;
+        if (NeedsALook(s)) return false;
     }
-    s.steps = steps;
-    return undefined;
 }
 
 // One step with its trace line.
@@ -526,6 +552,8 @@ bool PrepareRun(Session& s, std::string& error) {
 void ResetMachine() {
     machine::InitialiseMachine();
     machineState.intLine = false;
+    // Nobody looks at the trace ring here; --trace prints each step itself.
+    machine::traceRing.recording = false;
     machineState.sp = 0x0000;
     z80text::ClearSymbols();
 }
@@ -598,6 +626,7 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     }
     s->cpm = s->options.cpm;
     s->report.file = s->options.file;
+    machine::processorMode = s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
     if (!PrepareRun(*s, error)) {
@@ -605,6 +634,10 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         return bad(error);
     }
 
+    // What the program prints shows up line by line, also in a pipe; a trace
+    // on stdout would pay a write per line for that, so it keeps full buffers.
+    if (!s->options.json && !(s->options.trace && s->trace == stdout))
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
     session = s.get();
     {
         const InstalledHooks hooks;

@@ -9,6 +9,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "app/run_options.h"
+#include "machine/executor.h"
 #include "platform/key_diagnostic.h"
 #include "platform/terminal.h"
 
@@ -20,7 +21,7 @@ void PrintUsage() {
     static char buffer[16384];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     std::printf(
-        "Usage: z80model [program-file]\n"
+        "Usage: z80model [--silicon] [program-file]\n"
         "       z80model --run [options] FILE\n"
         "       z80model --keys | -h | --help | -V | --version\n"
         "\n"
@@ -28,6 +29,8 @@ void PrintUsage() {
         "program-file   a binary, Intel HEX or listing file, read by the first Disk\n"
         "               command; \".HEX\" is added when the name has no extension\n"
         "               (after \"--\", a name may start with \"-\").\n"
+        "--silicon      start with the processor of the real chip: undocumented\n"
+        "               instructions, flag bits 3 and 5, R counted (Alt-K switches).\n"
         "--keys         show the key codes the terminal sends, to check its set-up.\n"
         "-h, --help     this text.   -V, --version   the version.\n"
         "--run          run FILE without a screen, for scripts and tests (below).\n"
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
         case app::StartAction::debugger: break;
     }
 
+    if (options.silicon) machine::processorMode = machine::Mode::Silicon;
     std::string error;
     if (!platform::StartTerminal(error)) {
         std::fprintf(stderr, "z80model: %s\n", error.c_str());

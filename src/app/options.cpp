@@ -14,6 +14,10 @@ StartOptions ParseStartOptions(const std::vector<std::string>& parameters) {
         if (p == "--") {
             onlyFiles = true;
             continue;
+        } else if (p == "--silicon") {
+            // Not an action: it goes with the debugger (and with any other run).
+            options.silicon = true;
+            continue;
         } else if (p == "--keys") {
             action = StartAction::keyDiagnostic;
         } else if (p == "-h" || p == "--help") {

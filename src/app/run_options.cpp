@@ -48,6 +48,7 @@ constexpr OptionName Options[] = {
     {"--expect", Takes::value},     {"--expect-mem", Takes::value}, {"--json", Takes::nothing},
     {"--quiet", Takes::nothing},    {"--trace", Takes::nothing},    {"--trace-file", Takes::value},
     {"--count-from", Takes::value}, {"--count-to", Takes::value},   {"--help", Takes::nothing},
+    {"--silicon", Takes::nothing},
 };
 
 const OptionName* FindOption(std::string_view name) {
@@ -100,6 +101,7 @@ class Parser {
         if (option == "--quiet") o.quiet = true;
         if (option == "--trace") o.trace = true;
         if (option == "--help") o.help = true;
+        if (option == "--silicon") o.silicon = true;
         return true;
     }
 
@@ -272,7 +274,12 @@ const char* RunUsage() {
            "\"3E,05\" or \"3E05\"); counts are decimal.\n"
            "The run starts as after a load: registers 0, PC 0000, memory as loaded,\n"
            "ports FF, the INT line low; SP is 0000 so the stack begins at the top.\n"
+           "Config.z80 is neither read nor written.\n"
            "\n"
+           "Processor:\n"
+           "  --silicon             the real chip in place of the documented Z80: every\n"
+           "                        undocumented opcode runs, flag bits 3 and 5 are\n"
+           "                        set, R counts fetches, HALT runs NOPs\n"
            "Start state:\n"
            "  --pc ADDR             start address\n"
            "  --sp ADDR             stack pointer\n"

@@ -60,6 +60,7 @@ struct RunOptions {
     bool trace = false;
     std::string traceFile;
     bool help = false;
+    bool silicon = false;  // the silicon processor in place of the documented one
 };
 
 // The arguments after "--run". False with the message in error.

@@ -24,7 +24,7 @@ class HookScope {
         machine::ShowInterrupt = callbacks.showInterrupt;
         machine::AcceptInterrupts = machine::AcceptPendingInterrupts;
         machine::TestStop = TestStopAtPc;
-        runState.conditionsEnabled = AnyConditionEnabled(breakSettings);
+        runState.conditions = StopConditionsOf(breakSettings);
         runState.stopRequested = false;
         runStatus.atStop = false;
         // A stale report from an earlier run must not come back when this command
@@ -120,13 +120,13 @@ StopReason StepOnce(const RunCallbacks& callbacks) {
 
 namespace {
 
-// Over's routine after its CALL, to the return to callerSP at returnAddress.
-template <bool Watching>
-StopReason RunRoutine(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes& watched,
-                      uint16_t returnAddress, uint16_t callerSP) {
+// Over's routine step by step, for a run with a watch set: the batch has no
+// room for the compare after each instruction.
+StopReason WatchedRoutine(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes& watched,
+                          uint16_t returnAddress, uint16_t callerSP) {
     unsigned countdown = KeyPollInterval;
     for (;;) {
-        if (CountedStep<Watching>(cost, watched)) {
+        if (CountedStep<true>(cost, watched)) {
             runState.watchStop = true;
             return StopReason::Watch;
         }
@@ -134,6 +134,33 @@ StopReason RunRoutine(const RunCallbacks& callbacks, CostScope& cost, const Watc
         if (runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
         if (runState.stopRequested) return StopReason::UserStop;
         if (--countdown == 0) {
+            countdown = KeyPollInterval;
+            if (callbacks.pollKeys()) return StopReason::UserStop;
+        }
+    }
+}
+
+// Over's routine in batches without trace or stop test, up to the next look at
+// the keyboard; what a batch hands back runs as a Step, counted like one.
+StopReason BatchedRoutine(const RunCallbacks& callbacks, CostScope& cost, uint16_t returnAddress,
+                          uint16_t callerSP) {
+    unsigned countdown = KeyPollInterval;
+    for (;;) {
+        const machine::BatchResult batch =
+            machine::RunOverBatch(countdown, returnAddress, callerSP);
+        cost.instructions += batch.steps;
+        if (batch.stop == machine::BatchStop::Returned) return StopReason::Done;
+        unsigned steps = batch.steps;
+        if (batch.stop == machine::BatchStop::SlowPath) {
+            CountedStep<false>(cost, {});
+            ++steps;
+            if (machineState.pc == returnAddress && machineState.sp == callerSP)
+                return StopReason::Done;
+        }
+        if (runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
+        if (runState.stopRequested) return StopReason::UserStop;
+        countdown -= steps;
+        if (countdown == 0) {
             countdown = KeyPollInterval;
             if (callbacks.pollKeys()) return StopReason::UserStop;
         }
@@ -164,12 +191,15 @@ StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
     callTaken = true;
     machine::traceRing.recording = false;
     callbacks.longRunStarted();
-    const StopReason reason =
-        AnyWatch() ? RunRoutine<true>(callbacks, cost, watched, returnAddress, callerSP)
-                   : RunRoutine<false>(callbacks, cost, watched, returnAddress, callerSP);
+    const StopReason reason = AnyWatch()
+                                  ? WatchedRoutine(callbacks, cost, watched, returnAddress, callerSP)
+                                  : BatchedRoutine(callbacks, cost, returnAddress, callerSP);
     machine::traceRing.recording = true;
-    // A breakpoint or condition at the return address is the command's stop.
-    return reason == StopReason::Done ? ReasonFromStatus() : reason;
+    if (reason != StopReason::Done) return reason;
+    // A breakpoint or condition at the return address is the command's stop; the
+    // batch leaves that test to here, and it gives the same after a Step.
+    TestStopAtPc();
+    return ReasonFromStatus();
 }
 
 StopReason RunSteps(uint16_t count, const RunCallbacks& callbacks, bool (*afterStep)()) {
@@ -188,39 +218,51 @@ StopReason RunSteps(uint16_t count, const RunCallbacks& callbacks, bool (*afterS
 
 namespace {
 
-// The free run's loop: one step, one combined test of the stop flags, and the
-// keyboard every KeyPollInterval steps. The flags are or-ed, not tested one by
-// one, to keep the loop to a single branch per step beside the executor's own.
-// Only a run with a watch set compares the watched bytes. The instructions are
-// the steps less a first one that found the processor halted.
-template <bool Watching>
-StopReason FreeLoop(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes& watched) {
-    const bool haltedAtStart = machineState.halted;
-    uint64_t steps = 0;
+// The free run in batches up to the next look at the keyboard, which comes
+// every KeyPollInterval instructions; an instruction a batch hands back runs as
+// a Step, and the step that meets an undefined opcode counts as Step counts it.
+StopReason BatchedFreeLoop(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes&) {
     unsigned countdown = KeyPollInterval;
-    StopReason reason = StopReason::Done;
     for (;;) {
-        machine::Step();
-        ++steps;
-        if (--countdown == 0) [[unlikely]] {
-            countdown = KeyPollInterval;
-            if (callbacks.pollKeys()) {
-                reason = StopReason::UserStop;
-                break;
-            }
+        const machine::BatchResult batch = machine::RunBatch(countdown, runState.conditions);
+        cost.instructions += batch.steps;
+        unsigned steps = batch.steps;
+        if (batch.stop == machine::BatchStop::SlowPath) {
+            CountedStep<false>(cost, {});
+            ++steps;
+        } else if (batch.stop == machine::BatchStop::Undefined) {
+            ++steps;
         }
-        if constexpr (Watching) {
-            if (watched.Changed()) [[unlikely]] {
-                runState.watchStop = true;
-                break;
-            }
+        countdown -= steps;
+        if (countdown == 0) [[unlikely]] {
+            countdown = KeyPollInterval;
+            if (callbacks.pollKeys()) return StopReason::UserStop;
         }
         if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
             runState.stopRequested) [[unlikely]]
             break;
     }
-    cost.instructions = steps - haltedAtStart - runStatus.undefinedOpcode;
-    return reason == StopReason::UserStop ? reason : ReasonFromStatus();
+    return ReasonFromStatus();
+}
+
+// The free run with a watch set: a Step and the compare after each instruction.
+StopReason WatchedFreeLoop(const RunCallbacks& callbacks, CostScope& cost,
+                           const WatchedBytes& watched) {
+    unsigned countdown = KeyPollInterval;
+    for (;;) {
+        if (CountedStep<true>(cost, watched)) {
+            runState.watchStop = true;
+            break;
+        }
+        if (--countdown == 0) [[unlikely]] {
+            countdown = KeyPollInterval;
+            if (callbacks.pollKeys()) return StopReason::UserStop;
+        }
+        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
+            runState.stopRequested) [[unlikely]]
+            break;
+    }
+    return ReasonFromStatus();
 }
 
 bool IsReturn(uint16_t pc) {
@@ -231,6 +273,7 @@ bool IsReturn(uint16_t pc) {
     return op == 0xED && (op2 == 0x45 || op2 == 0x4D);
 }
 
+// Step by step: every RET has to be looked at.
 template <bool Watching>
 StopReason StepOutLoop(const RunCallbacks& callbacks, CostScope& cost,
                        const WatchedBytes& watched) {
@@ -274,7 +317,7 @@ StopReason RunLong(const RunCallbacks& callbacks, LongLoop plain, LongLoop watch
 }  // namespace
 
 StopReason RunFree(const RunCallbacks& callbacks) {
-    return RunLong(callbacks, FreeLoop<false>, FreeLoop<true>);
+    return RunLong(callbacks, BatchedFreeLoop, WatchedFreeLoop);
 }
 
 StopReason StepOut(const RunCallbacks& callbacks) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "machine/batch.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
 
@@ -43,12 +44,12 @@ struct RunCallbacks {
 
 // Between the steps of one command.
 struct RunState {
-    // At least one break condition is on; the stop test skips the table otherwise.
-    bool conditionsEnabled = false;
-    // A callback asked the run to end (Esc at the port prompt).
-    bool stopRequested = false;
+    // The break conditions that are on, as the stop test after each step reads them.
+    machine::StopConditions conditions;
     // The last step changed a watched byte.
     bool watchStop = false;
+    // A callback asked the run to end (Esc at the port prompt).
+    bool stopRequested = false;
 };
 inline RunState runState;
 

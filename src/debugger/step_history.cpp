@@ -27,6 +27,7 @@ struct Entry {
     uint16_t traceHead = 0;
     uint16_t traceCount = 0;
     uint16_t traceEntry = 0;  // the ring entry at traceHead, which the step overwrites
+    uint32_t traceRecorded = 0;
     // Old values, in the order they were taken: undone newest first, so a byte
     // written twice ends with its oldest value.
     std::vector<Change> memory;
@@ -93,6 +94,7 @@ Entry Opened() {
     e.traceHead = traceRing.head;
     e.traceCount = traceRing.count;
     e.traceEntry = traceRing.entries[traceRing.head & (machine::TraceSize - 1)];
+    e.traceRecorded = traceRing.recorded;
     return e;
 }
 
@@ -169,7 +171,8 @@ void LogInstructionTargets() {
 
 bool ChangedAnything(const Entry& e) {
     if (!(machineState == e.state) || machine::tStateCounter != e.tStatesBefore ||
-        traceRing.head != e.traceHead || traceRing.count != e.traceCount)
+        traceRing.head != e.traceHead || traceRing.count != e.traceCount ||
+        traceRing.recorded != e.traceRecorded)
         return true;
     for (const Change& c : e.memory)
         if (machine::ReadByte(c.address) != c.old) return true;
@@ -263,6 +266,7 @@ bool StepBack() {
         traceRing.entries[e.traceHead & (machine::TraceSize - 1)] = e.traceEntry;
     traceRing.head = e.traceHead;
     traceRing.count = e.traceCount;
+    traceRing.recorded = e.traceRecorded;
     machine::runStatus = {};
     history.entries.pop_back();
     if (!history.entries.empty()) NoteEnd();

@@ -15,7 +15,8 @@ namespace machine::alu {
 // copy rather than stay calls.
 #define Z80_ALU [[gnu::always_inline]] constexpr
 
-// The bits of F. NOTE: bits 3 and 5 are not modelled; nothing here sets them.
+// The bits of F. Bits 3 and 5 are left out here (the documented processor keeps
+// them 0); the chip's rules for them are further down.
 constexpr uint8_t FlagS = 0x80, FlagZ = 0x40, FlagH = 0x10, FlagPV = 0x04, FlagN = 0x02,
                   FlagC = 0x01;
 
@@ -219,6 +220,53 @@ Z80_ALU Result8 Shift(int k, uint8_t v, uint8_t carry) {
 Z80_ALU uint8_t Bit(int b, uint8_t v, uint8_t keep) {
     return static_cast<uint8_t>((keep & (FlagS | FlagPV | FlagC)) | (((v >> b) & 1) ? 0 : FlagZ) |
                                 FlagH);
+}
+
+// ---------------------------------------------------------------------------
+// Flag bits 5 (Y) and 3 (X), which the real chip sets and the documented
+// processor leaves at 0. Most instructions copy them from the byte they
+// produce; the rules below are the exceptions.
+// ---------------------------------------------------------------------------
+constexpr uint8_t FlagY = 0x20, FlagX = 0x08, FlagsXY = FlagY | FlagX;
+
+Z80_ALU uint8_t Xy(uint8_t v) {
+    return v & FlagsXY;
+}
+// The eight ALU forms: X and Y from the result, for CP from the operand.
+Z80_ALU uint8_t AluXy(int kind, uint8_t value, uint8_t operand) {
+    return Xy((kind & 7) == 7 ? operand : value);
+}
+// LDI LDD LDIR LDDR: n = A + the byte moved; X is bit 3 of n, Y its bit 1.
+Z80_ALU uint8_t TransferXy(uint8_t a, uint8_t moved) {
+    const auto n = static_cast<uint8_t>(a + moved);
+    return static_cast<uint8_t>((n & FlagX) | ((n << 4) & FlagY));
+}
+// CPI CPD CPIR CPDR: n = A - (HL) - H of that compare; X bit 3 of n, Y bit 1.
+Z80_ALU uint8_t CompareXy(uint8_t a, uint8_t v, uint8_t compareF) {
+    const auto n = static_cast<uint8_t>(a - v - ((compareF & FlagH) ? 1 : 0));
+    return static_cast<uint8_t>((n & FlagX) | ((n << 4) & FlagY));
+}
+// BIT b on the chip: Z and P/V set when the bit is 0, S when bit 7 is tested
+// and set, H 1, N 0, C kept; X and Y come from xySource (the register tested,
+// or for a byte in memory the high byte of the internal address register).
+Z80_ALU uint8_t SiliconBit(int b, uint8_t v, uint8_t xySource, uint8_t keep) {
+    const uint8_t tested = v & (1u << b);
+    return static_cast<uint8_t>((keep & FlagC) | FlagH | Xy(xySource) |
+                                (tested ? tested & FlagS : FlagZ | FlagPV));
+}
+// SLL (CB 30-37): shifts left and brings in a 1.
+Z80_ALU Result8 Sll(uint8_t v) {
+    const auto r = static_cast<uint8_t>(v << 1 | 1);
+    return {r, static_cast<uint8_t>(SignZeroParity[r] | Xy(r) | (v >> 7))};
+}
+// INI IND OUTI OUTD on the chip: with k = the byte moved + addend (C +/- 1 for
+// input, L after the step for output): H and C set when k passes 255, P/V the
+// parity of (k & 7) ^ B, N bit 7 of the byte; S Z X Y from B after its decrement.
+Z80_ALU uint8_t BlockIoFlags(uint8_t moved, uint8_t addend, uint8_t b) {
+    const unsigned k = unsigned{moved} + addend;
+    return static_cast<uint8_t>(SignZero[b] | Xy(b) | ((moved & 0x80) ? FlagN : 0) |
+                                (k > 0xFF ? FlagH | FlagC : 0) |
+                                (SignZeroParity[(k & 7) ^ b] & FlagPV));
 }
 
 // DAA as the Z80 does it for every input, whatever came before it.

@@ -1,9 +1,11 @@
 #include "machine/executor.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "machine/alu.h"
+#include "machine/batch.h"
 #include "machine/hooks.h"
 
 namespace machine {
@@ -17,11 +19,22 @@ using alu::FlagPV;
 using alu::FlagS;
 using alu::FlagZ;
 
+// F as PackFlags builds it: the documented processor does not model bits 5 and 3.
+constexpr uint8_t UsedFlagBits = 0xD7;
+
 // Each opcode gets its own copy of the handler below, compiled with the opcode
 // as a constant: the decoding by form (x, y, z, register codes) folds away and
 // a step dispatches with three compares and one indexed call (ExecuteMain)
 // instead of a cascade of switches.
 #define Z80_HOT [[gnu::always_inline]] inline
+// The batch loop takes every opcode's whole body into each of its copies.
+// Unoptimised (the sanitizer build) that took minutes and gigabytes to compile,
+// so there the bodies stay calls.
+#ifdef __OPTIMIZE__
+#define Z80_BATCH_INLINE [[gnu::always_inline]] inline
+#else
+#define Z80_BATCH_INLINE inline
+#endif
 template <typename Handler, template <int> typename Instance, size_t... Ops>
 constexpr std::array<Handler, 256> MakeHandlers(std::index_sequence<Ops...>) {
     return {Instance<Ops>::Run...};
@@ -34,8 +47,13 @@ constexpr std::array<Handler, 256> HandlerTable() {
 // F as the flag bytes stand (any non-zero byte is a set flag), for the
 // instructions that keep some flags; they mask it, and the compiler reads only
 // the bytes that survive the mask.
+//
+// The silicon processor keeps F itself complete after every step (bits 3 and 5
+// included), so it reads F directly.
+template <Mode M>
 Z80_HOT uint8_t CurrentF() {
     const RegisterSet& r = Regs();
+    if constexpr (M == Mode::Silicon) return r.f;
     return static_cast<uint8_t>((r.flagS ? FlagS : 0) | (r.flagZ ? FlagZ : 0) |
                                 (r.flagH ? FlagH : 0) | (r.flagPV ? FlagPV : 0) |
                                 (r.flagN ? FlagN : 0) | (r.flagC ? FlagC : 0));
@@ -43,13 +61,36 @@ Z80_HOT uint8_t CurrentF() {
 // Every flag change of an instruction ends here: the ALU computes F, and F with
 // the six flag bytes it stands for and A beside them go to the register set in
 // one 8-byte store. Storing the bytes one by one and packing F from them
-// stalled on those stores and cost a third of the step.
+// stalled on those stores and cost a third of the step. The table leaves out
+// bit 3 of F, which the silicon processor puts back.
+template <Mode M>
 Z80_HOT void StoreAF(uint8_t a, uint8_t f) {
-    const uint64_t word = FlagBytes[f] | uint64_t{a} << 56;
+    uint64_t word = FlagBytes[f] | uint64_t{a} << 56;
+    if constexpr (M == Mode::Silicon) word |= uint64_t(f & alu::FlagX) << 48;
     std::memcpy(&Regs(), &word, sizeof word);
 }
+template <Mode M>
 Z80_HOT void StoreF(uint8_t f) {
-    StoreAF(Regs().a, f);
+    StoreAF<M>(Regs().a, f);
+}
+// Bits 5 and 3 of F from v on the silicon processor, nothing otherwise.
+template <Mode M>
+Z80_HOT uint8_t Xy(uint8_t v) {
+    if constexpr (M == Mode::Silicon) return alu::Xy(v);
+    return 0;
+}
+// The internal address register, kept only by the silicon processor.
+template <Mode M>
+Z80_HOT void SetMemptr(uint16_t v) {
+    if constexpr (M == Mode::Silicon) machineState.memptr = v;
+}
+// R counts opcode fetches in its low seven bits; bit 7 stays as LD R,A set it.
+template <Mode M>
+Z80_HOT void CountFetches(unsigned n) {
+    if constexpr (M == Mode::Silicon) {
+        uint8_t& r = machineState.r;
+        r = static_cast<uint8_t>((r & 0x80) | ((r + n) & 0x7F));
+    }
 }
 Z80_HOT uint8_t Carry() {
     return Regs().flagC != 0;
@@ -114,41 +155,56 @@ Z80_HOT bool CallTo(uint16_t target, uint16_t returnAddress) {
 
 // ---------------------------------------------------------------------------
 // CB group: op2 = kk kkk rrr
-//   k 0-7   RLC RRC RL RR SLA SRA (none) SRL   S Z P/V from v, H N 0, C out   8 / (HL) 15
+//   k 0-7   RLC RRC RL RR SLA SRA SLL SRL      S Z P/V from v, H N 0, C out   8 / (HL) 15
 //   k 8-15  BIT b,r                            Z = !bit, H 1, N 0            8 / (HL) 12
 //   k 16-23 RES b,r / k 24-31 SET b,r          no flags                      8 / (HL) 15
+// SLL exists only on the silicon processor. bitXy is what BIT shows in flag bits
+// 3 and 5 there: the register tested, or for memory the internal address
+// register's high byte.
 // ---------------------------------------------------------------------------
 // The bit/shift operation k on v; returns the byte to write back.
-Z80_HOT uint8_t BitGroup(int k, uint8_t v) {
+template <Mode M>
+Z80_HOT uint8_t BitGroup(int k, uint8_t v, uint8_t bitXy) {
     if (k < 8) {
-        const alu::Result8 res = alu::Shift(k, v, Carry());
-        StoreF(res.f);
+        const alu::Result8 res =
+            M == Mode::Silicon && k == 6 ? alu::Sll(v) : alu::Shift(k, v, Carry());
+        StoreF<M>(res.f | Xy<M>(res.value));
         return res.value;
     }
     const int b = k & 7;
     if (k < 16) {
-        StoreF(alu::Bit(b, v, CurrentF()));
+        if constexpr (M == Mode::Silicon)
+            StoreF<M>(alu::SiliconBit(b, v, bitXy, CurrentF<M>()));
+        else
+            StoreF<M>(alu::Bit(b, v, CurrentF<M>()));
         return v;
     }
     if (k < 24) return ClearBit(v, b);
     return SetBit(v, b);
 }
 
-template <int Op2>
-struct CbOp {
-    static void Run() {
-        constexpr int k = Op2 >> 3;
-        constexpr int reg = Op2 & 7;
-        const uint8_t v = ReadRegister8(reg);
-        const uint8_t result = BitGroup(k, v);
-        if (k < 8 || k >= 16) WriteRegister8(reg, result);
-    }
+template <Mode M>
+struct CbOps {
+    template <int Op2>
+    struct Op {
+        static void Run() {
+            constexpr int k = Op2 >> 3;
+            constexpr int reg = Op2 & 7;
+            const uint8_t v = ReadRegister8(reg);
+            const uint8_t bitXy = reg == 6 ? machineState.memptr >> 8 : v;
+            const uint8_t result = BitGroup<M>(k, v, bitXy);
+            if (k < 8 || k >= 16) WriteRegister8(reg, result);
+        }
+    };
 };
 using CbHandler = void (*)();
-constexpr std::array<CbHandler, 256> CbHandlers = HandlerTable<CbHandler, CbOp>();
+template <Mode M>
+constexpr std::array<CbHandler, 256> CbHandlers = HandlerTable<CbHandler, CbOps<M>::template Op>();
 
+template <Mode M>
 Z80_HOT void ExecuteCb(uint16_t pc) {
-    CbHandlers[ByteAt(pc, 1)]();
+    CountFetches<M>(1);
+    CbHandlers<M>[ByteAt(pc, 1)]();
 }
 
 // ---------------------------------------------------------------------------
@@ -156,110 +212,163 @@ Z80_HOT void ExecuteCb(uint16_t pc) {
 // repeating forms loop inside the step, 21 states for every repetition that
 // goes on and 16 for the last (already counted by the table).
 // ---------------------------------------------------------------------------
+template <Mode M>
 Z80_HOT void TransferBody(int dir) {  // LDI / LDD: H N 0, P/V = BC != 0
     const uint16_t hl = PairHL(), de = PairDE();
-    WriteByte(de, ReadByte(hl));
+    const uint8_t moved = ReadByte(hl);
+    WriteByte(de, moved);
     SetHL(Plus(hl, dir));
     SetDE(Plus(de, dir));
     const uint16_t bc = Plus(PairBC(), -1);
     SetBC(bc);
-    StoreF(static_cast<uint8_t>((CurrentF() & (FlagS | FlagZ | FlagC)) | (bc != 0 ? FlagPV : 0)));
+    uint8_t xy = 0;
+    if constexpr (M == Mode::Silicon) xy = alu::TransferXy(Regs().a, moved);
+    StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagZ | FlagC)) |
+                                   (bc != 0 ? FlagPV : 0) | xy));
 }
 
+template <Mode M>
 Z80_HOT void CompareBody(int dir) {  // CPI / CPD: S Z H from A - (HL), N 1, P/V = BC != 0, C kept
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
-    const alu::Result8 res = alu::Sub8(r.a, ReadByte(hl), 0);
+    const uint8_t v = ReadByte(hl);
+    const alu::Result8 res = alu::Sub8(r.a, v, 0);
     SetHL(Plus(hl, dir));
     const uint16_t bc = Plus(PairBC(), -1);
     SetBC(bc);
-    StoreF(static_cast<uint8_t>((res.f & (FlagS | FlagZ | FlagH)) | FlagN | (bc != 0 ? FlagPV : 0) |
-                                (CurrentF() & FlagC)));
+    uint8_t xy = 0;
+    if constexpr (M == Mode::Silicon) {
+        xy = alu::CompareXy(r.a, v, res.f);
+        machineState.memptr = Plus(machineState.memptr, dir);
+    }
+    StoreF<M>(static_cast<uint8_t>((res.f & (FlagS | FlagZ | FlagH)) | FlagN |
+                                   (bc != 0 ? FlagPV : 0) | (CurrentF<M>() & FlagC) | xy));
 }
 
+template <Mode M>
 Z80_HOT void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
-    WriteByte(hl, PortInput(PairBC()));
+    const uint16_t bc = PairBC();
+    const uint8_t v = PortInput(bc);
+    WriteByte(hl, v);
     --r.b;
     SetHL(Plus(hl, dir));
-    StoreF(static_cast<uint8_t>((CurrentF() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
-                                (r.b == 0 ? FlagZ : 0)));
+    if constexpr (M == Mode::Silicon) {
+        machineState.memptr = Plus(bc, dir);
+        StoreF<M>(alu::BlockIoFlags(v, static_cast<uint8_t>(r.c + dir), r.b));
+    } else {
+        StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
+                                       (r.b == 0 ? FlagZ : 0)));
+    }
 }
 
+template <Mode M>
 Z80_HOT void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
-    // NOTE: the port is addressed with B before its decrement (the Z80 puts the
-    // decremented B on the bus), so OTIR with B = 2 writes cells 02nn and 01nn.
-    PortOutput(PairBC(), ReadByte(hl));
-    --r.b;
-    SetHL(Plus(hl, dir));
-    StoreF(static_cast<uint8_t>((CurrentF() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
-                                (r.b == 0 ? FlagZ : 0)));
+    const uint8_t v = ReadByte(hl);
+    if constexpr (M == Mode::Silicon) {
+        // The chip decrements B first and puts the new BC on the address bus.
+        --r.b;
+        PortOutput(PairBC(), v);
+        SetHL(Plus(hl, dir));
+        machineState.memptr = Plus(PairBC(), dir);
+        StoreF<M>(alu::BlockIoFlags(v, r.l, r.b));
+    } else {
+        // NOTE: the port is addressed with B before its decrement (the Z80 puts the
+        // decremented B on the bus), so OTIR with B = 2 writes cells 02nn and 01nn.
+        PortOutput(PairBC(), v);
+        --r.b;
+        SetHL(Plus(hl, dir));
+        StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
+                                       (r.b == 0 ? FlagZ : 0)));
+    }
 }
 
-Z80_HOT void ExecuteBlock(uint8_t op2) {
+template <Mode M>
+Z80_HOT void ExecuteBlock(uint8_t op2, uint16_t pc) {
     const int dir = (op2 & 0x08) ? -1 : 1;
     const bool repeat = (op2 & 0x10) != 0;
     RegisterSet& r = Regs();
     uint32_t repetitions = 0;
+    // A repetition that goes on points the internal address register at the
+    // instruction's second byte, where the chip fetches it again.
+    const auto again = [&] {
+        SetMemptr<M>(Plus(pc, 1));
+        ++repetitions;
+    };
     switch (op2 & 3) {
         case 0:  // LDI LDD LDIR LDDR
-            TransferBody(dir);
+            TransferBody<M>(dir);
             if (repeat)
-                while (PairBC() != 0) TransferBody(dir), ++repetitions;
+                while (PairBC() != 0) again(), TransferBody<M>(dir);
             break;
         case 1:  // CPI CPD CPIR CPDR: a repetition stops at a match too
-            CompareBody(dir);
+            CompareBody<M>(dir);
             if (repeat)
-                while (PairBC() != 0 && !r.flagZ) CompareBody(dir), ++repetitions;
+                while (PairBC() != 0 && !r.flagZ) again(), CompareBody<M>(dir);
             break;
         case 2:  // INI IND INIR INDR
-            InputBody(dir);
+            InputBody<M>(dir);
             if (repeat)
-                while (r.b != 0) InputBody(dir), ++repetitions;
+                while (r.b != 0) ++repetitions, InputBody<M>(dir);
             break;
         default:  // OUTI OUTD OTIR OTDR
-            OutputBody(dir);
+            OutputBody<M>(dir);
             if (repeat)
-                while (r.b != 0) OutputBody(dir), ++repetitions;
+                while (r.b != 0) ++repetitions, OutputBody<M>(dir);
             break;
     }
     tStateCounter += 21 * repetitions;
+    CountFetches<M>(2 * repetitions);
 }
 
 // ---------------------------------------------------------------------------
-// ED group (only the defined second bytes get here; the table refuses the rest).
+// ED group. On the documented processor only the defined second bytes get here
+// (the table refuses the rest); on the silicon processor every one does.
 //   40-7F by z = bits 2-0: IN r,(C) / OUT (C),r 12, SBC/ADC HL,p 15,
 //         LD (nn),p / LD p,(nn) 20, NEG 8, RETN/RETI 14, IM 8, LD I/R 9, RRD/RLD 18
 //   A0-BB block instructions 16 (+21 per further repetition)
 // ---------------------------------------------------------------------------
+template <Mode M>
 Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
     MachineState& m = machineState;
     RegisterSet& r = Regs();
-    if (op2 >= 0xA0) {
-        ExecuteBlock(op2);
+    constexpr bool Silicon = M == Mode::Silicon;
+    if (op2 >= 0xA0 && (op2 & 0xE4) == 0xA0) {
+        ExecuteBlock<M>(op2, pc);
         return false;
     }
+    // The silicon processor's NOPs: everything outside 40-7F and the block
+    // instructions, and 77 / 7F.
+    if (Silicon && ((op2 & 0xC0) != 0x40 || op2 == 0x77 || op2 == 0x7F)) return false;
     const int y = (op2 >> 3) & 7;
     const int p = y >> 1;
     switch (op2 & 7) {
         case 0: {  // IN r,(C): S Z P/V from the cell, H N 0. IN (C) (70): H and C kept
             const uint8_t v = ReadPort(PairBC());
-            const uint8_t kept = CurrentF() & (y != 6 ? FlagC : FlagH | FlagC);
+            SetMemptr<M>(Plus(PairBC(), 1));
+            // The silicon processor clears H for 70 as for the others.
+            const uint8_t kept = CurrentF<M>() & (y != 6 || Silicon ? FlagC : FlagH | FlagC);
             if (y != 6) Register8(y) = v;
-            StoreF(alu::SignZeroParity[v] | kept);
+            StoreF<M>(alu::SignZeroParity[v] | kept | Xy<M>(v));
             return false;
         }
-        case 1:  // OUT (C),r; 71 does nothing
-            if (y != 6) PortOutput(PairBC(), Register8(y));
+        case 1:  // OUT (C),r; 71 does nothing, on the silicon processor it sends 0
+            if (y != 6)
+                PortOutput(PairBC(), Register8(y));
+            else if (Silicon)
+                PortOutput(PairBC(), 0);
+            SetMemptr<M>(Plus(PairBC(), 1));
             return false;
         case 2: {  // SBC HL,p (q = 0) / ADC HL,p (q = 1)
-            const alu::Result16 res = (y & 1) ? alu::Adc16(PairHL(), ReadRegisterPair(p), Carry())
-                                              : alu::Sbc16(PairHL(), ReadRegisterPair(p), Carry());
+            const uint16_t hl = PairHL();
+            const alu::Result16 res = (y & 1) ? alu::Adc16(hl, ReadRegisterPair(p), Carry())
+                                              : alu::Sbc16(hl, ReadRegisterPair(p), Carry());
+            SetMemptr<M>(Plus(hl, 1));
             SetHL(res.value);
-            StoreF(res.f);
+            StoreF<M>(res.f | Xy<M>(res.value >> 8));
             return false;
         }
         case 3: {  // LD (nn),p / LD p,(nn)
@@ -268,18 +377,26 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
                 WriteRegisterPair(p, ReadWord(nn));
             else
                 WriteWord(nn, ReadRegisterPair(p));
+            SetMemptr<M>(Plus(nn, 1));
             return false;
         }
-        case 4: {  // NEG: 0 - A
+        case 4: {  // NEG: 0 - A (the silicon processor's mirrors at 4C ... 7C)
             const alu::Result8 res = alu::Sub8(0, r.a, 0);
-            StoreAF(res.value, res.f);
+            StoreAF<M>(res.value, res.f | Xy<M>(res.value));
             return false;
         }
-        case 5:  // RETN (45) restores IFF1; RETI (4D) leaves the flip-flops. 14 in all.
-            if (op2 == 0x45) m.iff1 = m.iff2;
-            return JumpTo(Pop(), 0);
+        case 5: {  // RETN (45) restores IFF1; RETI (4D) leaves the flip-flops. 14 in all.
+            // On the chip RETI and every mirror restore IFF1 as RETN does.
+            if (op2 == 0x45 || Silicon) m.iff1 = m.iff2;
+            const uint16_t target = Pop();
+            SetMemptr<M>(target);
+            return JumpTo(target, 0);
+        }
         case 6:  // IM 0 / IM 1 / IM 2 (46 56 5E)
-            m.interruptMode = op2 == 0x46 ? 0 : op2 == 0x56 ? 1 : 2;
+            if constexpr (Silicon)
+                m.interruptMode = tables::SiliconInterruptMode[y];
+            else
+                m.interruptMode = op2 == 0x46 ? 0 : op2 == 0x56 ? 1 : 2;
             return false;
         default: break;
     }
@@ -288,9 +405,11 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
         case 0x4F: m.r = r.a; break;  // LD R,A
         case 0x57:                    // LD A,I
         case 0x5F: {                  // LD A,R: S Z from A, H N 0, P/V = IFF2
-            // NOTE: R is never advanced by fetches, so LD A,R reads what was last stored.
+            // NOTE: the documented processor never advances R by fetches, so LD A,R
+            // reads what was last stored.
             const uint8_t a = op2 == 0x57 ? m.i : m.r;
-            StoreAF(a, alu::SignZero[a] | (m.iff2 ? FlagPV : 0) | (CurrentF() & FlagC));
+            StoreAF<M>(
+                a, alu::SignZero[a] | (m.iff2 ? FlagPV : 0) | (CurrentF<M>() & FlagC) | Xy<M>(a));
             break;
         }
         default: {  // RRD (67) / RLD (6F): S Z P/V from A, H N 0, C kept
@@ -305,22 +424,29 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
                 newA = static_cast<uint8_t>((a & 0xF0) | mem >> 4);
                 WriteByte(hl, static_cast<uint8_t>(mem << 4 | (a & 0x0F)));
             }
-            StoreAF(newA, alu::SignZeroParity[newA] | (CurrentF() & FlagC));
+            SetMemptr<M>(Plus(hl, 1));
+            StoreAF<M>(newA, alu::SignZeroParity[newA] | (CurrentF<M>() & FlagC) | Xy<M>(newA));
             break;
         }
     }
     return false;
 }
 
-template <int Op2>
-struct EdOp {
-    static bool Run(uint16_t pc) { return ExecuteEdForm(Op2, pc); }
+template <Mode M>
+struct EdOps {
+    template <int Op2>
+    struct Op {
+        static bool Run(uint16_t pc) { return ExecuteEdForm<M>(Op2, pc); }
+    };
 };
 using EdHandler = bool (*)(uint16_t pc);
-constexpr std::array<EdHandler, 256> EdHandlers = HandlerTable<EdHandler, EdOp>();
+template <Mode M>
+constexpr std::array<EdHandler, 256> EdHandlers = HandlerTable<EdHandler, EdOps<M>::template Op>();
 
+template <Mode M>
 Z80_HOT bool ExecuteEd(uint16_t pc) {
-    return EdHandlers[ByteAt(pc, 1)](pc);
+    CountFetches<M>(1);
+    return EdHandlers<M>[ByteAt(pc, 1)](pc);
 }
 
 // ---------------------------------------------------------------------------
@@ -330,10 +456,63 @@ Z80_HOT bool ExecuteEd(uint16_t pc) {
 //   INC/DEC (X+d) 23; LD (X+d),n 19; LD r,(X+d) / LD (X+d),r 19; ALU (X+d) 19;
 //   CB group on (X+d) 23, BIT 20; POP X 14; EX (SP),X 23; PUSH X 15; JP (X) 8;
 //   LD SP,X 10
+// The silicon processor adds the forms on the halves of X (8, LD XH/XL,n 11),
+// where H and L stand for the high and low byte of X.
 // ---------------------------------------------------------------------------
+template <Mode M>
+Z80_HOT bool ExecuteMainForm(uint8_t op, uint16_t pc);
+
+// Register code 0-7 (not 6) with H and L replaced by the halves of x.
+Z80_HOT uint8_t& IndexHalfOr8(int code, uint16_t& x) {
+    static_assert(std::endian::native == std::endian::little);
+    if (code == 4) return reinterpret_cast<uint8_t*>(&x)[1];
+    if (code == 5) return reinterpret_cast<uint8_t*>(&x)[0];
+    return Register8(code);
+}
+
+Z80_HOT void ExecuteIndexHalves(uint8_t op2, uint16_t pc, uint16_t& x) {
+    constexpr Mode M = Mode::Silicon;
+    RegisterSet& r = Regs();
+    const int y = (op2 >> 3) & 7, z = op2 & 7;
+    if (op2 < 0x40) {
+        uint8_t& half = IndexHalfOr8(y, x);
+        if (z == 6) {  // LD XH,n / LD XL,n
+            half = ByteAt(pc, 2);
+            return;
+        }
+        const alu::Result8 res = z == 4 ? alu::Inc8(half, Carry()) : alu::Dec8(half, Carry());
+        half = res.value;
+        StoreF<M>(res.f | Xy<M>(res.value));
+    } else if (op2 < 0x80) {  // LD r,r' with XH / XL on either side
+        IndexHalfOr8(y, x) = IndexHalfOr8(z, x);
+    } else {  // ALU A,XH / A,XL
+        const uint8_t s = IndexHalfOr8(z, x);
+        const alu::Result8 res = alu::AluOp(y, r.a, s, Carry());
+        StoreAF<M>(res.value, res.f | alu::AluXy(y, res.value, s));
+    }
+}
+
+template <Mode M>
 Z80_HOT bool ExecuteIndexForm(uint8_t op2, uint16_t pc, uint16_t& x) {
     RegisterSet& r = Regs();
-    const auto indexed = [&] { return Plus(x, Displacement(pc, 2)); };
+    if constexpr (M == Mode::Silicon) {
+        // A prefix that changes nothing: before another prefix it is a step of
+        // its own, otherwise the instruction behind it runs in this step.
+        if (tables::IgnoresIndexPrefix(op2)) {
+            if (tables::IsPrefix(op2)) return false;
+            CountFetches<M>(1);
+            return ExecuteMainForm<M>(op2, Plus(pc, 1));
+        }
+        if (tables::UsesIndexHalves(op2)) {
+            ExecuteIndexHalves(op2, pc, x);
+            return false;
+        }
+    }
+    const auto indexed = [&] {
+        const uint16_t a = Plus(x, Displacement(pc, 2));
+        SetMemptr<M>(a);
+        return a;
+    };
     const int y = (op2 >> 3) & 7;
     switch (op2) {
         case 0x09:
@@ -342,35 +521,54 @@ Z80_HOT bool ExecuteIndexForm(uint8_t op2, uint16_t pc, uint16_t& x) {
         case 0x39: {  // ADD X,BC/DE/X/SP
             const int p = y >> 1;
             const uint16_t operand = p == 2 ? x : ReadRegisterPair(p);
-            const alu::Result16 res = alu::Add16(x, operand, CurrentF() & (FlagS | FlagZ | FlagPV));
+            const alu::Result16 res =
+                alu::Add16(x, operand, CurrentF<M>() & (FlagS | FlagZ | FlagPV));
+            SetMemptr<M>(Plus(x, 1));
             x = res.value;
-            StoreF(res.f);
+            StoreF<M>(res.f | Xy<M>(res.value >> 8));
             return false;
         }
-        case 0x21: x = WordAt(pc, 2); return false;            // LD X,nn
-        case 0x22: WriteWord(WordAt(pc, 2), x); return false;  // LD (nn),X
-        case 0x2A: x = ReadWord(WordAt(pc, 2)); return false;  // LD X,(nn)
-        case 0x23: x = Plus(x, 1); return false;               // INC X
-        case 0x2B: x = Plus(x, -1); return false;              // DEC X
+        case 0x21: x = WordAt(pc, 2); return false;  // LD X,nn
+        case 0x22:                                   // LD (nn),X
+            WriteWord(WordAt(pc, 2), x);
+            SetMemptr<M>(Plus(WordAt(pc, 2), 1));
+            return false;
+        case 0x2A:  // LD X,(nn)
+            x = ReadWord(WordAt(pc, 2));
+            SetMemptr<M>(Plus(WordAt(pc, 2), 1));
+            return false;
+        case 0x23: x = Plus(x, 1); return false;   // INC X
+        case 0x2B: x = Plus(x, -1); return false;  // DEC X
         case 0x34:
         case 0x35: {  // INC (X+d) / DEC (X+d)
             const uint16_t a = indexed();
             const alu::Result8 res =
                 op2 == 0x34 ? alu::Inc8(ReadByte(a), Carry()) : alu::Dec8(ReadByte(a), Carry());
             WriteByte(a, res.value);
-            StoreF(res.f);
+            StoreF<M>(res.f | Xy<M>(res.value));
             return false;
         }
         case 0x36: WriteByte(indexed(), ByteAt(pc, 3)); return false;  // LD (X+d),n
         case 0x76: return false;  // no instruction behind it, but three bytes long and counted
         case 0xCB: {              // bit and shift group on (X+d)
             const uint8_t op3 = ByteAt(pc, 3);
+            const int k = op3 >> 3;
+            if constexpr (M == Mode::Silicon) {
+                // Every register field works on (X+d); BIT ignores the field, the
+                // others also copy the result into that register.
+                const uint16_t a = indexed();
+                const uint8_t result = BitGroup<M>(k, ReadByte(a), static_cast<uint8_t>(a >> 8));
+                if (k < 8 || k >= 16) {
+                    WriteByte(a, result);
+                    if ((op3 & 7) != 6) Register8(op3 & 7) = result;
+                }
+                return false;
+            }
             // NOTE: with a register field other than (HL) the Z80 would also copy the
             // result into that register; these undocumented forms do nothing here.
             if ((op3 & 7) != 6) return false;
             const uint16_t a = indexed();
-            const int k = op3 >> 3;
-            const uint8_t result = BitGroup(k, ReadByte(a));
+            const uint8_t result = BitGroup<M>(k, ReadByte(a), 0);
             if (k < 8 || k >= 16) WriteByte(a, result);
             return false;
         }
@@ -379,6 +577,7 @@ Z80_HOT bool ExecuteIndexForm(uint8_t op2, uint16_t pc, uint16_t& x) {
             const uint16_t top = ReadWord(machineState.sp);
             WriteWord(machineState.sp, x);
             x = top;
+            SetMemptr<M>(top);
             return false;
         }
         case 0xE5: Push(x); return false;              // PUSH X
@@ -393,27 +592,69 @@ Z80_HOT bool ExecuteIndexForm(uint8_t op2, uint16_t pc, uint16_t& x) {
         else
             Register8(y) = ReadByte(indexed());  // LD r,(X+d)
     } else {
-        const alu::Result8 res = alu::AluOp(y, r.a, ReadByte(indexed()), Carry());
-        StoreAF(res.value, res.f);
+        const uint8_t s = ReadByte(indexed());
+        const alu::Result8 res = alu::AluOp(y, r.a, s, Carry());
+        uint8_t xy = 0;
+        if constexpr (M == Mode::Silicon) xy = alu::AluXy(y, res.value, s);
+        StoreAF<M>(res.value, res.f | xy);
     }
     return false;
 }
 
-template <int Op2>
-struct IndexOp {
-    static bool Run(uint16_t pc, uint16_t& x) { return ExecuteIndexForm(Op2, pc, x); }
+template <Mode M>
+struct IndexOps {
+    template <int Op2>
+    struct Op {
+        static bool Run(uint16_t pc, uint16_t& x) {
+            // The second fetch of a prefixed instruction; a prefix that changes
+            // nothing leaves that byte to the next step.
+            if constexpr (M == Mode::Silicon && !tables::IgnoresIndexPrefix(Op2))
+                CountFetches<M>(1);
+            return ExecuteIndexForm<M>(Op2, pc, x);
+        }
+    };
 };
 using IndexHandler = bool (*)(uint16_t pc, uint16_t& x);
-constexpr std::array<IndexHandler, 256> IndexHandlers = HandlerTable<IndexHandler, IndexOp>();
+template <Mode M>
+constexpr std::array<IndexHandler, 256> IndexHandlers =
+    HandlerTable<IndexHandler, IndexOps<M>::template Op>();
 
+template <Mode M>
 Z80_HOT bool ExecuteIndex(uint16_t pc, uint16_t& x) {
-    return IndexHandlers[ByteAt(pc, 1)](pc, x);
+    return IndexHandlers<M>[ByteAt(pc, 1)](pc, x);
+}
+
+// EX AF,AF'. The silicon processor swaps the whole of A, F and the flag bytes,
+// bits 3 and 5 of F included.
+template <Mode M>
+Z80_HOT void ExchangeAccumulators() {
+    if constexpr (M == Mode::Silicon) {
+        RegisterSet* sets = machineState.registerSets;
+        uint64_t current, primed;
+        static_assert(offsetof(RegisterSet, a) == 7);
+        std::memcpy(&current, &sets[0], sizeof current);
+        std::memcpy(&primed, &sets[1], sizeof primed);
+        std::memcpy(&sets[0], &primed, sizeof primed);
+        std::memcpy(&sets[1], &current, sizeof current);
+    } else {
+        // F' may hold bits 5 and 3 from an edit.
+        ExchangeAF();
+        Regs().f &= UsedFlagBits;
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Unprefixed opcodes, x = 0 and x = 3 quarters (x = 1 and 2 are handled by form
 // in ExecuteMainForm). Each returns true when it set PC itself.
 // ---------------------------------------------------------------------------
+template <Mode M>
+Z80_HOT bool JumpRelative(uint16_t pc) {
+    const uint16_t target = Plus(pc, 2 + Displacement(pc, 1));
+    SetMemptr<M>(target);
+    return JumpTo(target, 5);
+}
+
+template <Mode M>
 Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     RegisterSet& r = Regs();
     const int y = (op >> 3) & 7;
@@ -421,51 +662,83 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     switch (op & 7) {
         case 0:
             switch (y) {
-                case 0: return false;                // NOP
-                case 1: ExchangeAF(); return false;  // EX AF,AF'
-                case 2:                              // DJNZ d: +5 when B != 0
-                    if (--r.b != 0) return JumpTo(Plus(pc, 2 + Displacement(pc, 1)), 5);
+                case 0: return false;                             // NOP
+                case 1: ExchangeAccumulators<M>(); return false;  // EX AF,AF'
+                case 2:                                           // DJNZ d: +5 when B != 0
+                    if (--r.b != 0) return JumpRelative<M>(pc);
                     return false;
-                case 3: return JumpTo(Plus(pc, 2 + Displacement(pc, 1)), 5);  // JR d
-                default:                                                      // JR cc,d
-                    if (Condition(y - 4)) return JumpTo(Plus(pc, 2 + Displacement(pc, 1)), 5);
+                case 3: return JumpRelative<M>(pc);  // JR d
+                default:                             // JR cc,d
+                    if (Condition(y - 4)) return JumpRelative<M>(pc);
                     return false;
             }
         case 1:
             if (y & 1) {  // ADD HL,p: H C from the add, N 0, S Z P/V kept
-                const alu::Result16 res = alu::Add16(PairHL(), ReadRegisterPair(p),
-                                                     CurrentF() & (FlagS | FlagZ | FlagPV));
+                const uint16_t hl = PairHL();
+                const alu::Result16 res =
+                    alu::Add16(hl, ReadRegisterPair(p), CurrentF<M>() & (FlagS | FlagZ | FlagPV));
+                SetMemptr<M>(Plus(hl, 1));
                 SetHL(res.value);
-                StoreF(res.f);
+                StoreF<M>(res.f | Xy<M>(res.value >> 8));
             } else {  // LD p,nn
                 WriteRegisterPair(p, WordAt(pc, 1));
             }
             return false;
-        case 2:
+        case 2: {
+            // The internal address register: the address after the one used, or
+            // for a store of A that address's low byte under A.
+            const auto afterStore = [&](uint16_t a) {
+                SetMemptr<M>(static_cast<uint16_t>(r.a << 8 | ((a + 1) & 0xFF)));
+            };
             switch (y) {
-                case 0: WriteByte(PairBC(), r.a); break;            // LD (BC),A
-                case 1: r.a = ReadByte(PairBC()); break;            // LD A,(BC)
-                case 2: WriteByte(PairDE(), r.a); break;            // LD (DE),A
-                case 3: r.a = ReadByte(PairDE()); break;            // LD A,(DE)
-                case 4: WriteWord(WordAt(pc, 1), PairHL()); break;  // LD (nn),HL
-                case 5: SetHL(ReadWord(WordAt(pc, 1))); break;      // LD HL,(nn)
-                case 6: WriteByte(WordAt(pc, 1), r.a); break;       // LD (nn),A
-                default: r.a = ReadByte(WordAt(pc, 1)); break;      // LD A,(nn)
+                case 0:  // LD (BC),A
+                    WriteByte(PairBC(), r.a);
+                    afterStore(PairBC());
+                    break;
+                case 1:  // LD A,(BC)
+                    r.a = ReadByte(PairBC());
+                    SetMemptr<M>(Plus(PairBC(), 1));
+                    break;
+                case 2:  // LD (DE),A
+                    WriteByte(PairDE(), r.a);
+                    afterStore(PairDE());
+                    break;
+                case 3:  // LD A,(DE)
+                    r.a = ReadByte(PairDE());
+                    SetMemptr<M>(Plus(PairDE(), 1));
+                    break;
+                case 4:  // LD (nn),HL
+                    WriteWord(WordAt(pc, 1), PairHL());
+                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    break;
+                case 5:  // LD HL,(nn)
+                    SetHL(ReadWord(WordAt(pc, 1)));
+                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    break;
+                case 6:  // LD (nn),A
+                    WriteByte(WordAt(pc, 1), r.a);
+                    afterStore(WordAt(pc, 1));
+                    break;
+                default:  // LD A,(nn)
+                    r.a = ReadByte(WordAt(pc, 1));
+                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    break;
             }
             return false;
+        }
         case 3:  // INC p / DEC p: no flags
             WriteRegisterPair(p, Plus(ReadRegisterPair(p), (y & 1) ? -1 : 1));
             return false;
         case 4: {  // INC r: C kept
             const alu::Result8 res = alu::Inc8(ReadRegister8(y), Carry());
             WriteRegister8(y, res.value);
-            StoreF(res.f);
+            StoreF<M>(res.f | Xy<M>(res.value));
             return false;
         }
         case 5: {  // DEC r: C kept
             const alu::Result8 res = alu::Dec8(ReadRegister8(y), Carry());
             WriteRegister8(y, res.value);
-            StoreF(res.f);
+            StoreF<M>(res.f | Xy<M>(res.value));
             return false;
         }
         case 6: WriteRegister8(y, ByteAt(pc, 1)); return false;  // LD r,n
@@ -473,70 +746,101 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     }
     switch (y) {
         case 4: {  // DAA
-            const alu::Result8 res = alu::Daa(r.a, CurrentF());
-            StoreAF(res.value, res.f);
+            const alu::Result8 res = alu::Daa(r.a, CurrentF<M>());
+            StoreAF<M>(res.value, res.f | Xy<M>(res.value));
             break;
         }
-        case 5:  // CPL: H 1, N 1
-            StoreAF(static_cast<uint8_t>(~r.a), CurrentF() | FlagH | FlagN);
+        case 5: {  // CPL: H 1, N 1
+            const auto a = static_cast<uint8_t>(~r.a);
+            StoreAF<M>(a, (CurrentF<M>() & ~alu::FlagsXY) | FlagH | FlagN | Xy<M>(a));
             break;
+        }
         case 6:  // SCF: C 1, H 0, N 0
-            StoreF((CurrentF() & (FlagS | FlagZ | FlagPV)) | FlagC);
+            StoreF<M>((CurrentF<M>() & (FlagS | FlagZ | FlagPV)) | FlagC | Xy<M>(r.a));
             break;
         case 7:  // CCF: H takes the old C, C inverted, N 0
         {
-            const uint8_t f = CurrentF();
-            StoreF((f & (FlagS | FlagZ | FlagPV)) | (f & FlagC ? FlagH : FlagC));
+            const uint8_t f = CurrentF<M>();
+            StoreF<M>((f & (FlagS | FlagZ | FlagPV)) | (f & FlagC ? FlagH : FlagC) | Xy<M>(r.a));
             break;
         }
         default: {  // RLCA RRCA RLA RRA: H N 0, C out, S Z P/V kept
             const alu::Result8 res =
-                alu::RotateA(y, r.a, CurrentF() & (FlagS | FlagZ | FlagPV | FlagC));
-            StoreAF(res.value, res.f);
+                alu::RotateA(y, r.a, CurrentF<M>() & (FlagS | FlagZ | FlagPV | FlagC));
+            StoreAF<M>(res.value, res.f | Xy<M>(res.value));
             break;
         }
     }
     return false;
 }
 
+template <Mode M>
 Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
     MachineState& m = machineState;
     RegisterSet& r = Regs();
     const int y = (op >> 3) & 7;
     const int p = y >> 1;
+    const auto ret = [&](uint8_t extraStates) {
+        const uint16_t target = Pop();
+        SetMemptr<M>(target);
+        return JumpTo(target, extraStates);
+    };
     switch (op & 7) {
         case 0:  // RET cc: +6 when taken
-            if (Condition(y)) return JumpTo(Pop(), 6);
+            if (Condition(y)) return ret(6);
             return false;
         case 1:
             switch (y) {
-                case 1: return JumpTo(Pop(), 6);               // RET
+                case 1: return ret(6);                         // RET
                 case 3: ExchangeRegisterSets(); return false;  // EXX
                 case 5: return JumpTo(PairHL(), 0);            // JP (HL)
                 case 7: m.sp = PairHL(); return false;         // LD SP,HL
-                case 6: {  // POP AF: the flag bytes follow F, as UnpackFlags sets them
+                case 6: {  // POP AF: the flag bytes follow F; bits 5 and 3 are not kept
+                    // (on the silicon processor they are)
                     const uint16_t af = Pop();
-                    StoreAF(static_cast<uint8_t>(af >> 8), static_cast<uint8_t>(af));
+                    const uint8_t kept = M == Mode::Silicon ? 0xFF : UsedFlagBits;
+                    StoreAF<M>(static_cast<uint8_t>(af >> 8), static_cast<uint8_t>(af) & kept);
                     return false;
                 }
                 default: WriteRegisterPair(p, Pop()); return false;  // POP BC/DE/HL
             }
         case 2:  // JP cc,nn
+            SetMemptr<M>(WordAt(pc, 1));
             if (Condition(y)) return JumpTo(WordAt(pc, 1), 0);
             return false;
         case 3:
             switch (y) {
-                case 0: return JumpTo(WordAt(pc, 1), 0);  // JP nn
-                case 1: ExecuteCb(pc); return false;      // CB prefix
-                case 2:                                   // OUT (n),A
-                    // NOTE: the cell is 00nn; the Z80 would put A on the high address byte.
-                    PortOutput(ByteAt(pc, 1), r.a);
+                case 0:  // JP nn
+                    SetMemptr<M>(WordAt(pc, 1));
+                    return JumpTo(WordAt(pc, 1), 0);
+                case 1: ExecuteCb<M>(pc); return false;  // CB prefix
+                case 2: {                                // OUT (n),A
+                    const uint8_t n = ByteAt(pc, 1);
+                    if constexpr (M == Mode::Silicon) {
+                        // The chip puts A on the high address byte.
+                        PortOutput(static_cast<uint16_t>(r.a << 8 | n), r.a);
+                        SetMemptr<M>(static_cast<uint16_t>(r.a << 8 | ((n + 1) & 0xFF)));
+                    } else {
+                        // NOTE: the cell is 00nn; the Z80 would put A on the high address byte.
+                        PortOutput(n, r.a);
+                    }
                     return false;
-                case 3: r.a = PortInput(ByteAt(pc, 1)); return false;  // IN A,(n): cell 00nn
-                case 4: {                                              // EX (SP),HL
+                }
+                case 3: {  // IN A,(n): cell 00nn (on the silicon processor A * 256 + n)
+                    const uint8_t n = ByteAt(pc, 1);
+                    uint16_t port = n;
+                    if constexpr (M == Mode::Silicon) {
+                        port = static_cast<uint16_t>(r.a << 8 | n);
+                        SetMemptr<M>(Plus(port, 1));
+                    }
+                    r.a = PortInput(port);
+                    return false;
+                }
+                case 4: {  // EX (SP),HL
                     const uint16_t top = ReadWord(m.sp);
                     WriteWord(m.sp, PairHL());
                     SetHL(top);
+                    SetMemptr<M>(top);
                     return false;
                 }
                 case 5: {  // EX DE,HL
@@ -549,31 +853,39 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                 default: m.iff1 = m.iff2 = true; return false;  // EI
             }
         case 4:  // CALL cc,nn: +7 when taken
+            SetMemptr<M>(WordAt(pc, 1));
             if (Condition(y)) return CallTo(WordAt(pc, 1), Plus(pc, 3));
             return false;
         case 5:
             switch (y) {
-                case 1: return CallTo(WordAt(pc, 1), Plus(pc, 3));  // CALL nn
-                case 3: return ExecuteIndex(pc, m.ix);              // DD prefix
-                case 5: return ExecuteEd(pc);                       // ED prefix
-                case 7: return ExecuteIndex(pc, m.iy);              // FD prefix
-                case 6: Push(PairAF()); return false;               // PUSH AF
-                default: Push(ReadRegisterPair(p)); return false;   // PUSH BC/DE/HL
+                case 1:  // CALL nn
+                    SetMemptr<M>(WordAt(pc, 1));
+                    return CallTo(WordAt(pc, 1), Plus(pc, 3));
+                case 3: return ExecuteIndex<M>(pc, m.ix);          // DD prefix
+                case 5: return ExecuteEd<M>(pc);                   // ED prefix
+                case 7: return ExecuteIndex<M>(pc, m.iy);          // FD prefix
+                case 6: Push(PairAF()); return false;              // PUSH AF
+                default: Push(ReadRegisterPair(p)); return false;  // PUSH BC/DE/HL
             }
         case 6: {  // ALU A,n
-            const alu::Result8 res = alu::AluOp(y, r.a, ByteAt(pc, 1), Carry());
-            StoreAF(res.value, res.f);
+            const uint8_t n = ByteAt(pc, 1);
+            const alu::Result8 res = alu::AluOp(y, r.a, n, Carry());
+            uint8_t xy = 0;
+            if constexpr (M == Mode::Silicon) xy = alu::AluXy(y, res.value, n);
+            StoreAF<M>(res.value, res.f | xy);
             return false;
         }
         default:  // RST p: pushes the address after it
             Push(Plus(pc, 1));
+            SetMemptr<M>(op & 0x38);
             return JumpTo(op & 0x38, 0);
     }
 }
 
+template <Mode M>
 Z80_HOT bool ExecuteMainForm(uint8_t op, uint16_t pc) {
     switch (op >> 6) {
-        case 0: return ExecuteQuarter0(op, pc);
+        case 0: return ExecuteQuarter0<M>(op, pc);
         case 1:  // LD r,r' (either side may be (HL)); 76 is HALT
             if (op == 0x76) {
                 // PC still moves past the HALT: the address after it is what an
@@ -585,36 +897,44 @@ Z80_HOT bool ExecuteMainForm(uint8_t op, uint16_t pc) {
             return false;
         case 2: {  // ADD ADC SUB SBC AND XOR OR CP with r
             RegisterSet& r = Regs();
-            const alu::Result8 res = alu::AluOp(op >> 3, r.a, ReadRegister8(op & 7), Carry());
-            StoreAF(res.value, res.f);
+            const uint8_t s = ReadRegister8(op & 7);
+            const alu::Result8 res = alu::AluOp(op >> 3, r.a, s, Carry());
+            uint8_t xy = 0;
+            if constexpr (M == Mode::Silicon) xy = alu::AluXy(op >> 3, res.value, s);
+            StoreAF<M>(res.value, res.f | xy);
             return false;
         }
-        default: return ExecuteQuarter3(op, pc);
+        default: return ExecuteQuarter3<M>(op, pc);
     }
 }
 
-template <int Op>
-struct MainOp {
-    // Steps 3, 4, 7 and the PC part of 8 for one opcode; false when the
-    // instruction does not exist. Unprefixed opcodes know their clock states
-    // and length at compile time; a prefix looks them up by its second byte.
-    // The length is taken before the instruction runs: one that overwrites
-    // itself still moves PC by its original length.
-    static bool Run(uint16_t pc) {
-        uint8_t t = tables::MainStates[Op];
-        uint8_t length = tables::MainLength[Op];
-        if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
-            t = InstructionTStates(pc);
-            if (t == 0) return false;
-            length = InstructionLength(pc);
+template <Mode M>
+struct MainOps {
+    template <int Op>
+    struct Instance {
+        // Steps 3, 4, 7 and the PC part of 8 for one opcode; false when the
+        // instruction does not exist. Unprefixed opcodes know their clock states
+        // and length at compile time; a prefix looks them up by its second byte.
+        // The length is taken before the instruction runs: one that overwrites
+        // itself still moves PC by its original length.
+        Z80_BATCH_INLINE static bool Run(uint16_t pc) {
+            uint8_t t = tables::MainStates[Op];
+            uint8_t length = tables::MainLength[Op];
+            if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
+                t = InstructionTStatesIn<M>(pc);
+                if (t == 0) return false;
+                length = InstructionLengthIn<M>(pc);
+            }
+            tStateCounter += t;
+            if (!ExecuteMainForm<M>(Op, pc)) machineState.pc = Plus(pc, length);
+            return true;
         }
-        tStateCounter += t;
-        if (!ExecuteMainForm(Op, pc)) machineState.pc = Plus(pc, length);
-        return true;
-    }
+    };
 };
 using MainHandler = bool (*)(uint16_t pc);
-constexpr std::array<MainHandler, 256> MainHandlers = HandlerTable<MainHandler, MainOp>();
+template <Mode M>
+constexpr std::array<MainHandler, 256> MainHandlers =
+    HandlerTable<MainHandler, MainOps<M>::template Instance>();
 
 // The unprefixed handlers in eight groups of 32 by the top three opcode bits,
 // each group with a table and a call of its own. One call for all 256 opcodes
@@ -622,56 +942,67 @@ constexpr std::array<MainHandler, 256> MainHandlers = HandlerTable<MainHandler, 
 // could not tell the targets of a single indirect call apart. Eight call sites
 // behind three compares did best (four and sixteen measured slower). Groups 2
 // and 3 are LD r,r', which ExecuteMain mostly runs inline.
-template <int Group>
+template <Mode M, int Group>
 struct MainGroup {
     static constexpr std::array<MainHandler, 32> Handlers = [] {
         std::array<MainHandler, 32> part{};
-        for (int i = 0; i < 32; ++i) part[i] = MainHandlers[Group * 32 + i];
+        for (int i = 0; i < 32; ++i) part[i] = MainHandlers<M>[Group * 32 + i];
         return part;
     }();
 };
-template <int Group>
+template <Mode M, int Group>
 Z80_HOT bool RunGroup(uint8_t op, uint16_t pc) {
-    return MainGroup<Group>::Handlers[op & 31](pc);
+    return MainGroup<M, Group>::Handlers[op & 31](pc);
 }
 // Runs the instruction at pc; false when it does not exist. Written as plain
 // ifs: a select of the table before one call would undo the eight sites.
+template <Mode M>
 Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
     if (op < 0x80) {
         if (op < 0x40) {
-            if (op < 0x20) return RunGroup<0>(op, pc);
-            return RunGroup<1>(op, pc);
+            if (op < 0x20) return RunGroup<M, 0>(op, pc);
+            return RunGroup<M, 1>(op, pc);
         }
         // LD r,r' (a fifth of all instructions) runs by form right here, its
         // register codes being offsets into the set: 4% faster than its call.
         // The ALU forms 80-BF measured slower this way.
-        if (op == 0x76) return RunGroup<3>(op, pc);  // HALT
+        if (op == 0x76) return RunGroup<M, 3>(op, pc);  // HALT
         tStateCounter += tables::MainStates[op];
         WriteRegister8((op >> 3) & 7, ReadRegister8(op & 7));
         machineState.pc = Plus(pc, 1);
         return true;
     }
     if (op < 0xC0) {
-        if (op < 0xA0) return RunGroup<4>(op, pc);
-        return RunGroup<5>(op, pc);
+        if (op < 0xA0) return RunGroup<M, 4>(op, pc);
+        return RunGroup<M, 5>(op, pc);
     }
-    if (op < 0xE0) return RunGroup<6>(op, pc);
-    return RunGroup<7>(op, pc);
+    if (op < 0xE0) return RunGroup<M, 6>(op, pc);
+    return RunGroup<M, 7>(op, pc);
 }
 
-}  // namespace
-
-// The ten steps of one instruction. A step allocates nothing and calls its hooks
-// unchecked: they are never null.
-void Step() {
+// One instruction, then the interrupt and stop checks. A step allocates nothing
+// and calls its hooks unchecked: they are never null.
+template <Mode M>
+Z80_HOT void StepIn() {
     MachineState& m = machineState;
-    // NOTE: while halted no clock states are counted (the Z80 would run NOPs).
+    constexpr bool Silicon = M == Mode::Silicon;
     uint8_t lastOpcode = 0x76;
+    bool interruptible = true;
     if (!m.halted) {
         const uint16_t pc = m.pc;
         const uint8_t op = ReadByte(pc);
-        // NOTE: R is not advanced by the fetch; only LD R,A and editing change it.
-        if (!ExecuteMain(op, pc)) {
+        uint8_t effectiveOp = op;
+        CountFetches<M>(1);
+        if constexpr (Silicon) {
+            // No interrupt follows a prefix, also one that changes nothing, and
+            // none follows EI behind such a prefix.
+            if ((op | 0x20) == 0xFD) {
+                const uint8_t next = ReadByte(static_cast<uint16_t>(pc + 1));
+                if (tables::IsPrefix(next)) interruptible = false;
+                if (next == 0xFB) effectiveOp = next;
+            }
+        }
+        if (!ExecuteMain<M>(op, pc)) {
             // NOTE: undocumented opcodes are refused; the step changes nothing at all.
             runStatus.undefinedOpcode = true;
             return;
@@ -679,15 +1010,301 @@ void Step() {
         runStatus.undefinedOpcode = false;
         // Recorded after the instruction ran, which reads and writes nothing of the trace.
         RecordTrace(pc);
-        // F is rebuilt as each instruction writes its flags (StoreAF). What can
-        // still stand in F are bits 5 and 3 from F stored by POP AF, EX AF,AF' or
-        // an edit (UnpackFlags keeps bit 5); clearing them gives what PackFlags would.
-        Regs().f &= 0xD7;
-        lastOpcode = op;
+        // F is rebuilt as each instruction writes its flags (StoreAF), and POP AF
+        // and EX AF,AF' drop bits 5 and 3 themselves; what is left is an edit of F
+        // (UnpackFlags keeps bit 5), which the first instruction after it clears.
+        // The silicon processor keeps them all.
+        if constexpr (!Silicon) Regs().f &= UsedFlagBits;
+        lastOpcode = effectiveOp;
+    } else if constexpr (Silicon) {
+        // The halted chip runs NOPs: 4 states and one fetch each.
+        tStateCounter += tables::MainStates[0x00];
+        CountFetches<M>(1);
     }
+    // NOTE: while halted the documented processor counts no clock states.
     // No interrupt is accepted right after EI.
-    if (((m.iff1 && m.intLine) || m.nmiRequest) && lastOpcode != 0xFB) AcceptInterrupts(lastOpcode);
+    if (((m.iff1 && m.intLine) || m.nmiRequest) && lastOpcode != 0xFB && interruptible)
+        AcceptInterrupts(lastOpcode);
     TestStop();
+}
+
+}  // namespace
+
+void Step() {
+    if (processorMode == Mode::Silicon)
+        StepIn<Mode::Silicon>();
+    else
+        StepIn<Mode::Documented>();
+}
+
+// ---------------------------------------------------------------------------
+// The batch run. One loop runs instruction after instruction with the checks
+// of a run folded into the end of each; the instruction bodies are MainOp's,
+// the same Step runs. With GCC and Clang every opcode has a label of its own
+// that ends with its own copy of the step end and the jump to the next opcode's
+// label, so each indirect jump predicts from the opcode it follows; elsewhere a
+// switch with one shared step end does the same work (measured on the ZEXDOC
+// load tests: 31 host instructions per Z80 instruction with the labels, 36
+// with the switch, and the switch's speed far less steady).
+// ---------------------------------------------------------------------------
+
+#if defined(__GNUC__) && !defined(Z80_SWITCH_DISPATCH)
+#define Z80_THREADED 1
+#else
+#define Z80_THREADED 0
+#endif
+
+bool ThreadedDispatch() {
+    return Z80_THREADED;
+}
+
+namespace {
+
+// The ED forms that leave the batch: RETN (it may let an interrupt in) and
+// every input, so that a port question is asked from Step with the trace up to
+// date and the run's keys handled in between.
+// On the silicon processor RETI and the mirrors of RETN restore IFF1 as well.
+template <Mode M>
+constexpr std::array<bool, 256> EdLeavesBatch = [] {
+    std::array<bool, 256> table{};
+    for (int y = 0; y < 8; ++y) table[0x40 | y << 3] = true;  // IN r,(C)
+    for (int op : {0x45, 0xA2, 0xAA, 0xB2, 0xBA}) table[op] = true;
+    if (M == Mode::Silicon)
+        for (int y = 0; y < 8; ++y) table[0x45 | y << 3] = true;
+    return table;
+}();
+
+// What the batch does with one opcode after running it (or instead of it).
+enum class Outcome : uint8_t { Next, Halted, Leave, Undefined };
+
+template <Mode M, int Op>
+Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc) {
+    // EI and IN A,(n) go to Step: no interrupt after EI, and the port question.
+    if constexpr (Op == 0xFB || Op == 0xDB) {
+        return Outcome::Leave;
+    } else {
+        if constexpr (Op == 0xED)
+            if (EdLeavesBatch<M>[ByteAt(pc, 1)]) return Outcome::Leave;
+        // A prefix that changes nothing runs the instruction behind it in the same
+        // step, which may be EI, an input or HALT: Step takes them all.
+        if constexpr (M == Mode::Silicon && (Op == 0xDD || Op == 0xFD))
+            if (tables::IgnoresIndexPrefix(ByteAt(pc, 1))) return Outcome::Leave;
+        CountFetches<M>(1);
+        if (!MainOps<M>::template Instance<Op>::Run(pc)) return Outcome::Undefined;
+        return Op == 0x76 ? Outcome::Halted : Outcome::Next;
+    }
+}
+
+// The free run: the trace, breakpoints and, when any is on, the conditions.
+template <bool Trace, bool Conditions>
+struct FreeRun {
+    const StopConditions& conditions;
+    uint16_t head = traceRing.head;
+
+    Z80_HOT void Record(uint16_t pc) {
+        if constexpr (Trace) {
+            traceRing.entries[head] = pc;
+            head = (head + 1) & (TraceSize - 1);
+        }
+    }
+    Z80_HOT bool Stops(uint16_t pc) const {
+        if (IsBreakpoint(pc)) return true;
+        if constexpr (Conditions) return conditions.FirstHolding() >= 0;
+        return false;
+    }
+    BatchStop Finish(uint32_t steps, BatchStop stop) {
+        if (steps == 0) return stop;
+        if constexpr (Trace) {
+            traceRing.head = head;
+            traceRing.recorded += steps;
+            const uint32_t count = traceRing.count + steps;
+            traceRing.count = static_cast<uint16_t>(count < TraceSize - 1 ? count : TraceSize - 1);
+        }
+        // The last instruction that ran left runStatus as Step would have: the
+        // stop test at its PC, repeated here once for the whole batch.
+        if (TestStopAt(conditions))
+            stop = runStatus.stopReason & 0x80 ? BatchStop::Breakpoint : BatchStop::Condition;
+        return stop;
+    }
+};
+
+// Over's inner run: nothing recorded, no stop test, only the return.
+struct OverRun {
+    uint16_t returnAddress;
+    uint16_t callerSP;
+
+    Z80_HOT void Record(uint16_t) {}
+    Z80_HOT bool Stops(uint16_t pc) const {
+        return pc == returnAddress && machineState.sp == callerSP;
+    }
+    BatchStop Finish(uint32_t, BatchStop stop) { return stop; }
+};
+
+// The opcodes 00-FF, for the labels, the jump table and the switch cases.
+// clang-format off
+#define Z80_ROW(M, h)                                                          \
+    M(0x##h##0) M(0x##h##1) M(0x##h##2) M(0x##h##3)                            \
+    M(0x##h##4) M(0x##h##5) M(0x##h##6) M(0x##h##7)                            \
+    M(0x##h##8) M(0x##h##9) M(0x##h##A) M(0x##h##B)                            \
+    M(0x##h##C) M(0x##h##D) M(0x##h##E) M(0x##h##F)
+#define Z80_ALL_OPCODES(M)                                                     \
+    Z80_ROW(M, 0) Z80_ROW(M, 1) Z80_ROW(M, 2) Z80_ROW(M, 3)                    \
+    Z80_ROW(M, 4) Z80_ROW(M, 5) Z80_ROW(M, 6) Z80_ROW(M, 7)                    \
+    Z80_ROW(M, 8) Z80_ROW(M, 9) Z80_ROW(M, A) Z80_ROW(M, B)                    \
+    Z80_ROW(M, C) Z80_ROW(M, D) Z80_ROW(M, E) Z80_ROW(M, F)
+// clang-format on
+
+// The end of every instruction that completes: the trace entry for the PC it
+// ran at, the count, the stop test at the new PC.
+#define Z80_END_OF_STEP()              \
+    policy.Record(pc);                 \
+    --left;                            \
+    pc = m.pc;                         \
+    if (policy.Stops(pc)) [[unlikely]] \
+        goto stopped;                  \
+    if (left == 0) [[unlikely]]        \
+    goto counted
+
+#if Z80_THREADED
+#define Z80_DISPATCH() goto* labels[mem[pc]]
+#define Z80_LABEL(op) op_##op:
+#define Z80_NEXT()     \
+    Z80_END_OF_STEP(); \
+    Z80_DISPATCH()
+#define Z80_LABEL_ADDRESS(op) &&op_##op,
+#else
+#define Z80_LABEL(op) case op:
+#define Z80_NEXT() break
+#endif
+
+#define Z80_BATCH_OPCODE(op)                                 \
+    Z80_LABEL(op) {                                          \
+        const Outcome outcome = BatchInstruction<M, op>(pc); \
+        if (outcome == Outcome::Next) {                      \
+            Z80_NEXT();                                      \
+        }                                                    \
+        if (outcome == Outcome::Halted) goto halted;         \
+        if (outcome == Outcome::Leave) goto leave;           \
+        goto undefined;                                      \
+    }
+
+template <Mode M, typename Policy>
+BatchResult BatchLoop(uint32_t limit, Policy policy) {
+    MachineState& m = machineState;
+    // The processor halted, or able to take an interrupt after this instruction:
+    // Step's end-of-step work. Inside a batch neither can start, since the
+    // instructions that could start them (EI, RETN, an input whose question may
+    // leave a key) end it and the interrupt lines change only between batches.
+    if (m.halted || (m.iff1 && m.intLine) || m.nmiRequest) return {BatchStop::SlowPath, 0};
+    const uint8_t* const mem = MemoryBytes();
+    // An edit may have left bits 5 and 3 in F; Step clears them after the first
+    // instruction, and so does this, unless nothing runs at all. The silicon
+    // processor keeps them.
+    const uint8_t editedF = Regs().f;
+    if constexpr (M == Mode::Documented) Regs().f &= UsedFlagBits;
+    uint32_t left = limit;
+    uint16_t pc = m.pc;
+    BatchStop stop = BatchStop::Count;
+#if Z80_THREADED
+    static const void* const labels[256] = {Z80_ALL_OPCODES(Z80_LABEL_ADDRESS)};
+    Z80_DISPATCH();
+    Z80_ALL_OPCODES(Z80_BATCH_OPCODE)
+#else
+    for (;;) {
+        switch (mem[pc]) { Z80_ALL_OPCODES(Z80_BATCH_OPCODE) }
+        Z80_END_OF_STEP();
+    }
+#endif
+halted:
+    // HALT may also end where the run stops (a breakpoint, Over's return).
+    policy.Record(pc);
+    --left;
+    if (policy.Stops(m.pc)) goto stopped;
+    stop = BatchStop::Halt;
+    goto finish;
+stopped:
+    stop = std::is_same_v<Policy, OverRun> ? BatchStop::Returned : BatchStop::Breakpoint;
+    goto finish;
+counted:
+    stop = BatchStop::Count;
+    goto finish;
+leave:
+    stop = BatchStop::SlowPath;
+    goto finish;
+undefined:
+    runStatus.undefinedOpcode = true;
+    stop = BatchStop::Undefined;
+finish:
+    const uint32_t steps = limit - left;
+    if (steps == 0) {
+        Regs().f = editedF;
+        return {stop, 0};
+    }
+    if (stop != BatchStop::Undefined) runStatus.undefinedOpcode = false;
+    return {policy.Finish(steps, stop), steps};
+}
+
+#undef Z80_ROW
+#undef Z80_ALL_OPCODES
+#undef Z80_END_OF_STEP
+#undef Z80_DISPATCH
+#undef Z80_LABEL
+#undef Z80_NEXT
+#undef Z80_LABEL_ADDRESS
+#undef Z80_BATCH_OPCODE
+
+}  // namespace
+
+void StopConditions::Add(int index, bool word, uint16_t value) {
+    const detail::RegisterPlace place = detail::ConditionRegisters[static_cast<size_t>(index)];
+    uint16_t mask = word ? 0xFFFF : 0x00FF;
+    if (place.byte) {
+        // A word condition on a byte register holds only for a value below 100h.
+        if ((value & mask) > 0xFF) return;
+        mask &= 0x00FF;
+    }
+    entries_[static_cast<size_t>(count_++)] = {mask, static_cast<uint16_t>(value & mask),
+                                               place.offset, static_cast<uint8_t>(index)};
+}
+
+bool TestStopAt(const StopConditions& conditions) {
+    RunStatus& s = runStatus;
+    const bool breakpoint = IsBreakpoint(machineState.pc);
+    s.atStop = breakpoint;
+    s.stopReason = static_cast<uint8_t>(breakpoint << 7);
+    const int k = conditions.FirstHolding();
+    if (k >= 0) {
+        s.atStop = true;
+        s.stopReason = static_cast<uint8_t>(s.stopReason + 1);
+        s.matchedCondition = static_cast<uint8_t>(k);
+    }
+    return s.atStop;
+}
+
+namespace {
+
+template <Mode M>
+BatchResult RunBatchIn(uint32_t limit, const StopConditions& conditions) {
+    const bool trace = traceRing.recording;
+    if (conditions.Empty()) {
+        if (trace) return BatchLoop<M>(limit, FreeRun<true, false>{conditions});
+        return BatchLoop<M>(limit, FreeRun<false, false>{conditions});
+    }
+    if (trace) return BatchLoop<M>(limit, FreeRun<true, true>{conditions});
+    return BatchLoop<M>(limit, FreeRun<false, true>{conditions});
+}
+
+}  // namespace
+
+BatchResult RunBatch(uint32_t limit, const StopConditions& conditions) {
+    if (processorMode == Mode::Silicon) return RunBatchIn<Mode::Silicon>(limit, conditions);
+    return RunBatchIn<Mode::Documented>(limit, conditions);
+}
+
+BatchResult RunOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP) {
+    if (processorMode == Mode::Silicon)
+        return BatchLoop<Mode::Silicon>(limit, OverRun{returnAddress, callerSP});
+    return BatchLoop<Mode::Documented>(limit, OverRun{returnAddress, callerSP});
 }
 
 }  // namespace machine

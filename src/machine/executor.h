@@ -11,7 +11,16 @@
 namespace machine {
 
 
-// Runs one instruction (or, while halted, only the end-of-step checks).
+// Which processor the executor is. The documented one refuses every opcode the
+// Z80 documentation leaves out and keeps flag bits 3 and 5 at 0; the chip runs
+// them all as the real silicon does, sets bits 3 and 5, counts R on every
+// opcode fetch and runs NOPs while halted. The choice is not part of the
+// machine: switching keeps every register and byte, and a reset keeps it.
+enum class Mode : uint8_t { Documented, Silicon };
+inline Mode processorMode = Mode::Documented;
+
+// Runs one instruction (or, while halted, only the end-of-step checks; on the
+// chip one NOP).
 void Step();
 
 namespace tables {
@@ -183,30 +192,143 @@ static_assert(EdStates[0xB0] == 16 && EdStates[0x45] == 14 && EdStates[0x4D] == 
 static_assert(CbStates[0x46] == 12 && CbStates[0x30] == 0 && CbStates[0x38] == 8);
 static_assert(IndexLength[0x76] == 3 && IndexLength[0xCB] == 4 && EdLength[0x73] == 4);
 
+// The chip's tables, derived from the documented ones: every second byte
+// exists there.
+//
+// After DD or FD the chip substitutes the index register's halves for H and L in
+// the forms that name H or L but not (HL). A prefix before any other instruction
+// only costs its own fetch (4 states, one byte) and the instruction behind it
+// runs as if unprefixed: one step of both. Before another prefix (DD, FD, ED)
+// it is a step of its own, so a run of prefixes never makes one instruction
+// longer than four bytes.
+constexpr bool UsesIndexHalves(int op2) {
+    const int y = (op2 >> 3) & 7, z = op2 & 7;
+    const bool h = y == 4 || y == 5, hz = z == 4 || z == 5;
+    if (op2 < 0x40) return (z == 4 || z == 5 || z == 6) && h;  // INC/DEC/LD IXH, IXL
+    if (op2 < 0x80) return op2 != 0x76 && y != 6 && z != 6 && (h || hz);
+    if (op2 < 0xC0) return hz;
+    return false;
+}
+// A prefix with nothing to change in the instruction behind it: DD DD, DD ED,
+// DD 76 (HALT), DD 40 and the like.
+constexpr bool IgnoresIndexPrefix(int op2) {
+    return op2 == 0x76 || (IndexStates[op2] == 0 && !UsesIndexHalves(op2));
+}
+constexpr bool IsPrefix(int op) {
+    return op == 0xDD || op == 0xFD || op == 0xED;
+}
+constexpr uint8_t PrefixFetchStates = 4;
+
+constexpr std::array<uint8_t, 256> MakeSiliconIndexStates() {
+    std::array<uint8_t, 256> t{};
+    for (int op2 = 0; op2 < 256; ++op2)
+        t[op2] = IsPrefix(op2)             ? PrefixFetchStates
+                 : IgnoresIndexPrefix(op2) || UsesIndexHalves(op2)
+                     ? static_cast<uint8_t>(MainStates[op2] + PrefixFetchStates)
+                     : IndexStates[op2];
+    return t;
+}
+constexpr std::array<uint8_t, 256> MakeSiliconIndexLength() {
+    std::array<uint8_t, 256> t{};
+    for (int op2 = 0; op2 < 256; ++op2)
+        t[op2] = IsPrefix(op2) ? 1
+                 : IgnoresIndexPrefix(op2) || UsesIndexHalves(op2)
+                     ? static_cast<uint8_t>(MainLength[op2] + 1)
+                     : IndexLength[op2];
+    return t;
+}
+// ED: the second bytes the documentation leaves out run as NOPs of 8 states,
+// apart from the mirrors of NEG (8), RETN (14) and IM (8) in rows 4x-7x.
+constexpr std::array<uint8_t, 256> MakeSiliconEdStates() {
+    std::array<uint8_t, 256> t{};
+    for (int op2 = 0; op2 < 256; ++op2)
+        t[op2] = EdStates[op2] != 0                                      ? EdStates[op2]
+                 : (op2 & 0xC0) == 0x40 && (op2 & 7) == 5 ? uint8_t{14}
+                                                                         : uint8_t{8};
+    return t;
+}
+// CB 30-37 is SLL: a shift left that brings in a 1.
+constexpr std::array<uint8_t, 256> MakeSiliconCbStates() {
+    std::array<uint8_t, 256> t = CbStates;
+    for (int op2 = 0x30; op2 < 0x38; ++op2) t[op2] = op2 == 0x36 ? 15 : 8;
+    return t;
+}
+// The interrupt mode that ED 46 + 8y sets on the chip (4E and 6E set 0).
+inline constexpr std::array<uint8_t, 8> SiliconInterruptMode = {0, 0, 1, 2, 0, 0, 1, 2};
+
+inline constexpr std::array<uint8_t, 256> SiliconIndexStates = MakeSiliconIndexStates();
+inline constexpr std::array<uint8_t, 256> SiliconIndexLength = MakeSiliconIndexLength();
+inline constexpr std::array<uint8_t, 256> SiliconEdStates = MakeSiliconEdStates();
+inline constexpr std::array<uint8_t, 256> SiliconCbStates = MakeSiliconCbStates();
+
+static_assert(SiliconIndexStates[0x26] == 11 && SiliconIndexLength[0x26] == 3 &&
+              SiliconIndexStates[0x7C] == 8 && SiliconIndexStates[0x74] == 19 &&
+              SiliconIndexStates[0x40] == 8 && SiliconIndexLength[0xDD] == 1 &&
+              SiliconIndexLength[0x76] == 2 && SiliconIndexStates[0xEB] == 8 &&
+              SiliconIndexLength[0xCD] == 4 && SiliconIndexStates[0xED] == 4);
+static_assert(SiliconEdStates[0x4C] == 8 && SiliconEdStates[0x7D] == 14 && SiliconEdStates[0x00] == 8 &&
+              SiliconEdStates[0x45] == 14 && SiliconEdStates[0xB0] == 16);
+
+template <Mode M>
+struct ModeTables {
+    static constexpr const std::array<uint8_t, 256>& Index = IndexStates;
+    static constexpr const std::array<uint8_t, 256>& IndexBytes = IndexLength;
+    static constexpr const std::array<uint8_t, 256>& Ed = EdStates;
+    static constexpr const std::array<uint8_t, 256>& Cb = CbStates;
+};
+template <>
+struct ModeTables<Mode::Silicon> {
+    static constexpr const std::array<uint8_t, 256>& Index = SiliconIndexStates;
+    static constexpr const std::array<uint8_t, 256>& IndexBytes = SiliconIndexLength;
+    static constexpr const std::array<uint8_t, 256>& Ed = SiliconEdStates;
+    static constexpr const std::array<uint8_t, 256>& Cb = SiliconCbStates;
+};
+
 }  // namespace tables
 
-// Length in bytes (1-4) of the instruction at a; undefined prefixed forms count 2.
-inline uint8_t InstructionLength(uint16_t a) {
+// Length in bytes (1-4) of the instruction at a for processor M. The documented
+// processor counts an undefined prefixed form as 2; on the chip a prefix that
+// changes nothing is an instruction of one byte.
+template <Mode M>
+inline uint8_t InstructionLengthIn(uint16_t a) {
     const uint8_t len = tables::MainLength[ReadByte(a)];
     if (len == tables::ContinueIndex)
-        return tables::IndexLength[ReadByte(static_cast<uint16_t>(a + 1))];
+        return tables::ModeTables<M>::IndexBytes[ReadByte(static_cast<uint16_t>(a + 1))];
     if (len == tables::ContinueEd) return tables::EdLength[ReadByte(static_cast<uint16_t>(a + 1))];
     return len;
 }
 
 // Clock states of the instruction at a when control does not transfer; 0 means
-// the opcode does not exist.
-inline uint8_t InstructionTStates(uint16_t a) {
+// the opcode does not exist (never on the chip).
+template <Mode M>
+inline uint8_t InstructionTStatesIn(uint16_t a) {
+    using T = tables::ModeTables<M>;
     const uint8_t t = tables::MainStates[ReadByte(a)];
     if (t < tables::ContinueIndexStates) return t;
     const uint8_t op2 = ReadByte(static_cast<uint16_t>(a + 1));
-    if (t == tables::ContinueCbStates) return tables::CbStates[op2];
-    if (t == tables::ContinueEdStates) return tables::EdStates[op2];
-    const uint8_t states = tables::IndexStates[op2];
-    // DD CB d op: BIT b,(X+d) is three states cheaper than the rest of the group.
-    if (op2 == 0xCB && (ReadByte(static_cast<uint16_t>(a + 3)) & 0xC7) == 0x46) return states - 3;
+    if (t == tables::ContinueCbStates) return T::Cb[op2];
+    if (t == tables::ContinueEdStates) return T::Ed[op2];
+    const uint8_t states = T::Index[op2];
+    // DD CB d op: BIT b,(X+d) is three states cheaper than the rest of the group
+    // (on the chip whatever the register field).
+    if (op2 == 0xCB) {
+        const uint8_t op3 = ReadByte(static_cast<uint16_t>(a + 3));
+        const uint8_t bitMask = M == Mode::Silicon ? 0xC0 : 0xC7;
+        const uint8_t bitForm = M == Mode::Silicon ? 0x40 : 0x46;
+        if ((op3 & bitMask) == bitForm) return states - 3;
+    }
     return states;
 }
 static_assert(tables::IndexStates[0xCB] - 3 == 20);
+
+// The same for the processor now chosen, for every code walker.
+inline uint8_t InstructionLength(uint16_t a) {
+    return processorMode == Mode::Silicon ? InstructionLengthIn<Mode::Silicon>(a)
+                                       : InstructionLengthIn<Mode::Documented>(a);
+}
+inline uint8_t InstructionTStates(uint16_t a) {
+    return processorMode == Mode::Silicon ? InstructionTStatesIn<Mode::Silicon>(a)
+                                       : InstructionTStatesIn<Mode::Documented>(a);
+}
 
 }  // namespace machine

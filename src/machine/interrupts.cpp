@@ -1,5 +1,6 @@
 #include "machine/interrupts.h"
 
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 
 namespace machine {
@@ -20,6 +21,7 @@ void InterruptCall(uint16_t target) {
     tStateCounter += 6;
     m.halted = false;
     m.iff1 = false;
+    m.memptr = target;
 }
 
 void AcceptMaskableInterrupt() {
@@ -48,6 +50,10 @@ void AcceptMaskableInterrupt() {
 void AcceptPendingInterrupts(uint8_t lastOpcode) {
     MachineState& m = machineState;
     if (lastOpcode == 0xFB) return;
+    const bool silicon = processorMode == Mode::Silicon;
+    // The acknowledge cycle is an opcode fetch, so the chip counts it in R.
+    if (silicon && (m.nmiRequest || (m.intLine && m.iff1)))
+        m.r = static_cast<uint8_t>((m.r & 0x80) | ((m.r + 1) & 0x7F));
     if (m.nmiRequest) {
         m.nmiRequest = false;
         m.iff2 = m.iff1;
@@ -57,7 +63,16 @@ void AcceptPendingInterrupts(uint8_t lastOpcode) {
     }
     if (m.intLine && m.iff1) {
         // Counted also when the vector question is then cancelled.
-        tStateCounter += m.interruptMode == 1 ? Im1AcceptStates : Im02AcceptStates;
+        if (silicon && m.interruptMode == 0) {
+            // What the bus byte stands for is known only after the question.
+            AcceptMaskableInterrupt();
+            tStateCounter +=
+                m.intLine ? SiliconAcceptStates(0, m.interruptVector) : Im02AcceptStates;
+            return;
+        }
+        tStateCounter += silicon               ? SiliconAcceptStates(m.interruptMode, 0)
+                         : m.interruptMode == 1 ? Im1AcceptStates
+                                                : Im02AcceptStates;
         AcceptMaskableInterrupt();
     }
 }

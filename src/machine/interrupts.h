@@ -26,6 +26,16 @@ extern InterruptShownHook ShowInterrupt;
 constexpr uint8_t NmiAcceptStates = 5;
 constexpr uint8_t Im1AcceptStates = 5;
 constexpr uint8_t Im02AcceptStates = 13;
+// The silicon processor's own: IM 1 takes 13 states in all, IM 2 19. In IM 0 the
+// chip runs the byte the device puts on the bus; the vector asked for stands for
+// RST p when it is one of the eight restart addresses (13 states: two wait states
+// and the RST) and for CALL vector otherwise (19: two and the CALL).
+constexpr uint8_t SiliconIm1AcceptStates = 7;
+constexpr uint8_t SiliconAcceptStates(uint8_t mode, uint16_t vector) {
+    if (mode == 1) return SiliconIm1AcceptStates;
+    if (mode == 0 && (vector & ~0x38) == 0) return SiliconIm1AcceptStates;
+    return Im02AcceptStates;
+}
 constexpr uint16_t NmiAddress = 0x0066;
 constexpr uint16_t Im1Address = 0x0038;
 

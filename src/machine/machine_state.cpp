@@ -29,29 +29,16 @@ void FillPorts(uint8_t v, uint16_t from, uint16_t to) {
 }
 
 void SetBreakpoint(uint16_t a, bool on) {
-    uint8_t& cell = breakpointMap.bits[a >> 3];
-    cell = on ? SetBit(cell, a & 7) : ClearBit(cell, a & 7);
+    breakpointMap.set[a] = on;
 }
 
 void ToggleBreakpoint(uint16_t a) {
-    uint8_t& cell = breakpointMap.bits[a >> 3];
-    cell = InvertBit(cell, a & 7);
+    breakpointMap.set[a] = !breakpointMap.set[a];
 }
 
 void ClearBreakpoints(uint16_t from, uint16_t to) {
     if (from > to) return;
-    const int firstByte = from >> 3;
-    const int lastByte = to >> 3;
-    if (firstByte == lastByte) {
-        for (int bit = from & 7; bit <= (to & 7); ++bit)
-            breakpointMap.bits[firstByte] = ClearBit(breakpointMap.bits[firstByte], bit);
-        return;
-    }
-    for (int bit = from & 7; bit < 8; ++bit)
-        breakpointMap.bits[firstByte] = ClearBit(breakpointMap.bits[firstByte], bit);
-    for (int byte = firstByte + 1; byte < lastByte; ++byte) breakpointMap.bits[byte] = 0;
-    for (int bit = 0; bit <= (to & 7); ++bit)
-        breakpointMap.bits[lastByte] = ClearBit(breakpointMap.bits[lastByte], bit);
+    std::fill(breakpointMap.set.begin() + from, breakpointMap.set.begin() + to + 1, 0);
 }
 
 void UnpackFlags(RegisterSet& s) {

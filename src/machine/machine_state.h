@@ -39,7 +39,8 @@ struct MachineState {
     uint16_t iy = 0;
     uint16_t pc = 0;
     uint8_t i = 0;
-    uint8_t r = 0;  // NOTE: no fetch advances R; only LD R,A, editing and ClearControlState change it.
+    uint8_t r = 0;  // NOTE: only the silicon processor counts fetches in R; otherwise only
+                    // LD R,A, editing and ClearControlState change it.
     uint8_t interruptMode = 0;
     bool iff1 = false;
     bool iff2 = false;
@@ -48,6 +49,9 @@ struct MachineState {
     bool nmiLine = true;  // the level the user sets; a fall 1 -> 0 requests an NMI
     bool nmiRequest = false;
     uint16_t interruptVector = 0;
+    // The internal address register (WZ). Only the silicon processor keeps it:
+    // BIT b,(HL) shows its high byte in flag bits 3 and 5.
+    uint16_t memptr = 0;
     bool operator==(const MachineState&) const = default;
 };
 
@@ -66,9 +70,11 @@ struct PortSpace {
     bool operator==(const PortSpace&) const = default;
 };
 
-// One bit per memory address: address a is bit a % 8 of byte a / 8.
+// One byte per memory address, non-zero where a breakpoint is set: the run
+// loop tests the new PC after every instruction, and a byte is one load where
+// a bit map took five more instructions.
 struct BreakpointMap {
-    std::array<uint8_t, AddressSpace / 8> bits{};
+    std::array<uint8_t, AddressSpace> set{};
     bool operator==(const BreakpointMap&) const = default;
 };
 
@@ -84,6 +90,9 @@ struct TraceRing {
     std::array<uint16_t, TraceSize> entries{};
     uint16_t head = 0;   // next entry to write
     uint16_t count = 0;  // saturates at TraceSize - 1
+    // Entries ever written, wrapping: the difference of two readings is how many
+    // a run recorded, also when the ring went round a whole number of times.
+    uint32_t recorded = 0;
     bool recording = true;
     bool operator==(const TraceRing&) const = default;
 };
@@ -153,7 +162,7 @@ inline void WritePort(uint16_t p, uint8_t v) {
 void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
 
 inline bool IsBreakpoint(uint16_t a) {
-    return (breakpointMap.bits[a >> 3] >> (a & 7)) & 1;
+    return breakpointMap.set[a] != 0;
 }
 void SetBreakpoint(uint16_t a, bool on);
 void ToggleBreakpoint(uint16_t a);
@@ -290,6 +299,7 @@ inline void RecordTrace(uint16_t a) {
     if (!traceRing.recording) return;
     traceRing.entries[traceRing.head & (TraceSize - 1)] = a;
     traceRing.head = static_cast<uint16_t>((traceRing.head + 1) & (TraceSize - 1));
+    ++traceRing.recorded;
     if (traceRing.count < TraceSize - 1) ++traceRing.count;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 namespace platform {
 
@@ -81,17 +82,19 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A new file beside `path`, made here and now (never an existing file or a link),
-// under a name no other save uses at the same time. -1 when none can be made.
-int CreateBeside(const std::string& path, std::string& created) {
+// A new file made here and now under a name no other file has (never an existing
+// file, never through a link): prefix, a part unique to this process and call, and
+// suffix. -1 when none can be made, with errno telling why.
+int CreateUnique(const std::string& prefix, std::string_view suffix, mode_t mode,
+                 std::string& created) {
     static unsigned serial = 0;
-    const std::string stem = DirectoryOf(path) + "/." + NameOf(path) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, "%ld-%u.new", static_cast<long>(getpid()), ++serial);
-        created = stem + suffix;
+        char unique[32];
+        std::snprintf(unique, sizeof unique, "%ld-%u", static_cast<long>(getpid()), ++serial);
+        created = prefix + unique;
+        created += suffix;
         const int fd =
-            open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -127,8 +130,10 @@ bool SaveFile(const std::string& path, const std::string& backupPath, const Save
     // replaced by a file of its name.
     if (oldExists && !S_ISREG(old.st_mode)) return false;
 
+    // Hidden, beside the file, so that the rename stays within one file system.
     std::string created;
-    const int fd = CreateBeside(path, created);
+    const int fd =
+        CreateUnique(DirectoryOf(path) + "/." + NameOf(path) + ".", ".new", 0666, created);
     if (fd < 0) return false;
     if (oldExists) fchmod(fd, old.st_mode & 07777);
 
@@ -164,6 +169,29 @@ bool SaveFile(const std::string& path, const std::string& backupPath, const Save
         return false;
     }
     return true;
+}
+
+ScratchFile::ScratchFile(const std::string& prefix, std::string_view suffix) {
+    std::string created;
+    fd = CreateUnique(prefix, suffix, 0600, created);
+    if (fd < 0) {
+        error = errno;
+        return;
+    }
+    path = created;
+}
+
+ScratchFile::~ScratchFile() {
+    if (fd < 0) return;
+    // The open descriptor keeps the file's inode from being reused, so the same
+    // device and inode under the name mean the very file made here.
+    struct stat mine {
+    }, named{};
+    if (fstat(fd, &mine) == 0 && lstat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+        mine.st_ino == named.st_ino) {
+        unlink(path.c_str());
+    }
+    close(fd);
 }
 
 }  // namespace platform

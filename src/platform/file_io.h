@@ -13,6 +13,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -47,5 +48,28 @@ using SaveWriter = std::function<bool(std::ostream& out)>;
 // new file is gone. A path naming anything but a regular file (a directory, a
 // device, a FIFO) is refused; a symbolic link is replaced by the new file.
 bool SaveFile(const std::string& path, const std::string& backupPath, const SaveWriter& write);
+
+// A file made for a child program to write into (its output, say): created fresh
+// and exclusively, never an existing file and never through a symbolic link, with
+// mode 0600, under a name no other file has: `prefix`, a part unique to this
+// process and call, then `suffix`. It is removed when this goes, but only while its
+// name still holds the file made here: whatever was put in its place stays.
+class ScratchFile {
+  public:
+    ScratchFile(const std::string& prefix, std::string_view suffix);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool Created() const { return fd >= 0; }
+    // The errno of a file that could not be made, else 0.
+    int Error() const { return error; }
+    const std::string& Path() const { return path; }
+
+  private:
+    std::string path;
+    int fd = -1;  // held open until the end: see the destructor
+    int error = 0;
+};
 
 }  // namespace platform

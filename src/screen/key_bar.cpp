@@ -69,19 +69,46 @@ void DrawProgramKeyBar() {
     StepBackHint.Init("Alt-Z", "Назад"_cp866, 75);
 }
 
-void DrawWindowMarker() {
-    const ui::Window* windows[] = {&RegistersWindow, &TraceWindow, &ProgramWindow, &StackWindow};
-    if (activeWindowNumber < 1 || activeWindowNumber > 4) return;
-    const ui::Window& w = *windows[activeWindowNumber - 1];
-    const char marker[] = {'[', static_cast<char>('0' + activeWindowNumber), ']'};
-    platform::WriteAbsolute(w.layout.x1 + 2, 22, std::string_view(marker, 3),
+namespace {
+
+ui::Window& MainWindow(int number) {
+    ui::Window* const windows[] = {&RegistersWindow, &TraceWindow, &ProgramWindow, &StackWindow};
+    return *windows[number - 1];
+}
+
+void DrawFrameOf(int number) {
+    constexpr LayoutRow rows[] = {RegistersRow, TraceRow, ProgramRow, StackRow};
+    ui::Window& w = MainWindow(number);
+    w.SetFrame(focusedWindow == number ? FocusFrame : ScreenLayout[rows[number - 1]].frame);
+    w.DrawFrame();
+    DrawWindowMarker(number);
+    // The focus frame's bottom edge has no room for the symbols marker.
+    if (number == ProgramWindowNumber && focusedWindow != ProgramWindowNumber) DrawSymbolMarker();
+}
+
+}  // namespace
+
+void DrawWindowMarker(int number) {
+    if (number < RegistersWindowNumber || number > StackWindowNumber) return;
+    const ui::Window& w = MainWindow(number);
+    const char marker[] = {'[', static_cast<char>('0' + number), ']'};
+    platform::WriteAbsolute(w.layout.x1 + 2, w.layout.y2, std::string_view(marker, 3),
                             ui::AttributeOf(Role::Title));
 }
 
+void DrawMainFrame(int number) {
+    if (number < RegistersWindowNumber || number > StackWindowNumber) return;
+    DrawFrameOf(number);
+    if (focusedWindow >= RegistersWindowNumber && focusedWindow <= StackWindowNumber &&
+        focusedWindow != number)
+        DrawFrameOf(focusedWindow);
+}
+
 void DrawSymbolMarker() {
-    const int column = ProgramWindow.layout.x2 - 12;
-    platform::WriteAbsolute(column, 22, "F3:", ui::AttributeOf(Role::Text));
-    platform::WriteAbsolute(column + 3, 22, screen::symbolsShown ? "[Sym On ]" : "[Sym Off]",
+    const ui::WindowLayout& w = ProgramWindow.layout;
+    const int column = w.x2 - 12;
+    platform::WriteAbsolute(column, w.y2, "F3:", ui::AttributeOf(Role::Text));
+    platform::WriteAbsolute(column + 3, w.y2, screen::symbolsShown ? "[Sym On ]" : "[Sym Off]",
                             ui::AttributeOf(Role::Title));
 }
 

@@ -1,5 +1,5 @@
-// The bottom key bar (rows 23-24), the window-number markers and the symbols
-// marker on the main windows' bottom frame row.
+// The bottom key bar (rows 23-24), and the main windows' frames with the
+// window-number markers and the symbols marker on their bottom frame row.
 #pragma once
 
 #include "ui/menu.h"
@@ -34,8 +34,13 @@ void DrawWatchHints();
 // DrawMemoryKeyBar, then the view-address, run-to-cursor, step, step-over,
 // step-out and step-back hints.
 void DrawProgramKeyBar();
-// "[n]" for window activeWindowNumber on row 22 (nothing for 0).
-void DrawWindowMarker();
+// "[n]" for main window number (1-4) on row 22.
+void DrawWindowMarker(int number);
+// Main window number's frame and title, the focus frame while its key loop runs,
+// with its marker, and the program window's symbols marker unless it has the
+// focus. Another window that has the focus is drawn again on top, so the edges
+// they share stay its own.
+void DrawMainFrame(int number);
 // "F3:[Sym On ]" or "F3:[Sym Off]" on row 22 by the program window's right edge.
 void DrawSymbolMarker();
 

@@ -56,6 +56,14 @@ inline constexpr ui::FrameStyle MiddleFrame{0xC2, 0xC1, 0xC2, 0xC1, 0xC4, 0xB3};
 inline constexpr ui::FrameStyle StackFrame{0xC2, 0xC1, 0xBF, 0xD9, 0xC4, 0xB3};  // ┬┴┐┘─│
 inline constexpr ui::FrameStyle FocusFrame = ui::DoubleFrame;  // ╔╚╗╝═║
 
+// The main windows by number: Alt-1 ... Alt-4, the "[n]" markers, the focus.
+enum MainWindowNumber : int {
+    RegistersWindowNumber = 1,
+    TraceWindowNumber = 2,
+    ProgramWindowNumber = 3,
+    StackWindowNumber = 4,
+};
+
 // The program's window objects, built from their rows by BuildScreenWindows.
 // The memory and ports hex grids and the breakpoint window build their own
 // from ScreenLayout[MemoryRow], [PortsRow] and [BreakpointRow].

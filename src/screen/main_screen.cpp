@@ -1,11 +1,14 @@
 #include "screen/main_screen.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "debugger/run_loops.h"
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -28,6 +31,8 @@ using platform::operator""_cp866;
 namespace {
 
 constexpr int StatusWidth = 50;
+// After the model's name while the silicon processor is chosen (the "p" is Latin).
+constexpr std::string_view SiliconMarker = "[Кpисталл]"_cp866;
 
 void WholeScreen() {
     platform::SetActiveRegion(platform::WholeScreen);
@@ -44,15 +49,13 @@ void RestorePlainScreen() {
 
 namespace {
 
-// The cost of the last run command, right-aligned just before "F10:": once a
-// command has run, the status text ends before it.
-constexpr int CostColumn = 36;
+// The cost of the last run command, "+states т/instructions к", empty before
+// the first; a long one drops the instructions, then keeps its last digits.
 constexpr std::size_t CostWidth = 15;
 
-void DrawCommandCost() {
+std::string_view CostText(char (&text)[48]) {
     const debugger::CommandCost& cost = debugger::lastCommandCost;
-    if (!cost.measured) return;
-    char text[48];
+    if (!cost.measured) return {};
     int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(),
                                static_cast<unsigned long long>(cost.tStates),
                                static_cast<unsigned long long>(cost.instructions));
@@ -60,29 +63,42 @@ void DrawCommandCost() {
         length = std::snprintf(text, sizeof text, "+%llu т"_cp866.data(),
                                static_cast<unsigned long long>(cost.tStates));
     const auto n = static_cast<std::size_t>(length);
-    const std::string_view shown(text + (n > CostWidth ? n - CostWidth : 0), n > CostWidth ? CostWidth : n);
-    constexpr std::string_view Blanks = "               ";
-    static_assert(Blanks.size() == CostWidth);
+    return n > CostWidth ? std::string_view(text + n - CostWidth, CostWidth) : std::string_view(text, n);
+}
+
+// Row 25 up to column 50: the status text, and the cost right-aligned at its
+// end, taking only the room it needs. Built in place: the count calls this
+// after every shown step, which must not allocate.
+void DrawStatusAndCost() {
+    char costBuffer[48];
+    const std::string_view cost = CostText(costBuffer);
+    const std::size_t room = StatusWidth - (cost.empty() ? 0 : cost.size() + 1);
+    char line[StatusWidth];
+    std::size_t used = 0;
+    auto append = [&](std::string_view part) {
+        const std::size_t n = std::min(part.size(), room - used);
+        std::memcpy(line + used, part.data(), n);
+        used += n;
+    };
+    append(" Модель Z80 "_cp866);
+    // The processor running undocumented instructions is marked for as long as it is on.
+    if (machine::processorMode == machine::Mode::Silicon) append(SiliconMarker);
+    if (programLoaded) {
+        append("   Загpужен файл: "_cp866);
+        append(programFileName);
+    }
+    std::memset(line + used, ' ', StatusWidth - used);
+    WholeScreen();
     ui::SetColours(Role::Status);
-    ui::WriteAt(CostColumn, 25, Blanks.substr(shown.size()));
+    ui::WriteAt(1, 25, std::string_view(line, StatusWidth));
     ui::SetColours(Role::Clock);
-    ui::WriteAt(CostColumn + static_cast<int>(CostWidth - shown.size()), 25, shown);
+    ui::WriteAt(StatusWidth + 1 - static_cast<int>(cost.size()), 25, cost);
 }
 
 }  // namespace
 
 void DrawStatusLine() {
-    WholeScreen();
-    ui::SetColours(Role::Status);
-    ui::WriteAt(1, 25, std::string(StatusWidth, ' '));
-    std::string text = std::string(" Модель Z80 "_cp866);
-    if (programLoaded) text += std::string("   Загpужен файл: "_cp866) + programFileName;
-    // A long path must not run into the clock count from column 52, nor into
-    // the last command's cost.
-    const std::size_t room = debugger::lastCommandCost.measured ? CostColumn - 2 : StatusWidth;
-    if (text.size() > room) text.resize(room);
-    ui::WriteAt(1, 25, text);
-    DrawCommandCost();
+    DrawStatusAndCost();
 }
 
 void DrawClockCount() {
@@ -100,7 +116,7 @@ void DrawClockCount() {
     // Called after every shown step: nothing here may allocate.
     ui::WriteAt(56, 25, std::string_view(count + (length > 15 ? length - 15 : 0), 15));
     ui::WriteAt(71, 25, " тактов"_cp866);
-    DrawCommandCost();
+    DrawStatusAndCost();
 }
 
 void PlaceProgramWindow() {
@@ -111,22 +127,20 @@ void PlaceProgramWindow() {
 void DrawMainScreen() {
     PlaceProgramWindow();
     DrawRegisterLabels();
-    ProgramWindow.Draw();
+    ProgramWindow.Clear();
+    DrawMainFrame(ProgramWindowNumber);
     DrawStackFrame();
 }
 
 void RefreshMainScreen() {
-    DrawRegisterValues();
+    PositionListing(false, viewAddress, pendingKey);
+    // Each window draws itself whole; the one with the focus keeps its frame
+    // over the shared edges whatever the order.
+    DrawRegistersWindow();
     DrawTraceWindow();
-    RefreshListing();
-    DrawStackLines(stackTop);
-    // The markers borrow activeWindowNumber; the focus walk (Tab after an
-    // edit that left the display stale) still needs it afterwards.
-    const int focus = activeWindowNumber;
-    for (activeWindowNumber = 1; activeWindowNumber <= 4; ++activeWindowNumber) DrawWindowMarker();
-    activeWindowNumber = focus;
+    DrawProgramWindow();
+    DrawStackWindow();
     DrawClockCount();
-    DrawSymbolMarker();
 }
 
 void ResetProcessor(bool beep) {

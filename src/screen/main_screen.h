@@ -6,7 +6,8 @@ namespace screen {
 
 // Whole screen active, white on black, cleared, cursor shown.
 void RestorePlainScreen();
-// Row 25, columns 1-50: " Модель Z80 " and the loaded file's name.
+// Row 25, columns 1-50: " Модель Z80 ", "[Кpисталл]" while the silicon processor
+// is chosen, and the loaded file's name.
 void DrawStatusLine();
 // Row 25 from column 52: "F10:" and the clock-state count in columns 56-70.
 void DrawClockCount();
@@ -14,7 +15,8 @@ void DrawClockCount();
 void PlaceProgramWindow();
 // The fixed parts: registers labels, empty program window, stack frame.
 void DrawMainScreen();
-// Every main window's contents, the markers, the clock and the symbols marker.
+// The listing placed for viewAddress, then every main window drawn whole, and
+// the clock.
 void RefreshMainScreen();
 // Reset: control state cleared, clock and trace emptied, stack top from SP,
 // listing rebuilt. beep: the three-tone signal first.

@@ -55,7 +55,7 @@ uint16_t NextLineAddress(uint16_t address) {
 }
 
 int ScreenRowOf(int line) {
-    return ProgramWindow.layout.y1 + FirstListingRow - 1 + line - 1;
+    return ProgramWindow.layout.y1 + ListingWindowRow(line) - 1;
 }
 int ScreenColumnOf(int windowColumn) {
     return ProgramWindow.layout.x1 + windowColumn - 1;
@@ -161,24 +161,25 @@ void ViewAddressPrompt() {
 }
 
 void TakeFocus() {
-    activeWindowNumber = 3;
-    ProgramWindow.SetFrame(FocusFrame);
-    ProgramWindow.DrawFrame();
-    DrawWindowMarker();
+    activeWindowNumber = ProgramWindowNumber;
+    focusedWindow = ProgramWindowNumber;
+    DrawMainFrame(ProgramWindowNumber);
     DrawProgramKeyBar();
 }
 
 void LeaveFocus() {
-    ProgramWindow.SetFrame(ScreenLayout[ProgramRow].frame);
-    ProgramWindow.DrawFrame();
-    DrawWindowMarker();
-    DrawSymbolMarker();
+    focusedWindow = 0;
+    DrawMainFrame(ProgramWindowNumber);
 }
 
 }  // namespace
 
 bool ReachesEndOfMemory(uint16_t address) {
     return machine::InstructionLength(address) > 0xFFFF - address;
+}
+
+int ListingWindowRow(int line) {
+    return FirstListingRow + line - 1;
 }
 
 int ListingWidth() {
@@ -252,7 +253,7 @@ void PositionListing(bool interactive, uint16_t& address, uint8_t& key) {
                    ListingHistory[static_cast<std::size_t>(historyTop + 15)] < address;
     if (!restart) {
         int found = -1;
-        for (int k = 0; k <= historyTop + 18; ++k) {
+        for (int k = 0; k < historyTop + ListingLineCount; ++k) {
             if (ListingHistory[static_cast<std::size_t>(k)] >= address) {
                 found = k;
                 break;
@@ -286,12 +287,12 @@ void PositionListing(bool interactive, uint16_t& address, uint8_t& key) {
 void ScrollListingDown(int s) {
     const std::array<uint16_t, ListingLineCount + 1> old = ListingLines;
     BuildListingLines(old[static_cast<std::size_t>(s)]);
-    for (int j = 1; j <= 18; ++j) {
+    for (int j = 1; j < ListingLineCount; ++j) {
         if (ListingLines[static_cast<std::size_t>(j)] ==
             ListingLines[static_cast<std::size_t>(j - 1)]) {
             // The end of memory is on the screen: scroll only so far that the
             // last instruction stays on the last line.
-            s = std::max(0, s + j - 19);
+            s = std::max(0, s + j - ListingLineCount);
             BuildListingLines(old[static_cast<std::size_t>(s)]);
             SetViewFromCursor();
             break;
@@ -327,10 +328,16 @@ void ScrollListingUp(int s) {
     }
 }
 
-void RefreshListing() {
-    PositionListing(false, viewAddress, pendingKey);
+void DrawProgramWindow() {
+    ProgramWindow.Clear();
+    DrawMainFrame(ProgramWindowNumber);
     DrawListingHeader();
     DrawListing();
+}
+
+void RefreshListing() {
+    PositionListing(false, viewAddress, pendingKey);
+    DrawProgramWindow();
 }
 
 void FollowPc() {
@@ -341,9 +348,9 @@ void FollowPc() {
         displayStale = true;
         RefreshListing();
     } else {
-        for (int line = 1; line <= ListingLineCount; ++line) PaintLineColour(line);
+        DrawProgramWindow();
     }
-    DrawStackLines(stackTop);
+    DrawStackWindow();
 }
 
 void RunProgramWindow() {

@@ -71,10 +71,13 @@ void PositionListing(bool interactive, uint16_t& address, uint8_t& key);
 void ScrollListingDown(int s);
 void ScrollListingUp(int s);
 
-// PositionListing(false, viewAddress, pendingKey), then header and lines.
+// The whole window from ListingLines: frame (the focus frame while its key loop
+// runs), title, markers, header and the 19 lines, the one at PC lit.
+void DrawProgramWindow();
+// PositionListing(false, viewAddress, pendingKey), then the whole window.
 void RefreshListing();
 // After steps and runs: restarts the listing at PC when PC left the 19 lines
-// shown, otherwise only repaints the line colours; then redraws the stack.
+// shown, then draws the window; then the stack window.
 void FollowPc();
 // The key loop; takes the focus (activeWindowNumber = 3) and leaves the key
 // that ended it in pendingKey.
@@ -83,6 +86,8 @@ void RunProgramWindow();
 // Whether the instruction at address would reach or pass the last byte of
 // memory: its line then shows only the first byte and " ??".
 bool ReachesEndOfMemory(uint16_t address);
+// The window row (frame row 1) of listing line 1-19.
+int ListingWindowRow(int line);
 // The program window's inner width: 33 columns, 54 while symbols are shown.
 int ListingWidth();
 // The colours of a listing line by whether its address is PC.

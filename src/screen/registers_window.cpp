@@ -92,20 +92,8 @@ void WriteFieldRow(int row) {
 // trace is brought back so that its last line, the one at PC, is in view.
 void FollowTypedPc() {
     FollowPc();
-    constexpr uint16_t ShownBeforePc = TraceLineCount - 1;
-    if (TraceDistance() > ShownBeforePc) {
-        traceView.traceFirstShown = static_cast<uint16_t>(
-            (machine::traceRing.head - ShownBeforePc) & (machine::TraceSize - 1));
-    }
+    FollowTraceHead();
     DrawTraceWindow();
-    // The trace window's frame shares our right edge and took its marker with it.
-    if (!screen::symbolsShown) {
-        activeWindowNumber = 2;
-        DrawWindowMarker();
-    }
-    activeWindowNumber = 1;
-    RegistersWindow.DrawFrame();
-    DrawWindowMarker();
 }
 
 // The cursor move of one ending key; a field that filled up arrives as Right
@@ -156,7 +144,8 @@ constinit const std::array<RegisterFieldRow, RegisterFieldRows> RegisterFieldTab
 };
 
 void DrawRegisterLabels() {
-    RegistersWindow.Draw();
+    RegistersWindow.Clear();
+    DrawMainFrame(RegistersWindowNumber);
     ui::SetColours(Role::Title);
     for (const RegisterFieldRow& field : RegisterFieldTable) {
         // Each label ends just before its value.
@@ -179,6 +168,11 @@ void DrawRegisterValues() {
     ui::SetColours(machineState.halted ? Role::Header : Role::Text);
     ui::WriteAt(2, HaltMarkerRow, machineState.halted ? HaltMarker : std::string_view("              "));
     ui::SetColours(Role::Text);
+}
+
+void DrawRegistersWindow() {
+    DrawRegisterLabels();
+    DrawRegisterValues();
 }
 
 void DrawFlagFields() {
@@ -248,11 +242,10 @@ void SetRegisterField(int row, int column, uint16_t value) {
 }
 
 void RunRegistersWindow() {
-    activeWindowNumber = 1;
+    activeWindowNumber = RegistersWindowNumber;
+    focusedWindow = RegistersWindowNumber;
     DrawKeyBar();
-    RegistersWindow.SetFrame(FocusFrame);
-    RegistersWindow.DrawFrame();
-    DrawWindowMarker();
+    DrawMainFrame(RegistersWindowNumber);
     platform::ShowCursor(true);
 
     int row = registerCursor.row;
@@ -289,9 +282,8 @@ void RunRegistersWindow() {
     } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
 
     platform::ShowCursor(false);
-    RegistersWindow.SetFrame(RegistersFrame);
-    RegistersWindow.DrawFrame();
-    DrawWindowMarker();
+    focusedWindow = 0;
+    DrawMainFrame(RegistersWindowNumber);
     registerCursor = {row, column};
 }
 

@@ -38,10 +38,13 @@ inline RegisterCursor registerCursor;
 // press touches the heap.
 using RegisterText = ui::ShortString<4>;
 
-// Clears the window and draws its frame, title and fixed labels.
+// Clears the window and draws its frame (the focus frame while its key loop
+// runs), title, marker and fixed labels.
 void DrawRegisterLabels();
 // Writes every register value from the machine state.
 void DrawRegisterValues();
+// The whole window: labels, then values.
+void DrawRegistersWindow();
 // Rewrites the two PSW values and the six flag digits.
 void DrawFlagFields();
 // The text of one field (row 1-18, column 1-6) as it is shown.

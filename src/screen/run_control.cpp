@@ -40,30 +40,12 @@ using machine::traceRing;
 
 namespace {
 
-// Beyond this the trace window scrolls: row 21 is its last text row.
-constexpr uint8_t LastTraceRow = 19;
-// How many ring entries before the head the trace window shows when a run starts.
-constexpr uint16_t ShownTraceEntries = 18;
 constexpr unsigned StepDelayMs = 200;
 
 ui::KeyHint stopHint;
 ui::KeyHint intHint;
 ui::KeyHint nmiHint;
 ui::KeyHint pauseHint;
-
-bool TraceShown() {
-    return !screen::symbolsShown;
-}
-
-// Colours one trace line (window row) across its 20 cells.
-void PaintTraceLine(int windowRow, uint8_t attribute) {
-    const ui::WindowLayout& w = TraceWindow.layout;
-    platform::ChangeAttributes(w.x1 + 1, w.y1 + windowRow - 1, TraceLineWidth, attribute);
-}
-
-uint16_t RingIndex(int value) {
-    return static_cast<uint16_t>(value & (machine::TraceSize - 1));
-}
 
 }  // namespace
 
@@ -73,31 +55,17 @@ void PrepareRun(uint16_t& savedSP) {
     // A stale report from an earlier run must not come back when this command runs
     // nothing (Nstep cancelled); a step on such an opcode sets it again.
     runStatus.undefinedOpcode = false;
-    const uint16_t shown =
-        traceRing.count > ShownTraceEntries ? ShownTraceEntries : traceRing.count;
-    const uint16_t first = RingIndex(traceRing.head - shown);
-    if (first != traceView.traceFirstShown) {
-        traceView.traceFirstShown = first;
-        DrawTraceLines(first);
-    }
+    runView.recordedAtStart = traceRing.recorded;
+    const uint16_t firstBefore = traceView.traceFirstShown;
+    ShowNewestTrace();
+    if (traceView.traceFirstShown != firstBefore) DrawTraceWindow();
 }
 
 void ShowStep() {
-    const ui::WindowLayout& w = TraceWindow.layout;
-    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
-    if (traceRow > LastTraceRow) {
-        if (TraceShown()) platform::ScrollUp({w.x1 + 1, w.y1 + 2, w.x2 - 1, w.y1 + 20});
-        // A halted step records nothing: moving the first shown entry on would leave
-        // a redrawn window ending short of the instruction that runs next.
-        if (RingIndex(traceRing.head - traceView.traceFirstShown) > ShownTraceEntries)
-            traceView.traceFirstShown = RingIndex(traceView.traceFirstShown + 1);
-        traceRow = LastTraceRow;
-    }
-    if (TraceShown()) DrawTraceLine(traceRow + 2, machineState.pc, ui::AttributeOf(Role::Text));
+    FollowTraceHead();
+    DrawTraceWindow();
     DrawClockCount();
-    DrawRegisterValues();
-    if (TraceShown()) PaintTraceLine(traceRow + 2, ui::AttributeOf(Role::CurrentLine));
-    ++traceRow;
+    DrawRegistersWindow();
 }
 
 void StepAndShow() {
@@ -138,43 +106,33 @@ void HandleRunKey(uint8_t key) {
     }
 }
 
+void StartFreeRun() {
+    pendingKey = 0;
+    running = true;
+    DrawTraceWindow();
+}
+
 void EndRun() {
     running = false;
-    const uint16_t distance = RingIndex(traceRing.head - traceView.traceFirstShown);
-    if (distance > ShownTraceEntries) {
-        traceView.traceFirstShown = RingIndex(traceRing.head - ShownTraceEntries);
-        traceRow = 20;
-    } else {
-        traceRow = static_cast<uint8_t>(distance + 2);
-    }
+    // The ring may have gone round whole times, which its positions cannot show:
+    // a run that recorded more than the window holds ends on the newest entries.
+    if (traceRing.recorded - runView.recordedAtStart > static_cast<uint32_t>(TraceLineCount))
+        ShowNewestTrace();
+    FollowTraceHead();
     SetStackTopFromSp();
     RefreshMainScreen();
 }
 
-namespace {
-
-// A run that draws nothing until it ends: Go's and step out's.
-void RunUndrawn(debugger::StopReason (*run)(const debugger::RunCallbacks&)) {
-    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
-    pendingKey = 0;
-    running = true;
-    run(RunCallbacks());
-    EndRun();
-}
-
-}  // namespace
-
 void RunFree() {
-    RunUndrawn(debugger::RunFree);
+    StartFreeRun();
+    debugger::RunFree(RunCallbacks());
+    EndRun();
 }
 
 void ReportStop(RunKind kind, uint16_t savedSP) {
     runView.runStatusShown = false;
+    if (machineState.sp != savedSP) SetStackTopFromSp();
     FollowPc();
-    if (machineState.sp != savedSP) {
-        SetStackTopFromSp();
-        DrawStackLines(stackTop);
-    }
     pendingKey = 0;
     if (runStatus.atStop && kind != RunKind::Step) {
         // A condition that holds together with a breakpoint (0x81) names what matched,
@@ -205,7 +163,6 @@ namespace {
 bool ShowNextOfSteps() {
     if (!runStatus.undefinedOpcode) ShowStep();
     FollowPc();
-    DrawStackLines(stackTop);
     if (files::config.stepDelay) platform::Delay(StepDelayMs);
     if (ui::KeyWaiting()) {
         pendingKey = ui::ReadKeyCode();
@@ -239,7 +196,9 @@ void Step() {
 
 // The run to the routine's return, drawn as Go's.
 void StepOut() {
-    RunUndrawn(debugger::StepOut);
+    StartFreeRun();
+    debugger::StepOut(RunCallbacks());
+    EndRun();
 }
 
 // Undoes the newest recorded step; the windows show the state before it.
@@ -249,10 +208,7 @@ void StepBack() {
         ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866);
         return;
     }
-    const uint16_t shown =
-        traceRing.count > ShownTraceEntries ? ShownTraceEntries : traceRing.count;
-    traceView.traceFirstShown = RingIndex(traceRing.head - shown);
-    traceRow = static_cast<uint8_t>(shown + 2);
+    ShowNewestTrace();
     SetStackTopFromSp();
     RefreshMainScreen();
 }
@@ -291,9 +247,7 @@ void RunCommand(RunKind kind) {
 void RunToCursor(uint16_t address) {
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
-    if (TraceShown()) PaintTraceLine(traceRow + 1, ui::AttributeOf(Role::Text));
-    pendingKey = 0;
-    running = true;
+    StartFreeRun();
     debugger::RunTo(address, RunCallbacks());
     EndRun();
     ReportStop(RunKind::Go, savedSP);

@@ -21,6 +21,8 @@ struct RunView {
     // follow.
     bool runStatusShown = false;
     bool shownIntLine = false;
+    // The trace ring's total when the command began.
+    uint32_t recordedAtStart = 0;
     // An N-step run is going: F5 switches its pause.
     bool stepping = false;
 };
@@ -45,7 +47,8 @@ void StepAndShow();
 void ShowStep();
 // Over: a taken CALL runs to its return without drawing or recording.
 void StepOver();
-// The free run of Go and of the run to cursor.
+// The free run of Go and of the run to cursor; StartFreeRun before it.
+void StartFreeRun();
 void RunFree();
 // Ends a free run and brings the whole screen up to date.
 void EndRun();

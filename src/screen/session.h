@@ -19,12 +19,20 @@ struct Session {
     // The main window that had the focus last: 1 registers, 2 trace, 3 program,
     // 4 stack, 0 none. Each main window sets its own number when it takes the focus.
     int activeWindowNumber = 0;
+    // The main window whose key loop runs now (1-4), 0 none: it is drawn in
+    // the focus frame, over the edges it shares with its neighbours.
+    int focusedWindow = 0;
     // Set by any command that changed memory or the processor; the loop then
     // brings the main windows up to date and the program window clears it.
     bool displayStale = false;
     // The current program file, at most 79 characters; empty when none. The
     // configuration record takes it from here when it is written.
     std::string programFileName;
+    // The same name as Linux has it (the bytes as given or as on disk) when
+    // programFileName only shows it: longer than 79 characters, or with characters
+    // code page 866 lacks. Empty when programFileName is the name itself. Set with
+    // programFileName by NameProgramFile (disk_menu.h).
+    std::string programFileNameOnDisk;
     // A file was named on the command line and has not been read yet.
     bool commandLineFile = false;
     // A program file has been read; the status line then shows its name.
@@ -48,8 +56,10 @@ inline Session session;
 inline uint8_t& pendingKey = session.pendingKey;
 inline int& menuChoice = session.menuChoice;
 inline int& activeWindowNumber = session.activeWindowNumber;
+inline int& focusedWindow = session.focusedWindow;
 inline bool& displayStale = session.displayStale;
 inline std::string& programFileName = session.programFileName;
+inline std::string& programFileNameOnDisk = session.programFileNameOnDisk;
 inline bool& commandLineFile = session.commandLineFile;
 inline bool& programLoaded = session.programLoaded;
 inline uint16_t& viewAddress = session.viewAddress;

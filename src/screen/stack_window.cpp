@@ -61,13 +61,19 @@ void SetStackTopFromSp() {
 }
 
 void DrawStackFrame() {
-    StackWindow.Draw();
+    StackWindow.Clear();
+    DrawMainFrame(StackWindowNumber);
     platform::WriteRelative(LineColumn, 2, "Адp. Код"_cp866, ui::AttributeOf(Role::Header));
 }
 
 void DrawStackLines(uint16_t top) {
     StackWindow.Activate();
     for (int i = 0; i < StackLineCount; ++i) DrawStackLine(i, static_cast<uint16_t>(top + i));
+}
+
+void DrawStackWindow() {
+    DrawStackFrame();
+    DrawStackLines(stackTop);
 }
 
 void ShowStackAtSp() {
@@ -80,11 +86,10 @@ void RedrawStackIfShown(uint16_t address) {
 }
 
 void RunStackWindow() {
-    activeWindowNumber = 4;
+    activeWindowNumber = StackWindowNumber;
+    focusedWindow = StackWindowNumber;
     DrawKeyBar();
-    StackWindow.SetFrame(FocusFrame);
-    StackWindow.DrawFrame();
-    DrawWindowMarker();
+    DrawMainFrame(StackWindowNumber);
     platform::ShowCursor(true);
 
     const ui::KeySet endKeys = GlobalHotKeys + ui::NavigationKeys;
@@ -167,9 +172,8 @@ void RunStackWindow() {
     } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
 
     platform::ShowCursor(false);
-    StackWindow.SetFrame(StackFrame);
-    StackWindow.DrawFrame();
-    DrawWindowMarker();
+    focusedWindow = 0;
+    DrawMainFrame(StackWindowNumber);
 }
 
 }  // namespace screen

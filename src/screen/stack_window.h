@@ -17,8 +17,11 @@ inline uint16_t& stackTop = stackView.stackTop;
 
 // stackTop = SP - 2; SP itself when SP is below 2; at most FFEDh.
 void SetStackTopFromSp();
-// Clears the window, draws its frame, title and header.
+// Clears the window, draws its frame (the focus frame while its key loop runs),
+// title, marker and header.
 void DrawStackFrame();
+// The whole window: DrawStackFrame, then the lines from stackTop.
+void DrawStackWindow();
 // Writes the 19 lines from top: white on brown at and above SP, white on blue
 // below it.
 void DrawStackLines(uint16_t top);

@@ -7,6 +7,7 @@
 #include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/program_window.h"
+#include "screen/run_control.h"
 #include "screen/session.h"
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
@@ -25,6 +26,9 @@ constexpr std::string_view TraceHeader = " PC   МНЕМОНИКА     "_cp866;
 constexpr int FirstTraceRow = 3;
 constexpr int TextColumn = 2;
 constexpr uint16_t RingMask = machine::TraceSize - 1;
+// Older entries than these scroll off: the PC's line is the last of the window.
+constexpr int EntriesBeforePc = TraceLineCount - 1;
+constexpr int PageLines = 12;
 
 machine::TraceRing& ring = machine::traceRing;
 
@@ -33,35 +37,32 @@ uint16_t RingIndex(int index) {
 }
 
 // The ring position on a row shows the address stored there, except the head's,
-// which is the instruction about to run.
+// which is the instruction about to run: lit, but not while a free run moves PC on.
 void DrawRingEntry(int row, uint16_t index) {
     if (index == ring.head) {
-        DrawTraceLine(row, machine::machineState.pc, ui::AttributeOf(Role::CurrentLine));
+        DrawTraceLine(row, machine::machineState.pc,
+                      ui::AttributeOf(runView.running ? Role::Text : Role::CurrentLine));
     } else {
         DrawTraceLine(row, ring.entries[index], ui::AttributeOf(Role::Text));
     }
 }
 
-platform::Rect TextRows() {
-    const ui::WindowLayout& w = TraceWindow.layout;
-    return {w.x1 + 1, w.y1 + FirstTraceRow - 1, w.x1 + TraceLineWidth,
-            w.y1 + FirstTraceRow - 2 + TraceLineCount};
-}
-
 void ShowFrom(int first) {
     traceView.traceFirstShown = RingIndex(first);
-    DrawTraceLines(traceView.traceFirstShown);
+    DrawTraceWindow();
 }
 
 // Up and Home need an older entry than the first shown one to exist.
 bool OlderEntriesExist(uint16_t distance) {
-    return ring.count > 18 && distance < ring.count;
+    return ring.count > EntriesBeforePc && distance < ring.count;
 }
 
-void SetFocusFrame(const ui::FrameStyle& frame) {
-    TraceWindow.SetFrame(frame);
-    TraceWindow.DrawFrame();
-    DrawWindowMarker();
+// The run commands' line counter: PC's line, while in view, is window row
+// traceRow + 1.
+void CountRowsToPc() {
+    const uint16_t d = TraceDistance();
+    traceView.traceRow =
+        static_cast<uint8_t>((d > EntriesBeforePc ? EntriesBeforePc : d) + FirstTraceRow - 1);
 }
 
 }  // namespace
@@ -96,9 +97,22 @@ void DrawTraceLines(uint16_t first) {
     }
 }
 
+void FollowTraceHead() {
+    if (TraceDistance() > EntriesBeforePc)
+        traceView.traceFirstShown = RingIndex(ring.head - EntriesBeforePc);
+    CountRowsToPc();
+}
+
+void ShowNewestTrace() {
+    const int shown = ring.count > EntriesBeforePc ? EntriesBeforePc : ring.count;
+    traceView.traceFirstShown = RingIndex(ring.head - shown);
+    CountRowsToPc();
+}
+
 void DrawTraceWindow() {
     if (screen::symbolsShown) return;
-    TraceWindow.Draw();
+    TraceWindow.Clear();
+    DrawMainFrame(TraceWindowNumber);
     const ui::WindowLayout& w = TraceWindow.layout;
     platform::WriteAbsolute(w.x1 + TextColumn - 1, w.y1 + 1, TraceHeader,
                             ui::AttributeOf(Role::Header));
@@ -112,50 +126,44 @@ void RunTraceWindow() {
         pendingKey = 0;
         return;
     }
-    activeWindowNumber = 2;
+    activeWindowNumber = TraceWindowNumber;
+    focusedWindow = TraceWindowNumber;
     DrawKeyBar();
-    SetFocusFrame(FocusFrame);
-    DrawTraceLines(traceView.traceFirstShown);
+    DrawTraceWindow();
     for (;;) {
         pendingKey = ui::ReadKeyCode();
         if (pendingKey == keys::Esc || IsGlobalHotKey(pendingKey)) break;
         const uint16_t d = TraceDistance();
         const int first = traceView.traceFirstShown;
         const int head = ring.head;
+        const int oldest = head - ring.count;
         switch (pendingKey) {
             case keys::Up:
-                if (OlderEntriesExist(d)) {
-                    traceView.traceFirstShown = RingIndex(first - 1);
-                    ui::SetColours(Role::Text);
-                    platform::ScrollDown(TextRows());
-                    DrawRingEntry(FirstTraceRow, traceView.traceFirstShown);
-                }
+                if (OlderEntriesExist(d)) ShowFrom(first - 1);
                 break;
             case keys::Down:
-                if (d > 18) {
-                    traceView.traceFirstShown = RingIndex(first + 1);
-                    ui::SetColours(Role::Text);
-                    platform::ScrollUp(TextRows());
-                    DrawRingEntry(FirstTraceRow + 18, RingIndex(traceView.traceFirstShown + 18));
-                }
+                if (d > EntriesBeforePc) ShowFrom(first + 1);
                 break;
             case keys::PgUp:
                 if (OlderEntriesExist(d))
-                    ShowFrom(d + 12 < ring.count ? first - 12 : head - ring.count);
+                    ShowFrom(d + PageLines < ring.count ? first - PageLines : oldest);
                 break;
             case keys::PgDn:
-                if (d > 18) ShowFrom(d > 30 ? first + 12 : head - 18);
+                if (d > EntriesBeforePc)
+                    ShowFrom(d > EntriesBeforePc + PageLines ? first + PageLines
+                                                             : head - EntriesBeforePc);
                 break;
             case keys::Home:
-                if (OlderEntriesExist(d)) ShowFrom(head - ring.count);
+                if (OlderEntriesExist(d)) ShowFrom(oldest);
                 break;
             case keys::End:
-                if (d > 18) ShowFrom(head - 18);
+                if (d > EntriesBeforePc) ShowFrom(head - EntriesBeforePc);
                 break;
             default: break;
         }
     }
-    SetFocusFrame(ScreenLayout[TraceRow].frame);
+    focusedWindow = 0;
+    DrawMainFrame(TraceWindowNumber);
 }
 
 }  // namespace screen

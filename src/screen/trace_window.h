@@ -29,8 +29,13 @@ void DrawTraceLine(int row, uint16_t address, uint8_t attribute);
 // position shows the instruction at PC, highlighted, and ends the lines, as do
 // 19 lines.
 void DrawTraceLines(uint16_t first);
-// Clears the window (frame and title), writes the header, then the lines from
-// traceFirstShown.
+// After a step: the first line moves on as far as needed for the window to end
+// with PC's line, and traceRow follows.
+void FollowTraceHead();
+// Before a run: the newest entries, up to the window's 18 before PC's line.
+void ShowNewestTrace();
+// The whole window from the ring and traceView: frame (the focus frame while its
+// key loop runs), title, marker, header and the lines from traceFirstShown.
 void DrawTraceWindow();
 // The key loop; takes the focus (activeWindowNumber = 2) and leaves the key
 // that ended it in pendingKey.

@@ -154,9 +154,7 @@ void ShowStartError(int error) {
 void Load(WindowState& state) {
     state.compileChain = false;
     state.makeChain = false;
-    const std::string name =
-        platform::Utf8ToCp866(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
-    screen::programFileName = std::string(Clip(name, screen::FileNameLimit));
+    screen::NameProgramFile(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
     screen::commandLineFile = true;
     screen::LoadProgramFile();
 }
@@ -173,14 +171,14 @@ int CarryOutCommand(WindowState& state) {
             // NOTE: with no assembler (or below, no linker) there is nothing to run:
             // the shell would take the file name for the command.
             if (GetToolSetting(AssemblerSetting).empty()) return 0;
-            return RunInterpreter(AssembleCommandText());
+            return RunWithOutput(&AssembleCommandText, state.output);
         case LinkRow:
             if (GetAssemblerKind() == TasmAssembler) {
                 if (!inChain) screen::ShowError("TASM не имеет pедактоpа связей"_cp866);
                 return 0;
             }
             if (GetToolSetting(LinkerSetting).empty()) return 0;
-            return RunInterpreter(LinkCommandText());
+            return RunWithOutput(&LinkCommandText, state.output);
         case LoadRow: Load(state); return 0;
         case CompileRow: state.compileChain = true; return 0;
         case MakeRow: state.makeChain = true; return 0;
@@ -205,7 +203,6 @@ void EnterCommand(WindowState& state) {
     // name of the file just loaded belongs there.
     if (command == LoadRow && screen::programLoaded) screen::DrawStatusLine();
     state.row = NextRow[static_cast<std::size_t>(command)];
-    state.output = TakeOutputLine();
 }
 
 bool EndsWindow(uint8_t key) {

@@ -1,22 +1,18 @@
 #include "tools/tool_commands.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
 #include "files/config_record.h"
 #include "platform/cp866.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "tools/run_program.h"
 
 namespace tools {
 
 namespace {
-
-constexpr std::string_view OutputRedirection = " >'e8085.$$$' 2>&1 ";
 
 char UpperCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -58,8 +54,9 @@ std::string QuotedName(std::string_view cp866Name) {
     return QuoteForShell(NameOnDisk(platform::Cp866ToUtf8(cp866Name)));
 }
 
-std::string CommandStart(int toolSetting) {
-    return platform::Cp866ToUtf8(GetToolSetting(toolSetting)) + std::string(OutputRedirection);
+std::string CommandStart(int toolSetting, const std::string& outputPath) {
+    return platform::Cp866ToUtf8(GetToolSetting(toolSetting)) + " >" + QuoteForShell(outputPath) +
+           " 2>&1 ";
 }
 
 bool IsTrimmed(unsigned char c) {
@@ -129,18 +126,18 @@ std::string CommandInterpreter() {
     return comspec != nullptr && *comspec != '\0' ? comspec : "/bin/sh";
 }
 
-std::string AssembleCommandText() {
+std::string AssembleCommandText(const std::string& outputPath) {
     const AssemblerKind kind = GetAssemblerKind();
-    std::string text = CommandStart(AssemblerSetting);
+    std::string text = CommandStart(AssemblerSetting, outputPath);
     if (kind == TasmAssembler) text += " -80 ";
     text += QuoteForShell(platform::Cp866ToUtf8(GetToolSetting(SourceSetting)));
     if (kind == X8085Assembler) text += " -d";
     return text;
 }
 
-std::string LinkCommandText() {
+std::string LinkCommandText(const std::string& outputPath) {
     const bool x8085 = GetAssemblerKind() == X8085Assembler;
-    std::string text = CommandStart(LinkerSetting);
+    std::string text = CommandStart(LinkerSetting, outputPath);
     if (x8085) text += " -c ";
     text += QuotedName(ForceExtension(GetToolSetting(SourceSetting), "OBJ"));
     if (x8085) {
@@ -218,21 +215,27 @@ int RunInterpreter(const std::string& commandText) {
     return RunProgram(CommandInterpreter(), {"-c", commandText});
 }
 
-std::string TakeOutputLine(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+int RunWithOutput(CommandTextFunction commandText, std::string& outputLine) {
+    outputLine.clear();
+    const platform::ScratchFile output(std::string(OutputFilePrefix), OutputFileSuffix);
+    if (!output.Created()) return output.Error();
+    const int error = RunInterpreter(commandText(output.Path()));
+    outputLine = LastOutputLine(output.Path());
+    return error;
+}
+
+std::string LastOutputLine(const std::string& path) {
+    platform::InputFile file(path);
+    if (!file.IsOpen()) return {};
     std::string last;
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(file.Stream(), line)) {
         std::size_t first = 0;
         std::size_t end = line.size();
         while (first < end && IsTrimmed(static_cast<unsigned char>(line[first]))) ++first;
         while (end > first && IsTrimmed(static_cast<unsigned char>(line[end - 1]))) --end;
         if (end > first) last = line.substr(first, end - first);
     }
-    in.close();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
     return platform::Utf8ToCp866(last);
 }
 

@@ -38,9 +38,13 @@ enum AssemblerKind : uint8_t {
 };
 AssemblerKind GetAssemblerKind();
 
-// The assembler's and the linker's console output, stdout and stderr, goes here
-// (in the current directory); the window shows its last line and deletes it.
-inline constexpr std::string_view OutputFileName = "e8085.$$$";
+// The assembler's and the linker's console output, stdout and stderr, goes to a file
+// made fresh for each command in the current directory: e8085-<unique>.$$$, created
+// exclusively with mode 0600 (see platform::ScratchFile). The window shows its last
+// line; the file is removed afterwards, and no other file of a similar name is ever
+// touched, so two instances in one directory keep apart.
+inline constexpr std::string_view OutputFilePrefix = "e8085-";
+inline constexpr std::string_view OutputFileSuffix = ".$$$";
 
 // name with its extension replaced by extension, or "." and extension appended
 // when it has none. An extension is a "." after the last "/".
@@ -69,15 +73,15 @@ void ChooseDefaultTools();
 // command text.
 std::string CommandInterpreter();
 
-// The command texts handed to the interpreter after "-c" (UTF-8). The tool setting
-// itself is the user's own command and goes in as typed; every file name the
-// program puts in is quoted.
-//   Assemble: <assembler> >'e8085.$$$' 2>&1 <lead><source><trail>
+// The command texts handed to the interpreter after "-c" (UTF-8), with the output
+// going to outputPath. The tool setting itself is the user's own command and goes in
+// as typed; every file name the program puts in is quoted.
+//   Assemble: <assembler> >'<output>' 2>&1 <lead><source><trail>
 //             (TASM: lead " -80 ", X8085: trail " -d")
-//   Link:     <linker> >'e8085.$$$' 2>&1 [ -c ]<source.OBJ>
+//   Link:     <linker> >'<output>' 2>&1 [ -c ]<source.OBJ>
 //             (X8085 also: " " + each object file, .OBJ by default, then " -z")
-std::string AssembleCommandText();
-std::string LinkCommandText();
+std::string AssembleCommandText(const std::string& outputPath);
+std::string LinkCommandText(const std::string& outputPath);
 
 // The program file Load reads: the source name with the extension of the load
 // setting (its last word, blanks and dots between words; LST when empty). cp866.
@@ -98,9 +102,16 @@ int RunEditor(std::string_view file);
 // The command interpreter on a command text (UTF-8). Returns 0 or the errno.
 int RunInterpreter(const std::string& commandText);
 
+// Runs the interpreter on the command text made for a fresh output file, and puts
+// the output's last line in outputLine (see LastOutputLine); the file is removed
+// afterwards. Returns 0, the errno of a failed start, or the errno of an output file
+// that could not be made (nothing is run then).
+using CommandTextFunction = std::string (*)(const std::string& outputPath);
+int RunWithOutput(CommandTextFunction commandText, std::string& outputLine);
+
 // The last line of the output file that is not empty once leading and trailing
 // blanks and control characters are removed, as cp866; "" when there is none or the
-// file cannot be read. The file is deleted afterwards.
-std::string TakeOutputLine(const std::string& path = std::string(OutputFileName));
+// file cannot be read (only a regular file is).
+std::string LastOutputLine(const std::string& path);
 
 }  // namespace tools

@@ -86,7 +86,9 @@ class MenuBar {
 
     const MenuItem& Item(int number) const { return items[number - 1]; }
 
-    uint8_t normalFg = 15, normalBg = 0, highlightFg = 0, highlightBg = 7;
+    uint8_t normalFg = ForegroundOf(Role::Menu), normalBg = BackgroundOf(Role::Menu);
+    uint8_t highlightFg = ForegroundOf(Role::MenuChoice);
+    uint8_t highlightBg = BackgroundOf(Role::MenuChoice);
     uint8_t descriptionRow = 24;
     int itemCount = 0;
     uint8_t barRow = 23;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ui/keyboard.h"
+#include "ui/palette.h"
 
 namespace ui {
 
@@ -80,7 +81,7 @@ bool Window::Open() {
         backgroundSaved = true;
     }
     if (shadowShown) {
-        constexpr uint8_t ShadowAttribute = 15;  // white on black, the characters stay
+        constexpr uint8_t ShadowAttribute = AttributeOf(Role::Shadow);
         for (int row = layout.y1 + 1; row <= layout.y2; ++row) {
             platform::ChangeAttributes(layout.x2 + 1, row, 1, ShadowAttribute);
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "z80text/instruction_names.h"
 #include "z80text/symbol_table.h"
@@ -93,11 +94,22 @@ struct Fields {
         : x(op >> 6), y((op >> 3) & 7), z(op & 7), p((op >> 4) & 3), q((op >> 3) & 1) {}
 };
 
-bool DecodeCb(uint8_t op, LineText& t) {
+// The shift by bits 5-3, SLL included on the silicon processor; false for SLL
+// on the documented one.
+bool PutShift(int y, bool silicon, LineText& t) {
+    if (y == 6) {
+        if (!silicon) return false;
+        t.Put(mnemonic::Sll);
+        return true;
+    }
+    t.Put(mnemonic::Shifts[y]);
+    return true;
+}
+
+bool DecodeCb(uint8_t op, bool silicon, LineText& t) {
     const Fields f(op);
     if (f.x == 0) {
-        if (mnemonic::Shifts[f.y].empty()) return false;
-        t.Put(mnemonic::Shifts[f.y]);
+        if (!PutShift(f.y, silicon, t)) return false;
     } else {
         t.Put(mnemonic::BitOps[f.x - 1]);
         t.PutDigit(f.y);
@@ -107,22 +119,46 @@ bool DecodeCb(uint8_t op, LineText& t) {
     return true;
 }
 
-bool DecodeEd(const std::array<uint8_t, 4>& b, LineText& t) {
+// The bytes of an instruction without a mnemonic of its own, as data.
+void PutData(const std::array<uint8_t, 4>& b, int count, LineText& t) {
+    t.Put(mnemonic::Db);
+    for (int i = 0; i < count; ++i) {
+        if (i) t.Put(",");
+        t.PutByte(b[i]);
+    }
+}
+
+// On the silicon processor every ED code runs: the undocumented ones are the
+// mirrors of NEG, RETN and IM, the flag-only input, the output of 0, and NOPs.
+bool DecodeEd(const std::array<uint8_t, 4>& b, bool silicon, LineText& t) {
     const Fields f(b[1]);
     const uint16_t a = Word(b[2], b[3]);
+    const auto noInstruction = [&] {
+        if (!silicon) return false;
+        PutData(b, 2, t);
+        return true;
+    };
     if (f.x == 2) {
-        if (f.z > 3 || f.y < 4) return false;
+        if (f.z > 3 || f.y < 4) return noInstruction();
         t.Put(mnemonic::BlockOps[f.y - 4][f.z]);
         return true;
     }
-    if (f.x != 1) return false;
+    if (f.x != 1) return noInstruction();
     switch (f.z) {
         case 0:
+            if (silicon && f.y == 6) {
+                t.Put(mnemonic::InF);
+                return true;
+            }
             t.Put(mnemonic::In);
             t.Put(Register8Names[f.y]);
             t.Put(",(C)");
             return true;
         case 1:
+            if (silicon && f.y == 6) {
+                t.Put(mnemonic::OutC0);
+                return true;
+            }
             t.Put(mnemonic::OutC);
             t.Put(Register8Names[f.y]);
             return true;
@@ -143,16 +179,19 @@ bool DecodeEd(const std::array<uint8_t, 4>& b, LineText& t) {
             }
             return true;
         case 4:
-            if (f.y != 0) return false;
+            if (f.y != 0 && !silicon) return false;
             t.Put(mnemonic::Neg);
             return true;
         case 5:
-            if (f.y > 1) return false;
-            t.Put(f.y == 0 ? mnemonic::Retn : mnemonic::Reti);
+            if (f.y > 1 && !silicon) return false;
+            t.Put(f.y == 1 ? mnemonic::Reti : mnemonic::Retn);
             return true;
         case 6:
-            // 46, 56, 5E set modes 0, 1, 2; the other four codes are undocumented.
-            if (f.y == 0)
+            // 46, 56, 5E set modes 0, 1, 2; the other five codes are undocumented
+            // (on the chip 4E and 6E set mode 0, 66 0, 76 1, 7E 2).
+            if (silicon)
+                t.Put(mnemonic::InterruptModes[machine::tables::SiliconInterruptMode[f.y]]);
+            else if (f.y == 0)
                 t.Put(mnemonic::InterruptModes[0]);
             else if (f.y == 2)
                 t.Put(mnemonic::InterruptModes[1]);
@@ -164,19 +203,56 @@ bool DecodeEd(const std::array<uint8_t, 4>& b, LineText& t) {
         default: {
             constexpr std::array ByY = {mnemonic::LdIA, mnemonic::LdRA, mnemonic::LdAI,
                                         mnemonic::LdAR, mnemonic::Rrd,  mnemonic::Rld};
-            if (f.y >= static_cast<int>(ByY.size())) return false;
+            if (f.y >= static_cast<int>(ByY.size())) return noInstruction();
             t.Put(ByY[f.y]);
             return true;
         }
     }
 }
 
+// The silicon processor's forms on the halves of the index register.
+void DecodeIndexHalves(const std::array<uint8_t, 4>& b, LineText& t) {
+    const Fields f(b[1]);
+    const auto& names = Register8NamesHalves;
+    if (f.x == 0) {
+        if (f.z == 6) {
+            t.Put(mnemonic::Ld);
+            t.PutIndexed(names[f.y]);
+            t.Put(",");
+            t.PutByte(b[2]);
+        } else {
+            t.Put(f.z == 4 ? mnemonic::Inc : mnemonic::Dec);
+            t.PutIndexed(names[f.y]);
+        }
+    } else if (f.x == 1) {
+        t.Put(mnemonic::Ld);
+        t.PutIndexed(names[f.y]);
+        t.Put(",");
+        t.PutIndexed(names[f.z]);
+    } else {
+        t.Put(mnemonic::AluRegister[f.y]);
+        t.PutIndexed(names[f.z]);
+    }
+}
+
 // DD and FD share this; the text names IX and LineText turns it into IY.
-bool DecodeIndex(const std::array<uint8_t, 4>& b, LineText& t) {
+bool DecodeIndex(const std::array<uint8_t, 4>& b, bool silicon, LineText& t) {
     const uint8_t op = b[1];
     const uint8_t d = b[2];
     const Fields f(op);
     const uint16_t w = Word(b[2], b[3]);
+    if (silicon) {
+        // A prefix that changes nothing: the step runs it and the instruction
+        // behind it (before another prefix, the prefix alone).
+        if (machine::tables::IgnoresIndexPrefix(op)) {
+            PutData(b, machine::tables::SiliconIndexLength[op], t);
+            return true;
+        }
+        if (machine::tables::UsesIndexHalves(op)) {
+            DecodeIndexHalves(b, t);
+            return true;
+        }
+    }
     switch (op) {
         case 0x09:
         case 0x19:
@@ -217,17 +293,23 @@ bool DecodeIndex(const std::array<uint8_t, 4>& b, LineText& t) {
         case 0xE9: t.PutIndexed(mnemonic::JpIx); return true;
         case 0xF9: t.PutIndexed(mnemonic::LdSpIx); return true;
         case 0xCB: {
+            // On the silicon processor every register field works on (X+d): BIT
+            // ignores it, the others also copy the result into that register,
+            // written after the operand.
             const Fields g(b[3]);
-            if (g.z != 6) return false;
+            if (g.z != 6 && !silicon) return false;
             if (g.x == 0) {
-                if (mnemonic::Shifts[g.y].empty()) return false;
-                t.Put(mnemonic::Shifts[g.y]);
+                if (!PutShift(g.y, silicon, t)) return false;
             } else {
                 t.Put(mnemonic::BitOps[g.x - 1]);
                 t.PutDigit(g.y);
                 t.Put(",");
             }
             t.PutIndexedOperand(d);
+            if (g.z != 6 && g.x != 1) {
+                t.Put(",");
+                t.Put(Register8Names[g.z]);
+            }
             return true;
         }
         default: break;
@@ -257,7 +339,7 @@ bool DecodeIndex(const std::array<uint8_t, 4>& b, LineText& t) {
     return false;
 }
 
-bool DecodeMain(uint16_t address, const std::array<uint8_t, 4>& b, LineText& t) {
+bool DecodeMain(uint16_t address, const std::array<uint8_t, 4>& b, bool silicon, LineText& t) {
     const Fields f(b[0]);
     const uint8_t n = b[1];
     const uint16_t a = Word(b[1], b[2]);
@@ -366,7 +448,7 @@ bool DecodeMain(uint16_t address, const std::array<uint8_t, 4>& b, LineText& t) 
                     t.Put(mnemonic::Jp);
                     t.PutAddress(a);
                     return true;
-                case 1: return DecodeCb(b[1], t);
+                case 1: return DecodeCb(b[1], silicon, t);
                 case 2:
                     t.Put(mnemonic::OutPort);
                     t.PutByte(n);
@@ -393,8 +475,8 @@ bool DecodeMain(uint16_t address, const std::array<uint8_t, 4>& b, LineText& t) 
                 t.PutAddress(a);
                 return true;
             }
-            if (f.p == 2) return DecodeEd(b, t);
-            return DecodeIndex(b, t);
+            if (f.p == 2) return DecodeEd(b, silicon, t);
+            return DecodeIndex(b, silicon, t);
         case 6:
             t.Put(mnemonic::AluImmediate[f.y]);
             t.PutByte(n);
@@ -411,7 +493,7 @@ bool DecodeMain(uint16_t address, const std::array<uint8_t, 4>& b, LineText& t) 
 bool Disassemble(uint16_t address, LineText& text) {
     std::array<uint8_t, 4> b;
     for (int i = 0; i < 4; ++i) b[i] = machine::ReadByte(static_cast<uint16_t>(address + i));
-    return DecodeMain(address, b, text);
+    return DecodeMain(address, b, machine::processorMode == machine::Mode::Silicon, text);
 }
 
 bool StartsWithFd(uint16_t address) {

@@ -14,6 +14,10 @@ using std::string_view_literals::operator""sv;
 // Indexed by the opcode's 3-bit register field; 6 is the memory operand.
 inline constexpr std::array Register8Names = {"B"sv, "C"sv, "D"sv,    "E"sv,
                                               "H"sv, "L"sv, "(HL)"sv, "A"sv};
+// The same on the silicon processor after DD (FD: the disassembler writes IY):
+// H and L stand for the halves of the index register.
+inline constexpr std::array Register8NamesHalves = {"B"sv,   "C"sv,   "D"sv,    "E"sv,
+                                                    "IXH"sv, "IXL"sv, "(HL)"sv, "A"sv};
 // Indexed by bits 5-4: with SP (loads, arithmetic), with AF (push, pop), after DD/FD.
 inline constexpr std::array PairNamesSP = {"BC"sv, "DE"sv, "HL"sv, "SP"sv};
 inline constexpr std::array PairNamesAF = {"BC"sv, "DE"sv, "HL"sv, "AF"sv};
@@ -72,12 +76,21 @@ inline constexpr std::string_view LdSpHl = "ld   SP,HL";
 // CB 00-3F by bits 5-3; the slot of the undocumented shift (CB 30-37) is empty.
 inline constexpr std::array Shifts = {"rlc  "sv, "rrc  "sv, "rl   "sv, "rr   "sv,
                                       "sla  "sv, "sra  "sv, ""sv,      "srl  "sv};
+// The silicon processor's shift in that slot.
+inline constexpr std::string_view Sll = "sll  ";
 // CB 40-FF by bits 7-6, less one.
 inline constexpr std::array BitOps = {"bit  "sv, "res  "sv, "set  "sv};
 inline constexpr std::string_view In = "in   ";
 inline constexpr std::string_view OutC = "out  (C),";
 inline constexpr std::string_view SbcHl = "sbc  HL,";
 inline constexpr std::string_view AdcHl = "adc  HL,";
+// ED 70 and ED 71 on the silicon processor: the input only sets the flags, the
+// output sends 0.
+inline constexpr std::string_view InF = "in   F,(C)";
+inline constexpr std::string_view OutC0 = "out  (C),0";
+// Bytes that form no instruction of their own on the silicon processor (a
+// prefix that changes nothing, the ED codes that run as NOPs), as data.
+inline constexpr std::string_view Db = "db   ";
 inline constexpr std::string_view Neg = "neg";
 inline constexpr std::string_view Retn = "retn";
 inline constexpr std::string_view Reti = "reti";
@@ -151,6 +164,7 @@ enum class Mnemonic {
     Sla,
     Sra,
     Srl,
+    Sll,
     Rld,
     Rrd,
     Bit,
@@ -183,12 +197,12 @@ inline constexpr std::array MnemonicTable = {
     "LDD"sv,  "LDDR"sv, "CPI"sv,  "CPIR"sv, "CPD"sv,  "CPDR"sv, "ADD"sv,  "ADC"sv,  "SUB"sv,
     "SBC"sv,  "AND"sv,  "XOR"sv,  "OR"sv,   "CP"sv,   "DAA"sv,  "CPL"sv,  "NEG"sv,  "CCF"sv,
     "SCF"sv,  "NOP"sv,  "HALT"sv, "IM"sv,   "RLCA"sv, "RLA"sv,  "RRCA"sv, "RRA"sv,  "RLC"sv,
-    "RRC"sv,  "RL"sv,   "RR"sv,   "SLA"sv,  "SRA"sv,  "SRL"sv,  "RLD"sv,  "RRD"sv,  "BIT"sv,
+    "RRC"sv,  "RL"sv,   "RR"sv,   "SLA"sv,  "SRA"sv,  "SRL"sv,  "SLL"sv,  "RLD"sv,  "RRD"sv,  "BIT"sv,
     "RES"sv,  "SET"sv,  "JP"sv,   "JR"sv,   "DJNZ"sv, "CALL"sv, "RET"sv,  "RETI"sv, "RETN"sv,
     "RST"sv,  "IN"sv,   "INI"sv,  "INIR"sv, "IND"sv,  "INDR"sv, "OUT"sv,  "OUTI"sv, "OTIR"sv,
     "OUTD"sv, "OTDR"sv, "EI"sv,   "DI"sv,
 };
-static_assert(MnemonicTable.size() == 67);
+static_assert(MnemonicTable.size() == 68);
 static_assert(MnemonicTable[static_cast<int>(Mnemonic::Di)] == "DI");
 static_assert(MnemonicTable[static_cast<int>(Mnemonic::Rst)] == "RST");
 

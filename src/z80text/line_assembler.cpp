@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "machine/executor.h"
 #include "z80text/instruction_names.h"
 #include "z80text/symbol_table.h"
 
@@ -14,13 +15,18 @@ constexpr size_t MaxWordLength = 15;
 // Whether the line being assembled may name addresses by label: AssembleLine's
 // parameter, kept here for the operand readers below it while it runs.
 bool labelsInUse = false;
+// Whether the line is read for the silicon processor, set the same way.
+bool silicon = false;
 
-// The first three words of a line, upper-cased and cut to fifteen characters;
-// an absent word is empty.
+// The first four words of a line, upper-cased and cut to fifteen characters;
+// an absent word is empty. Only the silicon processor's SET and RES with a
+// register copy ("set 3,(IX+05),B") read the fourth; count covers the first three.
+constexpr int MaxWords = 4;
 struct Words {
-    std::array<std::array<char, MaxWordLength>, 3> text{};
-    std::array<size_t, 3> length{};
+    std::array<std::array<char, MaxWordLength>, MaxWords> text{};
+    std::array<size_t, MaxWords> length{};
     int count = 0;
+    bool fourth = false;
 
     std::string_view Word(int i) const { return {text[i].data(), length[i]}; }
 };
@@ -40,10 +46,13 @@ Words SplitLine(std::string_view line) {
     while (!line.empty() && IsControlOrBlank(line.back())) line.remove_suffix(1);
     Words words;
     size_t i = 0;
-    while (words.count < 3) {
+    for (int w = 0; w < MaxWords; ++w) {
         while (i < line.size() && IsSeparator(line[i])) ++i;
         if (i == line.size()) break;
-        const int w = words.count++;
+        if (w < 3)
+            ++words.count;
+        else
+            words.fourth = true;
         for (; i < line.size() && !IsSeparator(line[i]); ++i) {
             if (words.length[w] < MaxWordLength) words.text[w][words.length[w]++] = Upper(line[i]);
         }
@@ -87,6 +96,20 @@ std::optional<uint8_t> IndexPrefix(std::string_view w) {
     if (w == "IX") return 0xDD;
     if (w == "IY") return 0xFD;
     return std::nullopt;
+}
+
+// IXH IXL IYH IYL (silicon processor only): the prefix and the register code
+// (4 or 5) they take the place of.
+struct IndexHalf {
+    uint8_t prefix;
+    int code;
+};
+std::optional<IndexHalf> Half(std::string_view w) {
+    if (!silicon || w.size() != 3 || w[0] != 'I' || (w[2] != 'H' && w[2] != 'L'))
+        return std::nullopt;
+    const auto prefix = IndexPrefix(w.substr(0, 2));
+    if (!prefix) return std::nullopt;
+    return IndexHalf{*prefix, w[2] == 'H' ? 4 : 5};
 }
 
 std::optional<uint16_t> Hex(std::string_view w) {
@@ -158,7 +181,29 @@ uint8_t Hi(uint16_t v) {
 
 using Result = std::optional<MachineCode>;
 
+// LD, INC, DEC and the ALU on IXH IXL IYH IYL: the other register may be any
+// but H, L and (HL), or a half of the same index register.
+Result AssembleLdHalves(std::string_view d, std::string_view s) {
+    const auto dh = Half(d), sh = Half(s);
+    if (!dh && !sh) return std::nullopt;
+    const uint8_t prefix = dh ? dh->prefix : sh->prefix;
+    if (dh && sh && dh->prefix != sh->prefix) return std::nullopt;
+    const auto plain = [](std::optional<int> r) -> std::optional<int> {
+        if (r && (*r == 4 || *r == 5)) return std::nullopt;
+        return r;
+    };
+    const auto dc = dh ? std::optional<int>(dh->code) : plain(Register(d));
+    const auto sc = sh ? std::optional<int>(sh->code) : plain(Register(s));
+    if (dc && sc) return Code({prefix, 0x40 + *dc * 8 + *sc});
+    // A register name is never read as a number ("B" is not 0B).
+    if (dh && !sh && !Register(s)) {
+        if (const auto n = Hex(s)) return Code({prefix, 0x06 + dh->code * 8, Lo(*n)});
+    }
+    return std::nullopt;
+}
+
 Result AssembleLd(std::string_view d, std::string_view s) {
+    if (auto code = AssembleLdHalves(d, s)) return code;
     if (const auto r = Register(d)) {
         const int base = *r * 8;
         if (const auto src = Register(s)) return Code({0x40 + base + *src});
@@ -213,6 +258,7 @@ Result AssembleLd(std::string_view d, std::string_view s) {
 Result AssembleIncDec(std::string_view d, bool dec) {
     const int r8 = dec ? 0x05 : 0x04;
     const int r16 = dec ? 0x0B : 0x03;
+    if (const auto h = Half(d)) return Code({h->prefix, r8 + h->code * 8});
     if (const auto r = Register(d)) return Code({r8 + *r * 8});
     if (IsMemoryHL(d)) return Code({r8 + 0x30});
     if (const auto x = Indexed(d)) return Code({x->prefix, r8 + 0x30, x->displacement});
@@ -245,6 +291,7 @@ Result AssembleAlu(int k, std::string_view d, std::string_view s, int operands) 
         s = d;
     else if (operands < 1 || d != "A")
         return std::nullopt;
+    if (const auto h = Half(s)) return Code({h->prefix, 0x80 + k * 8 + h->code});
     if (const auto r = Register(s)) return Code({0x80 + k * 8 + *r});
     if (const auto n = Hex(s)) return Code({0xC6 + k * 8, Lo(*n)});
     if (const auto x = Indexed(s)) return Code({x->prefix, 0x86 + k * 8, x->displacement});
@@ -272,22 +319,41 @@ Result AssembleWordArithmetic(Mnemonic m, std::string_view d, std::string_view s
     return std::nullopt;
 }
 
-// RLC RRC RL RR SLA SRA SRL as m = 0-5, 7.
-Result AssembleShift(int m, std::string_view d) {
+// The register a silicon-processor (X+d) shift, RES or SET also copies its
+// result into: the word after the operand, absent for the plain form (code 6).
+std::optional<int> CopyRegister(std::string_view w, bool given) {
+    if (!given) return 6;
+    if (!silicon) return std::nullopt;
+    return Register(w);
+}
+
+// RLC RRC RL RR SLA SRA SLL SRL as m = 0-7 (SLL on the silicon processor only).
+Result AssembleShift(int m, std::string_view d, std::string_view s, int operands) {
+    if (m == 6 && !silicon) return std::nullopt;
+    if (const auto x = Indexed(d)) {
+        const auto copy = CopyRegister(s, operands == 2);
+        if (!copy) return std::nullopt;
+        return Code({x->prefix, 0xCB, x->displacement, m * 8 + *copy});
+    }
+    if (operands > 1) return std::nullopt;
     if (const auto r = Register(d)) return Code({0xCB, m * 8 + *r});
     if (IsMemoryHL(d)) return Code({0xCB, m * 8 + 6});
-    if (const auto x = Indexed(d)) return Code({x->prefix, 0xCB, x->displacement, m * 8 + 6});
     return std::nullopt;
 }
 
-// BIT RES SET with g = 40, 80, C0.
-Result AssembleBitOp(int g, std::string_view d, std::string_view s) {
+// BIT RES SET with g = 40, 80, C0; RES and SET on (X+d) may name a register copy
+// in the fourth word.
+Result AssembleBitOp(int g, std::string_view d, std::string_view s, const Words& words) {
     const auto b = BitNumber(d);
     if (!b) return std::nullopt;
     const int op = g + *b * 8;
+    if (const auto x = Indexed(s)) {
+        const auto copy = CopyRegister(words.Word(3), g != 0x40 && words.fourth && silicon);
+        if (!copy) return std::nullopt;
+        return Code({x->prefix, 0xCB, x->displacement, op + *copy});
+    }
     if (const auto r = Register(s)) return Code({0xCB, op + *r});
     if (IsMemoryHL(s)) return Code({0xCB, op + 6});
-    if (const auto x = Indexed(s)) return Code({x->prefix, 0xCB, x->displacement, op + 6});
     return std::nullopt;
 }
 
@@ -321,7 +387,8 @@ Result AssembleJr(uint16_t address, std::string_view d, std::string_view s, int 
 }
 
 // IN reg,port and OUT port,reg: A with (C) or a port number, any other register
-// with (C) alone. The (C) forms have base ED 40 for IN, ED 41 for OUT.
+// with (C) alone. The (C) forms have base ED 40 for IN, ED 41 for OUT; (HL) in the
+// register's place is ED 70 and ED 71, read back as the disassembler writes them.
 Result AssembleInOut(std::string_view reg, std::string_view port, bool out) {
     const int viaC = out ? 0x41 : 0x40;
     const int viaNumber = out ? 0xD3 : 0xDB;
@@ -330,6 +397,9 @@ Result AssembleInOut(std::string_view reg, std::string_view port, bool out) {
         if (const auto n = IndirectAddress(port); n && *n < 0x100) return Code({viaNumber, *n});
     }
     if (const auto r = Register(reg); r && port == "(C)") return Code({0xED, viaC + *r * 8});
+    if (IsMemoryHL(reg) && port == "(C)") return Code({0xED, viaC + 0x30});
+    // The silicon processor's IN F,(C) and OUT (C),0.
+    if (silicon && port == "(C)" && reg == (out ? "0" : "F")) return Code({0xED, viaC + 0x30});
     return std::nullopt;
 }
 
@@ -353,6 +423,7 @@ bool TakesOneOperandOnly(Mnemonic m) {
         case Mnemonic::Sla:
         case Mnemonic::Sra:
         case Mnemonic::Srl:
+        case Mnemonic::Sll:
         case Mnemonic::Djnz:
         case Mnemonic::Ret:
         case Mnemonic::Rst:
@@ -363,14 +434,30 @@ bool TakesOneOperandOnly(Mnemonic m) {
 
 }  // namespace
 
+namespace {
+
+Result AssembleWords(uint16_t address, const Words& words);
+
+}  // namespace
+
 std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown) {
     labelsInUse = labelsShown;
     const Words words = SplitLine(line);
     if (words.count == 0) return std::nullopt;
+    silicon = machine::processorMode == machine::Mode::Silicon;
+    return AssembleWords(address, words);
+}
+
+namespace {
+
+Result AssembleWords(uint16_t address, const Words& words) {
     const auto m = FindMnemonic(words.Word(0));
     if (!m) return std::nullopt;
     const int operands = words.count - 1;
-    if (operands > 1 && TakesOneOperandOnly(*m)) return std::nullopt;
+    // A shift on (X+d) may name the register its result is copied into.
+    const bool shift = *m >= Mnemonic::Rlc && *m <= Mnemonic::Sll;
+    const bool registerCopy = shift && silicon && operands == 2 && Indexed(words.Word(1));
+    if (operands > 1 && TakesOneOperandOnly(*m) && !registerCopy) return std::nullopt;
     const std::string_view d = words.Word(1);
     const std::string_view s = words.Word(2);
 
@@ -399,11 +486,13 @@ std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line,
         case Mnemonic::Rr:
         case Mnemonic::Sla:
         case Mnemonic::Sra:
-            return AssembleShift(static_cast<int>(*m) - static_cast<int>(Mnemonic::Rlc), d);
-        case Mnemonic::Srl: return AssembleShift(7, d);
-        case Mnemonic::Bit: return AssembleBitOp(0x40, d, s);
-        case Mnemonic::Res: return AssembleBitOp(0x80, d, s);
-        case Mnemonic::Set: return AssembleBitOp(0xC0, d, s);
+            return AssembleShift(static_cast<int>(*m) - static_cast<int>(Mnemonic::Rlc), d, s,
+                                 operands);
+        case Mnemonic::Sll: return AssembleShift(6, d, s, operands);
+        case Mnemonic::Srl: return AssembleShift(7, d, s, operands);
+        case Mnemonic::Bit: return AssembleBitOp(0x40, d, s, words);
+        case Mnemonic::Res: return AssembleBitOp(0x80, d, s, words);
+        case Mnemonic::Set: return AssembleBitOp(0xC0, d, s, words);
         case Mnemonic::Jp: return AssembleJumpOrCall(false, d, s, operands);
         case Mnemonic::Call: return AssembleJumpOrCall(true, d, s, operands);
         case Mnemonic::Jr: return AssembleJr(address, d, s, operands);
@@ -463,5 +552,7 @@ std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line,
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace z80text

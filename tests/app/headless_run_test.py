@@ -142,6 +142,19 @@ class Limits(Scratch):
         code, out, _ = run(path, "--max-tstates", "100")
         self.assertEqual(code, LIMIT)
         self.assertEqual(report_field(out, "run"), "9 steps, 108 clock states")
+        # Far enough that whole batches run first: the stop is still the first
+        # step that reaches the limit.
+        code, out, _ = run(path, "--max-tstates", "10000000")
+        self.assertEqual(code, LIMIT)
+        self.assertEqual(report_field(out, "run"), "833334 steps, 10000008 clock states")
+
+    def test_a_block_instruction_is_one_step_of_many_clock_states(self):
+        # ldir with BC = 0 (65,536 bytes) / jr back to it
+        path = self.binary("ldir.bin", [0xED, 0xB0, 0x18, 0xFC])
+        code, out, _ = run(path, "--max-tstates", "2800000")
+        self.assertEqual(code, LIMIT)
+        # 21 x 65,535 + 16 for each ldir, 12 for each jr: the third ldir passes the limit
+        self.assertEqual(report_field(out, "run"), "5 steps, 4128777 clock states")
 
     def test_an_expect_after_a_limit_keeps_the_limit_code(self):
         path = self.binary("loop.bin", [0x18, 0xFE])
@@ -154,6 +167,15 @@ class Limits(Scratch):
         self.assertEqual(code, UNDEFINED)
         self.assertEqual(report_field(out, "stopped"), "undefined opcode ED 77 at 0001")
         self.assertEqual(report_field(out, "run"), "1 steps, 4 clock states")
+
+    def test_the_silicon_processor_runs_what_the_documented_one_refuses(self):
+        # inc ixh (DD 24) / halt
+        path = self.binary("ixh.bin", [0xDD, 0x24, 0x76])
+        code, out, _ = run(path, "--set", "IX=12FF")
+        self.assertEqual((code, report_field(out, "stopped")),
+                         (UNDEFINED, "undefined opcode DD 24 at 0000"))
+        code, out, err = run(path, "--set", "IX=12FF", "--silicon", "--expect", "IX=13FF")
+        self.assertEqual((code, report_field(out, "stopped")), (STOPPED, "HALT at 0002"), err)
 
     def test_counts_between_two_labels_add_up_over_the_passes(self):
         # 0000: ld b,3 / 0002 top: nop / 0003 mid: djnz top / 0005: halt
@@ -358,6 +380,36 @@ class BadArguments(Scratch):
             self.assertIn(line, text)
 
 
+class Readme(Scratch):
+    """The Makefile of the README's section on scripts, run as a user would."""
+
+    def makefile(self):
+        with open(ARGS.readme) as f:
+            text = f.read()
+        section = text[text.index("## Checking Z80 code from scripts"):]
+        block = section[section.index("```make\n") + len("```make\n"):]
+        return block[:block.index("```")]
+
+    def make_check(self, makefile):
+        for name in ("sum.bin", "count.lst"):
+            with open(example(name), "rb") as f, open(os.path.join(self.dir, name), "wb") as g:
+                g.write(f.read())
+        with open(os.path.join(self.dir, "Makefile"), "w") as f:
+            f.write(makefile)
+        return subprocess.run(["make", "-s", "check", "Z80MODEL=" + ARGS.binary], cwd=self.dir,
+                              capture_output=True, timeout=120)
+
+    def test_the_example_passes_and_a_wrong_value_fails_it(self):
+        makefile = self.makefile()
+        self.assertIn("\t$(RUN)", makefile)
+        done = self.make_check(makefile)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn(b"expect A=08: ok", done.stdout)
+        done = self.make_check(makefile.replace("A=08", "A=09"))
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn(b"expect A=09: FAILED, actual 08", done.stdout)
+
+
 def test_results(output):
     """(message, result) per test line of the exerciser: "neg.....  OK"."""
     lines = (re.match(r"^(.*[^.])\.{2,}\s+(\S.*)$", line)
@@ -403,6 +455,29 @@ class Zexdoc(unittest.TestCase):
                          "undefined opcode DD 84 at " + report["registers"]["PC"])
 
 
+class Silicon(Scratch):
+    """--silicon: the real chip's processor for the headless run too."""
+
+    def test_an_undocumented_opcode_runs_only_on_the_silicon_processor(self):
+        # ld ixh,05 / sll b / halt
+        path = self.binary("undoc.bin", [0xDD, 0x26, 0x05, 0xCB, 0x30, 0x76])
+        code, out, _ = run(path, "--set", "B=81")
+        self.assertEqual(code, UNDEFINED)
+        self.assertEqual(report_field(out, "stopped"), "undefined opcode DD 26 at 0000")
+        code, out, _ = run(path, "--silicon", "--set", "B=81", "--expect", "IX=0500",
+                           "--expect", "B=03", "--expect", "F.C=1")
+        self.assertEqual(code, STOPPED, out)
+        self.assertEqual(report_field(out, "run"), "3 steps, 23 clock states")
+
+    def test_r_counts_every_fetch_of_a_loop(self):
+        # ld b,10 / djnz $ / ld a,r / halt: 1 + 10 + 2 fetches before LD A,R reads R
+        path = self.binary("r.bin", [0x06, 0x0A, 0x10, 0xFE, 0xED, 0x5F, 0x76])
+        code, out, _ = run(path, "--silicon", "--set", "R=80", "--expect", "A=8D")
+        self.assertEqual(code, STOPPED, out)
+        code, out, _ = run(path, "--set", "R=80", "--expect", "A=80")
+        self.assertEqual(code, STOPPED, out)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -410,6 +485,7 @@ def main():
     parser.add_argument("--examples", required=True)
     parser.add_argument("--zexdoc")
     parser.add_argument("--harness")
+    parser.add_argument("--readme")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 

@@ -40,3 +40,30 @@ TEST(StartOptions, OptionsAreNeverTakenForFileNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// --silicon goes with whatever else is asked for and is no file name.
+TEST(StartOptions, SiliconIsAFlagBesideTheAction) {
+    struct Case {
+        std::vector<std::string> parameters;
+        StartAction action;
+        std::vector<std::string> files;
+        bool silicon;
+    };
+    const Case cases[] = {
+        {{"prog.hex"}, StartAction::debugger, {"prog.hex"}, false},
+        {{"--silicon", "prog.hex"}, StartAction::debugger, {"prog.hex"}, true},
+        {{"prog.hex", "--silicon"}, StartAction::debugger, {"prog.hex"}, true},
+        {{"--silicon", "--help"}, StartAction::help, {}, true},
+        {{"--", "--silicon"}, StartAction::debugger, {"--silicon"}, false},
+    };
+    for (const Case& c : cases) {
+        const app::StartOptions options = app::ParseStartOptions(c.parameters);
+        EXPECT_EQ(options.action, c.action) << c.parameters.back();
+        EXPECT_EQ(options.files, c.files) << c.parameters.back();
+        EXPECT_EQ(options.silicon, c.silicon) << c.parameters.back();
+    }
+}
+
+}  // namespace

@@ -61,7 +61,7 @@ wait_file "$d/linked"
 [ "$(cat "$d/edited")" = prog.asm ] || fail "editor arguments: $(cat "$d/edited")"
 [ "$(cat "$d/assembled")" = prog.asm ] || fail "assembler arguments: $(cat "$d/assembled")"
 [ "$(cat "$d/linked")" = prog.OBJ ] || fail "linker arguments: $(cat "$d/linked")"
-[ -e "$d/e8085.\$\$\$" ] && fail "the output file was left behind"
+compgen -G "$d/e8085*" >/dev/null && fail "the output file was left behind"
 # The window is back as it was, over the main screen.
 wait_for "Pед.связей: ./ld"
 
@@ -75,7 +75,7 @@ keys Enter
 wait_for "Команда"
 keys Down Down Enter
 wait_for "║0 errors"
-[ -e "$d/e8085.\$\$\$" ] && fail "the output file was left behind"
+compgen -G "$d/e8085*" >/dev/null && fail "the output file was left behind"
 keys Escape
 
 # 4. Exit writes the settings; the next start shows them.

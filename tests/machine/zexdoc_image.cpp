@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "machine/batch.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 
@@ -57,6 +58,12 @@ const char* const ShortSet[] = {
     "ld <ix,iy>,nnnn",   "ld a,(<ix,iy>+1)", "ld (<ix,iy>+1),a",
 };
 
+// Quick tests of what only the silicon processor has.
+const char* const SiliconShortSet[] = {
+    "ld <ixh,ixl,iyh,iyl>,nn", "<inc,dec> ixh", "<inc,dec> iyl", "bit n,(<ix,iy>+1)",
+    "ld <bc,de>,(nnnn)",
+};
+
 uint16_t Word(const Image& image, int a) {
     return static_cast<uint16_t>(image.bytes[a & 0xFFFF] | image.bytes[(a + 1) & 0xFFFF] << 8);
 }
@@ -82,8 +89,10 @@ std::string DefaultDirectory() {
     return ZEXDOC_DIR;
 }
 
-std::string PrepareImage(const std::string& directory, Selection selection, Image& image) {
-    const std::string path = directory + "/zexdoc.com";
+std::string PrepareImage(const std::string& directory, Selection selection, Image& image,
+                         Program exerciser) {
+    const std::string path =
+        directory + (exerciser == Program::Zexall ? "/zexall.com" : "/zexdoc.com");
     std::ifstream file(path, std::ios::binary);
     if (!file) return "cannot open " + path + " (the zexdoc folder belongs beside the repository)";
     const std::vector<char> program((std::istreambuf_iterator<char>(file)),
@@ -111,8 +120,10 @@ std::string PrepareImage(const std::string& directory, Selection selection, Imag
     for (int a = table; Word(image, a) != 0; a += 2) all.push_back(Word(image, a));
     for (uint16_t descriptor : all) {
         const std::string name = Name(image, descriptor);
-        if (Contains(Undocumented, name)) continue;
+        const bool documentedOnly = selection == Selection::Full || selection == Selection::Short;
+        if (documentedOnly && Contains(Undocumented, name)) continue;
         if (selection == Selection::Short && !Contains(ShortSet, name)) continue;
+        if (selection == Selection::SiliconShort && !Contains(SiliconShortSet, name)) continue;
         kept.push_back(descriptor);
     }
     if (selection == Selection::Full) {
@@ -162,6 +173,36 @@ RunResult RunOnMachine(const Image& image) {
             break;
         }
     }
+    return result;
+}
+
+RunResult RunBatchesOnMachine(const Image& image, uint32_t batchSize) {
+    using namespace machine;
+    InitialiseMachine();
+    for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
+    machineState.pc = LoadAddress;
+    machineState.intLine = false;
+    SetBreakpoint(0x0000, true);
+    SetBreakpoint(0x0005, true);
+    const StopConditions none;
+    RunResult result;
+    const TStateCounter start = tStateCounter;
+    for (;;) {
+        const uint16_t pc = machineState.pc;
+        if (pc == 0x0000) break;
+        if (pc == 0x0005) ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, result.output);
+        const BatchResult batch = RunBatch(batchSize, none);
+        result.steps += batch.steps;
+        if (batch.stop == BatchStop::SlowPath) {
+            Step();
+            ++result.steps;
+        }
+        if (runStatus.undefinedOpcode) {
+            result.output += "\nundefined opcode\n";
+            break;
+        }
+    }
+    result.tStates = tStateCounter - start;
     return result;
 }
 

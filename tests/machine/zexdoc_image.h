@@ -12,8 +12,14 @@
 namespace zexdoc {
 
 // Full: every documented test plus the six stand-ins for the shift tests that
-// include SLL. Short: a few quick load tests, for smoke runs.
-enum class Selection { Full, Short };
+// include SLL. Short: a few quick load tests, for smoke runs. Every: the table
+// as the file has it, all 67 tests (for the silicon processor). SiliconShort: a
+// few quick tests of undocumented forms and flag bits 3 and 5, for smoke runs.
+enum class Selection { Full, Short, Every, SiliconShort };
+
+// The two exercisers: zexdoc.com masks flag bits 3 and 5 out of its checks,
+// zexall.com checks every bit.
+enum class Program { Zexdoc, Zexall };
 
 struct Image {
     std::array<uint8_t, 65536> bytes{};
@@ -21,7 +27,8 @@ struct Image {
 };
 
 // Returns "" on success, else what went wrong (e.g. the file is missing).
-std::string PrepareImage(const std::string& directory, Selection selection, Image& image);
+std::string PrepareImage(const std::string& directory, Selection selection, Image& image,
+                         Program program = Program::Zexdoc);
 
 // The folder beside the repository that holds zexdoc.com, fixed by the build.
 std::string DefaultDirectory();
@@ -40,8 +47,14 @@ struct RunResult {
     std::string output;
 };
 
-// Loads the image into the machine and steps until the warm boot at 0000.
+// Loads the image into the machine and steps until the warm boot at 0000 on
+// the processor chosen in machine::processorMode.
 RunResult RunOnMachine(const Image& image);
+
+// The same through the batch loop, as a free run does it: batches of up to
+// batchSize instructions with breakpoints on 0000 and 0005 (the console call,
+// answered between batches), Step for whatever a batch hands back.
+RunResult RunBatchesOnMachine(const Image& image, uint32_t batchSize = 256);
 
 // How many tests the output reports as "OK" and as "ERROR".
 int CountOk(const std::string& output);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -122,6 +123,31 @@ TEST_F(FileIoTest, InputFileReadsRegularFilesAndRefusesTheRestAtOnce) {
         EXPECT_FALSE(file.IsOpen()) << path;
         EXPECT_EQ(file.Stream().rdbuf(), nullptr) << path;
     }
+}
+
+TEST_F(FileIoTest, AScratchFileIsNewPrivateAndRemovesOnlyItself) {
+    const std::string prefix = Path("out-");
+    std::string kept;
+    {
+        platform::ScratchFile first(prefix, ".$$$");
+        platform::ScratchFile second(prefix, ".$$$");
+        ASSERT_TRUE(first.Created());
+        ASSERT_TRUE(second.Created());
+        EXPECT_NE(first.Path(), second.Path());
+        EXPECT_EQ(first.Path().rfind(prefix, 0), 0u);
+        EXPECT_EQ(fs::status(first.Path()).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::file_size(first.Path()), 0u);
+        // Something else put in the second one's place meanwhile is not ours to delete.
+        kept = second.Path();
+        fs::remove(kept);
+        WriteFileBytes(kept, "someone else's");
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{fs::path(kept).filename()}));
+
+    platform::ScratchFile nowhere(Path("missing/out-"), ".$$$");
+    EXPECT_FALSE(nowhere.Created());
+    EXPECT_EQ(nowhere.Error(), ENOENT);
 }
 
 }  // namespace

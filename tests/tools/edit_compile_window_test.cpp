@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -31,6 +32,21 @@ constexpr uint8_t PlainAttribute = 0x70;   // black on light grey
 // screen column c + 9.
 int ScreenRowOf(int commandRow) {
     return commandRow + 3 + 7;
+}
+
+// The output file has a new name for every command; the tests compare the rest.
+platform::ChildRun OutputNamed(platform::ChildRun run) {
+    static const std::regex unique(R"(e8085-[0-9]+-[0-9]+\.\$\$\$)");
+    for (std::string& a : run.args) a = std::regex_replace(a, unique, "e8085.$$$$$$");
+    return run;
+}
+
+// No output file of any command is left in the current directory.
+bool NoOutputFileLeft() {
+    for (const auto& e : fs::directory_iterator(fs::current_path())) {
+        if (e.path().filename().string().rfind("e8085", 0) == 0) return false;
+    }
+    return true;
 }
 
 class EditCompileTest : public tools_test::ToolsTest {
@@ -225,7 +241,7 @@ TEST_F(EditCompileTest, AssembleHandsTheInterpreterItsCommandLine) {
     Sources("prog.asm", "TASM.EXE");
     Run("Down Down Enter Esc");
     ASSERT_EQ(tools.children.size(), 1u);
-    EXPECT_EQ(tools.children[0],
+    EXPECT_EQ(OutputNamed(tools.children[0]),
               (platform::ChildRun{"/bin/sh", {"-c", "TASM.EXE >'e8085.$$$' 2>&1  -80 prog.asm"}}));
     EXPECT_EQ(CursorRow(), -1);  // closed
 }
@@ -270,7 +286,7 @@ TEST_F(EditCompileTest, LinkWithX8085HandsTheObjectFiles) {
     RunOpen("Down Down Down Enter");
     ASSERT_EQ(tools.children.size(), 1u);
     EXPECT_EQ(
-        tools.children[0],
+        OutputNamed(tools.children[0]),
         (platform::ChildRun{"/bin/sh",
                             {"-c", "link.exe >'e8085.$$$' 2>&1  -c prog.OBJ lib1.OBJ lib2.o -z"}}));
     EXPECT_EQ(CursorRow(), 4);
@@ -283,8 +299,8 @@ TEST_F(EditCompileTest, F9MakesAtOnceAndLoadsTheResult) {
     RunOpen("", keys::F9);
     ASSERT_EQ(tools.children.size(), 3u);
     EXPECT_EQ(tools.children[0].program, "ne.com");
-    EXPECT_EQ(tools.children[1].args[1], "asm >'e8085.$$$' 2>&1 prog.asm");
-    EXPECT_EQ(tools.children[2].args[1], "ld >'e8085.$$$' 2>&1 prog.OBJ");
+    EXPECT_EQ(OutputNamed(tools.children[1]).args[1], "asm >'e8085.$$$' 2>&1 prog.asm");
+    EXPECT_EQ(OutputNamed(tools.children[2]).args[1], "ld >'e8085.$$$' 2>&1 prog.OBJ");
     EXPECT_EQ(machine::ReadByte(0x0100), 0xC3);
     EXPECT_EQ(machine::ReadWord(0x0101), 0x0100);
     EXPECT_TRUE(screen::programLoaded);
@@ -307,14 +323,15 @@ TEST_F(EditCompileTest, AFailedStartIsReportedAndEndsTheChain) {
 }
 
 TEST_F(EditCompileTest, TheOutputLineIsShownOnceAndTheFileDeleted) {
-    Sources("prog.asm", "asm");
-    WriteFileBytes(dir / "e8085.$$$", "pass 1\n  3 errors  \n\n   \n");
+    tools.runChildren = true;
+    WriteScript("asm", "printf 'pass 1\\n  3 errors  \\n\\n   \\n'\n");
+    Sources("prog.asm", "./asm");
     RunOpen("Down Down Enter Down");
     // Shown before the next key, gone after it.
     ASSERT_EQ(tools.screens.size(), 5u);
     EXPECT_NE(tools.screens[3].find("║3 errors" + std::string(51, ' ') + "║"), std::string::npos);
     EXPECT_EQ(RowTextTrimmed(18, 11, 69), "");
-    EXPECT_FALSE(fs::exists(dir / "e8085.$$$"));
+    EXPECT_TRUE(NoOutputFileLeft());
 }
 
 TEST_F(EditCompileTest, NoMemoryForTheScreenMeansNoCommand) {
@@ -354,7 +371,7 @@ TEST_F(EditCompileTest, MakeWithRealToolsLoadsWhatTheAssemblerWrote) {
     EXPECT_EQ(screen::programFileName, "prog.HEX");
     // Each step's line is shown as the next step starts; Load has none of its own.
     EXPECT_EQ(RowTextTrimmed(18, 11, 69), "");
-    EXPECT_FALSE(fs::exists(dir / "e8085.$$$"));
+    EXPECT_TRUE(NoOutputFileLeft());
     EXPECT_EQ(CursorRow(), 5);
     EXPECT_EQ(tools.childHandovers, 3);
 }
@@ -366,7 +383,21 @@ TEST_F(EditCompileTest, AssembleWithARealToolShowsItsLastLine) {
     Sources("prog.asm", "./asm");
     RunOpen("Down Down Enter");
     EXPECT_EQ(RowTextTrimmed(18, 11, 69), "1 error");
-    EXPECT_FALSE(fs::exists(dir / "e8085.$$$"));
+    EXPECT_TRUE(NoOutputFileLeft());
+}
+
+// A file or link that happens to carry the old fixed output name is none of the
+// window's business: Assemble neither writes through it nor deletes it.
+TEST_F(EditCompileTest, AssembleLeavesFilesOfTheOutputsOldNameAlone) {
+    tools.runChildren = true;
+    WriteFileBytes(dir / "victim.txt", "precious");
+    fs::create_symlink("victim.txt", dir / "e8085.$$$");
+    WriteScript("asm", "echo 'assembled'\n");
+    Sources("prog.asm", "./asm");
+    RunOpen("Down Down Enter");
+    EXPECT_EQ(RowTextTrimmed(18, 11, 69), "assembled");
+    EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir / "e8085.$$$"));
 }
 
 // The default editor is not there: its errno is the error number shown.

@@ -64,25 +64,27 @@ TEST_F(ToolCommandsTest, AssembleCommandForEachAssemblerKind) {
     };
     for (const auto& c : cases) {
         Settings(c.source, c.assembler);
-        EXPECT_EQ(tools::AssembleCommandText(), c.text) << c.assembler << " " << c.source;
+        EXPECT_EQ(tools::AssembleCommandText("e8085.$$$"), c.text)
+            << c.assembler << " " << c.source;
     }
 }
 
 TEST_F(ToolCommandsTest, LinkCommandForEachAssemblerKind) {
     Settings("prog", "x8085.exe", "link.exe", "lib1, lib2.o;lib3  sub/lib4");
-    EXPECT_EQ(tools::LinkCommandText(),
+    EXPECT_EQ(tools::LinkCommandText("e8085.$$$"),
               "link.exe >'e8085.$$$' 2>&1  -c prog.OBJ lib1.OBJ lib2.o lib3.OBJ sub/lib4.OBJ -z");
 
     // Only the X8085 linker is given the further object files and its options.
     Settings("prog.asm", "asm", "ld80", "lib1");
-    EXPECT_EQ(tools::LinkCommandText(), "ld80 >'e8085.$$$' 2>&1 prog.OBJ");
+    EXPECT_EQ(tools::LinkCommandText("e8085.$$$"), "ld80 >'e8085.$$$' 2>&1 prog.OBJ");
 
     Settings("my prog.asm", "X8085.EXE", "link", "a&b");
-    EXPECT_EQ(tools::LinkCommandText(), "link >'e8085.$$$' 2>&1  -c 'my prog.OBJ' 'a&b.OBJ' -z");
+    EXPECT_EQ(tools::LinkCommandText("e8085.$$$"),
+              "link >'e8085.$$$' 2>&1  -c 'my prog.OBJ' 'a&b.OBJ' -z");
 
     // An empty source still links ".OBJ", as the user asked for.
     Settings("", "asm", "ld80");
-    EXPECT_EQ(tools::LinkCommandText(), "ld80 >'e8085.$$$' 2>&1 .OBJ");
+    EXPECT_EQ(tools::LinkCommandText("e8085.$$$"), "ld80 >'e8085.$$$' 2>&1 .OBJ");
 }
 
 TEST_F(ToolCommandsTest, ForcedAndDefaultExtensions) {
@@ -126,16 +128,62 @@ TEST_F(ToolCommandsTest, ForcedNamesFindTheFileInAnotherLetterCase) {
     EXPECT_EQ(tools::NameOnDisk("prog.LST"), "prog.LST");
 }
 
-TEST_F(ToolCommandsTest, OutputLineIsTheLastNonBlankLineTrimmedAndTheFileGoes) {
-    WriteFileBytes(dir / "e8085.$$$",
+TEST_F(ToolCommandsTest, OutputLineIsTheLastNonBlankLineTrimmed) {
+    WriteFileBytes(dir / "out.$$$",
                    "tasm: pass 1\r\n\t  prog.asm line 0012: label not found  \r\n \t\r\n\r\n\x1a");
-    EXPECT_EQ(tools::TakeOutputLine(), "prog.asm line 0012: label not found");
-    EXPECT_FALSE(fs::exists(dir / "e8085.$$$"));
+    EXPECT_EQ(tools::LastOutputLine("out.$$$"), "prog.asm line 0012: label not found");
     // Missing: nothing shown, no error.
-    EXPECT_EQ(tools::TakeOutputLine(), "");
+    EXPECT_EQ(tools::LastOutputLine("none.$$$"), "");
     // Linux tools write UTF-8; the screen shows cp866.
-    WriteFileBytes(dir / "e8085.$$$", "Ошибок нет\n");
-    EXPECT_EQ(tools::TakeOutputLine(), platform::Utf8ToCp866("Ошибок нет"));
+    WriteFileBytes(dir / "out.$$$", "Ошибок нет\n");
+    EXPECT_EQ(tools::LastOutputLine("out.$$$"), platform::Utf8ToCp866("Ошибок нет"));
+}
+
+// The output file used to be one fixed name, written through whatever stood there
+// and deleted after every command: a link of that name made Assemble overwrite its
+// target, and two instances in one folder took each other's output.
+TEST_F(ToolCommandsTest, TheOutputFileIsMadeFreshAndOnlyItIsRemoved) {
+    tools.runChildren = true;
+    WriteFileBytes(dir / "victim.txt", "precious");
+    fs::create_symlink("victim.txt", dir / "e8085.$$$");
+    WriteFileBytes(dir / "e8085-1-1.$$$", "another instance's output");
+    // The stand-in reports what its output is: a regular file only its owner may read.
+    WriteScript("asm",
+                "name=$(readlink /proc/$$/fd/1)\n"
+                "printf %s \"${name##*/}\" > name.txt\n"
+                "echo \"mode $(stat -c %a \"$name\") $(stat -c %h \"$name\") link(s)\" >&2\n");
+    Settings("prog.asm", "./asm");
+
+    std::string line;
+    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, line), 0);
+    // stderr went there too.
+    EXPECT_EQ(line, "mode 600 1 link(s)");
+    const std::string firstName = ReadFileBytes(dir / "name.txt");
+    EXPECT_EQ(firstName.rfind("e8085-", 0), 0u) << firstName;
+    EXPECT_FALSE(fs::exists(dir / firstName));
+    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, line), 0);
+    EXPECT_NE(ReadFileBytes(dir / "name.txt"), firstName);
+
+    EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir / "e8085.$$$"));
+    EXPECT_EQ(ReadFileBytes(dir / "e8085-1-1.$$$"), "another instance's output");
+}
+
+TEST_F(ToolCommandsTest, AnOutputFileThatCannotBeMadeRunsNothing) {
+    tools.runChildren = true;
+    WriteScript("asm", "echo ran > ran.txt\n");
+    Settings("prog.asm", (dir / "asm").string());
+    // A current folder that has been removed takes no new file, even from root.
+    const fs::path here = fs::current_path();
+    fs::create_directory(dir / "gone");
+    fs::current_path(dir / "gone");
+    fs::remove(dir / "gone");
+    std::string line = "old";
+    const int error = tools::RunWithOutput(&tools::AssembleCommandText, line);
+    fs::current_path(here);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(tools.children.empty());
 }
 
 TEST_F(ToolCommandsTest, InterpreterIsComspecElseBinSh) {
@@ -231,7 +279,7 @@ TEST_F(ToolCommandsTest, QuotedNamesReachTheRealShellLiterally) {
     tools.runChildren = true;
     WriteScript("asm", "for a in \"$@\"; do echo \"[$a]\"; done\necho oops >&2\n");
     Settings("a b;touch pwned$(touch pwned2)'q'.asm", "./asm");
-    EXPECT_EQ(tools::RunInterpreter(tools::AssembleCommandText()), 0);
+    EXPECT_EQ(tools::RunInterpreter(tools::AssembleCommandText("e8085.$$$")), 0);
     EXPECT_EQ(ReadFileBytes(dir / "e8085.$$$"), "[a b;touch pwned$(touch pwned2)'q'.asm]\noops\n");
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_FALSE(fs::exists(dir / "pwned2"));

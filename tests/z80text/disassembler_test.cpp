@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/machine_state.h"
+#include "machine/executor.h"
 #include "z80text/symbol_table.h"
 
 using namespace z80text;
@@ -316,4 +317,40 @@ TEST_F(DisassemblerTest, TheBufferFormGivesTheSameFieldWhateverTheBufferHeld) {
             EXPECT_EQ(DisassemblyField(a, shown, buffer), DisassemblyField(a, shown)) << shown << " " << a;
         }
     }
+}
+
+// The silicon processor's forms; the documented processor knows none of them.
+TEST_F(DisassemblerTest, SiliconFormsInTheUsualNotation) {
+    const std::vector<Case> cases = {
+        {0, {0xDD, 0x26, 0x05}, "ld   IXH,05"},
+        {0, {0xFD, 0x2C}, "inc  IYL"},
+        {0, {0xDD, 0x44}, "ld   B,IXH"},
+        {0, {0xFD, 0x65}, "ld   IYH,IYL"},
+        {0, {0xDD, 0x94}, "sub  IXH"},
+        {0, {0xFD, 0x8D}, "adc  A,IYL"},
+        {0, {0xCB, 0x30}, "sll  B"},
+        {0, {0xDD, 0xCB, 0x05, 0x00}, "rlc  (IX+05),B"},
+        {0, {0xFD, 0xCB, 0xFE, 0x36}, "sll  (IY+FE)"},
+        {0, {0xDD, 0xCB, 0x05, 0xDF}, "set  3,(IX+05),A"},
+        {0, {0xDD, 0xCB, 0x05, 0x40}, "bit  0,(IX+05)"},  // BIT ignores the field
+        {0, {0xED, 0x70}, "in   F,(C)"},
+        {0, {0xED, 0x71}, "out  (C),0"},
+        {0, {0xED, 0x54}, "neg"},
+        {0, {0xED, 0x7D}, "retn"},
+        {0, {0xED, 0x6E}, "im 0"},
+        {0, {0xED, 0x76}, "im 1"},
+        {0, {0xED, 0x00}, "db   ED,00"},
+        {0, {0xDD, 0x40}, "db   DD,40"},        // the prefix changes nothing: one step of both
+        {0, {0xFD, 0xCD, 0x34, 0x12}, "db   FD,CD,34,12"},
+        {0, {0xDD, 0xFD, 0x21}, "db   DD"},        // before another prefix: a step of its own
+    };
+    machine::processorMode = machine::Mode::Silicon;
+    ExpectTexts(cases);
+    machine::processorMode = machine::Mode::Documented;
+    for (const Case& c : cases) {
+        if (c.bytes == std::vector<uint8_t>{0xED, 0x70} || c.bytes == std::vector<uint8_t>{0xED, 0x71})
+            continue;  // documented codes with a text of their own there
+        ExpectTexts({{c.address, c.bytes, ""}});
+    }
+    ExpectTexts({{0, {0xED, 0x70}, "in   (HL),(C)"}, {0, {0xED, 0x71}, "out  (C),(HL)"}});
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/executor.h"
 #include "z80text/symbol_table.h"
 
 using namespace z80text;
@@ -263,7 +264,7 @@ TEST_F(LineAssemblerTest, PortForms) {
         {0, "IN A,(C)", "ED 78"},
         {0, "IN B,(C)", "ED 40"},
         {0, "IN L,(C)", "ED 68"},
-        {0, "IN (HL),(C)", ""},
+        {0, "IN (HL),(C)", "ED 70"},  // as ED 70 is shown
         {0, "IN (C)", ""},
         {0, "IN B,(80)", ""},
         {0, "OUT (12),A", "D3 12"},
@@ -272,7 +273,7 @@ TEST_F(LineAssemblerTest, PortForms) {
         {0, "OUT (C),A", "ED 79"},
         {0, "OUT (C),E", "ED 59"},
         {0, "OUT (C),0", ""},
-        {0, "OUT (C),(HL)", ""},
+        {0, "OUT (C),(HL)", "ED 71"},
         {0, "OUT (12),B", ""},
     });
 }
@@ -327,4 +328,52 @@ TEST_F(LineAssemblerTest, NamesOnlyWhereAnAddressIsTakenAndOnlyWhileShown) {
         {0, "OUT (PRT),A", ""},
         {0x0100, "JR NEAR", ""},
     });
+}
+
+// The silicon processor's forms in the usual notation; the documented processor
+// refuses every one of them and reads the rest of the line as before.
+TEST_F(LineAssemblerTest, SiliconFormsOnlyWhileThatProcessorIsChosen) {
+    const std::vector<Case> silicon = {
+        {0, "ld ixh,5", "DD 26 05"},
+        {0, "ld iyl,ff", "FD 2E FF"},
+        {0, "ld ixh,b", "DD 60"},  // a register, not the number 0B
+        {0, "ld a,ixl", "DD 7D"},
+        {0, "ld ixh,ixl", "DD 65"},
+        {0, "ld iyl,iyl", "FD 6D"},
+        {0, "inc ixh", "DD 24"},
+        {0, "dec iyl", "FD 2D"},
+        {0, "add a,ixh", "DD 84"},
+        {0, "sub iyl", "FD 95"},
+        {0, "cp ixl", "DD BD"},
+        {0, "sll b", "CB 30"},
+        {0, "sll (hl)", "CB 36"},
+        {0, "sll (ix+5)", "DD CB 05 36"},
+        {0, "rlc (ix+5),b", "DD CB 05 00"},
+        {0, "srl (iy+80),a", "FD CB 80 3F"},
+        {0, "sll (ix+1),l", "DD CB 01 35"},
+        {0, "set 3,(iy+05),a", "FD CB 05 DF"},
+        {0, "res 0,(ix+7f),c", "DD CB 7F 81"},
+        {0, "in f,(c)", "ED 70"},
+        {0, "out (c),0", "ED 71"},
+        // Not forms of the chip either.
+        {0, "ld ixh,iyl", ""},
+        {0, "ld ixh,h", ""},
+        {0, "ld l,ixh", ""},
+        {0, "ld ixh,(hl)", ""},
+        {0, "inc ixh,b", ""},
+        {0, "rlc b,c", ""},
+        {0, "rlc (hl),b", ""},
+        {0, "rlc (ix+5),(hl)", ""},
+        {0, "res 0,(ix+7f),ixh", ""},
+    };
+    machine::processorMode = machine::Mode::Silicon;
+    ExpectAssembled(silicon);
+    machine::processorMode = machine::Mode::Documented;
+    std::vector<Case> documented;
+    for (const Case& c : silicon) documented.push_back({c.address, c.line, ""});
+    // Words after the operands are ignored there, as on every line.
+    documented[17].bytes = "FD CB 05 DE";
+    documented[18].bytes = "DD CB 7F 86";
+    documented[29].bytes = "DD CB 7F 86";
+    ExpectAssembled(documented);
 }

@@ -2,6 +2,7 @@
 // bytes, and the bytes it produces are as long as the executor says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -72,10 +73,6 @@ TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
                                           std::to_string(address);
 
                 const auto code = AssembleLine(address, text, false);
-                if (b[0] == 0xED && (b[1] == 0x70 || b[1] == 0x71)) {  // in/out on "(HL)"
-                    EXPECT_FALSE(code.has_value()) << where;
-                    continue;
-                }
                 ASSERT_TRUE(code.has_value()) << where;
                 std::string expected = HexBytes(b.data(), length);
                 if (b[0] == 0x2A) {
@@ -96,4 +93,75 @@ TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
                                                      {"FD CB", 31}};
         EXPECT_EQ(documented, expected);
     }
+}
+
+namespace {
+
+// Silicon-processor codes that share their text with another encoding: the
+// mirrors of NEG, RETN and IM, BIT on (X+d) with a register field, and the two
+// documented pairs. The assembler gives the usual encoding for them.
+bool HasAnotherEncoding(const Bytes& b) {
+    if (b[0] == 0x2A) return true;
+    if (b[0] == 0xED) {
+        const int y = (b[1] >> 3) & 7, z = b[1] & 7;
+        if ((b[1] & 0xC0) != 0x40) return false;
+        return b[1] == 0x63 || (z == 4 && y != 0) || (z == 5 && y > 1) ||
+               (z == 6 && y != 0 && y != 2 && y != 3);
+    }
+    return (b[0] == 0xDD || b[0] == 0xFD) && b[1] == 0xCB && (b[3] & 0xC0) == 0x40 &&
+           (b[3] & 7) != 6;
+}
+
+}  // namespace
+
+TEST(RoundTrip, SiliconFormsAssembleBackAndEveryCodeHasAText) {
+    ClearSymbols();
+    machine::processorMode = machine::Mode::Silicon;
+    const std::array<std::array<uint8_t, 3>, 3> operandSets = {{
+        {0x00, 0x00, 0x00},
+        {0x05, 0x34, 0x12},
+        {0x80, 0xBC, 0xDE},
+    }};
+    constexpr uint16_t Address = 0x1000;
+    constexpr uint16_t Scratch = 0x4000;
+    for (const auto& operands : operandSets) {
+        std::map<std::string, int> withMnemonic, asData;
+        for (const Bytes& b : AllOpcodePatterns(operands)) {
+            Store(Address, b.data(), 4);
+            const std::string text = DisassembleInstruction(Address, false);
+            const int length = machine::InstructionLength(Address);
+            const std::string where = "'" + text + "' from " + HexBytes(b.data(), 4);
+            ASSERT_FALSE(text.empty()) << HexBytes(b.data(), 4);
+            if (text.starts_with("db   ")) {
+                // Data lists exactly the bytes the step runs.
+                std::string listed = HexBytes(b.data(), length);
+                std::replace(listed.begin(), listed.end(), ' ', ',');
+                EXPECT_EQ(text, "db   " + listed) << where;
+                ++asData[Group(b)];
+                continue;
+            }
+            ++withMnemonic[Group(b)];
+            const auto code = AssembleLine(Address, text, false);
+            ASSERT_TRUE(code.has_value()) << where;
+            Store(Scratch, code->bytes.data(), code->count);
+            EXPECT_EQ(machine::InstructionLength(Scratch), code->count) << where;
+            if (HasAnotherEncoding(b)) {
+                EXPECT_EQ(DisassembleInstruction(Scratch, false), text) << where;
+            } else {
+                EXPECT_EQ(HexBytes(code->bytes.data(), code->count), HexBytes(b.data(), length))
+                    << where;
+            }
+        }
+        // Every code is an instruction on the chip: SLL fills CB, the ED mirrors,
+        // IN F,(C) and OUT (C),0 join the documented 60, DD and FD gain 46 forms
+        // on the index halves, and DD CB d / FD CB d take every operation byte.
+        // The rest of ED (NOPs) and the prefixes that change nothing are data.
+        const std::map<std::string, int> expected = {{"main", 252}, {"CB", 256}, {"ED", 78},
+                                                     {"DD", 85},    {"FD", 85},  {"DD CB", 256},
+                                                     {"FD CB", 256}};
+        EXPECT_EQ(withMnemonic, expected);
+        const std::map<std::string, int> data = {{"ED", 178}, {"DD", 170}, {"FD", 170}};
+        EXPECT_EQ(asData, data);
+    }
+    machine::processorMode = machine::Mode::Documented;
 }
