@@ -6,11 +6,19 @@
 # git work tree, `git status --porcelain` must also read the same before and after.
 # Usage: scripts/untouched.sh COMMAND [ARGS...]
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd -P)
 marker=$(mktemp)
 trap 'rm -f "$marker"' EXIT
 
-git_status() { git -C "$root" status --porcelain 2>/dev/null || true; }
+# The build folders are the suite's own: build*, and the folder the command runs
+# in when it lies inside the tree (ctest runs in its build folder, whatever its name).
+here=$(pwd -P)
+own=./build
+case $here/ in "$root"/?*) own=".${here#"$root"}" ;; esac
+
+git_status() {
+    git -C "$root" status --porcelain -- . ":(exclude)${own#./}" 2>/dev/null || true
+}
 in_git=false
 git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1 && in_git=true
 before=
@@ -19,8 +27,8 @@ $in_git && before=$(git_status)
 "$@"
 rc=$?
 
-changed=$(cd "$root" && find . \( -path './build*' -o -path ./.git -o -path ./.cache \) -prune \
-    -o -newer "$marker" -print)
+changed=$(cd "$root" && find . \( -path './build*' -o -path "$own" -o -path ./.git -o -path ./.cache \) \
+    -prune -o -newer "$marker" -print)
 if [ -n "$changed" ]; then
     echo "the run wrote into the source tree:" >&2
     echo "$changed" >&2

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "platform/cp866.h"
+#include "screen/disk_menu.h"
 #include "screen/session.h"
 
 namespace app {
@@ -11,7 +11,6 @@ std::string WithDefaultExtension(const std::string& name) {
     std::string result = name;
     // A dot in a directory name ("work.d/prog") is no extension.
     if (name.find('.', lastStart) == std::string::npos) result += ".HEX";
-    if (result.size() > screen::FileNameLimit) result.resize(screen::FileNameLimit);
     return result;
 }
 
@@ -19,8 +18,8 @@ void TakeCommandLine(const std::vector<std::string>& parameters) {
     screen::commandLineFile = false;
     if (parameters.empty()) return;
     screen::commandLineFile = true;
-    // The program keeps file names as the screen shows them, in code page 866.
-    screen::programFileName = WithDefaultExtension(platform::Utf8ToCp866(parameters.front()));
+    // Shown in code page 866; opened by the bytes as given, however long.
+    screen::NameProgramFile(WithDefaultExtension(parameters.front()));
 }
 
 }  // namespace app

@@ -6,13 +6,12 @@
 
 namespace app {
 
-// The name with ".HEX" appended when its last path component has no dot,
-// cut to the 79 characters a file name may have.
+// The name with ".HEX" appended when its last path component has no dot.
 std::string WithDefaultExtension(const std::string& name);
 
-// Step 7 of start-up: the first parameter (UTF-8), if any, becomes
-// programFileName (code page 866) and sets commandLineFile; further parameters
-// are ignored.
+// The first parameter, if any, becomes the current program file (see
+// NameProgramFile: shown in code page 866, opened by its own bytes) and sets
+// commandLineFile; further parameters are ignored.
 void TakeCommandLine(const std::vector<std::string>& parameters);
 
 }  // namespace app

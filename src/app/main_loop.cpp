@@ -46,11 +46,16 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     files::ReadConfigFile();
     TakeCommandLine(parameters);
     // The record's name field and the session's name are one setting; the
-    // command line, when given, wins over the saved one.
-    if (screen::commandLineFile) files::config.programFileName.Set(screen::programFileName);
+    // command line, when given, wins over the saved one. A name the field cannot
+    // hold as it is leaves the field empty rather than cut or converted.
+    if (screen::commandLineFile) {
+        files::config.programFileName.Set(screen::RecordedProgramFileName());
+    }
     files::SettleConfigAtStartUp(screen::commandLineFile);
     if (!files::configRead) tools::ChooseDefaultTools();
-    screen::programFileName = std::string(files::config.programFileName.View());
+    if (!screen::commandLineFile) {
+        screen::programFileName = std::string(files::config.programFileName.View());
+    }
     debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
 }
 
@@ -134,7 +139,7 @@ void RunMainLoop() {
 void ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
-    files::config.programFileName.Set(screen::programFileName);
+    files::config.programFileName.Set(screen::RecordedProgramFileName());
     debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
     files::WriteConfigFile(screen::filePicker.Path());
 }

@@ -971,8 +971,8 @@ Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
     return RunGroup<M, 7>(op, pc);
 }
 
-// The ten steps of one instruction. A step allocates nothing and calls its hooks
-// unchecked: they are never null.
+// One instruction, then the interrupt and stop checks. A step allocates nothing
+// and calls its hooks unchecked: they are never null.
 template <Mode M>
 Z80_HOT void StepIn() {
     MachineState& m = machineState;

@@ -172,6 +172,16 @@ void ShowWriteError() {
 
 }  // namespace
 
+void NameProgramFile(const std::string& nameOnDisk) {
+    programFileName = Cut(platform::Utf8ToCp866(nameOnDisk), screen::FileNameLimit);
+    const bool shownAsItIs = platform::Cp866ToUtf8(programFileName) == nameOnDisk;
+    screen::programFileNameOnDisk = shownAsItIs ? std::string() : nameOnDisk;
+}
+
+std::string RecordedProgramFileName() {
+    return screen::programFileNameOnDisk.empty() ? programFileName : std::string();
+}
+
 std::string FileNamePart(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -229,6 +239,7 @@ void LoadProgramFile() {
     const bool silent = screen::commandLineFile;
     const bool symbolsBefore = screen::symbolsShown;
     const std::string nameBefore = programFileName;
+    const std::string nameOnDiskBefore = screen::programFileNameOnDisk;
     z80text::ClearSymbols();
     screen::symbolsShown = false;
 
@@ -236,13 +247,15 @@ void LoadProgramFile() {
     if (!silent) {
         ReadFileHint.Highlight();
         // The picker hands back the real name; the shown name is its cp866 form.
-        const std::string selected = filePicker.SelectedFile();
-        path = selected;
-        programFileName = Cut(platform::Utf8ToCp866(FileNamePart(selected)), screen::FileNameLimit);
+        path = filePicker.SelectedFile();
     } else {
-        path = MatchIgnoringCase(DiskPath(programFileName));
-        programFileName = Cut(platform::Utf8ToCp866(path.string()), screen::FileNameLimit);
+        // The name as given, whatever its length or bytes: the shown text may have
+        // lost some of it.
+        const std::string& onDisk = screen::programFileNameOnDisk;
+        path = MatchIgnoringCase(onDisk.empty() ? DiskPath(programFileName)
+                                                : std::filesystem::path(onDisk));
     }
+    NameProgramFile(FileNamePart(path.string()));
 
     bool opened = false;
     if (!programFileName.empty()) {
@@ -257,6 +270,7 @@ void LoadProgramFile() {
         } else if (screen::programLoaded) {
             // Memory still holds the program loaded before: its name stays.
             programFileName = nameBefore;
+            screen::programFileNameOnDisk = nameOnDiskBefore;
         }
     }
     if (opened || screen::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
@@ -275,6 +289,7 @@ void SaveProgramFile(bool textListing) {
     ui::KeyHint& hint = textListing ? WriteTextHint : WriteFileHint;
     hint.Highlight();
 
+    const std::string offered = programFileName;
     std::string name = programFileName;
     if (textListing) {
         const std::size_t dot = ExtensionDot(name);
@@ -290,12 +305,19 @@ void SaveProgramFile(bool textListing) {
     if (PromptSaveFileName(name)) {
         const SaveFormat format = SaveFormatOf(name, textListing);
         if (ExtensionDot(name) == std::string::npos) name += ".HEX";
-        const std::filesystem::path path = PickerDirectory() + platform::Cp866ToUtf8(name);
+        // The offered name taken as it is means the file of that name, even where the
+        // screen could only show it approximately.
+        const std::string& onDisk = screen::programFileNameOnDisk;
+        const bool sameFile =
+            name == offered && !onDisk.empty() && onDisk.find('/') == std::string::npos;
+        const std::filesystem::path path =
+            PickerDirectory() + (sameFile ? onDisk : platform::Cp866ToUtf8(name));
         const std::string shownName = FileNamePart(name);
 
         if (screen::PromptRange2(shownName, "Начальный адpес"_cp866, "Конечный адpес"_cp866,
                                  programRange.rangeStart, programRange.rangeEnd)) {
             programFileName = shownName;
+            if (!sameFile) screen::programFileNameOnDisk.clear();
             // NOTE: a record that could not be written (a full disk, an I/O error)
             // is reported as the write error it is, never as success.
             if (WriteProgramFile(path, format)) {

@@ -36,8 +36,8 @@ void BuildFilePicker();
 // loaded, by this or any earlier use.
 void RunDiskMenu();
 
-// The load command, silent while commandLineFile is set (the path is then
-// programFileName as it stands, and pendingKey becomes Esc). Otherwise the file is
+// The load command, silent while commandLineFile is set (the path is then the
+// current program file's name as it stands, and pendingKey becomes Esc). Otherwise the file is
 // the picker's selected one. Does not reset the processor.
 void LoadProgramFile();
 
@@ -58,5 +58,14 @@ void TogglePickerLayout();
 
 // The part of a path after its last "/".
 std::string FileNamePart(const std::string& path);
+
+// Makes `nameOnDisk` (a path or a name, bytes as Linux has them) the current program
+// file: programFileName shows it in code page 866, cut to 79 characters, and when
+// that text is not the name itself the real bytes stay in programFileNameOnDisk, so
+// that the file is still opened by its own name.
+void NameProgramFile(const std::string& nameOnDisk);
+// The name the configuration record keeps: programFileName, or "" while it only
+// shows a name it cannot hold (the record never stores a cut or converted name).
+std::string RecordedProgramFileName();
 
 }  // namespace screen

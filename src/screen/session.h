@@ -28,6 +28,11 @@ struct Session {
     // The current program file, at most 79 characters; empty when none. The
     // configuration record takes it from here when it is written.
     std::string programFileName;
+    // The same name as Linux has it (the bytes as given or as on disk) when
+    // programFileName only shows it: longer than 79 characters, or with characters
+    // code page 866 lacks. Empty when programFileName is the name itself. Set with
+    // programFileName by NameProgramFile (disk_menu.h).
+    std::string programFileNameOnDisk;
     // A file was named on the command line and has not been read yet.
     bool commandLineFile = false;
     // A program file has been read; the status line then shows its name.
@@ -54,6 +59,7 @@ inline int& activeWindowNumber = session.activeWindowNumber;
 inline int& focusedWindow = session.focusedWindow;
 inline bool& displayStale = session.displayStale;
 inline std::string& programFileName = session.programFileName;
+inline std::string& programFileNameOnDisk = session.programFileNameOnDisk;
 inline bool& commandLineFile = session.commandLineFile;
 inline bool& programLoaded = session.programLoaded;
 inline uint16_t& viewAddress = session.viewAddress;

@@ -154,9 +154,7 @@ void ShowStartError(int error) {
 void Load(WindowState& state) {
     state.compileChain = false;
     state.makeChain = false;
-    const std::string name =
-        platform::Utf8ToCp866(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
-    screen::programFileName = std::string(Clip(name, screen::FileNameLimit));
+    screen::NameProgramFile(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
     screen::commandLineFile = true;
     screen::LoadProgramFile();
 }

@@ -26,11 +26,29 @@ TEST(CommandLine, DefaultExtensionOnlyWhenTheLastComponentHasNoDot) {
         EXPECT_EQ(app::WithDefaultExtension(c.given), c.expected) << c.given;
 }
 
-TEST(CommandLine, NameIsCutTo79Characters) {
-    const std::string longName(90, 'a');
-    EXPECT_EQ(app::WithDefaultExtension(longName), std::string(79, 'a'));
-    // 77 characters plus ".HEX" loses the last two letters of the extension.
-    EXPECT_EQ(app::WithDefaultExtension(std::string(77, 'b')), std::string(77, 'b') + ".H");
+TEST(CommandLine, TheNameIsShownInCp866AndKeptAsGivenWhenTheTextCannotHoldIt) {
+    struct Case {
+        std::string given;
+        std::string shown;   // programFileName
+        std::string onDisk;  // programFileNameOnDisk: "" when the shown text is the name
+    };
+    const std::string longPath = "/tmp/" + std::string(90, 'd') + "/prog";
+    const Case cases[] = {
+        {"prog.bin", "prog.bin", ""},
+        {"пpог", std::string("пpог.HEX"_cp866), ""},
+        // Once cut to 79 characters, and the name is "/tmp/ddd...d": not the file.
+        {longPath, longPath.substr(0, 79), longPath + ".HEX"},
+        {std::string(77, 'b'), std::string(77, 'b') + ".H", std::string(77, 'b') + ".HEX"},
+        // é is not in code page 866, and a byte that is no UTF-8 is no character.
+        {"café.hex", "caf?.hex", "café.hex"},
+        {"\xE9t\xE9.hex", "?t?.hex", "\xE9t\xE9.hex"},
+    };
+    for (const Case& c : cases) {
+        app::TakeCommandLine({c.given});
+        EXPECT_EQ(screen::programFileName, c.shown) << c.given;
+        EXPECT_EQ(screen::programFileNameOnDisk, c.onDisk) << c.given;
+    }
+    EXPECT_EQ(app::WithDefaultExtension(std::string(90, 'a')), std::string(90, 'a') + ".HEX");
 }
 
 TEST(CommandLine, FirstParameterNamesTheFileTheRestIsIgnored) {

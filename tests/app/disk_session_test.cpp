@@ -54,6 +54,49 @@ TEST_F(AppTest, ACyrillicNameOnTheCommandLineIsFoundOnDisk) {
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: проба.HEX");
 }
 
+// The name on the command line used to go through code page 866 and a cut to 79
+// characters before it was opened, so none of these could be loaded.
+TEST_F(AppTest, ACommandLineNameOpensByItsOwnBytesWhateverTheScreenCanShow) {
+    const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e');
+    std::filesystem::create_directories(deep);
+    struct Case {
+        std::string given;  // as on the command line
+        std::string file;   // as on disk
+        std::string shown;  // after the load, on the status line (cp866 as UTF-8)
+        std::string saved;  // the name field of Config.z80 at exit
+    };
+    const Case cases[] = {
+        {deep + "/prog", deep + "/prog.HEX", "prog.HEX", "prog.HEX"},
+        {"café.hex", "café.hex", "caf?.hex", ""},
+        {"\xE9t\xE9.hex", "\xE9t\xE9.hex", "?t?.hex", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        machine::InitialiseMachine();
+        WriteText(c.file, ":010000007689\r\n:00000001FF\r\n");
+        app::StartUp({c.given});
+        RunOn("Enter");
+        EXPECT_TRUE(screen::programLoaded);
+        EXPECT_EQ(machine::ReadByte(0x0000), 0x76);
+        EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: " + c.shown);
+        app::ShutDown();
+        const std::string config = ReadText("Config.z80");
+        ASSERT_EQ(config.size(), 725u);
+        EXPECT_EQ(config.substr(83, static_cast<unsigned char>(config[82])), c.saved);
+        std::filesystem::remove("Config.z80");
+    }
+}
+
+TEST_F(AppTest, ANameTheRecordCannotHoldIsNotSavedCut) {
+    const std::string longName = std::string(100, 'n') + ".hex";
+    app::StartUp({longName});
+    EXPECT_EQ(files::config.programFileName.View(), "");
+    app::ShutDown();
+    const std::string config = ReadText("Config.z80");
+    ASSERT_EQ(config.size(), 725u);
+    EXPECT_EQ(config[82], 0);
+}
+
 TEST_F(AppTest, ThePickersLayoutAndDirectoryLastToTheNextRun) {
     std::filesystem::create_directory("sub");
     // F6 to the one-column view, D to the subdirectory, Esc out of the menu.

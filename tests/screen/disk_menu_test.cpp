@@ -497,6 +497,24 @@ TEST_F(DiskMenuTest, TheSilentLoadFindsTheOneFileThatDiffersOnlyInCase) {
     EXPECT_EQ(screen::programFileName, "two.HEX");
 }
 
+// A name code page 866 cannot show is shown approximately ("caf?.hex"), but W with
+// the name offered writes the file itself, not one named as shown.
+TEST_F(DiskMenuTest, AFileWithANameTheScreenCannotShowIsSavedUnderItsOwnName) {
+    WriteFileBytes(dir / "café.hex", HexRecord(0x0000, {0x76}) + EndRecord);
+    ShowDirectory();
+    screen::commandLineFile = true;
+    screen::NameProgramFile((dir / "café.hex").string());
+    RunMenu("");
+    ASSERT_TRUE(screen::programLoaded);
+    EXPECT_EQ(screen::programFileName, "caf?.hex");
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+    RunMenu("W Enter Enter Esc");
+    EXPECT_EQ(ReadFileBytes(dir / "café.hex"), HexRecord(0x0000, {0x76, 0x00}) + EndRecord);
+    EXPECT_EQ(ReadFileBytes(dir / "café.bak"), HexRecord(0x0000, {0x76}) + EndRecord);
+    EXPECT_FALSE(fs::exists(dir / "caf?.hex"));
+    EXPECT_EQ(screen::RecordedProgramFileName(), "");
+}
+
 TEST_F(DiskMenuTest, TheSilentLoadStillReportsErrors) {
     ShowDirectory();
     screen::commandLineFile = true;
