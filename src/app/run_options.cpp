@@ -274,6 +274,7 @@ const char* RunUsage() {
            "\"3E,05\" or \"3E05\"); counts are decimal.\n"
            "The run starts as after a load: registers 0, PC 0000, memory as loaded,\n"
            "ports FF, the INT line low; SP is 0000 so the stack begins at the top.\n"
+           "Config.z80 is neither read nor written.\n"
            "\n"
            "Processor:\n"
            "  --silicon             the real chip in place of the documented Z80: every\n"

@@ -114,7 +114,7 @@ uint8_t EditProgramLine() {
     if (field < InstructionField && field > byteCount) field = byteCount;
 
     ui::SetColours(ListingLineRole(viewAddress));
-    const int row = cursorLine + 2;
+    const int row = ListingWindowRow(cursorLine);
     uint8_t key = 0;
     for (;;) {
         if (field == InstructionField) {

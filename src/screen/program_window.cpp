@@ -55,7 +55,7 @@ uint16_t NextLineAddress(uint16_t address) {
 }
 
 int ScreenRowOf(int line) {
-    return ProgramWindow.layout.y1 + FirstListingRow - 1 + line - 1;
+    return ProgramWindow.layout.y1 + ListingWindowRow(line) - 1;
 }
 int ScreenColumnOf(int windowColumn) {
     return ProgramWindow.layout.x1 + windowColumn - 1;
@@ -176,6 +176,10 @@ void LeaveFocus() {
 
 bool ReachesEndOfMemory(uint16_t address) {
     return machine::InstructionLength(address) > 0xFFFF - address;
+}
+
+int ListingWindowRow(int line) {
+    return FirstListingRow + line - 1;
 }
 
 int ListingWidth() {

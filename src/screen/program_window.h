@@ -86,6 +86,8 @@ void RunProgramWindow();
 // Whether the instruction at address would reach or pass the last byte of
 // memory: its line then shows only the first byte and " ??".
 bool ReachesEndOfMemory(uint16_t address);
+// The window row (frame row 1) of listing line 1-19.
+int ListingWindowRow(int line);
 // The program window's inner width: 33 columns, 54 while symbols are shown.
 int ListingWidth();
 // The colours of a listing line by whether its address is PC.

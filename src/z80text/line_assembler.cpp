@@ -387,7 +387,8 @@ Result AssembleJr(uint16_t address, std::string_view d, std::string_view s, int 
 }
 
 // IN reg,port and OUT port,reg: A with (C) or a port number, any other register
-// with (C) alone. The (C) forms have base ED 40 for IN, ED 41 for OUT.
+// with (C) alone. The (C) forms have base ED 40 for IN, ED 41 for OUT; (HL) in the
+// register's place is ED 70 and ED 71, read back as the disassembler writes them.
 Result AssembleInOut(std::string_view reg, std::string_view port, bool out) {
     const int viaC = out ? 0x41 : 0x40;
     const int viaNumber = out ? 0xD3 : 0xDB;
@@ -396,6 +397,7 @@ Result AssembleInOut(std::string_view reg, std::string_view port, bool out) {
         if (const auto n = IndirectAddress(port); n && *n < 0x100) return Code({viaNumber, *n});
     }
     if (const auto r = Register(reg); r && port == "(C)") return Code({0xED, viaC + *r * 8});
+    if (IsMemoryHL(reg) && port == "(C)") return Code({0xED, viaC + 0x30});
     // The silicon processor's IN F,(C) and OUT (C),0.
     if (silicon && port == "(C)" && reg == (out ? "0" : "F")) return Code({0xED, viaC + 0x30});
     return std::nullopt;

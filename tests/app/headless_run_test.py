@@ -168,6 +168,15 @@ class Limits(Scratch):
         self.assertEqual(report_field(out, "stopped"), "undefined opcode ED 77 at 0001")
         self.assertEqual(report_field(out, "run"), "1 steps, 4 clock states")
 
+    def test_the_silicon_processor_runs_what_the_documented_one_refuses(self):
+        # inc ixh (DD 24) / halt
+        path = self.binary("ixh.bin", [0xDD, 0x24, 0x76])
+        code, out, _ = run(path, "--set", "IX=12FF")
+        self.assertEqual((code, report_field(out, "stopped")),
+                         (UNDEFINED, "undefined opcode DD 24 at 0000"))
+        code, out, err = run(path, "--set", "IX=12FF", "--silicon", "--expect", "IX=13FF")
+        self.assertEqual((code, report_field(out, "stopped")), (STOPPED, "HALT at 0002"), err)
+
     def test_counts_between_two_labels_add_up_over_the_passes(self):
         # 0000: ld b,3 / 0002 top: nop / 0003 mid: djnz top / 0005: halt
         path = self.binary("passes.bin", [0x06, 0x03, 0x00, 0x10, 0xFD, 0x76],

@@ -13,5 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool codeLineFound = files::ReadAssemblerListing(in);
     // A label is only ever taken from a line that carried an address.
     if (!codeLineFound && z80text::SymbolCount() > 0) __builtin_trap();
+    // Whatever the bytes, the table holds only names it can show.
+    if (z80text::SymbolCount() > z80text::MaxSymbols) __builtin_trap();
+    for (int k = 0; k < z80text::SymbolCount(); ++k) {
+        const std::size_t length = z80text::SymbolAt(k).name.size();
+        if (length == 0 || length > z80text::MaxSymbolName) __builtin_trap();
+    }
     return 0;
 }

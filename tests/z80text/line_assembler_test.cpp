@@ -264,7 +264,7 @@ TEST_F(LineAssemblerTest, PortForms) {
         {0, "IN A,(C)", "ED 78"},
         {0, "IN B,(C)", "ED 40"},
         {0, "IN L,(C)", "ED 68"},
-        {0, "IN (HL),(C)", ""},
+        {0, "IN (HL),(C)", "ED 70"},  // as ED 70 is shown
         {0, "IN (C)", ""},
         {0, "IN B,(80)", ""},
         {0, "OUT (12),A", "D3 12"},
@@ -273,7 +273,7 @@ TEST_F(LineAssemblerTest, PortForms) {
         {0, "OUT (C),A", "ED 79"},
         {0, "OUT (C),E", "ED 59"},
         {0, "OUT (C),0", ""},
-        {0, "OUT (C),(HL)", ""},
+        {0, "OUT (C),(HL)", "ED 71"},
         {0, "OUT (12),B", ""},
     });
 }

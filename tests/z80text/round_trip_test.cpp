@@ -73,10 +73,6 @@ TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
                                           std::to_string(address);
 
                 const auto code = AssembleLine(address, text, false);
-                if (b[0] == 0xED && (b[1] == 0x70 || b[1] == 0x71)) {  // in/out on "(HL)"
-                    EXPECT_FALSE(code.has_value()) << where;
-                    continue;
-                }
                 ASSERT_TRUE(code.has_value()) << where;
                 std::string expected = HexBytes(b.data(), length);
                 if (b[0] == 0x2A) {
