@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "files/config_record.h"
+#include "machine/batch.h"
 
 namespace debugger {
 
@@ -30,6 +31,8 @@ struct BreakSettings {
 inline BreakSettings breakSettings;
 
 bool AnyConditionEnabled(const BreakSettings& settings);
+// The conditions that are on, for the machine's stop test.
+machine::StopConditions StopConditionsOf(const BreakSettings& settings);
 // The current set's register (or SP, IX, IY) that entry index compares.
 uint16_t ConditionRegister(int index);
 // Sets the run status's atStop, stopReason (bit 7 breakpoint, 1 when a condition

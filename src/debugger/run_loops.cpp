@@ -22,7 +22,7 @@ class HookScope {
         machine::ShowInterrupt = callbacks.showInterrupt;
         machine::AcceptInterrupts = machine::AcceptPendingInterrupts;
         machine::TestStop = TestStopAtPc;
-        runState.conditionsEnabled = AnyConditionEnabled(breakSettings);
+        runState.conditions = StopConditionsOf(breakSettings);
         runState.stopRequested = false;
         runStatus.atStop = false;
         // A stale report from an earlier run must not come back when this command
@@ -76,11 +76,20 @@ StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
     callTaken = true;
     machine::traceRing.recording = false;
     callbacks.longRunStarted();
+    // Batches without trace or stop test, up to the next look at the keyboard;
+    // what a batch hands back runs as a Step, counted like one.
     StopReason reason = StopReason::Done;
     unsigned countdown = KeyPollInterval;
     for (;;) {
-        machine::Step();
-        if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
+        const machine::BatchResult batch =
+            machine::RunOverBatch(countdown, returnAddress, callerSP);
+        if (batch.stop == machine::BatchStop::Returned) break;
+        unsigned steps = batch.steps;
+        if (batch.stop == machine::BatchStop::SlowPath) {
+            machine::Step();
+            ++steps;
+            if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
+        }
         if (runStatus.undefinedOpcode) {
             reason = StopReason::UndefinedOpcode;
             break;
@@ -89,7 +98,8 @@ StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
             reason = StopReason::UserStop;
             break;
         }
-        if (--countdown == 0) {
+        countdown -= steps;
+        if (countdown == 0) {
             countdown = KeyPollInterval;
             if (callbacks.pollKeys()) {
                 reason = StopReason::UserStop;
@@ -98,8 +108,11 @@ StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
         }
     }
     machine::traceRing.recording = true;
-    // A breakpoint or condition at the return address is the command's stop.
-    return reason == StopReason::Done ? ReasonFromStatus() : reason;
+    if (reason != StopReason::Done) return reason;
+    // A breakpoint or condition at the return address is the command's stop; the
+    // batch leaves that test to here, and it gives the same after a Step.
+    TestStopAtPc();
+    return ReasonFromStatus();
 }
 
 StopReason RunSteps(uint16_t count, const RunCallbacks& callbacks, bool (*afterStep)()) {
@@ -116,13 +129,21 @@ StopReason RunSteps(uint16_t count, const RunCallbacks& callbacks, bool (*afterS
 StopReason RunFree(const RunCallbacks& callbacks) {
     HookScope hooks(callbacks);
     callbacks.longRunStarted();
-    // One step, one combined test of the stop flags, and the keyboard every
-    // KeyPollInterval steps. The flags are or-ed, not tested one by one, to keep
-    // the loop to a single branch per step beside the executor's own.
+    // Batches up to the next look at the keyboard, which comes every
+    // KeyPollInterval instructions; an instruction a batch hands back runs as a
+    // Step, and the step that meets an undefined opcode counts as Step counts it.
     unsigned countdown = KeyPollInterval;
     for (;;) {
-        machine::Step();
-        if (--countdown == 0) [[unlikely]] {
+        const machine::BatchResult batch = machine::RunBatch(countdown, runState.conditions);
+        unsigned steps = batch.steps;
+        if (batch.stop == machine::BatchStop::SlowPath) {
+            machine::Step();
+            ++steps;
+        } else if (batch.stop == machine::BatchStop::Undefined) {
+            ++steps;
+        }
+        countdown -= steps;
+        if (countdown == 0) [[unlikely]] {
             countdown = KeyPollInterval;
             if (callbacks.pollKeys()) return StopReason::UserStop;
         }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "machine/batch.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
 
@@ -42,8 +43,8 @@ struct RunCallbacks {
 
 // Between the steps of one command.
 struct RunState {
-    // At least one break condition is on; the stop test skips the table otherwise.
-    bool conditionsEnabled = false;
+    // The break conditions that are on, as the stop test after each step reads them.
+    machine::StopConditions conditions;
     // A callback asked the run to end (Esc at the port prompt).
     bool stopRequested = false;
 };

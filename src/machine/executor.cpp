@@ -33,6 +33,9 @@ constexpr uint8_t UsedFlagBits = 0xD7;
 #else
 #define Z80_HOT inline
 #endif
+// The batch loop takes every opcode's whole body into each of its copies: the
+// same holds there.
+#define Z80_BATCH_INLINE Z80_HOT
 template <typename Handler, template <int> typename Instance, size_t... Ops>
 constexpr std::array<Handler, 256> MakeHandlers(std::index_sequence<Ops...>) {
     return {Instance<Ops>::Run...};
@@ -406,8 +409,8 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
             // NOTE: the documented processor never advances R by fetches, so LD A,R
             // reads what was last stored.
             const uint8_t a = op2 == 0x57 ? m.i : m.r;
-            StoreAF<M>(a, alu::SignZero[a] | (m.iff2 ? FlagPV : 0) | (CurrentF<M>() & FlagC) |
-                              Xy<M>(a));
+            StoreAF<M>(
+                a, alu::SignZero[a] | (m.iff2 ? FlagPV : 0) | (CurrentF<M>() & FlagC) | Xy<M>(a));
             break;
         }
         default: {  // RRD (67) / RLD (6F): S Z P/V from A, H N 0, C kept
@@ -606,7 +609,8 @@ struct IndexOps {
         static bool Run(uint16_t pc, uint16_t& x) {
             // The second fetch of a prefixed instruction; a prefix that changes
             // nothing leaves that byte to the next step.
-            if constexpr (M == Mode::Silicon && !tables::IgnoresIndexPrefix(Op2)) CountFetches<M>(1);
+            if constexpr (M == Mode::Silicon && !tables::IgnoresIndexPrefix(Op2))
+                CountFetches<M>(1);
             return ExecuteIndexForm<M>(Op2, pc, x);
         }
     };
@@ -672,8 +676,8 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
         case 1:
             if (y & 1) {  // ADD HL,p: H C from the add, N 0, S Z P/V kept
                 const uint16_t hl = PairHL();
-                const alu::Result16 res = alu::Add16(hl, ReadRegisterPair(p),
-                                                     CurrentF<M>() & (FlagS | FlagZ | FlagPV));
+                const alu::Result16 res =
+                    alu::Add16(hl, ReadRegisterPair(p), CurrentF<M>() & (FlagS | FlagZ | FlagPV));
                 SetMemptr<M>(Plus(hl, 1));
                 SetHL(res.value);
                 StoreF<M>(res.f | Xy<M>(res.value >> 8));
@@ -858,11 +862,11 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                 case 1:  // CALL nn
                     SetMemptr<M>(WordAt(pc, 1));
                     return CallTo(WordAt(pc, 1), Plus(pc, 3));
-                case 3: return ExecuteIndex<M>(pc, m.ix);            // DD prefix
-                case 5: return ExecuteEd<M>(pc);                     // ED prefix
-                case 7: return ExecuteIndex<M>(pc, m.iy);            // FD prefix
-                case 6: Push(PairAF()); return false;                // PUSH AF
-                default: Push(ReadRegisterPair(p)); return false;    // PUSH BC/DE/HL
+                case 3: return ExecuteIndex<M>(pc, m.ix);          // DD prefix
+                case 5: return ExecuteEd<M>(pc);                   // ED prefix
+                case 7: return ExecuteIndex<M>(pc, m.iy);          // FD prefix
+                case 6: Push(PairAF()); return false;              // PUSH AF
+                default: Push(ReadRegisterPair(p)); return false;  // PUSH BC/DE/HL
             }
         case 6: {  // ALU A,n
             const uint8_t n = ByteAt(pc, 1);
@@ -914,7 +918,7 @@ struct MainOps {
         // and length at compile time; a prefix looks them up by its second byte.
         // The length is taken before the instruction runs: one that overwrites
         // itself still moves PC by its original length.
-        Z80_HOT static bool Run(uint16_t pc) {
+        Z80_BATCH_INLINE static bool Run(uint16_t pc) {
             uint8_t t = tables::MainStates[Op];
             uint8_t length = tables::MainLength[Op];
             if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
@@ -1079,7 +1083,7 @@ constexpr std::array<bool, 256> EdLeavesBatch = [] {
 enum class Outcome : uint8_t { Next, Halted, Leave, Undefined };
 
 template <Mode M, int Op>
-Z80_HOT Outcome BatchInstruction(uint16_t pc) {
+Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc) {
     // EI and IN A,(n) go to Step: no interrupt after EI, and the port question.
     if constexpr (Op == 0xFB || Op == 0xDB) {
         return Outcome::Leave;
@@ -1143,16 +1147,18 @@ struct OverRun {
 };
 
 // The opcodes 00-FF, for the labels, the jump table and the switch cases.
-#define Z80_ROW(M, h)                                                                       \
-    M(0x##h##0)                                                                             \
-    M(0x##h##1) M(0x##h##2) M(0x##h##3) M(0x##h##4) M(0x##h##5) M(0x##h##6) M(0x##h##7)     \
-        M(0x##h##8) M(0x##h##9) M(0x##h##A) M(0x##h##B) M(0x##h##C) M(0x##h##D) M(0x##h##E) \
-            M(0x##h##F)
-#define Z80_ALL_OPCODES(M)                                                                  \
-    Z80_ROW(M, 0)                                                                           \
-    Z80_ROW(M, 1) Z80_ROW(M, 2) Z80_ROW(M, 3) Z80_ROW(M, 4) Z80_ROW(M, 5) Z80_ROW(M, 6)     \
-        Z80_ROW(M, 7) Z80_ROW(M, 8) Z80_ROW(M, 9) Z80_ROW(M, A) Z80_ROW(M, B) Z80_ROW(M, C) \
-            Z80_ROW(M, D) Z80_ROW(M, E) Z80_ROW(M, F)
+// clang-format off
+#define Z80_ROW(M, h)                                                          \
+    M(0x##h##0) M(0x##h##1) M(0x##h##2) M(0x##h##3)                            \
+    M(0x##h##4) M(0x##h##5) M(0x##h##6) M(0x##h##7)                            \
+    M(0x##h##8) M(0x##h##9) M(0x##h##A) M(0x##h##B)                            \
+    M(0x##h##C) M(0x##h##D) M(0x##h##E) M(0x##h##F)
+#define Z80_ALL_OPCODES(M)                                                     \
+    Z80_ROW(M, 0) Z80_ROW(M, 1) Z80_ROW(M, 2) Z80_ROW(M, 3)                    \
+    Z80_ROW(M, 4) Z80_ROW(M, 5) Z80_ROW(M, 6) Z80_ROW(M, 7)                    \
+    Z80_ROW(M, 8) Z80_ROW(M, 9) Z80_ROW(M, A) Z80_ROW(M, B)                    \
+    Z80_ROW(M, C) Z80_ROW(M, D) Z80_ROW(M, E) Z80_ROW(M, F)
+// clang-format on
 
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
@@ -1177,15 +1183,15 @@ struct OverRun {
 #define Z80_NEXT() break
 #endif
 
-#define Z80_BATCH_OPCODE(op)                              \
-    Z80_LABEL(op) {                                       \
+#define Z80_BATCH_OPCODE(op)                                 \
+    Z80_LABEL(op) {                                          \
         const Outcome outcome = BatchInstruction<M, op>(pc); \
-        if (outcome == Outcome::Next) {                   \
-            Z80_NEXT();                                   \
-        }                                                 \
-        if (outcome == Outcome::Halted) goto halted;      \
-        if (outcome == Outcome::Leave) goto leave;        \
-        goto undefined;                                   \
+        if (outcome == Outcome::Next) {                      \
+            Z80_NEXT();                                      \
+        }                                                    \
+        if (outcome == Outcome::Halted) goto halted;         \
+        if (outcome == Outcome::Leave) goto leave;           \
+        goto undefined;                                      \
     }
 
 template <Mode M, typename Policy>
@@ -1216,8 +1222,10 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     }
 #endif
 halted:
+    // HALT may also end where the run stops (a breakpoint, Over's return).
     policy.Record(pc);
     --left;
+    if (policy.Stops(m.pc)) goto stopped;
     stop = BatchStop::Halt;
     goto finish;
 stopped:

@@ -17,6 +17,7 @@
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
 #include "machine/machine_state.h"
+#include "machine/same_machine.h"
 
 using namespace machine;
 
@@ -81,37 +82,6 @@ uint32_t RunByBatches(uint32_t limit, uint32_t chunk, const StopConditions& cond
     return n;
 }
 
-void ExpectSameMachine(const Machine& a, const Machine& b, const std::string& where) {
-    SCOPED_TRACE(where);
-    const MachineState& x = a.machineState;
-    const MachineState& y = b.machineState;
-    EXPECT_EQ(std::memcmp(x.registerSets, y.registerSets, sizeof x.registerSets), 0);
-    EXPECT_EQ(x.sp, y.sp);
-    EXPECT_EQ(x.ix, y.ix);
-    EXPECT_EQ(x.iy, y.iy);
-    EXPECT_EQ(x.pc, y.pc);
-    EXPECT_EQ(x.i, y.i);
-    EXPECT_EQ(x.r, y.r);
-    EXPECT_EQ(x.interruptMode, y.interruptMode);
-    EXPECT_EQ(x.iff1, y.iff1);
-    EXPECT_EQ(x.iff2, y.iff2);
-    EXPECT_EQ(x.halted, y.halted);
-    EXPECT_EQ(x.intLine, y.intLine);
-    EXPECT_EQ(x.nmiRequest, y.nmiRequest);
-    EXPECT_EQ(x.interruptVector, y.interruptVector);
-    EXPECT_TRUE(a.memory.bytes == b.memory.bytes);
-    EXPECT_TRUE(a.portSpace.cells == b.portSpace.cells);
-    EXPECT_EQ(a.tStateCounter, b.tStateCounter);
-    EXPECT_TRUE(a.traceRing.entries == b.traceRing.entries);
-    EXPECT_EQ(a.traceRing.head, b.traceRing.head);
-    EXPECT_EQ(a.traceRing.count, b.traceRing.count);
-    EXPECT_EQ(a.traceRing.recorded, b.traceRing.recorded);
-    EXPECT_EQ(a.runStatus.undefinedOpcode, b.runStatus.undefinedOpcode);
-    EXPECT_EQ(a.runStatus.atStop, b.runStatus.atStop);
-    EXPECT_EQ(a.runStatus.stopReason, b.runStatus.stopReason);
-    EXPECT_EQ(a.runStatus.matchedCondition, b.runStatus.matchedCondition);
-}
-
 struct Scenario {
     const char* name;
     std::function<void(StopConditions&)> setUp;  // program, registers, breakpoints, conditions
@@ -156,7 +126,8 @@ class BatchTest : public ::testing::Test {
             const std::string where = std::string(s.name) + ", batches of " + std::to_string(chunk);
             EXPECT_EQ(batched, stepped) << where;
             EXPECT_TRUE(portQuestions == referenceQuestions) << where;
-            ExpectSameMachine(theMachine, *reference, where);
+            SCOPED_TRACE(where);
+            ExpectSameMachine(theMachine, *reference);
         }
     }
 };
@@ -409,7 +380,8 @@ TEST_F(BatchTest, HandsBackToStepUntouched) {
         const BatchResult r = RunBatch(100, none);
         EXPECT_EQ(r.stop, BatchStop::SlowPath) << c.name;
         EXPECT_EQ(r.steps, 0u) << c.name;
-        ExpectSameMachine(theMachine, *before, c.name);
+        SCOPED_TRACE(c.name);
+        ExpectSameMachine(theMachine, *before);
         EXPECT_EQ(Regs().f, 0xF7) << c.name;
     }
 }
@@ -456,7 +428,8 @@ TEST_F(BatchTest, OverRunEndsAtTheCallersReturn) {
             ASSERT_NE(r.stop, BatchStop::Undefined);
         }
         EXPECT_EQ(n, stepped) << chunk;
-        ExpectSameMachine(theMachine, *reference, "Over, batches of " + std::to_string(chunk));
+        SCOPED_TRACE("Over, batches of " + std::to_string(chunk));
+        ExpectSameMachine(theMachine, *reference);
         EXPECT_EQ(theMachine.traceRing.count, 1);  // the CALL only
     }
 }

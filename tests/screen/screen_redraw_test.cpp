@@ -11,6 +11,7 @@
 #include "app/app_fixture.h"
 #include "machine/machine_state.h"
 #include "platform/test_support.h"
+#include "screen/main_screen.h"
 #include "screen/run_control.h"
 #include "screen/session.h"
 #include "screen/trace_window.h"
@@ -81,6 +82,36 @@ INSTANTIATE_TEST_SUITE_P(
                       // its first look at the keyboard.
                       RunInsideCase{"Go", "Alt-3 Ctrl-F9 Enter Enter", 0x0100}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whichever main window has the focus, a full redraw leaves its double frame on
+// top of the edges it shares with its neighbours.
+TEST_F(AppTest, FullRedrawKeepsTheFocusFrameOfEachMainWindow) {
+    struct Edge {
+        int number, left, right;
+    };
+    const Edge windows[] = {{1, 1, 16}, {2, 16, 37}, {3, 37, 71}, {4, 71, 80}};
+    app::StartUp({});
+    for (const Edge& w : windows) {
+        screen::focusedWindow = w.number;
+        screen::RefreshMainScreen();
+        EXPECT_EQ(platform::RowText(TopRow, w.left, w.left), "╔") << w.number;
+        EXPECT_EQ(platform::RowText(TopRow, w.right, w.right), "╗") << w.number;
+        EXPECT_EQ(platform::RowText(BottomRow, w.left, w.left), "╚") << w.number;
+        EXPECT_EQ(platform::RowText(BottomRow, w.right, w.right), "╝") << w.number;
+        for (int row = TopRow + 1; row < BottomRow; ++row) {
+            EXPECT_EQ(platform::RowText(row, w.left, w.left), "║") << w.number << " row " << row;
+            EXPECT_EQ(platform::RowText(row, w.right, w.right), "║") << w.number << " row " << row;
+        }
+        EXPECT_EQ(platform::RowText(BottomRow, w.left + 2, w.left + 4),
+                  "[" + std::to_string(w.number) + "]");
+    }
+    // Without the focus every window has its own frame again: T-pieces at the joins.
+    screen::focusedWindow = 0;
+    screen::RefreshMainScreen();
+    EXPECT_EQ(platform::RowText(TopRow, 1, 80),
+              "┌───Pегистpы───┬──Тpасса пpогpаммы──┬────────────Пpогpамма────────────┬──Стек──┐");
+    EXPECT_EQ(platform::RowText(BottomRow, 59, 70), "F3:[Sym Off]");
+}
 
 TEST_F(AppTest, TraceNamesTheInstructionEditedInPlaceBeforeItRan) {
     // in a,(5) typed over the nop at PC, then one step that asks for the port.
