@@ -55,7 +55,7 @@ void WatchedBytes::Take() {
     }
 }
 
-bool WatchedBytes::Changed() const {
+bool WatchedBytes::ChangedAnywhere() const {
     const uint8_t* seen = bytes_.data();
     for (int k = 0; k < memoryWatches.count; ++k) {
         const WatchRange& r = memoryWatches.ranges[static_cast<std::size_t>(k)];
@@ -64,12 +64,19 @@ bool WatchedBytes::Changed() const {
         if (std::memcmp(now, seen, length) != 0) {
             std::size_t i = 0;
             while (now[i] == seen[i]) ++i;
-            watchHit = {static_cast<uint16_t>(r.first + i), seen[i], now[i]};
-            return true;
+            return Report(k, i);
         }
         seen += length;
     }
     return false;
+}
+
+bool WatchedBytes::Report(int k, std::size_t i) const {
+    std::size_t offset = 0;
+    for (int j = 0; j < k; ++j) offset += Length(memoryWatches.ranges[static_cast<std::size_t>(j)]);
+    const uint16_t address = static_cast<uint16_t>(memoryWatches.ranges[static_cast<std::size_t>(k)].first + i);
+    watchHit = {address, bytes_[offset + i], machine::ReadByte(address)};
+    return true;
 }
 
 }  // namespace debugger

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/machine_state.h"
+
 namespace debugger {
 
 // A handful: enough for a buffer, a flag and a pointer or two.
@@ -52,9 +54,22 @@ class WatchedBytes {
     void Take();
     // True when a watched byte differs from what Take saw; watchHit then names
     // the first such byte. A write of the same value changes nothing.
-    bool Changed() const;
+    bool Changed() const {
+        // The usual case, one watch over a few bytes, is a short loop here; the
+        // rest goes to the full compare.
+        if (memoryWatches.count == 1 && bytes_.size() <= 8) {
+            const uint8_t* now = machine::MemoryBytes() + memoryWatches.ranges[0].first;
+            for (std::size_t i = 0; i < bytes_.size(); ++i)
+                if (now[i] != bytes_[i]) return Report(0, i);
+            return false;
+        }
+        return ChangedAnywhere();
+    }
 
   private:
+    bool ChangedAnywhere() const;
+    // Sets watchHit for byte i of range k; true.
+    bool Report(int k, std::size_t i) const;
     std::vector<uint8_t> bytes_;
 };
 

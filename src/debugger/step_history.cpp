@@ -36,23 +36,6 @@ struct Entry {
     std::vector<uint16_t> traceEntries;
 };
 
-// Memory and ports folded into one number: the cheap test that nothing edited
-// them since the newest entry.
-uint64_t Fingerprint() {
-    uint64_t h = 0x9E3779B97F4A7C15ULL;
-    auto fold = [&h](const uint8_t* bytes) {
-        for (std::size_t i = 0; i < machine::AddressSpace; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, bytes + i, sizeof w);
-            h = (h ^ w) * 0x100000001B3ULL;
-            h ^= h >> 29;
-        }
-    };
-    fold(machine::memory.bytes.data());
-    fold(machine::portSpace.cells.data());
-    return h;
-}
-
 struct History {
     bool enabled = true;
     // Between BeginCommand and EndCommand nothing but the steps touches memory,
@@ -63,8 +46,11 @@ struct History {
     machine::MachineState endState{};
     uint16_t endTraceHead = 0;
     uint16_t endTraceCount = 0;
-    uint64_t endFingerprint = 0;
 };
+// Memory and ports as the newest entry left them, taken when a command ends:
+// the test that nothing edited them since, and what a whole run compares with.
+machine::Memory endMemory;
+machine::PortSpace endPorts;
 History history;
 
 // The processor and the trace as the newest entry left them. An F1 or F2
@@ -75,14 +61,19 @@ bool ProcessorUnchanged() {
 }
 
 bool StillValid() {
-    return ProcessorUnchanged() && Fingerprint() == history.endFingerprint;
+    return ProcessorUnchanged() && machine::memory == endMemory && machine::portSpace == endPorts;
+}
+
+void TakeEndBytes() {
+    endMemory = machine::memory;
+    endPorts = machine::portSpace;
 }
 
 void NoteEnd() {
     history.endState = machineState;
     history.endTraceHead = traceRing.head;
     history.endTraceCount = traceRing.count;
-    if (!history.inCommand) history.endFingerprint = Fingerprint();
+    if (!history.inCommand) TakeEndBytes();
 }
 
 // The entry for the step about to run, with the processor and trace as they are.
@@ -181,11 +172,19 @@ bool ChangedAnything(const Entry& e) {
     return false;
 }
 
-// The scratch copies a whole run is compared with at its end.
 Entry wholeRun;
-machine::Memory memoryBefore;
-machine::PortSpace portsBefore;
 bool wholeRunOpen = false;
+
+// The bytes of now that differ from before, as changes back to before; whole
+// blocks that compare equal are passed over at memcmp's speed.
+void Differences(const uint8_t* now, const uint8_t* before, std::vector<Change>& changes) {
+    constexpr std::size_t Block = 64;
+    for (std::size_t a = 0; a < machine::AddressSpace; a += Block) {
+        if (std::memcmp(now + a, before + a, Block) == 0) continue;
+        for (std::size_t k = a; k < a + Block; ++k)
+            if (now[k] != before[k]) changes.push_back({static_cast<uint16_t>(k), before[k]});
+    }
+}
 
 }  // namespace
 
@@ -223,19 +222,16 @@ void BeginWholeRun() {
     if (!wholeRunOpen) return;
     wholeRun = Opened();
     wholeRun.traceEntries.assign(traceRing.entries.begin(), traceRing.entries.end());
-    memoryBefore = machine::memory;
-    portsBefore = machine::portSpace;
+    // With a history the end bytes are memory as it is now; without, they are
+    // free to take it.
+    if (history.entries.empty()) TakeEndBytes();
 }
 
 void EndWholeRun() {
     if (!wholeRunOpen) return;
     wholeRunOpen = false;
-    for (std::size_t a = 0; a < machine::AddressSpace; ++a) {
-        if (machine::memory.bytes[a] != memoryBefore.bytes[a])
-            wholeRun.memory.push_back({static_cast<uint16_t>(a), memoryBefore.bytes[a]});
-        if (machine::portSpace.cells[a] != portsBefore.cells[a])
-            wholeRun.ports.push_back({static_cast<uint16_t>(a), portsBefore.cells[a]});
-    }
+    Differences(machine::memory.bytes.data(), endMemory.bytes.data(), wholeRun.memory);
+    Differences(machine::portSpace.cells.data(), endPorts.cells.data(), wholeRun.ports);
     const bool changed = ChangedAnything(wholeRun) ||
                          !std::equal(wholeRun.traceEntries.begin(), wholeRun.traceEntries.end(),
                                      traceRing.entries.begin());
@@ -280,7 +276,7 @@ void BeginCommand() {
 
 void EndCommand() {
     history.inCommand = false;
-    if (!history.entries.empty()) history.endFingerprint = Fingerprint();
+    if (!history.entries.empty()) TakeEndBytes();
 }
 
 void ForgetSteps() {

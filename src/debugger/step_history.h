@@ -7,6 +7,11 @@
 // whole run as one entry, by comparing memory and ports with the state at
 // their start, so their loops stay as fast as without it.
 //
+// Besides the entries the history keeps one copy of memory and ports as its
+// newest entry left them, taken when a command ends: a run command compares
+// memory with it once at its start, to find an edit, and a whole run once at its
+// end, to find what it changed.
+//
 // The history holds only while the machine is exactly as its newest entry left
 // it: a load, a reset or any edit of registers, memory or ports in between
 // starts it afresh, so a step back never goes past one of them.
