@@ -21,6 +21,7 @@
 
 #include "free_run.h"
 #include "machine/batch.h"
+#include "machine/executor.h"
 #include "machine/zexdoc_image.h"
 
 #ifdef HAVE_Z80EX
@@ -121,6 +122,15 @@ zexdoc::RunResult RunOnSuperzazu(const zexdoc::Image& image) {
 }
 #endif
 
+// A runner of ours with the silicon processor chosen for its run.
+zexdoc::RunResult OnSilicon(zexdoc::RunResult (*run)(const zexdoc::Image&),
+                            const zexdoc::Image& image) {
+    machine::processorMode = machine::Mode::Silicon;
+    zexdoc::RunResult result = run(image);
+    machine::processorMode = machine::Mode::Documented;
+    return result;
+}
+
 struct Runner {
     const char* name;
     std::function<zexdoc::RunResult(const zexdoc::Image&)> run;
@@ -133,6 +143,11 @@ std::vector<Runner> Runners() {
         {"batch", [](const zexdoc::Image& i) { return zexdoc::RunBatchesOnMachine(i); }, true},
         {"freerun", free_run::RunFreeOnMachine, true},
         {"over", free_run::RunOverOnMachine, true},
+        // The same free run on the silicon processor: the documented selection
+        // runs alike on both, so output and totals must be the same.
+        {"freerun-si", [](const zexdoc::Image& i) { return OnSilicon(free_run::RunFreeOnMachine, i); },
+         true},
+        {"step-si", [](const zexdoc::Image& i) { return OnSilicon(zexdoc::RunOnMachine, i); }, true},
     };
 #ifdef HAVE_Z80EX
     runners.push_back({"libz80ex", RunOnZ80ex, false});
@@ -300,5 +315,9 @@ int main(int argc, char** argv) {
     pairs("batch", "superzazu");
     pairs("freerun", "step");
     pairs("freerun", "over");
+    // The silicon processor's cost: its free run and Step loop against the
+    // documented processor's (above 1.00x the silicon one is slower).
+    pairs("freerun", "freerun-si");
+    pairs("step", "step-si");
     return 0;
 }

@@ -12,8 +12,12 @@
 namespace machine::alu {
 
 // The executor compiles every opcode separately; these must fold into each
-// copy rather than stay calls.
+// copy rather than stay calls (except in an unoptimised build, see Z80_HOT).
+#ifdef __OPTIMIZE__
 #define Z80_ALU [[gnu::always_inline]] constexpr
+#else
+#define Z80_ALU constexpr
+#endif
 
 // The bits of F. Bits 3 and 5 are left out here (the documented processor keeps
 // them 0); the chip's rules for them are further down.

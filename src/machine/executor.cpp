@@ -25,16 +25,17 @@ constexpr uint8_t UsedFlagBits = 0xD7;
 // Each opcode gets its own copy of the handler below, compiled with the opcode
 // as a constant: the decoding by form (x, y, z, register codes) folds away and
 // a step dispatches with three compares and one indexed call (ExecuteMain)
-// instead of a cascade of switches.
-#define Z80_HOT [[gnu::always_inline]] inline
-// The batch loop takes every opcode's whole body into each of its copies.
-// Unoptimised (the sanitizer build) that took minutes and gigabytes to compile,
-// so there the bodies stay calls.
+// instead of a cascade of switches. An unoptimised build (the sanitizer run)
+// leaves them calls: forced into every copy of both processors' handlers and
+// batch loops without optimisation, they took several gigabytes to compile.
 #ifdef __OPTIMIZE__
-#define Z80_BATCH_INLINE [[gnu::always_inline]] inline
+#define Z80_HOT [[gnu::always_inline]] inline
 #else
-#define Z80_BATCH_INLINE inline
+#define Z80_HOT inline
 #endif
+// The batch loop takes every opcode's whole body into each of its copies: the
+// same holds there.
+#define Z80_BATCH_INLINE Z80_HOT
 template <typename Handler, template <int> typename Instance, size_t... Ops>
 constexpr std::array<Handler, 256> MakeHandlers(std::index_sequence<Ops...>) {
     return {Instance<Ops>::Run...};
@@ -1063,14 +1064,18 @@ namespace {
 // The ED forms that leave the batch: RETN (it may let an interrupt in) and
 // every input, so that a port question is asked from Step with the trace up to
 // date and the run's keys handled in between.
-// On the silicon processor RETI and the mirrors of RETN restore IFF1 as well.
+// On the silicon processor RETI and the mirrors of RETN restore IFF1 as well,
+// and LD R,A and LD A,R meet R.
 template <Mode M>
 constexpr std::array<bool, 256> EdLeavesBatch = [] {
     std::array<bool, 256> table{};
     for (int y = 0; y < 8; ++y) table[0x40 | y << 3] = true;  // IN r,(C)
     for (int op : {0x45, 0xA2, 0xAA, 0xB2, 0xBA}) table[op] = true;
-    if (M == Mode::Silicon)
+    if (M == Mode::Silicon) {
         for (int y = 0; y < 8; ++y) table[0x45 | y << 3] = true;
+        // R is brought up to date only when the batch ends.
+        table[0x4F] = table[0x5F] = true;
+    }
     return table;
 }();
 
@@ -1089,7 +1094,8 @@ Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc) {
         // step, which may be EI, an input or HALT: Step takes them all.
         if constexpr (M == Mode::Silicon && (Op == 0xDD || Op == 0xFD))
             if (tables::IgnoresIndexPrefix(ByteAt(pc, 1))) return Outcome::Leave;
-        CountFetches<M>(1);
+        // The opcode fetch of each instruction is added to R when the batch ends
+        // (the second fetch of a prefixed one its handler counts at once).
         if (!MainOps<M>::template Instance<Op>::Run(pc)) return Outcome::Undefined;
         return Op == 0x76 ? Outcome::Halted : Outcome::Next;
     }
@@ -1236,6 +1242,7 @@ undefined:
     stop = BatchStop::Undefined;
 finish:
     const uint32_t steps = limit - left;
+    CountFetches<M>(steps);
     if (steps == 0) {
         Regs().f = editedF;
         return {stop, 0};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -201,18 +202,24 @@ void SetRegisterField(int row, int column, uint16_t value) {
     const int setIndex = column == 2 ? 1 : 0;
     RegisterSet& set = machineState.registerSets[setIndex];
     const auto low = static_cast<uint8_t>(value);
+    const bool silicon = machine::processorMode == machine::Mode::Silicon;
     switch (row) {
         case PcRow: machineState.pc = value; break;
         case SpRow: machineState.sp = value; break;
         case PswRow:
-            // The flag bytes of that same set follow the typed F.
+            // The flag bytes of that same set follow the typed F. The silicon
+            // processor keeps bits 5 and 3 as typed.
             set.f = low;
             machine::UnpackFlags(set);
+            if (silicon) set.f = low;
             break;
-        case FlagRow:
+        case FlagRow: {
+            const uint8_t xy = machineState.registerSets[0].f & 0x28;
             machineState.registerSets[0].*FlagBytes[(column - 1) % 6] = value != 0;
             machine::PackFlags();
+            if (silicon) machineState.registerSets[0].f |= xy;
             break;
+        }
         case IxRow: machineState.ix = value; break;
         case IyRow: machineState.iy = value; break;
         case IRow: machineState.i = low; break;

@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/main_loop.h"
+#include "machine/executor.h"
 #include "platform/test_support.h"
 
 namespace app_test {
@@ -27,6 +28,8 @@ class AppTest : public ::testing::Test {
         // A test may have swapped handlers for recorders.
         app::commands = app::StandardCommands;
         app::focusWindows = app::StandardFocusWindows;
+        // The processor choice outlives a reset of the machine; a test starts documented.
+        machine::processorMode = machine::Mode::Documented;
     }
     void TearDown() override {
         std::filesystem::current_path(previous);

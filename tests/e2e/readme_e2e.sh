@@ -139,6 +139,10 @@ row_in_readme "Alt-G, Enter"
 keys M-g
 wait_for "Адpес пуска пpогpаммы"
 keys Enter
+# The notice stays 0.7 s and takes a key pressed meanwhile: the Esc of leave
+# must come after it.
+wait_for "Останов по контpольной точке"
+wait_gone "Останов по контpольной точке"
 wait_for "PC=000F"
 see_line "A=05 "
 see_line "B=04 "

@@ -225,3 +225,89 @@ TEST(Alu, SixteenBitAddAndSubtract) {
                         ASSERT_EQ(sbc.flags().n, 1);
                     }
 }
+
+// ---------------------------------------------------------------------------
+// The silicon processor's flag rules, against models written from the chip's
+// behaviour: bit by bit, with the half borrow and the parity counted out.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+int Ones(int v) {
+    int ones = 0;
+    for (int bit = 0; bit < 8; ++bit) ones += (v >> bit) & 1;
+    return ones;
+}
+// Bits 5 and 3 of a byte, as F holds them.
+int XyOf(int v) {
+    return ((v >> 5) & 1) << 5 | ((v >> 3) & 1) << 3;
+}
+
+}  // namespace
+
+TEST(SiliconAlu, BitSetsSignAndParityAsTheChipDoes) {
+    int failures = 0;
+    for (int b = 0; b < 8; ++b)
+        for (int v = 0; v < 256; ++v)
+            for (int xy = 0; xy < 256; ++xy)
+                for (int carry = 0; carry < 2; ++carry) {
+                    const bool set = (v >> b) & 1;
+                    const int expected = (b == 7 && set ? 0x80 : 0) | (set ? 0 : 0x40 | 0x04) |
+                                         0x10 | XyOf(xy) | carry;
+                    // keep: every other bit of the old F set, to show they go.
+                    const uint8_t keep = static_cast<uint8_t>(0xFE | carry);
+                    const int got = SiliconBit(b, static_cast<uint8_t>(v), static_cast<uint8_t>(xy),
+                                               keep);
+                    if (got != expected && ++failures < 5)
+                        ADD_FAILURE() << "bit " << b << " of " << v << " xy " << xy << ": " << got;
+                }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(SiliconAlu, SllShiftsInAOne) {
+    for (int v = 0; v < 256; ++v) {
+        const int r = (v * 2 + 1) & 0xFF;
+        const Result8 res = Sll(static_cast<uint8_t>(v));
+        EXPECT_EQ(res.value, r) << v;
+        const int expected = (r & 0x80) | (r == 0 ? 0x40 : 0) | XyOf(r) |
+                             (Ones(r) % 2 == 0 ? 0x04 : 0) | (v >> 7);
+        EXPECT_EQ(res.f, expected) << v;
+    }
+}
+
+TEST(SiliconAlu, BlockTransferAndCompareTakeXAndYFromTheirSum) {
+    int failures = 0;
+    for (int a = 0; a < 256; ++a)
+        for (int v = 0; v < 256; ++v) {
+            const auto ua = static_cast<uint8_t>(a), uv = static_cast<uint8_t>(v);
+            // LDI: n = A + the byte; bit 1 of n shows as Y (bit 5), bit 3 as X.
+            const int n = (a + v) & 0xFF;
+            const int transfer = ((n >> 1) & 1) << 5 | ((n >> 3) & 1) << 3;
+            // CPI: n = A - (HL) - H, H being the borrow out of the low nibble.
+            const int halfBorrow = (a & 0x0F) < (v & 0x0F);
+            const int m = (a - v - halfBorrow) & 0xFF;
+            const int compare = ((m >> 1) & 1) << 5 | ((m >> 3) & 1) << 3;
+            const bool ok = TransferXy(ua, uv) == transfer &&
+                            CompareXy(ua, uv, Sub8(ua, uv, 0).f) == compare;
+            if (!ok && ++failures < 5) ADD_FAILURE() << "a=" << a << " v=" << v;
+        }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(SiliconAlu, BlockInputAndOutputFlags) {
+    int failures = 0;
+    for (int moved = 0; moved < 256; ++moved)
+        for (int addend = 0; addend < 256; ++addend)
+            for (int b = 0; b < 256; b += 3) {
+                const int k = moved + addend;
+                const int expected = (b & 0x80) | (b == 0 ? 0x40 : 0) | XyOf(b) |
+                                     (k > 255 ? 0x10 | 0x01 : 0) |
+                                     (Ones((k & 7) ^ b) % 2 == 0 ? 0x04 : 0) |
+                                     (moved & 0x80 ? 0x02 : 0);
+                const int got = BlockIoFlags(static_cast<uint8_t>(moved),
+                                             static_cast<uint8_t>(addend), static_cast<uint8_t>(b));
+                if (got != expected && ++failures < 5)
+                    ADD_FAILURE() << moved << " + " << addend << ", B " << b << ": " << got;
+            }
+    EXPECT_EQ(failures, 0);
+}

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "machine/batch.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
@@ -79,6 +80,16 @@ TEST_F(SiliconTest, RCountsEveryOpcodeFetchAndKeepsBit7) {
     LoadRLoop(0x80);
     RunTo(0x001B);
     EXPECT_EQ(Regs().a, 0x80);  // nothing counted
+}
+
+TEST_F(SiliconTest, BatchLoopCountsRAsStepDoes) {
+    LoadRLoop(0x80);
+    const StopConditions none;
+    for (int guard = 0; !machineState.halted && guard < 100; ++guard)
+        if (RunBatch(1000, none).stop == BatchStop::SlowPath) Step();
+    EXPECT_TRUE(machineState.halted);
+    EXPECT_EQ(Regs().a, 0x95);
+    EXPECT_EQ(machineState.r, 0x96);  // and the HALT's own fetch
 }
 
 TEST_F(SiliconTest, HaltRunsNopsWithTheirClockStates) {

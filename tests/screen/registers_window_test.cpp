@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/test_support.h"
@@ -184,6 +185,18 @@ TEST_F(RegistersWindowTest, FfIntoPswGivesF7AndEveryFlag) {
         EXPECT_NE(flag, 0);
     EXPECT_EQ(Inner(11), "PSW=F7 PSW'=00");
     EXPECT_EQ(Inner(13), " 1 1 1  1 1 1 ");
+}
+
+// The silicon processor's F has bits 5 and 3: a typed F keeps them, and a
+// typed flag leaves them alone.
+TEST_F(RegistersWindowTest, SiliconPswKeepsBits5And3) {
+    machine::processorMode = machine::Mode::Silicon;
+    const bool typed = Run("FF Left Down Right 0 Esc", 10, 1);
+    machine::processorMode = machine::Mode::Documented;
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(Main().f, 0xBF);
+    EXPECT_EQ(Main().flagZ, 0);
+    EXPECT_EQ(Inner(11), "PSW=BF PSW'=00");
 }
 
 TEST_F(RegistersWindowTest, PrimedPswChangesOnlyTheAlternateSet) {
