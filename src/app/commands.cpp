@@ -124,6 +124,8 @@ constexpr CommandTable Table = {{
     {{}, {key::F3}, None, SymbolsCommand},
     {{}, {key::F10}, None, ClockResetCommand},
     {{}, {key::AltK}, None, ProcessorCommand},
+    {{}, {key::AltU}, {key::AltU}, RunCommand<screen::RunKind::StepOut>},
+    {{}, {key::AltZ}, {key::AltZ}, RunCommand<screen::RunKind::StepBack>},
 }};
 // clang-format on
 

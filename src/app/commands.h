@@ -33,6 +33,8 @@ enum CommandRow : uint8_t {
     Symbols,      // F3
     ClockReset,   // F10
     Processor,    // Alt-K: the documented or the silicon processor
+    StepOut,      // Alt-U
+    StepBack,     // Alt-Z
     CommandCount,
 };
 

@@ -34,6 +34,9 @@ void PrintUsage() {
         "--keys         show the key codes the terminal sends, to check its set-up.\n"
         "-h, --help     this text.   -V, --version   the version.\n"
         "--run          run FILE without a screen, for scripts and tests (below).\n"
+        "Keys beyond the menu bar: Alt-U step out of the routine, Alt-Z step back\n"
+        "(the last 1,024 steps), F5 the pause during Nstep; in the memory window F4\n"
+        "watches the byte under the cursor and F7 a range of bytes.\n"
         "Settings are kept in Config.z80 in the current directory; see man z80model.\n"
         "\n");
     std::fputs(app::RunUsage(), stdout);

@@ -1,6 +1,8 @@
 #include "debugger/run_loops.h"
 
 #include "debugger/break_settings.h"
+#include "debugger/memory_watches.h"
+#include "debugger/step_history.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 
@@ -28,6 +30,7 @@ class HookScope {
         // A stale report from an earlier run must not come back when this command
         // runs nothing; a step on such an opcode sets it again.
         runStatus.undefinedOpcode = false;
+        runState.watchStop = false;
     }
     ~HookScope() {
         machine::PortInput = machine::DefaultPortInput;
@@ -42,12 +45,63 @@ class HookScope {
 
 StopReason ReasonFromStatus() {
     if (runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
+    if (runState.watchStop) return StopReason::Watch;
     if (runStatus.atStop)
         return (runStatus.stopReason & 0x7F) ? StopReason::Condition : StopReason::Breakpoint;
     if (runState.stopRequested) return StopReason::UserStop;
     if (machineState.halted) return StopReason::Halted;
     return StopReason::Done;
 }
+
+// Sets lastCommandCost when the command ends; the loops count the instructions.
+class CostScope {
+  public:
+    CostScope() : startStates_(machine::tStateCounter) {}
+    ~CostScope() {
+        lastCommandCost = {machine::tStateCounter - startStates_, instructions, true};
+    }
+    CostScope(const CostScope&) = delete;
+    CostScope& operator=(const CostScope&) = delete;
+    uint64_t instructions = 0;
+
+  private:
+    machine::TStateCounter startStates_;
+};
+
+// One recorded step, counted, with the watches compared after it when any is
+// set; true when a watched byte changed.
+bool ShownStep(CostScope& cost, WatchedBytes& watched) {
+    const bool ran = !machineState.halted;
+    RecordedStep();
+    cost.instructions += ran && !runStatus.undefinedOpcode;
+    return AnyWatch() && watched.Changed();
+}
+
+// A step of a run that records as a whole: the same count and watch test.
+template <bool Watching>
+bool CountedStep(CostScope& cost, const WatchedBytes& watched) {
+    const bool ran = !machineState.halted;
+    machine::Step();
+    cost.instructions += ran && !runStatus.undefinedOpcode;
+    if constexpr (Watching) return watched.Changed();
+    return false;
+}
+
+// The watched bytes as the command found them.
+WatchedBytes WatchedAtStart() {
+    WatchedBytes watched;
+    if (AnyWatch()) watched.Take();
+    return watched;
+}
+
+// Records a run as one entry from its start to its end.
+class WholeRunScope {
+  public:
+    WholeRunScope() { BeginWholeRun(); }
+    ~WholeRunScope() { EndWholeRun(); }
+    WholeRunScope(const WholeRunScope&) = delete;
+    WholeRunScope& operator=(const WholeRunScope&) = delete;
+};
 
 }  // namespace
 
@@ -57,56 +111,89 @@ bool NeverStop() {
 
 StopReason StepOnce(const RunCallbacks& callbacks) {
     HookScope hooks(callbacks);
-    machine::Step();
+    CommandRecording recording;
+    CostScope cost;
+    WatchedBytes watched = WatchedAtStart();
+    runState.watchStop = ShownStep(cost, watched);
     return ReasonFromStatus();
 }
 
-StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
-    HookScope hooks(callbacks);
-    callTaken = false;
-    const uint8_t op = machine::ReadByte(machineState.pc);
-    if (op != 0xCD && (op & 0xC7) != 0xC4) {  // neither CALL nn nor CALL cc,nn
-        machine::Step();
-        return ReasonFromStatus();
+namespace {
+
+// Over's routine step by step, for a run with a watch set: the batch has no
+// room for the compare after each instruction.
+StopReason WatchedRoutine(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes& watched,
+                          uint16_t returnAddress, uint16_t callerSP) {
+    unsigned countdown = KeyPollInterval;
+    for (;;) {
+        if (CountedStep<true>(cost, watched)) {
+            runState.watchStop = true;
+            return StopReason::Watch;
+        }
+        if (machineState.pc == returnAddress && machineState.sp == callerSP) return StopReason::Done;
+        if (runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
+        if (runState.stopRequested) return StopReason::UserStop;
+        if (--countdown == 0) {
+            countdown = KeyPollInterval;
+            if (callbacks.pollKeys()) return StopReason::UserStop;
+        }
     }
-    const uint16_t callerSP = machineState.sp;
-    const auto returnAddress = static_cast<uint16_t>(machineState.pc + 3);
-    machine::Step();
-    if (machineState.pc == returnAddress || runStatus.undefinedOpcode) return ReasonFromStatus();
-    callTaken = true;
-    machine::traceRing.recording = false;
-    callbacks.longRunStarted();
-    // Batches without trace or stop test, up to the next look at the keyboard;
-    // what a batch hands back runs as a Step, counted like one.
-    StopReason reason = StopReason::Done;
+}
+
+// Over's routine in batches without trace or stop test, up to the next look at
+// the keyboard; what a batch hands back runs as a Step, counted like one.
+StopReason BatchedRoutine(const RunCallbacks& callbacks, CostScope& cost, uint16_t returnAddress,
+                          uint16_t callerSP) {
     unsigned countdown = KeyPollInterval;
     for (;;) {
         const machine::BatchResult batch =
             machine::RunOverBatch(countdown, returnAddress, callerSP);
-        if (batch.stop == machine::BatchStop::Returned) break;
+        cost.instructions += batch.steps;
+        if (batch.stop == machine::BatchStop::Returned) return StopReason::Done;
         unsigned steps = batch.steps;
         if (batch.stop == machine::BatchStop::SlowPath) {
-            machine::Step();
+            CountedStep<false>(cost, {});
             ++steps;
-            if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
+            if (machineState.pc == returnAddress && machineState.sp == callerSP)
+                return StopReason::Done;
         }
-        if (runStatus.undefinedOpcode) {
-            reason = StopReason::UndefinedOpcode;
-            break;
-        }
-        if (runState.stopRequested) {
-            reason = StopReason::UserStop;
-            break;
-        }
+        if (runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
+        if (runState.stopRequested) return StopReason::UserStop;
         countdown -= steps;
         if (countdown == 0) {
             countdown = KeyPollInterval;
-            if (callbacks.pollKeys()) {
-                reason = StopReason::UserStop;
-                break;
-            }
+            if (callbacks.pollKeys()) return StopReason::UserStop;
         }
     }
+}
+
+}  // namespace
+
+StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
+    HookScope hooks(callbacks);
+    CommandRecording recording;
+    CostScope cost;
+    WatchedBytes watched = WatchedAtStart();
+    callTaken = false;
+    const uint8_t op = machine::ReadByte(machineState.pc);
+    if (op != 0xCD && (op & 0xC7) != 0xC4) {  // neither CALL nn nor CALL cc,nn
+        runState.watchStop = ShownStep(cost, watched);
+        return ReasonFromStatus();
+    }
+    WholeRunScope record;
+    const uint16_t callerSP = machineState.sp;
+    const auto returnAddress = static_cast<uint16_t>(machineState.pc + 3);
+    if (CountedStep<true>(cost, watched)) {
+        runState.watchStop = true;
+        return ReasonFromStatus();
+    }
+    if (machineState.pc == returnAddress || runStatus.undefinedOpcode) return ReasonFromStatus();
+    callTaken = true;
+    machine::traceRing.recording = false;
+    callbacks.longRunStarted();
+    const StopReason reason = AnyWatch()
+                                  ? WatchedRoutine(callbacks, cost, watched, returnAddress, callerSP)
+                                  : BatchedRoutine(callbacks, cost, returnAddress, callerSP);
     machine::traceRing.recording = true;
     if (reason != StopReason::Done) return reason;
     // A breakpoint or condition at the return address is the command's stop; the
@@ -117,27 +204,31 @@ StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
 
 StopReason RunSteps(uint16_t count, const RunCallbacks& callbacks, bool (*afterStep)()) {
     HookScope hooks(callbacks);
+    CommandRecording recording;
+    CostScope cost;
+    WatchedBytes watched = WatchedAtStart();
     uint16_t done = 0;
     do {
-        machine::Step();
+        runState.watchStop = ShownStep(cost, watched);
         if (afterStep() || runState.stopRequested) return StopReason::UserStop;
         ++done;
-    } while (!runStatus.atStop && done != count);
+    } while (!runStatus.atStop && !runState.watchStop && done != count);
     return ReasonFromStatus();
 }
 
-StopReason RunFree(const RunCallbacks& callbacks) {
-    HookScope hooks(callbacks);
-    callbacks.longRunStarted();
-    // Batches up to the next look at the keyboard, which comes every
-    // KeyPollInterval instructions; an instruction a batch hands back runs as a
-    // Step, and the step that meets an undefined opcode counts as Step counts it.
+namespace {
+
+// The free run in batches up to the next look at the keyboard, which comes
+// every KeyPollInterval instructions; an instruction a batch hands back runs as
+// a Step, and the step that meets an undefined opcode counts as Step counts it.
+StopReason BatchedFreeLoop(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes&) {
     unsigned countdown = KeyPollInterval;
     for (;;) {
         const machine::BatchResult batch = machine::RunBatch(countdown, runState.conditions);
+        cost.instructions += batch.steps;
         unsigned steps = batch.steps;
         if (batch.stop == machine::BatchStop::SlowPath) {
-            machine::Step();
+            CountedStep<false>(cost, {});
             ++steps;
         } else if (batch.stop == machine::BatchStop::Undefined) {
             ++steps;
@@ -154,6 +245,85 @@ StopReason RunFree(const RunCallbacks& callbacks) {
     return ReasonFromStatus();
 }
 
+// The free run with a watch set: a Step and the compare after each instruction.
+StopReason WatchedFreeLoop(const RunCallbacks& callbacks, CostScope& cost,
+                           const WatchedBytes& watched) {
+    unsigned countdown = KeyPollInterval;
+    for (;;) {
+        if (CountedStep<true>(cost, watched)) {
+            runState.watchStop = true;
+            break;
+        }
+        if (--countdown == 0) [[unlikely]] {
+            countdown = KeyPollInterval;
+            if (callbacks.pollKeys()) return StopReason::UserStop;
+        }
+        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
+            runState.stopRequested) [[unlikely]]
+            break;
+    }
+    return ReasonFromStatus();
+}
+
+bool IsReturn(uint16_t pc) {
+    const uint8_t op = machine::ReadByte(pc);
+    if (op == 0xC9 || (op & 0xC7) == 0xC0) return true;  // RET, RET cc
+    // RETN and RETI; the executor refuses the other ED x5 forms.
+    const uint8_t op2 = machine::ReadByte(static_cast<uint16_t>(pc + 1));
+    return op == 0xED && (op2 == 0x45 || op2 == 0x4D);
+}
+
+// Step by step: every RET has to be looked at.
+template <bool Watching>
+StopReason StepOutLoop(const RunCallbacks& callbacks, CostScope& cost,
+                       const WatchedBytes& watched) {
+    const uint16_t startSP = machineState.sp;
+    unsigned countdown = KeyPollInterval;
+    for (;;) {
+        const uint16_t sp = machineState.sp;
+        const bool ret = !machineState.halted && IsReturn(machineState.pc);
+        if (CountedStep<Watching>(cost, watched)) {
+            runState.watchStop = true;
+            break;
+        }
+        // A RET taken pops its address; one not taken leaves SP alone.
+        if (ret && machineState.sp == static_cast<uint16_t>(sp + 2) && machineState.sp > startSP)
+            break;
+        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
+            runState.stopRequested)
+            break;
+        if (--countdown == 0) {
+            countdown = KeyPollInterval;
+            if (callbacks.pollKeys()) return StopReason::UserStop;
+        }
+    }
+    return ReasonFromStatus();
+}
+
+using LongLoop = StopReason (*)(const RunCallbacks&, CostScope&, const WatchedBytes&);
+
+// A run that goes on by itself, recorded as one entry, in the loop that watches
+// only when a watch is set.
+StopReason RunLong(const RunCallbacks& callbacks, LongLoop plain, LongLoop watching) {
+    HookScope hooks(callbacks);
+    CommandRecording recording;
+    CostScope cost;
+    WholeRunScope record;
+    const WatchedBytes watched = WatchedAtStart();
+    callbacks.longRunStarted();
+    return (AnyWatch() ? watching : plain)(callbacks, cost, watched);
+}
+
+}  // namespace
+
+StopReason RunFree(const RunCallbacks& callbacks) {
+    return RunLong(callbacks, BatchedFreeLoop, WatchedFreeLoop);
+}
+
+StopReason StepOut(const RunCallbacks& callbacks) {
+    return RunLong(callbacks, StepOutLoop<false>, StepOutLoop<true>);
+}
+
 StopReason RunTo(uint16_t address, const RunCallbacks& callbacks) {
     const bool hadBreakpoint = machine::IsBreakpoint(address);
     machine::SetBreakpoint(address, true);
@@ -167,6 +337,7 @@ StopReason RunTo(uint16_t address, const RunCallbacks& callbacks) {
 }
 
 void ResetProcessor() {
+    ForgetSteps();
     machine::ClearControlState();
     machine::tStateCounter = 0;
     machine::traceRing.head = 0;

@@ -24,6 +24,7 @@ enum class StopReason : uint8_t {
     Halted,           // the processor executed HALT
     UndefinedOpcode,  // a non-existent opcode; nothing of it ran
     UserStop,         // the user ended the run (a key, or Esc at a prompt)
+    Watch,            // a byte of a memory watch changed (watchHit names it)
 };
 
 bool NeverStop();
@@ -45,10 +46,21 @@ struct RunCallbacks {
 struct RunState {
     // The break conditions that are on, as the stop test after each step reads them.
     machine::StopConditions conditions;
+    // The last step changed a watched byte.
+    bool watchStop = false;
     // A callback asked the run to end (Esc at the port prompt).
     bool stopRequested = false;
 };
 inline RunState runState;
+
+// What the last command cost: its clock states and the instructions it ran
+// (a halted step runs none). F10 zeroes the running total, not this.
+struct CommandCost {
+    uint64_t tStates = 0;
+    uint64_t instructions = 0;
+    bool measured = false;  // a command has run
+};
+inline CommandCost lastCommandCost;
 
 // Ends the running command after the current step.
 inline void RequestStop() {
@@ -68,6 +80,11 @@ StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken);
 StopReason RunSteps(uint16_t count, const RunCallbacks& callbacks, bool (*afterStep)());
 // Until a breakpoint, a condition, HALT, a non-existent opcode or the user.
 StopReason RunFree(const RunCallbacks& callbacks);
+// Until the routine running now returns to its caller: the first taken RET,
+// RET cc, RETI or RETN after which SP is above the SP at the start, so that
+// calls and pushes inside the routine do not end it. Otherwise it stops as the
+// free run does (a breakpoint, a condition, HALT, the user).
+StopReason StepOut(const RunCallbacks& callbacks);
 // The free run with a breakpoint at address for its duration; arriving there
 // is not reported as a breakpoint, and one already set there stays.
 StopReason RunTo(uint16_t address, const RunCallbacks& callbacks);

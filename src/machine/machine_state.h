@@ -26,6 +26,7 @@ struct RegisterSet {
     uint8_t c, b;  // BC = C + 256 * B
     uint8_t e, d;  // DE = E + 256 * D
     uint8_t l, h;  // HL = L + 256 * H
+    bool operator==(const RegisterSet&) const = default;
 };
 static_assert(sizeof(RegisterSet) == 14);
 
@@ -51,6 +52,7 @@ struct MachineState {
     // The internal address register (WZ). Only the silicon processor keeps it:
     // BIT b,(HL) shows its high byte in flag bits 3 and 5.
     uint16_t memptr = 0;
+    bool operator==(const MachineState&) const = default;
 };
 
 constexpr std::size_t AddressSpace = 65536;
@@ -58,12 +60,14 @@ constexpr std::size_t AddressSpace = 65536;
 // 64 KB, indexed by address: every access is one indexed load.
 struct Memory {
     std::array<uint8_t, AddressSpace> bytes{};
+    bool operator==(const Memory&) const = default;
 };
 
 // 65,536 one-byte port cells; a port nobody wrote reads FF, as an open bus does.
 struct PortSpace {
     PortSpace() { cells.fill(0xFF); }
     std::array<uint8_t, AddressSpace> cells;
+    bool operator==(const PortSpace&) const = default;
 };
 
 // One byte per memory address, non-zero where a breakpoint is set: the run
@@ -71,6 +75,7 @@ struct PortSpace {
 // a bit map took five more instructions.
 struct BreakpointMap {
     std::array<uint8_t, AddressSpace> set{};
+    bool operator==(const BreakpointMap&) const = default;
 };
 
 // Count of clock states, shown as a signed decimal number. NOTE: 64 bits, not
@@ -89,6 +94,7 @@ struct TraceRing {
     // a run recorded, also when the ring went round a whole number of times.
     uint32_t recorded = 0;
     bool recording = true;
+    bool operator==(const TraceRing&) const = default;
 };
 
 // The outcome of the last step, read by the run loops.
@@ -97,6 +103,7 @@ struct RunStatus {
     bool atStop = false;           // the stop test found a breakpoint or a condition at PC
     uint8_t stopReason = 0;        // bit 7 breakpoint, low bits 1 when a condition matched
     uint8_t matchedCondition = 0;  // index of the condition that matched
+    bool operator==(const RunStatus&) const = default;
 };
 
 struct Machine {
@@ -107,6 +114,8 @@ struct Machine {
     TStateCounter tStateCounter = 0;
     TraceRing traceRing{};
     RunStatus runStatus{};
+    // Field by field: a test compares whole machines after an undo.
+    bool operator==(const Machine&) const = default;
 };
 
 // The debugger's one machine, alive for the whole run. The names below are the

@@ -25,7 +25,6 @@ namespace keys = platform::keys;
 
 namespace {
 
-constexpr char BreakpointGlyph = '\x10';
 constexpr char CheckMark = '\xFB';
 
 ui::Window breakpointWindow;

@@ -27,6 +27,8 @@ void RunBreakpointWindow();
 // Edits the break conditions; key is the key it was entered with and, on
 // return, the key that ended it (always Esc).
 void RunConditionsWindow(uint8_t& key);
+// The triangle that marks a breakpoint in the memory grid.
+constexpr char BreakpointGlyph = '\x10';
 // The memory grid's cell decoration: the triangle one column left of a cell
 // whose address carries a breakpoint, a blank otherwise, in the current colours.
 void MarkBreakpointCell(int column, int row, uint16_t address);

@@ -54,12 +54,19 @@ void DrawPageHint() {
     PageHint.Init("F2", "Стpаница"_cp866, 2);
 }
 
+void DrawWatchHints() {
+    WatchHint.Init("F4", "Слежение"_cp866, 23);
+    WatchRangeHint.Init("F7", "Обл.слежения"_cp866, 51);
+}
+
 void DrawProgramKeyBar() {
     DrawMemoryKeyBar();
     ViewAddressHint.Init("F2", " Адpес "_cp866, 2);
     RunToCursorHint.Init("F4", "До куpсоpа"_cp866, 23);
     StepHint.Init("F7", "Шаг"_cp866, 51);
     StepOverHint.Init("F8", "Пpоцедуpа"_cp866, 55);
+    StepOutHint.Init("Alt-U", "Выход"_cp866, 64);
+    StepBackHint.Init("Alt-Z", "Назад"_cp866, 75);
 }
 
 namespace {

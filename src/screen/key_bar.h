@@ -17,6 +17,10 @@ inline ui::KeyHint ViewAddressHint;       // F2 Адpес (program window)
 inline ui::KeyHint RunToCursorHint;       // F4 До куpсоpа
 inline ui::KeyHint StepHint;              // F7 Шаг
 inline ui::KeyHint StepOverHint;          // F8 Пpоцедуpа
+inline ui::KeyHint StepOutHint;           // Alt-U Выход (program window)
+inline ui::KeyHint StepBackHint;          // Alt-Z Назад (program window)
+inline ui::KeyHint WatchHint;             // F4 Слежение (memory window)
+inline ui::KeyHint WatchRangeHint;        // F7 Обл.слежения (memory window)
 
 // Clears the bar; for windows 1, 2, 4 and the ports window writes the lines
 // that explain their cursor keys.
@@ -25,7 +29,10 @@ void DrawKeyBar();
 void DrawMemoryKeyBar();
 // The memory window's page hint (F2 at column 2).
 void DrawPageHint();
-// DrawMemoryKeyBar, then the view-address, run-to-cursor, step and step-over hints.
+// The memory window's watch hints: F4 the cell, F7 a range.
+void DrawWatchHints();
+// DrawMemoryKeyBar, then the view-address, run-to-cursor, step, step-over,
+// step-out and step-back hints.
 void DrawProgramKeyBar();
 // "[n]" for main window number (1-4) on row 22.
 void DrawWindowMarker(int number);

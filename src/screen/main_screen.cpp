@@ -1,6 +1,8 @@
 #include "screen/main_screen.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,17 +47,58 @@ void RestorePlainScreen() {
     platform::ShowCursor(true);
 }
 
-void DrawStatusLine() {
+namespace {
+
+// The cost of the last run command, "+states т/instructions к", empty before
+// the first; a long one drops the instructions, then keeps its last digits.
+constexpr std::size_t CostWidth = 15;
+
+std::string_view CostText(char (&text)[48]) {
+    const debugger::CommandCost& cost = debugger::lastCommandCost;
+    if (!cost.measured) return {};
+    int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(),
+                               static_cast<unsigned long long>(cost.tStates),
+                               static_cast<unsigned long long>(cost.instructions));
+    if (length > static_cast<int>(CostWidth))
+        length = std::snprintf(text, sizeof text, "+%llu т"_cp866.data(),
+                               static_cast<unsigned long long>(cost.tStates));
+    const auto n = static_cast<std::size_t>(length);
+    return n > CostWidth ? std::string_view(text + n - CostWidth, CostWidth) : std::string_view(text, n);
+}
+
+// Row 25 up to column 50: the status text, and the cost right-aligned at its
+// end, taking only the room it needs. Built in place: the count calls this
+// after every shown step, which must not allocate.
+void DrawStatusAndCost() {
+    char costBuffer[48];
+    const std::string_view cost = CostText(costBuffer);
+    const std::size_t room = StatusWidth - (cost.empty() ? 0 : cost.size() + 1);
+    char line[StatusWidth];
+    std::size_t used = 0;
+    auto append = [&](std::string_view part) {
+        const std::size_t n = std::min(part.size(), room - used);
+        std::memcpy(line + used, part.data(), n);
+        used += n;
+    };
+    append(" Модель Z80 "_cp866);
+    // The processor running undocumented instructions is marked for as long as it is on.
+    if (machine::processorMode == machine::Mode::Silicon) append(SiliconMarker);
+    if (programLoaded) {
+        append("   Загpужен файл: "_cp866);
+        append(programFileName);
+    }
+    std::memset(line + used, ' ', StatusWidth - used);
     WholeScreen();
     ui::SetColours(Role::Status);
-    ui::WriteAt(1, 25, std::string(StatusWidth, ' '));
-    std::string text = std::string(" Модель Z80 "_cp866);
-    // The processor running undocumented instructions is marked for as long as it is on.
-    if (machine::processorMode == machine::Mode::Silicon) text += std::string(SiliconMarker);
-    if (programLoaded) text += std::string("   Загpужен файл: "_cp866) + programFileName;
-    // A long path must not run into the clock count from column 52.
-    if (text.size() > StatusWidth) text.resize(StatusWidth);
-    ui::WriteAt(1, 25, text);
+    ui::WriteAt(1, 25, std::string_view(line, StatusWidth));
+    ui::SetColours(Role::Clock);
+    ui::WriteAt(StatusWidth + 1 - static_cast<int>(cost.size()), 25, cost);
+}
+
+}  // namespace
+
+void DrawStatusLine() {
+    DrawStatusAndCost();
 }
 
 void DrawClockCount() {
@@ -73,6 +116,7 @@ void DrawClockCount() {
     // Called after every shown step: nothing here may allocate.
     ui::WriteAt(56, 25, std::string_view(count + (length > 15 ? length - 15 : 0), 15));
     ui::WriteAt(71, 25, " тактов"_cp866);
+    DrawStatusAndCost();
 }
 
 void PlaceProgramWindow() {

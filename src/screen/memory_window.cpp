@@ -1,6 +1,10 @@
 #include "screen/memory_window.h"
 
+#include <string>
+
+#include "debugger/memory_watches.h"
 #include "machine/machine_state.h"
+#include "platform/cp866.h"
 #include "platform/keys.h"
 #include "screen/block_operations.h"
 #include "screen/breakpoint_window.h"
@@ -8,15 +12,58 @@
 #include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/session.h"
+#include "ui/hex_text.h"
 #include "ui/keyboard.h"
 
 namespace screen {
 
 namespace keys = platform::keys;
+using platform::operator""_cp866;
 
 namespace {
+
 ui::HexGrid memoryGrid;
+
+// The small square of code page 866.
+constexpr char WatchGlyph = '\xFE';
+
+// The breakpoint marker, and a watched cell's marker slot in the watch colour
+// (the square where no breakpoint stands).
+void MarkMemoryCell(int column, int row, uint16_t address) {
+    MarkBreakpointCell(column, row, address);
+    if (!debugger::IsWatched(address)) return;
+    const uint8_t foreground = platform::screen.foreground;
+    const uint8_t background = platform::screen.background;
+    // A breakpoint's marker stays, in the watch colour.
+    const char glyph = machine::IsBreakpoint(address) ? BreakpointGlyph : WatchGlyph;
+    ui::SetColours(Role::Watched);
+    ui::WriteAt(column - 1, row, std::string_view(&glyph, 1));
+    ui::SetColours(foreground, background);
 }
+
+void AddWatch(uint16_t first, uint16_t last) {
+    if (!debugger::AddWatch(first, last))
+        ShowError(std::string("Все "_cp866) + std::to_string(debugger::MaxWatches) +
+                  std::string(" областей слежения заняты: снимите одну (F4)"_cp866));
+}
+
+// F4: the cell's watch off, or a watch on the cell alone.
+void ToggleWatch(uint16_t address) {
+    if (!debugger::RemoveWatchAt(address)) AddWatch(address, address);
+}
+
+// F7: a watch over the given number of bytes from the cell, up to FFFF.
+void PromptWatchRange(uint16_t address) {
+    uint16_t length = 1;
+    WatchRangeHint.Highlight();
+    const bool confirmed = PromptValue("Длина области слежения"_cp866, 4, length);
+    WatchRangeHint.Normal();
+    if (!confirmed || length == 0) return;
+    const uint32_t last = uint32_t{address} + length - 1;
+    AddWatch(address, static_cast<uint16_t>(last > 0xFFFF ? 0xFFFF : last));
+}
+
+}  // namespace
 
 void BuildMemoryGrid() {
     ui::GridLayout layout = ui::StandardGridLayout;
@@ -24,7 +71,7 @@ void BuildMemoryGrid() {
     memoryGrid.Init(ScreenLayout[MemoryRow], layout,
                     ui::KeySet{keys::Esc, keys::Ins} + GlobalHotKeys + ui::FunctionKeys);
     memoryGrid.SetCellAccess(machine::ReadByte, machine::WriteByte);
-    memoryGrid.SetCellDecoration(MarkBreakpointCell);
+    memoryGrid.SetCellDecoration(MarkMemoryCell);
 }
 
 ui::HexGrid& MemoryGrid() {
@@ -38,6 +85,7 @@ void RunMemoryWindow() {
     grid.ShowAt(viewAddress);
     DrawMemoryKeyBar();
     DrawPageHint();
+    DrawWatchHints();
     // The listing under the window shows breakpoint markers too; it is
     // brought up to date when the window closes.
     bool markersChanged = false;
@@ -52,6 +100,14 @@ void RunMemoryWindow() {
                 // The grid draws the marker again when its loop resumes.
                 machine::ToggleBreakpoint(viewAddress);
                 markersChanged = true;
+                break;
+            case keys::F4:
+                ToggleWatch(viewAddress);
+                grid.ShowAt(viewAddress);
+                break;
+            case keys::F7:
+                PromptWatchRange(viewAddress);
+                grid.ShowAt(viewAddress);
                 break;
             case keys::F2:
                 PageHint.Highlight();

@@ -379,6 +379,14 @@ void RunProgramWindow() {
                 RunCommand(RunKind::Go);
                 DrawProgramKeyBar();
                 break;
+            case keys::AltU:
+                RunCommand(RunKind::StepOut);
+                DrawProgramKeyBar();
+                break;
+            case keys::AltZ:
+                RunCommand(RunKind::StepBack);
+                DrawProgramKeyBar();
+                break;
             case keys::F3:
                 HandleMemoryKey(pendingKey);
                 RedrawStackIfShown(viewAddress);
@@ -386,7 +394,8 @@ void RunProgramWindow() {
             default: HandleMemoryKey(pendingKey); break;
         }
         if (ui::FunctionKeys.Contains(pendingKey)) RefreshListing();
-        const bool staysOpen = pendingKey == keys::CtrlF8 || pendingKey == keys::CtrlF9;
+        const bool staysOpen = pendingKey == keys::CtrlF8 || pendingKey == keys::CtrlF9 ||
+                               pendingKey == keys::AltU || pendingKey == keys::AltZ;
         if (pendingKey == keys::Esc || (IsGlobalHotKey(pendingKey) && !staysOpen)) break;
     }
     LeaveFocus();

@@ -4,6 +4,7 @@
 
 #include "machine/executor.h"
 #include "machine/machine_state.h"
+#include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "screen/key_bar.h"
@@ -20,6 +21,7 @@
 namespace screen {
 
 namespace keys = platform::keys;
+using platform::operator""_cp866;
 using machine::machineState;
 using machine::RegisterSet;
 
@@ -46,6 +48,10 @@ enum FieldRow : int {
 constexpr std::string_view FlagHeading = "S Z H PV N C";
 constexpr int FlagHeadingColumn = 3;
 constexpr int FlagHeadingRow = 12;
+// The window's free row under the fields, inside the frame.
+constexpr int HaltMarkerRow = 21;
+constexpr std::string_view HaltMarker = "HALT: ожидание"_cp866;
+static_assert(HaltMarker.size() == 14, "the marker fills the row inside the frame");
 
 constexpr RegisterFieldRow Word(int windowRow, std::string_view label) {
     return {static_cast<uint8_t>(windowRow), 1, {8}, 4, false, label, ""};
@@ -158,6 +164,11 @@ void DrawRegisterLabels() {
 void DrawRegisterValues() {
     RegistersWindow.Activate();
     for (int row = 1; row <= RegisterFieldRows; ++row) WriteFieldRow(row);
+    // The free row under the fields: a halted processor runs nothing until an
+    // interrupt, which the steps would not show otherwise.
+    ui::SetColours(machineState.halted ? Role::Header : Role::Text);
+    ui::WriteAt(2, HaltMarkerRow, machineState.halted ? HaltMarker : std::string_view("              "));
+    ui::SetColours(Role::Text);
 }
 
 void DrawRegistersWindow() {

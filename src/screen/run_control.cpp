@@ -3,7 +3,9 @@
 #include <string>
 
 #include "debugger/break_settings.h"
+#include "debugger/memory_watches.h"
 #include "debugger/run_loops.h"
+#include "debugger/step_history.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
@@ -43,6 +45,7 @@ constexpr unsigned StepDelayMs = 200;
 ui::KeyHint stopHint;
 ui::KeyHint intHint;
 ui::KeyHint nmiHint;
+ui::KeyHint pauseHint;
 
 }  // namespace
 
@@ -82,6 +85,9 @@ void DrawRunStatus() {
     stopHint.Init("Enter", " Останов "_cp866, 5);
     intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machineState.intLine) + " ", 17);
     nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machineState.nmiLine) + " ", 27);
+    if (runView.stepping)
+        pauseHint.Init("F5", std::string(" Пауза="_cp866) + ui::FlagDigit(files::config.stepDelay) + " ",
+                       37);
     runView.runStatusShown = true;
     runView.shownIntLine = machineState.intLine;
 }
@@ -92,6 +98,10 @@ void HandleRunKey(uint8_t key) {
         DrawRunStatus();
     } else if (key == keys::F2) {
         machine::ToggleNmiLine();
+        DrawRunStatus();
+    } else if (key == keys::F5 && runView.stepping) {
+        // Kept for the next N-step run of the session; every start switches it on again.
+        files::config.stepDelay = !files::config.stepDelay;
         DrawRunStatus();
     }
 }
@@ -136,7 +146,14 @@ void ReportStop(RunKind kind, uint16_t savedSP) {
         }
         runStatus.atStop = false;
     }
-    if (machineState.halted && kind == RunKind::Go) ShowInfo("Останов по команде HLT"_cp866);
+    if (debugger::runState.watchStop && kind != RunKind::Step) {
+        const debugger::WatchHit& hit = debugger::watchHit;
+        ShowInfo(std::string("Останов по изменению памяти: адpес "_cp866) + ui::WordToHex(hit.address) +
+                 std::string(", было "_cp866) + ui::ByteToHex(hit.before) +
+                 std::string(", стало "_cp866) + ui::ByteToHex(hit.after));
+    }
+    if (machineState.halted && (kind == RunKind::Go || kind == RunKind::StepOut))
+        ShowInfo("Останов по команде HLT"_cp866);
     if (runStatus.undefinedOpcode) ShowError("Несуществующий код опеpации"_cp866);
 }
 
@@ -158,8 +175,42 @@ void RunSteps() {
     BottomArea.Activate();
     if (!PromptValue("Количество шагов"_cp866, 4, stepCount)) return;
     pendingKey = 0;
+    runView.stepping = true;
     DrawRunStatus();
     debugger::RunSteps(stepCount, RunCallbacks(), ShowNextOfSteps);
+    runView.stepping = false;
+}
+
+// A step that finds the processor halted runs nothing until an interrupt comes:
+// say so, instead of a step that seems to do nothing.
+void Step() {
+    const bool halted = machineState.halted;
+    StepAndShow();
+    if (!halted || !machineState.halted) return;
+    ShowInfo("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"_cp866);
+    // The box's own key may already give the interrupt the next step takes.
+    if (pendingKey == keys::F1) machine::ToggleIntLine();
+    if (pendingKey == keys::F2) machine::ToggleNmiLine();
+    DrawRegisterValues();
+}
+
+// The run to the routine's return, drawn as Go's.
+void StepOut() {
+    StartFreeRun();
+    debugger::StepOut(RunCallbacks());
+    EndRun();
+}
+
+// Undoes the newest recorded step; the windows show the state before it.
+void StepBack() {
+    debugger::runState.watchStop = false;
+    if (!debugger::StepBack()) {
+        ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866);
+        return;
+    }
+    ShowNewestTrace();
+    SetStackTopFromSp();
+    RefreshMainScreen();
 }
 
 void Go() {
@@ -181,11 +232,15 @@ void RunCommand(RunKind kind) {
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
     switch (kind) {
-        case RunKind::Step: StepAndShow(); break;
+        case RunKind::Step: Step(); break;
         case RunKind::Over: StepOver(); break;
         case RunKind::Go: Go(); break;
         case RunKind::Nstep: RunSteps(); break;
+        case RunKind::StepOut: StepOut(); break;
+        case RunKind::StepBack: StepBack(); break;
     }
+    // N steps draw the count before their last step ends; the cost comes after.
+    DrawClockCount();
     ReportStop(kind, savedSP);
 }
 

@@ -23,6 +23,8 @@ struct RunView {
     bool shownIntLine = false;
     // The trace ring's total when the command began.
     uint32_t recordedAtStart = 0;
+    // An N-step run is going: F5 switches its pause.
+    bool stepping = false;
 };
 inline RunView runView;
 // Short names for the fields the windows and commands use.
@@ -31,8 +33,8 @@ inline bool& running = runView.running;
 inline uint16_t& stepCount = runView.stepCount;
 
 // The run commands: one step, step over, the free run from a start address
-// (Go) and N steps.
-enum class RunKind : uint8_t { Step, Over, Go, Nstep };
+// (Go), N steps, the run out of the current routine and the step back.
+enum class RunKind : uint8_t { Step, Over, Go, Nstep, StepOut, StepBack };
 
 // Leaves pendingKey 0 unless a message box was closed with a key.
 void RunCommand(RunKind kind);
@@ -52,7 +54,7 @@ void RunFree();
 void EndRun();
 // "Enter Останов", "F1 INT=n", "F2 NMI=n" in the bottom area.
 void DrawRunStatus();
-// F1 and F2 while running; other keys change nothing.
+// F1 and F2 while running, F5 (the pause) during N steps; other keys change nothing.
 void HandleRunKey(uint8_t key);
 // The listing follows PC, the stack window SP, and the stop reason is shown:
 // a single step names no breakpoint, and only a free run reports HALT.

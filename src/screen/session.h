@@ -76,7 +76,7 @@ inline constexpr ui::KeySet GlobalHotKeys{
     platform::keys::AltA,   platform::keys::AltS, platform::keys::AltD, platform::keys::AltG,
     platform::keys::AltN,   platform::keys::AltM, platform::keys::F9,   platform::keys::CtrlF8,
     platform::keys::CtrlF9, platform::keys::Alt1, platform::keys::Alt2, platform::keys::Alt3,
-    platform::keys::Alt4,
+    platform::keys::Alt4,   platform::keys::AltU, platform::keys::AltZ,
 };
 
 constexpr bool IsGlobalHotKey(uint8_t key) {

@@ -49,6 +49,7 @@ enum class Role : uint8_t {
     Clock,        // the clock-state count
     Plain,        // the plain screen and the tools' output line
     Shadow,       // a pop-up's shadow (the characters under it stay)
+    Watched,      // the marker of a watched memory cell
     Count,
 };
 
@@ -77,6 +78,7 @@ inline constexpr std::array<ColourPair, static_cast<std::size_t>(Role::Count)> P
     {Yellow, Red},        // Clock
     {White, Black},       // Plain
     {White, Black},       // Shadow
+    {LightRed, Blue},     // Watched
 }};
 
 constexpr ColourPair ColoursOf(Role role) {

@@ -6,12 +6,14 @@
 
 #include <string>
 
+#include "debugger/memory_watches.h"
 #include "files/config_record.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/test_support.h"
 #include "screen/layout.h"
 #include "screen/session.h"
+#include "ui/palette.h"
 
 namespace {
 
@@ -107,6 +109,35 @@ TEST_F(MemoryWindowTest, PagePromptLightsItsItem) {
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
     EXPECT_EQ(platform::AttributeAt(2, 23), 0x4B);  // light cyan on red
     EXPECT_EQ(platform::AttributeAt(12, 23), 0x70);
+}
+
+TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
+    debugger::ClearWatches();
+    screen::viewAddress = 0x0123;
+    // F4 on 0123; F7 on 0125 over 3 bytes; a breakpoint on 0126 keeps its triangle.
+    session.Keys("F4 Right Right F7 3 Enter Right Ins");
+    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_TRUE(debugger::IsWatched(0x0123));
+    EXPECT_FALSE(debugger::IsWatched(0x0124));
+    for (uint16_t a = 0x0125; a <= 0x0127; ++a) EXPECT_TRUE(debugger::IsWatched(a)) << a;
+    EXPECT_FALSE(debugger::IsWatched(0x0128));
+    EXPECT_EQ(Marker(3, 2), "■");
+    EXPECT_EQ(Marker(4, 2), " ");
+    EXPECT_EQ(Marker(5, 2), "■");
+    EXPECT_EQ(Marker(6, 2), "►");
+    EXPECT_EQ(Marker(7, 2), "■");
+    EXPECT_EQ(Marker(8, 2), " ");
+    EXPECT_EQ(platform::AttributeAt(22 + 3 * 3, 7), ui::AttributeOf(ui::Role::Watched));
+    EXPECT_NE(platform::RowText(24).find("Слежение"), std::string::npos) << platform::RowText(24);
+
+    // F4 inside the range takes the whole range off.
+    platform::HeadlessSession again("F4");
+    screen::viewAddress = 0x0126;
+    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_FALSE(debugger::IsWatched(0x0125));
+    EXPECT_TRUE(debugger::IsWatched(0x0123));
+    EXPECT_EQ(Marker(5, 2), " ");
+    debugger::ClearWatches();
 }
 
 TEST_F(MemoryWindowTest, InsTogglesTheBreakpointAndItsMarker) {

@@ -1,0 +1,61 @@
+// Memory watches: address ranges whose bytes a run keeps an eye on, stopping
+// after the step that changed one of them. A run with no watch set takes its
+// usual loop and pays nothing for them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace debugger {
+
+// A handful: enough for a buffer, a flag and a pointer or two.
+constexpr int MaxWatches = 8;
+
+struct WatchRange {
+    uint16_t first = 0;
+    uint16_t last = 0;  // inclusive, first <= last
+    bool operator==(const WatchRange&) const = default;
+};
+
+struct MemoryWatches {
+    std::array<WatchRange, MaxWatches> ranges{};
+    int count = 0;
+};
+// The watches of this session.
+inline MemoryWatches memoryWatches;
+
+inline bool AnyWatch() {
+    return memoryWatches.count > 0;
+}
+// Adds first..last (swapped when given the other way round); false when all
+// MaxWatches are in use.
+bool AddWatch(uint16_t first, uint16_t last);
+// Removes every watch that covers address; false when none did.
+bool RemoveWatchAt(uint16_t address);
+bool IsWatched(uint16_t address);
+void ClearWatches();
+
+// The byte whose change stopped the last run.
+struct WatchHit {
+    uint16_t address = 0;
+    uint8_t before = 0;
+    uint8_t after = 0;
+};
+inline WatchHit watchHit;
+
+// The watched bytes as a run found them; Changed compares memory with them
+// after a step.
+class WatchedBytes {
+  public:
+    // Takes the current contents of every watched range.
+    void Take();
+    // True when a watched byte differs from what Take saw; watchHit then names
+    // the first such byte. A write of the same value changes nothing.
+    bool Changed() const;
+
+  private:
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace debugger

@@ -1,0 +1,272 @@
+// Step back: each kind of change undone exactly (the whole machine compared),
+// how deep the history goes, and where it ends.
+#include "debugger/step_history.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <random>
+#include <vector>
+
+#include "debugger/break_settings.h"
+#include "debugger/memory_watches.h"
+#include "debugger/run_loops.h"
+#include "machine/interrupts.h"
+#include "machine/machine_state.h"
+
+namespace {
+
+using namespace machine;
+
+void Put(uint16_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) WriteByte(at++, b);
+}
+
+// The port prompt's way: the answer goes into the cell too.
+uint8_t AnswerA5(uint16_t port) {
+    WritePort(port, 0xA5);
+    return 0xA5;
+}
+
+class StepBackTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitialiseMachine();
+        debugger::breakSettings = {};
+        debugger::ClearWatches();
+        debugger::SetStepRecording(true);
+        machineState.sp = 0x8000;
+    }
+};
+
+TEST_F(StepBackTest, EachInstructionIsUndoneExactly) {
+    struct Case {
+        const char* what;
+        std::initializer_list<uint8_t> code;  // at 0100; the last instruction is undone
+        int stepsBefore;
+    } const cases[] = {
+        {"LDIR over 5 bytes", {0x21, 0x00, 0x90, 0x11, 0x02, 0x90, 0x01, 0x05, 0x00, 0xED, 0xB0}, 3},
+        {"LDDR", {0x21, 0x10, 0x90, 0x11, 0x12, 0x90, 0x01, 0x08, 0x00, 0xED, 0xB8}, 3},
+        {"PUSH", {0x01, 0x34, 0x12, 0xC5}, 1},
+        {"POP", {0x01, 0x34, 0x12, 0xC5, 0xD1}, 2},
+        {"OUT (n),A", {0x3E, 0x42, 0xD3, 0x17}, 1},
+        {"OTIR", {0x21, 0x00, 0x90, 0x01, 0x17, 0x03, 0xED, 0xB3}, 2},
+        {"IN A,(n) answered", {0xDB, 0x17}, 0},
+        {"INIR answered", {0x21, 0x00, 0x90, 0x01, 0x17, 0x04, 0xED, 0xB2}, 2},
+        {"EX (SP),HL", {0x21, 0xCD, 0xAB, 0xE3}, 1},
+        {"EX (SP),IX", {0xDD, 0x21, 0xCD, 0xAB, 0xDD, 0xE3}, 1},
+        {"LD (IX-3),n", {0xDD, 0x21, 0x03, 0x90, 0xDD, 0x36, 0xFD, 0x99}, 1},
+        {"SET 3,(IY+7)", {0xFD, 0x21, 0x00, 0x90, 0xFD, 0xCB, 0x07, 0xDE}, 1},
+        {"LD (nn),HL", {0x21, 0x11, 0x22, 0x22, 0x40, 0x90}, 1},
+        {"LD (nn),SP via ED", {0xED, 0x73, 0x40, 0x90}, 0},
+        {"RLD", {0x21, 0x00, 0x90, 0x3E, 0x5A, 0xED, 0x6F}, 2},
+        {"CALL", {0xCD, 0x00, 0x20}, 0},
+        {"RST 38", {0xFF}, 0},
+        {"EX AF,AF' and EXX", {0x3E, 0x77, 0x08, 0xD9}, 2},
+        {"LD A,R (no memory)", {0x3E, 0x12, 0xED, 0x4F}, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (int a = 0x9000; a < 0x9020; ++a) WriteByte(static_cast<uint16_t>(a), static_cast<uint8_t>(a * 7));
+        WriteWord(0x8000, 0x5678);
+        uint16_t at = 0x0100;
+        for (uint8_t b : c.code) WriteByte(at++, b);
+        machineState.pc = 0x0100;
+        debugger::RunCallbacks callbacks;
+        callbacks.portInput = AnswerA5;
+        for (int k = 0; k < c.stepsBefore; ++k) debugger::StepOnce(callbacks);
+        const Machine before = theMachine;
+        debugger::StepOnce(callbacks);
+        ASSERT_FALSE(theMachine == before) << c.what;
+        ASSERT_TRUE(debugger::StepBack()) << c.what;
+        EXPECT_TRUE(theMachine == before) << c.what;
+        EXPECT_EQ(debugger::StepsRecorded(), static_cast<std::size_t>(c.stepsBefore)) << c.what;
+    }
+}
+
+TEST_F(StepBackTest, AnInterruptAcceptanceIsUndoneWithItsStep) {
+    // IM 1; EI; NOP; NOP with the INT line raised: the step after EI's successor
+    // accepts the interrupt and pushes PC.
+    Put(0x0100, {0xED, 0x56, 0xFB, 0x00, 0x00});
+    machineState.pc = 0x0100;
+    machineState.intLine = true;
+    debugger::RunCallbacks callbacks;
+    callbacks.askInterruptVector = machine::KeepInterruptVector;
+    debugger::StepOnce(callbacks);
+    debugger::StepOnce(callbacks);
+    const Machine before = theMachine;
+    debugger::StepOnce(callbacks);
+    ASSERT_EQ(machineState.pc, Im1Address);
+    ASSERT_EQ(ReadWord(machineState.sp), 0x0104);
+    ASSERT_TRUE(debugger::StepBack());
+    EXPECT_TRUE(theMachine == before);
+
+    // And the acceptance that wakes a halted processor.
+    SetUp();
+    Put(0x0100, {0xED, 0x56, 0xFB, 0x76});
+    machineState.pc = 0x0100;
+    machineState.intLine = false;
+    for (int k = 0; k < 3; ++k) debugger::StepOnce(callbacks);
+    ASSERT_TRUE(machineState.halted);
+    machineState.intLine = true;  // an edit: the history starts here
+    const Machine halted = theMachine;
+    debugger::StepOnce(callbacks);
+    ASSERT_FALSE(machineState.halted);
+    ASSERT_TRUE(debugger::StepBack());
+    EXPECT_TRUE(theMachine == halted);
+    EXPECT_FALSE(debugger::StepBack());
+}
+
+TEST_F(StepBackTest, AHaltedStepThatChangesNothingLeavesNoEntry) {
+    Put(0x0100, {0x00, 0x76});
+    machineState.pc = 0x0100;
+    debugger::StepOnce({});
+    debugger::StepOnce({});
+    for (int k = 0; k < 5; ++k) debugger::StepOnce({});
+    EXPECT_EQ(debugger::StepsRecorded(), 2u);
+}
+
+// A random machine, random code, random registers and interrupt mode, run step by
+// step: undoing every step in turn must give back each earlier machine. It finds
+// any instruction whose writes the recorder does not foresee.
+TEST_F(StepBackTest, RandomCodeIsUndoneStepByStep) {
+    std::mt19937 random(1234);
+    auto byte = [&random] { return static_cast<uint8_t>(random()); };
+    int undone = 0;
+    for (int round = 0; round < 60; ++round) {
+        SetUp();
+        for (std::size_t a = 0; a < AddressSpace; ++a) memory.bytes[a] = byte();
+        for (std::size_t p = 0; p < 256; ++p) portSpace.cells[p] = byte();
+        for (RegisterSet& set : machineState.registerSets) {
+            for (uint8_t* r : {&set.a, &set.b, &set.c, &set.d, &set.e, &set.h, &set.l}) *r = byte();
+            set.f = byte();
+            UnpackFlags(set);
+        }
+        machineState.ix = static_cast<uint16_t>(random());
+        machineState.iy = static_cast<uint16_t>(random());
+        machineState.sp = static_cast<uint16_t>(random());
+        machineState.pc = static_cast<uint16_t>(random());
+        machineState.interruptMode = static_cast<uint8_t>(round % 3);
+        machineState.i = byte();
+        machineState.intLine = round % 2 == 0;
+        machineState.iff1 = machineState.iff2 = round % 4 == 0;
+        std::vector<Machine> states;
+        for (int k = 0; k < 200; ++k) {
+            states.push_back(theMachine);
+            debugger::StepOnce({});
+            // An opcode that does not exist runs nothing; after HALT nothing more runs
+            // without an interrupt: either way this round is done.
+            if (runStatus.undefinedOpcode) {
+                states.pop_back();
+                break;
+            }
+            if (machineState.halted) break;
+        }
+        ASSERT_EQ(debugger::StepsRecorded(), states.size()) << "round " << round;
+        while (!states.empty()) {
+            ASSERT_TRUE(debugger::StepBack());
+            ASSERT_TRUE(theMachine == states.back())
+                << "round " << round << ", step " << states.size() - 1 << " at PC "
+                << states.back().machineState.pc;
+            states.pop_back();
+            ++undone;
+        }
+        EXPECT_FALSE(debugger::StepBack());
+    }
+    EXPECT_GT(undone, 2000);
+}
+
+TEST_F(StepBackTest, TheLast1024StepsAreKept) {
+    Put(0x0100, {0x23, 0x18, 0xFD});  // loop: INC HL; JR loop
+    machineState.pc = 0x0100;
+    debugger::RunSteps(100, {}, [] { return false; });
+    const Machine after100 = theMachine;
+    debugger::RunSteps(debugger::StepHistoryDepth, {}, [] { return false; });
+    EXPECT_EQ(debugger::StepsRecorded(), debugger::StepHistoryDepth);
+    for (std::size_t k = 0; k < debugger::StepHistoryDepth; ++k) ASSERT_TRUE(debugger::StepBack());
+    EXPECT_TRUE(theMachine == after100);
+    EXPECT_FALSE(debugger::StepBack());
+}
+
+TEST_F(StepBackTest, AFreeRunIsUndoneAsAWhole) {
+    // Fills 9000-90FF with 00-FF, writes ports 00-FF, then HALT.
+    Put(0x0100, {0x21, 0x00, 0x90, 0xAF, 0x77, 0xD3, 0x00, 0x23, 0x3C, 0x20, 0xF9, 0x76});
+    machineState.pc = 0x0100;
+    debugger::StepOnce({});
+    const Machine before = theMachine;
+    ASSERT_EQ(debugger::RunFree({}), debugger::StopReason::Halted);
+    ASSERT_TRUE(debugger::StepBack());
+    EXPECT_TRUE(theMachine == before);
+    ASSERT_TRUE(debugger::StepBack());  // and the step before it
+    EXPECT_EQ(machineState.pc, 0x0100);
+
+    // Over a CALL is one entry too; a step inside a routine stays an entry of its own.
+    SetUp();
+    Put(0x0010, {0xCD, 0x00, 0x01, 0x00});
+    Put(0x0100, {0x21, 0x00, 0x90, 0x36, 0x55, 0xC9});  // LD HL,9000; LD (HL),55; RET
+    machineState.pc = 0x0010;
+    const Machine beforeCall = theMachine;
+    bool taken = false;
+    debugger::StepOver({}, taken);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(ReadByte(0x9000), 0x55);
+    EXPECT_EQ(debugger::StepsRecorded(), 1u);
+    ASSERT_TRUE(debugger::StepBack());
+    EXPECT_TRUE(theMachine == beforeCall);
+}
+
+TEST_F(StepBackTest, ALoadAResetOrAnEditEndsTheHistory) {
+    struct Case {
+        const char* what;
+        void (*change)();
+    } const cases[] = {
+        {"a memory edit", [] { WriteByte(0x4000, 0x99); }},
+        {"a port edit", [] { WritePort(0x0033, 0x01); }},
+        {"a register edit", [] { Regs().b = 0x42; }},
+        {"a load (the power-on state and new bytes)",
+         [] {
+             InitialiseMachine();
+             WriteByte(0x0100, 0x00);
+         }},
+        {"the processor reset", [] { debugger::ResetProcessor(); }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Put(0x0100, {0x3E, 0x01, 0x3C, 0x3C});
+        machineState.pc = 0x0100;
+        debugger::RunSteps(3, {}, [] { return false; });
+        ASSERT_EQ(debugger::StepsRecorded(), 3u) << c.what;
+        c.change();
+        const Machine changed = theMachine;
+        EXPECT_EQ(debugger::StepsRecorded(), 0u) << c.what;
+        EXPECT_FALSE(debugger::StepBack()) << c.what;
+        EXPECT_TRUE(theMachine == changed) << c.what;
+        // Steps after it are recorded afresh.
+        debugger::StepOnce({});
+        EXPECT_EQ(debugger::StepsRecorded(), 1u) << c.what;
+    }
+}
+
+TEST_F(StepBackTest, TheClockCountGoesBackButNotBelowZeroAfterF10) {
+    Put(0x0100, {0x00, 0x00});
+    machineState.pc = 0x0100;
+    debugger::StepOnce({});
+    debugger::StepOnce({});
+    tStateCounter = 2;  // F10, then two clock states more by hand
+    ASSERT_TRUE(debugger::StepBack());
+    EXPECT_EQ(tStateCounter, 0u);
+    ASSERT_TRUE(debugger::StepBack());
+    EXPECT_EQ(tStateCounter, 0u);
+    EXPECT_EQ(machineState.pc, 0x0100);
+}
+
+TEST_F(StepBackTest, NothingIsRecordedWhenRecordingIsOff) {
+    debugger::SetStepRecording(false);
+    WriteByte(0x0001, 0x76);
+    debugger::StepOnce({});
+    debugger::RunFree({});
+    EXPECT_EQ(debugger::StepsRecorded(), 0u);
+    debugger::SetStepRecording(true);
+}
+
+}  // namespace

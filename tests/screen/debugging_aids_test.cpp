@@ -1,0 +1,127 @@
+// The debugging aids on the screen: the halted marker and the halted Step's
+// explanation, the last command's cost beside the count, the N-step pause key,
+// the watch stop's message, step out and step back as commands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "debugger/memory_watches.h"
+#include "debugger/run_loops.h"
+#include "files/config_record.h"
+#include "machine/machine_state.h"
+#include "platform/keys.h"
+#include "platform/test_support.h"
+#include "run_fixture.h"
+#include "screen/main_screen.h"
+#include "screen/run_control.h"
+#include "screen/session.h"
+
+namespace {
+
+using namespace machine;
+using platform::KeysExhausted;
+using run_test::RunFixture;
+
+class DebuggingAidsTest : public RunFixture {
+  protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        debugger::ClearWatches();
+        debugger::breakSettings = {};
+        screen::DrawMainScreen();
+    }
+    // The registers window's free row, inside the frame.
+    static std::string HaltRow() { return platform::RowText(21, 2, 15); }
+    static std::string CostField() { return platform::RowText(25, 36, 50); }
+};
+
+TEST_F(DebuggingAidsTest, TheHaltedMarkerShowsAfterHaltAndGoesWithTheInterrupt) {
+    Load(0x0100, {0xED, 0x56, 0xFB, 0x76});  // IM 1; EI; HALT
+    machineState.intLine = false;
+    for (int k = 0; k < 2; ++k) screen::RunCommand(screen::RunKind::Step);
+    EXPECT_EQ(HaltRow(), "              ");
+    screen::RunCommand(screen::RunKind::Step);
+    EXPECT_TRUE(machineState.halted);
+    EXPECT_EQ(HaltRow(), "HALT: ожидание") << platform::ScreenText();
+
+    // A Step while halted says why nothing runs; F1 on that box raises INT,
+    // and the next Step takes the interrupt.
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"))
+        << platform::ScreenText();
+    session.Keys("F1");
+    screen::RunCommand(screen::RunKind::Step);
+    EXPECT_TRUE(machineState.intLine);
+    EXPECT_TRUE(machineState.halted);
+    screen::RunCommand(screen::RunKind::Step);
+    EXPECT_FALSE(machineState.halted);
+    EXPECT_EQ(machineState.pc, Im1Address);
+    EXPECT_EQ(HaltRow(), "              ") << platform::ScreenText();
+}
+
+TEST_F(DebuggingAidsTest, TheLastCommandsCostStandsBesideTheCount) {
+    Load(0x0100, {0xCD, 0x00, 0x02, 0x76});  // CALL 0200; HALT
+    Load(0x0200, {0x00, 0x00, 0xC9});        // NOP; NOP; RET
+    machineState.pc = 0x0100;
+    EXPECT_EQ(CostField(), "               ");  // no command yet
+    screen::RunCommand(screen::RunKind::Over);
+    EXPECT_EQ(CostField(), "      +35 т/4 к") << platform::RowText(25);
+    tStateCounter = 0;  // F10 zeroes the total only
+    screen::DrawClockCount();
+    EXPECT_EQ(CostField(), "      +35 т/4 к");
+    screen::RunCommand(screen::RunKind::Step);
+    EXPECT_EQ(CostField(), "       +4 т/1 к") << platform::RowText(25);
+}
+
+TEST_F(DebuggingAidsTest, F5SwitchesTheNstepPauseWhileTheStepsGo) {
+    Load(0x0100, {0x18, 0xFE});  // JR $
+    files::config.stepDelay = 1;
+    session.Keys("4 Enter F5");
+    screen::RunCommand(screen::RunKind::Nstep);
+    EXPECT_EQ(files::config.stepDelay, 0);
+    // The pause was on for the first step only: 200 ms in all.
+    EXPECT_EQ(session.platform.clockMs, 200u);
+    EXPECT_NE(platform::RowText(24).find("Пауза=0"), std::string::npos) << platform::RowText(24);
+    EXPECT_EQ(debugger::lastCommandCost.instructions, 4u);
+}
+
+TEST_F(DebuggingAidsTest, AWatchStopIsReportedInTheProgramsVoice) {
+    Load(0x0100, {0x21, 0x00, 0x90, 0x36, 0x5A, 0x18, 0xFE});  // LD HL,9000; LD (HL),5A; JR $
+    WriteByte(0x9000, 0x11);
+    debugger::AddWatch(0x9000, 0x9000);
+    session.Keys("Enter");  // the start address
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Останов по изменению памяти: адpес 9000, было 11, стало 5A"))
+        << platform::ScreenText();
+    EXPECT_EQ(machineState.pc, 0x0105);
+}
+
+TEST_F(DebuggingAidsTest, StepOutAndStepBackAsCommands) {
+    Load(0x0200, {0x3C, 0x3C, 0xC9});        // INC A; INC A; RET
+    Load(0x0100, {0xCD, 0x00, 0x02, 0x00});  // CALL 0200; NOP
+    machineState.pc = 0x0100;
+    screen::RunCommand(screen::RunKind::Step);  // into the routine
+    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(screen::RunKind::StepOut);
+    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(Regs().a, 2);
+    ExpectWindowsShowPc();
+
+    // Back over the whole step out, then over the single step in the routine.
+    screen::RunCommand(screen::RunKind::StepBack);
+    EXPECT_EQ(machineState.pc, 0x0201);
+    EXPECT_EQ(Regs().a, 1);
+    ExpectWindowsShowPc();
+    screen::RunCommand(screen::RunKind::StepBack);
+    EXPECT_EQ(machineState.pc, 0x0200);
+    screen::RunCommand(screen::RunKind::StepBack);
+    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(machineState.sp, 0x8000);
+
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::StepBack), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"))
+        << platform::ScreenText();
+    EXPECT_EQ(machineState.pc, 0x0100);
+}
+
+}  // namespace
