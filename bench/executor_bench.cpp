@@ -304,10 +304,11 @@ int main(int argc, char** argv) {
             ratios.push_back(seconds[theirs][static_cast<size_t>(round)] /
                              seconds[ours][static_cast<size_t>(round)]);
         const Spread r = SpreadOf(ratios);
-        std::printf("%-8s / %-10s median %.2fx (min %.2fx, max %.2fx)\n", ourName, theirName,
-                    r.median, r.min, r.max);
+        std::printf("%-9s is %.2fx as fast as %-10s (min %.2fx, max %.2fx)\n", ourName, r.median,
+                    theirName, r.min, r.max);
     };
-    std::printf("paired ratios, %d rounds:\n", rounds);
+    std::printf("paired ratios (the other's time over ours in each round), medians of %d rounds:\n",
+                rounds);
     pairs("freerun", "libz80ex");
     pairs("freerun", "superzazu");
     pairs("batch", "libz80ex");
