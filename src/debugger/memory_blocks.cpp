@@ -1,19 +1,9 @@
 #include "debugger/memory_blocks.h"
 
 #include "machine/machine_state.h"
+#include "z80text/symbol_table.h"
 
 namespace debugger {
-
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 void MoveMemory(uint16_t start, uint16_t end, uint16_t destination) {
     // NOTE: copied through a snapshot rather than choosing a direction: when
@@ -32,7 +22,7 @@ SearchBytes PatternBytes(std::string_view digits) {
     SearchBytes pattern;
     int nibbles = 0;
     for (char c : digits) {
-        const int value = HexValue(c);
+        const int value = z80text::HexDigitValue(c);
         if (value < 0) continue;
         if (nibbles % 2 == 0) {
             if (pattern.count == static_cast<int>(pattern.bytes.size())) break;

@@ -17,14 +17,14 @@ bool SameNameIgnoringCase(std::string_view x, std::string_view y) {
     return true;
 }
 
+}  // namespace
+
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-
-}  // namespace
 
 void ClearSymbols() {
     for (int i = 0; i < symbolTable.count; ++i) symbolTable.entries[i].name.clear();

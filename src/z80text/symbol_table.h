@@ -38,6 +38,8 @@ const Symbol& SymbolAt(int index);  // 0 <= index < SymbolCount()
 std::optional<std::string_view> FindSymbolName(uint16_t value);
 std::optional<uint16_t> FindSymbolValue(std::string_view name);  // ignores letter case
 
+// 0-15 for a hexadecimal digit of either case, -1 for any other character.
+int HexDigitValue(char c);
 // One to four hexadecimal digits, either case, nothing else.
 std::optional<uint16_t> ParseHexWord(std::string_view text);
 // A number when the text is one, so "ADD", "BEEF" or "C" never reach the table;

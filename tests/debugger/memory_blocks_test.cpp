@@ -10,21 +10,14 @@
 #include <vector>
 
 #include "machine/machine_state.h"
+#include "support/memory_pattern.h"
 
 namespace {
 
 using namespace machine;
 
-std::array<uint8_t, 0x10000> MemorySnapshot() {
-    std::array<uint8_t, 0x10000> m{};
-    for (uint32_t a = 0; a < 0x10000; ++a) m[a] = ReadByte(static_cast<uint16_t>(a));
-    return m;
-}
-
-void WriteCounting(uint16_t from, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i)
-        WriteByte(static_cast<uint16_t>(from + i), static_cast<uint8_t>(i * 7 + 1));
-}
+using test_support::MemorySnapshot;
+using test_support::WriteCounting;
 
 TEST(MoveMemory, BlocksArriveIntactWhateverTheOverlap) {
     struct Case {
