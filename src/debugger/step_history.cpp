@@ -283,4 +283,8 @@ void ForgetSteps() {
     history.entries.clear();
 }
 
+void ResetStepHistory() {
+    history = History{};
+}
+
 }  // namespace debugger

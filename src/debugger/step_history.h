@@ -54,5 +54,7 @@ std::size_t StepsRecorded();
 // the trace as they were before it. False when there is none.
 bool StepBack();
 void ForgetSteps();
+// The history as at start-up: empty, recording on, outside any command.
+void ResetStepHistory();
 
 }  // namespace debugger

@@ -50,16 +50,18 @@ void RestorePlainScreen() {
 namespace {
 
 // The cost of the last run command, "+states т/instructions к", empty before
-// the first; a long one drops the instructions, then keeps its last digits.
+// the first. Where the status text would lose its end to it, or it is longer
+// than its field, it drops the instructions; a long one then keeps its last
+// digits.
 constexpr std::size_t CostWidth = 15;
 
-std::string_view CostText(char (&text)[48]) {
+std::string_view CostText(char (&text)[48], std::size_t room) {
     const debugger::CommandCost& cost = debugger::lastCommandCost;
     if (!cost.measured) return {};
     int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(),
                                static_cast<unsigned long long>(cost.tStates),
                                static_cast<unsigned long long>(cost.instructions));
-    if (length > static_cast<int>(CostWidth))
+    if (length > static_cast<int>(std::min(CostWidth, room)))
         length = std::snprintf(text, sizeof text, "+%llu т"_cp866.data(),
                                static_cast<unsigned long long>(cost.tStates));
     const auto n = static_cast<std::size_t>(length);
@@ -70,13 +72,10 @@ std::string_view CostText(char (&text)[48]) {
 // end, taking only the room it needs. Built in place: the count calls this
 // after every shown step, which must not allocate.
 void DrawStatusAndCost() {
-    char costBuffer[48];
-    const std::string_view cost = CostText(costBuffer);
-    const std::size_t room = StatusWidth - (cost.empty() ? 0 : cost.size() + 1);
     char line[StatusWidth];
     std::size_t used = 0;
     auto append = [&](std::string_view part) {
-        const std::size_t n = std::min(part.size(), room - used);
+        const std::size_t n = std::min(part.size(), StatusWidth - used);
         std::memcpy(line + used, part.data(), n);
         used += n;
     };
@@ -87,6 +86,13 @@ void DrawStatusAndCost() {
         append("   Загpужен файл: "_cp866);
         append(programFileName);
     }
+    // The cost stands one blank after the text where it fits; otherwise the text
+    // gives up its end to it.
+    char costBuffer[48];
+    const std::size_t free = StatusWidth - used;
+    const std::string_view cost = CostText(costBuffer, free > 0 ? free - 1 : 0);
+    const std::size_t textEnd = cost.empty() ? StatusWidth : StatusWidth - cost.size() - 1;
+    if (used > textEnd) used = textEnd;
     std::memset(line + used, ' ', StatusWidth - used);
     WholeScreen();
     ui::SetColours(Role::Status);

@@ -73,6 +73,26 @@ TEST_F(DebuggingAidsTest, TheLastCommandsCostStandsBesideTheCount) {
     EXPECT_EQ(CostField(), "       +4 т/1 к") << platform::RowText(25);
 }
 
+TEST_F(DebuggingAidsTest, TheCostGivesUpItsInstructionsBeforeTheFileNameLosesItsEnd) {
+    screen::programLoaded = true;
+    struct Case {
+        const char* name;
+        uint64_t states, instructions;
+        const char* row;  // columns 1-50
+    } const cases[] = {
+        {"hello.hex", 36, 5, " Модель Z80    Загpужен файл: hello.hex  +36 т/5 к"},
+        {"hello.hex", 697, 93, " Модель Z80    Загpужен файл: hello.hex     +697 т"},
+        {"a.hex", 697, 93, " Модель Z80    Загpужен файл: a.hex    +697 т/93 к"},
+        {"a_rather_long_name.hex", 697, 93, " Модель Z80    Загpужен файл: a_rather_long +697 т"},
+    };
+    for (const Case& c : cases) {
+        screen::programFileName = c.name;
+        debugger::lastCommandCost = {.tStates = c.states, .instructions = c.instructions, .measured = true};
+        screen::DrawStatusLine();
+        EXPECT_EQ(platform::RowText(25, 1, 50), c.row) << c.name << " " << c.states;
+    }
+}
+
 TEST_F(DebuggingAidsTest, F5SwitchesTheNstepPauseWhileTheStepsGo) {
     Load(0x0100, {0x18, 0xFE});  // JR $
     files::config.stepDelay = 1;

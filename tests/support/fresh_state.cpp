@@ -7,11 +7,14 @@
 #include "app/commands.h"
 #include "app/main_loop.h"
 #include "debugger/break_settings.h"
+#include "debugger/memory_watches.h"
 #include "debugger/run_loops.h"
+#include "debugger/step_history.h"
 #include "files/config_record.h"
 #include "files/program_files.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/screen.h"
 #include "screen/breakpoint_window.h"
@@ -36,6 +39,8 @@ void ResetStateOwners() {
     machine::TestStop = machine::DefaultTestStop;
     machine::AskInterruptVector = machine::KeepInterruptVector;
     machine::ShowInterrupt = machine::ShowNothing;
+    machine::PortOutput = machine::DefaultPortOutput;
+    machine::processorMode = machine::Mode::Documented;
 
     z80text::symbolTable = {};
     screen::symbolsShown = false;
@@ -47,6 +52,10 @@ void ResetStateOwners() {
 
     debugger::breakSettings = {};
     debugger::runState = {};
+    debugger::lastCommandCost = {};
+    debugger::memoryWatches = {};
+    debugger::watchHit = {};
+    debugger::ResetStepHistory();
 
     screen::session = {};
     screen::traceView = {};
