@@ -420,6 +420,15 @@ def test_results(output):
 class Zexdoc(unittest.TestCase):
     """The exerciser as a CP/M program, against the harness of the executor tests."""
 
+    @classmethod
+    def setUpClass(cls):
+        # A plain clone has no exerciser images; under CI they must be there.
+        image = os.path.join(ARGS.zexdoc or "", "zexdoc.com")
+        if not os.path.isfile(image) and os.environ.get("CI") != "true":
+            raise unittest.SkipTest("no exerciser image at " + image +
+                                    " (not part of the repository; configure with"
+                                    " -DZ80_ZEXDOC_DIR=FOLDER)")
+
     def test_the_documented_image_reports_like_the_harness(self):
         harness = subprocess.Popen([ARGS.harness], stdout=subprocess.PIPE)
         code, out, err = run("--cpm", "--json",
@@ -478,6 +487,9 @@ class Silicon(Scratch):
         self.assertEqual(code, STOPPED, out)
 
 
+SKIPPED_ALL = 77
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -487,7 +499,12 @@ def main():
     parser.add_argument("--harness")
     parser.add_argument("--readme")
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Every case skipped: the exit code CTest reports as a skip.
+    if result.skipped and result.testsRun <= len(result.skipped):
+        sys.exit(SKIPPED_ALL)
 
 
 if __name__ == "__main__":
