@@ -1,8 +1,10 @@
 #include "files/program_files.h"
 
 #include <array>
+#include <cctype>
 #include <istream>
 #include <optional>
+#include <sstream>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -183,11 +185,29 @@ std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePat
 }
 
 void ReadSymbolFile(const std::filesystem::path& programFilePath) {
-    platform::InputFile in(SymbolFilePath(programFilePath).string());
-    if (in.IsOpen()) ReadSymbolLines(in.Stream());
+    // The label file first; then what sdcc's linker leaves beside its .ihx, the
+    // NoICE file and the map. The first that names any address is the one read.
+    const int before = z80text::SymbolCount();
+    for (const char* extension : {"sym", "noi", "map"}) {
+        std::filesystem::path path = programFilePath;
+        path.replace_extension(extension);
+        platform::InputFile in(path.string());
+        if (!in.IsOpen()) continue;
+        ReadSymbolLines(in.Stream());
+        if (z80text::SymbolCount() > before) return;
+    }
 }
 
-void ReadSymbolLines(std::istream& in) {
+bool ReadNamedSymbolFile(const std::filesystem::path& path) {
+    platform::InputFile in(path.string());
+    if (!in.IsOpen()) return false;
+    ReadSymbolLines(in.Stream());
+    return true;
+}
+
+namespace {
+
+void ReadLabelFileLines(std::istream& in) {
     std::string line;
     bool pastMarker = false;
     // Lines "NAME EQU VALUE" (pasmo; z80asm writes "NAME: equ $VALUE"), taken only
@@ -217,6 +237,124 @@ void ReadSymbolLines(std::istream& in) {
     if (!pastMarker) {
         for (const auto& [value, label] : equates) z80text::AddSymbol(value, label);
     }
+}
+
+// The toolchains' own symbol files, told apart by their first lines.
+enum class SymbolFormat {
+    labelFile,   // this program's own (after "$$"), or the assemblers' "NAME EQU VALUE" lines
+    linkerMap,   // the ASxxxx linker's map (sdcc's sdld): "0000020A  _fib  module"
+    linkerNoi,   // the linker's NoICE file: "DEF _fib 0x20A"
+    assemblerSymbols,  // the ASxxxx assembler's symbol table: "0 _fib  000000 GR"
+    nmList,      // GNU nm: "00000238 T _fib"
+};
+
+bool IsHexText(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (HexDigitValue(c) < 0) return false;
+    return true;
+}
+
+// A value from a toolchain file: hex digits, optionally after "0x". Addresses
+// beyond 16 bits (a banked build's bank in the high bits) name no address here.
+std::optional<uint16_t> ParseToolchainValue(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (!IsHexText(text)) return std::nullopt;
+    while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+    if (text.size() > 4) return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) value = value * 16 + static_cast<unsigned>(HexDigitValue(c));
+    return static_cast<uint16_t>(value);
+}
+
+bool IsNmLine(const std::vector<std::string_view>& words) {
+    return words.size() == 3 && words[0].size() >= 4 && IsHexText(words[0]) &&
+           words[1].size() == 1 && std::isalpha(static_cast<unsigned char>(words[1][0]));
+}
+
+SymbolFormat FormatOf(std::string_view text) {
+    std::size_t nmLines = 0, lines = 0;
+    std::istringstream in{std::string(text.substr(0, 4096))};
+    std::string line;
+    while (lines < 20 && ReadLine(in, line, TextLineLimit)) {
+        if (line.find("ASxxxx Linker") != std::string::npos) return SymbolFormat::linkerMap;
+        if (line.find("ASxxxx Assembler") != std::string::npos) return SymbolFormat::assemblerSymbols;
+        if (line.rfind("DEF ", 0) == 0) return SymbolFormat::linkerNoi;
+        const std::vector<std::string_view> words = SplitWords(line, 3);
+        if (words.empty()) continue;
+        ++lines;
+        // nm lists the names a file uses but does not define as "U name".
+        nmLines += IsNmLine(words) || (words.size() == 2 && words[0] == "U");
+    }
+    return lines > 0 && nmLines == lines ? SymbolFormat::nmList : SymbolFormat::labelFile;
+}
+
+// Names the toolchains write for their own bookkeeping rather than for people:
+// sdcc's debug records (A$fib$53, C$fib.c$1$0_0$2, G$fib$0$0), the linkers'
+// section bounds (sdld's s__CODE and l__CODE, GNU ld's __Ltext and __Htext), and
+// the sections and the assembler's own (.text, .__.ABS.). They would otherwise
+// stand first at addresses that have a real label.
+bool IsBookkeepingName(std::string_view name) {
+    const auto starts = [name](std::string_view prefix) { return name.rfind(prefix, 0) == 0; };
+    return name.find('$') != std::string_view::npos || name.front() == '.' || starts("s__") ||
+           starts("l__") || starts("__L") || starts("__H");
+}
+
+void AddToolchainSymbol(std::string_view valueText, std::string_view name) {
+    if (name.empty() || IsBookkeepingName(name)) return;
+    if (const auto value = ParseToolchainValue(valueText)) z80text::AddSymbol(*value, name);
+}
+
+void ReadToolchainLines(std::istream& in, SymbolFormat format) {
+    std::string line;
+    while (ReadLine(in, line, TextLineLimit)) {
+        const std::vector<std::string_view> words = SplitWords(line, 5);
+        switch (format) {
+            case SymbolFormat::linkerNoi:
+                if (words.size() == 3 && words[0] == "DEF") AddToolchainSymbol(words[2], words[1]);
+                break;
+            case SymbolFormat::nmList:
+                // "U" marks a name the object uses but does not define.
+                if (IsNmLine(words) && words[1] != "U") AddToolchainSymbol(words[0], words[2]);
+                break;
+            case SymbolFormat::linkerMap:
+                // The "Value Global" lines: an 8-digit value, the name, its module.
+                if ((words.size() == 2 || words.size() == 3) && words[0].size() == 8 &&
+                    IsHexText(words[0]))
+                    AddToolchainSymbol(words[0], words[1]);
+                break;
+            case SymbolFormat::assemblerSymbols: {
+                // "[area] name [=] value flags": a value marked R is relative to its
+                // area, which only the linker places, so it names no address yet.
+                std::size_t k = !words.empty() && IsLineNumber(words[0]) ? 1 : 0;
+                if (k >= words.size()) break;
+                const std::string_view name = words[k++];
+                if (k < words.size() && words[k] == "=") ++k;
+                if (k >= words.size() || words[k].size() != 6) break;
+                const std::string_view flags = k + 1 < words.size() ? words[k + 1] : "";
+                if (flags.find('R') == std::string_view::npos) AddToolchainSymbol(words[k], name);
+                break;
+            }
+            case SymbolFormat::labelFile: break;
+        }
+    }
+}
+
+}  // namespace
+
+void ReadSymbolLines(std::istream& in) {
+    // Symbol files are small; a runaway one is cut rather than held whole.
+    constexpr std::size_t Limit = 16u << 20;
+    std::string text;
+    std::array<char, 4096> chunk;
+    while (text.size() < Limit && in.read(chunk.data(), chunk.size()), in.gcount() > 0)
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    const SymbolFormat format = FormatOf(text);
+    std::istringstream lines{std::move(text)};
+    if (format == SymbolFormat::labelFile)
+        ReadLabelFileLines(lines);
+    else
+        ReadToolchainLines(lines, format);
 }
 
 bool WriteIntelHex(std::ostream& out) {
