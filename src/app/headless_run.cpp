@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "app/register_names.h"
+#include "debugger/register_names.h"
 #include "app/run_options.h"
 #include "app/run_report.h"
 #include "files/program_files.h"
@@ -24,6 +24,9 @@
 #include "z80text/symbol_table.h"
 
 namespace app {
+
+using debugger::FindRegister;
+using debugger::RegisterName;
 
 namespace {
 

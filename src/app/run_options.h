@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "debugger/run_exit.h"
+
 namespace app {
 
 // The fixed exit codes of the headless run, also listed in --help.
-enum class RunExit : int {
-    stoppedAsAsked = 0,   // HALT, --until, --break, the --call returned, CP/M warm boot
-    expectFailed = 1,     // an --expect or --expect-mem did not hold
-    badArguments = 2,     // a bad argument, or a file that cannot be read
-    limitReached = 3,     // --max-steps or --max-tstates
-    undefinedOpcode = 4,  // the program met an opcode the Z80 documentation does not define
-    inputExhausted = 5,   // IN found no byte queued, or CP/M console input ended
-    unsupportedCall = 6,  // a CP/M BDOS function that --cpm does not provide
-};
+using debugger::RunExit;
 
 // An argument as typed, with the option it came with, for error messages.
 struct Typed {
@@ -71,10 +65,6 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
 // A hexadecimal number (one to four digits) or, when it is none, a label of the
 // loaded program. False with the message in error.
 bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error);
-
-// Hexadecimal bytes: pairs of digits, optionally separated by blanks or commas
-// ("3E 05", "3E,05", "3E05"). Empty input is an error.
-bool ParseBytes(const std::string& text, std::vector<uint8_t>& bytes);
 
 // The help text of the run mode, with the exit codes.
 const char* RunUsage();

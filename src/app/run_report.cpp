@@ -1,9 +1,14 @@
 #include "app/run_report.h"
 
-#include "app/register_names.h"
+#include "debugger/register_names.h"
 #include "machine/machine_state.h"
 
 namespace app {
+
+using debugger::FindRegister;
+using debugger::RegisterName;
+using debugger::RegisterNameAt;
+using debugger::RegisterNameCount;
 
 namespace {
 

@@ -8,7 +8,8 @@ src=${1:?usage: check_layers.sh SRC_DIR}
 
 # What each folder may include, besides itself. Arrows point down only:
 # app -> tools -> screen -> ui -> platform, and screen -> debugger ->
-# files/z80text -> machine.
+# files/z80text -> machine; the editor protocol (dap) stands beside the screen
+# on the debugger, and never reaches the screen or its toolkit.
 declare -A allowed=(
   [platform]=""
   [machine]=""
@@ -18,7 +19,8 @@ declare -A allowed=(
   [ui]="platform"
   [screen]="ui debugger files z80text machine platform"
   [tools]="screen ui debugger files z80text machine platform"
-  [app]="tools screen ui debugger files z80text machine platform"
+  [dap]="debugger files z80text machine platform"
+  [app]="dap tools screen ui debugger files z80text machine platform"
 )
 
 status=0
