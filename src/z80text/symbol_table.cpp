@@ -83,6 +83,14 @@ std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, bool labelsSh
     return FindSymbolValue(text);
 }
 
+std::string Hex(unsigned value, int digits) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int k = digits - 1; k >= 0; --k, value >>= 4)
+        text[static_cast<std::size_t>(k)] = Digits[value & 15];
+    return text;
+}
+
 bool ParseHexBytes(std::string_view text, std::vector<uint8_t>& bytes) {
     bytes.clear();
     int pending = -1;  // the first digit of a pair
