@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -56,7 +56,7 @@ namespace {
 constexpr std::size_t CostWidth = 15;
 
 std::string_view CostText(char (&text)[48], std::size_t room) {
-    const debugger::CommandCost& cost = debugger::lastCommandCost;
+    const debugger::CommandCost& cost = debugger::theDebugger.LastCommandCost();
     if (!cost.measured) return {};
     int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(),
                                static_cast<unsigned long long>(cost.tStates),
@@ -150,7 +150,7 @@ void RefreshMainScreen() {
 }
 
 void ResetProcessor(bool beep) {
-    debugger::ResetProcessor();
+    debugger::theDebugger.ResetProcessor();
     if (beep) {
         // high, low, high: the processor was reset
         for (unsigned hertz : {1200u, 800u, 1200u}) {

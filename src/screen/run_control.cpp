@@ -4,11 +4,10 @@
 
 #include "debugger/break_settings.h"
 #include "debugger/memory_watches.h"
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "debugger/step_history.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
-#include "machine/hooks.h"
 #include "machine/interrupts.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -49,34 +48,29 @@ ui::KeyHint pauseHint;
 
 }  // namespace
 
-void PrepareRun(uint16_t& savedSP) {
-    savedSP = machineState.sp;
-    runStatus.atStop = false;
+namespace {
+
+// Before any run: remembers SP, clears the stop flags, shows the newest trace
+// entries.
+uint16_t BeginRunCommand() {
     // A stale report from an earlier run must not come back when this command runs
-    // nothing (Nstep cancelled); a step on such an opcode sets it again.
+    // nothing (Nstep cancelled).
+    runStatus.atStop = false;
     runStatus.undefinedOpcode = false;
     runView.recordedAtStart = traceRing.recorded;
     const uint16_t firstBefore = traceView.traceFirstShown;
     ShowNewestTrace();
     if (traceView.traceFirstShown != firstBefore) DrawTraceWindow();
+    return machineState.sp;
 }
+
+}  // namespace
 
 void ShowStep() {
     FollowTraceHead();
     DrawTraceWindow();
     DrawClockCount();
     DrawRegistersWindow();
-}
-
-void StepAndShow() {
-    debugger::StepOnce(RunCallbacks());
-    if (!runStatus.undefinedOpcode) ShowStep();
-}
-
-void StepOver() {
-    bool callTaken = false;
-    debugger::StepOver(OverCallbacks(), callTaken);
-    if (!runStatus.undefinedOpcode || callTaken) ShowStep();
 }
 
 void DrawRunStatus() {
@@ -106,13 +100,16 @@ void HandleRunKey(uint8_t key) {
     }
 }
 
+namespace {
+
 void StartFreeRun() {
     pendingKey = 0;
     running = true;
     DrawTraceWindow();
 }
 
-void EndRun() {
+// Ends a free run and brings the whole screen up to date.
+void EndFreeRun() {
     running = false;
     // The ring may have gone round whole times, which its positions cannot show:
     // a run that recorded more than the window holds ends on the newest entries.
@@ -123,44 +120,66 @@ void EndRun() {
     RefreshMainScreen();
 }
 
-void RunFree() {
-    StartFreeRun();
-    debugger::RunFree(RunCallbacks());
-    EndRun();
+std::string ConditionStopText(int k) {
+    return std::string("Останов по условию: "_cp866) + ConditionLabels[k] + ConditionText(k);
 }
 
-void ReportStop(RunKind kind, uint16_t savedSP) {
+std::string WatchStopText(const debugger::WatchHit& hit) {
+    return std::string("Останов по изменению памяти: адpес "_cp866) + ui::WordToHex(hit.address) +
+           std::string(", было "_cp866) + ui::ByteToHex(hit.before) + std::string(", стало "_cp866) +
+           ui::ByteToHex(hit.after);
+}
+
+}  // namespace
+
+void ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t savedSP) {
     runView.runStatusShown = false;
     if (machineState.sp != savedSP) SetStackTopFromSp();
     FollowPc();
     pendingKey = 0;
-    if (runStatus.atStop && kind != RunKind::Step) {
-        // A condition that holds together with a breakpoint (0x81) names what matched,
-        // which tells the user more than the breakpoint notice.
-        if (runStatus.stopReason & 0x7F) {
-            const int k = runStatus.matchedCondition;
-            ShowInfo(std::string("Останов по условию: "_cp866) + ConditionLabels[k] +
-                     ConditionText(k));
-        } else if (runStatus.stopReason == 0x80) {
-            ShowNotice("Останов по контpольной точке"_cp866);
-        }
-        runStatus.atStop = false;
+    // A single step names no breakpoint, condition or watch; only the free runs
+    // report HALT.
+    const bool single = kind == RunKind::Step;
+    using debugger::StopReason;
+    switch (stop.reason) {
+        case StopReason::Condition:
+            // A condition that holds together with a breakpoint names what matched,
+            // which tells the user more than the breakpoint notice.
+            if (!single) ShowInfo(ConditionStopText(stop.condition));
+            break;
+        case StopReason::Breakpoint:
+            if (!single) ShowNotice("Останов по контpольной точке"_cp866);
+            break;
+        case StopReason::Watch:
+            if (!single) ShowInfo(WatchStopText(stop.watch));
+            break;
+        case StopReason::Halted:
+            if (kind == RunKind::Go || kind == RunKind::StepOut)
+                ShowInfo("Останов по команде HLT"_cp866);
+            break;
+        case StopReason::UndefinedOpcode: ShowError("Несуществующий код опеpации"_cp866); break;
+        case StopReason::Done:
+        case StopReason::UserStop:
+        case StopReason::StopAddress:
+        case StopReason::StepLimit:
+        case StopReason::TStateLimit: break;
     }
-    if (debugger::runState.watchStop && kind != RunKind::Step) {
-        const debugger::WatchHit& hit = debugger::watchHit;
-        ShowInfo(std::string("Останов по изменению памяти: адpес "_cp866) + ui::WordToHex(hit.address) +
-                 std::string(", было "_cp866) + ui::ByteToHex(hit.before) +
-                 std::string(", стало "_cp866) + ui::ByteToHex(hit.after));
-    }
-    if (machineState.halted && (kind == RunKind::Go || kind == RunKind::StepOut))
+    // Reported: the next command starts without it.
+    runStatus.atStop = false;
+    // A HALT that ends Go beside another stop is told too.
+    if (stop.reason != StopReason::Halted && stop.halted &&
+        (kind == RunKind::Go || kind == RunKind::StepOut))
         ShowInfo("Останов по команде HLT"_cp866);
-    if (runStatus.undefinedOpcode) ShowError("Несуществующий код опеpации"_cp866);
 }
 
 namespace {
 
+debugger::Debugger& Core() {
+    return debugger::theDebugger;
+}
+
 // After each of the N steps: the windows follow, the pause, and a look at the keys.
-bool ShowNextOfSteps() {
+bool ShowNextOfSteps(void*) {
     if (!runStatus.undefinedOpcode) ShowStep();
     FollowPc();
     if (files::config.stepDelay) platform::Delay(StepDelayMs);
@@ -171,49 +190,64 @@ bool ShowNextOfSteps() {
     return pendingKey == keys::Enter || pendingKey == keys::Esc;
 }
 
-void RunSteps() {
+debugger::StopReport NstepAndShow() {
     BottomArea.Activate();
-    if (!PromptValue("Количество шагов"_cp866, 4, stepCount)) return;
+    if (!PromptValue("Количество шагов"_cp866, 4, stepCount))
+        return {.reason = debugger::StopReason::UserStop, .pc = machineState.pc};
     pendingKey = 0;
     runView.stepping = true;
     DrawRunStatus();
-    debugger::RunSteps(stepCount, RunCallbacks(), ShowNextOfSteps);
+    debugger::RunCallbacks callbacks = ScreenCallbacks();
+    callbacks.afterStep = ShowNextOfSteps;
+    const debugger::StopReport stop = Core().RunSteps(stepCount, callbacks);
     runView.stepping = false;
+    return stop;
 }
 
 // A step that finds the processor halted runs nothing until an interrupt comes:
 // say so, instead of a step that seems to do nothing.
-void Step() {
+debugger::StopReport StepAndShow() {
     const bool halted = machineState.halted;
-    StepAndShow();
-    if (!halted || !machineState.halted) return;
+    const debugger::StopReport stop = Core().Step(ScreenCallbacks());
+    if (stop.reason != debugger::StopReason::UndefinedOpcode) ShowStep();
+    if (!halted || !machineState.halted) return stop;
     ShowInfo("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"_cp866);
     // The box's own key may already give the interrupt the next step takes.
     if (pendingKey == keys::F1) machine::ToggleIntLine();
     if (pendingKey == keys::F2) machine::ToggleNmiLine();
     DrawRegisterValues();
+    return stop;
+}
+
+debugger::StopReport OverAndShow() {
+    debugger::RunCallbacks callbacks = ScreenCallbacks();
+    callbacks.pollKeys = [](void*) { return ui::KeyWaiting() && ui::ReadKeyCode() == keys::Esc; };
+    const debugger::StopReport stop = Core().StepOver(callbacks);
+    if (stop.reason != debugger::StopReason::UndefinedOpcode || stop.callTaken) ShowStep();
+    return stop;
 }
 
 // The run to the routine's return, drawn as Go's.
-void StepOut() {
+debugger::StopReport StepOutAndShow() {
     StartFreeRun();
-    debugger::StepOut(RunCallbacks());
-    EndRun();
+    const debugger::StopReport stop = Core().StepOut(ScreenCallbacks());
+    EndFreeRun();
+    return stop;
 }
 
 // Undoes the newest recorded step; the windows show the state before it.
-void StepBack() {
-    debugger::runState.watchStop = false;
-    if (!debugger::StepBack()) {
+debugger::StopReport StepBackAndShow() {
+    if (!Core().StepBack()) {
         ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866);
-        return;
+    } else {
+        ShowNewestTrace();
+        SetStackTopFromSp();
+        RefreshMainScreen();
     }
-    ShowNewestTrace();
-    SetStackTopFromSp();
-    RefreshMainScreen();
+    return {.reason = debugger::StopReason::Done, .pc = machineState.pc};
 }
 
-void Go() {
+debugger::StopReport GoAndShow() {
     uint16_t start = machineState.pc;
     if (PromptValue("Адpес пуска пpогpаммы"_cp866, 4, start) && start != machineState.pc) {
         machineState.pc = start;
@@ -222,35 +256,41 @@ void Go() {
         machineState.halted = false;
         ShowStep();
     }
-    RunFree();
+    StartFreeRun();
+    const debugger::StopReport stop = Core().RunFree(ScreenCallbacks());
+    EndFreeRun();
+    return stop;
+}
+
+debugger::StopReport CarryOut(RunKind kind) {
+    switch (kind) {
+        case RunKind::Step: return StepAndShow();
+        case RunKind::Over: return OverAndShow();
+        case RunKind::Go: return GoAndShow();
+        case RunKind::Nstep: return NstepAndShow();
+        case RunKind::StepOut: return StepOutAndShow();
+        case RunKind::StepBack: return StepBackAndShow();
+    }
+    return {};
 }
 
 }  // namespace
 
 void RunCommand(RunKind kind) {
     portsWindowOpen = false;
-    uint16_t savedSP = 0;
-    PrepareRun(savedSP);
-    switch (kind) {
-        case RunKind::Step: Step(); break;
-        case RunKind::Over: StepOver(); break;
-        case RunKind::Go: Go(); break;
-        case RunKind::Nstep: RunSteps(); break;
-        case RunKind::StepOut: StepOut(); break;
-        case RunKind::StepBack: StepBack(); break;
-    }
+    const uint16_t savedSP = BeginRunCommand();
+    const debugger::StopReport stop = CarryOut(kind);
     // N steps draw the count before their last step ends; the cost comes after.
     DrawClockCount();
-    ReportStop(kind, savedSP);
+    ReportStop(kind, stop, savedSP);
 }
 
 void RunToCursor(uint16_t address) {
-    uint16_t savedSP = 0;
-    PrepareRun(savedSP);
+    const uint16_t savedSP = BeginRunCommand();
     StartFreeRun();
-    debugger::RunTo(address, RunCallbacks());
-    EndRun();
-    ReportStop(RunKind::Go, savedSP);
+    const debugger::StopReport stop = Core().RunTo(address, ScreenCallbacks());
+    EndFreeRun();
+    ReportStop(RunKind::Go, stop, savedSP);
 }
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
@@ -258,23 +298,22 @@ std::string PortPromptTitle(uint16_t pc, uint16_t port) {
            z80text::DisassemblyField(pc, symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
 }
 
-uint8_t PromptPortInput(uint16_t port) {
+namespace {
+
+// An IN asks the user for its byte; Esc at the prompt ends the run after this step.
+debugger::PortAnswer PromptPortInput(void*, uint16_t port) {
     const uint16_t pc = machineState.pc;
     uint16_t value = machine::ReadPort(port);
     FollowPc();
     DrawRegisterValues();
     PromptValue(PortPromptTitle(pc, port), 2, value);
     DrawRegisterValues();
-    if (pendingKey == keys::Esc)
-        debugger::RequestStop();
-    else
-        pendingKey = 0;
-    const auto byte = static_cast<uint8_t>(value);
-    machine::WritePort(port, byte);
-    return byte;
+    const bool stop = pendingKey == keys::Esc;
+    if (!stop) pendingKey = 0;
+    return {static_cast<uint8_t>(value), stop};
 }
 
-bool PromptInterruptVector(uint16_t& vector) {
+debugger::VectorAnswer PromptInterruptVector(void*, uint16_t& vector) {
     // The prompt's own key never ends a run, but an Esc the port prompt left in this
     // very step still does.
     const uint8_t keyBefore = pendingKey;
@@ -283,20 +322,18 @@ bool PromptInterruptVector(uint16_t& vector) {
     PromptValue("Вектоp пpеpывания"_cp866, 4, vector);
     const bool withdrawn = pendingKey == keys::Esc;
     pendingKey = keyBefore;
-    return !withdrawn;
+    return {.keep = !withdrawn, .stop = false};
 }
 
-void ShowInterruptMoment() {
+void ShowInterruptMoment(void*) {
     DrawRegisterValues();
     FollowPc();
     if (runView.runStatusShown && machineState.intLine != runView.shownIntLine) DrawRunStatus();
 }
 
-namespace {
-
 // The free run's look at the keyboard: Enter and Esc end it, F1 and F2 change
 // the interrupt lines.
-bool PollRunKeys() {
+bool PollRunKeys(void*) {
     if (!ui::KeyWaiting()) return false;
     pendingKey = ui::ReadKeyCode();
     if (pendingKey == keys::Enter || pendingKey == keys::Esc) return true;
@@ -304,25 +341,14 @@ bool PollRunKeys() {
     return false;
 }
 
-// Over's routine: only Esc ends it.
-bool PollOverKeys() {
-    return ui::KeyWaiting() && ui::ReadKeyCode() == keys::Esc;
-}
-
 }  // namespace
 
-debugger::RunCallbacks RunCallbacks() {
+debugger::RunCallbacks ScreenCallbacks() {
     return {.portInput = PromptPortInput,
-            .askInterruptVector = PromptInterruptVector,
-            .showInterrupt = ShowInterruptMoment,
+            .interruptVector = PromptInterruptVector,
+            .interruptShown = ShowInterruptMoment,
             .pollKeys = PollRunKeys,
-            .longRunStarted = DrawRunStatus};
-}
-
-debugger::RunCallbacks OverCallbacks() {
-    debugger::RunCallbacks callbacks = RunCallbacks();
-    callbacks.pollKeys = PollOverKeys;
-    return callbacks;
+            .longRunStarted = [](void*) { DrawRunStatus(); }};
 }
 
 }  // namespace screen

@@ -106,7 +106,7 @@ using ConditionsWindowTest = RunFixture;
 // The window's frame is at columns 30-49, rows 6-18: entry i is on screen row i + 7.
 TEST_F(ConditionsWindowTest, ShowsLabelsMarksAndValues) {
     Condition(1, 0x3F);
-    debugger::breakSettings.conditions[8].value = 0xBEEF;
+    debugger::theDebugger.conditions.conditions[8].value = 0xBEEF;
     uint8_t key = 0;
     EXPECT_THROW(screen::RunConditionsWindow(key), KeysExhausted);
     EXPECT_NE(platform::RowText(6, 30, 49).find("Условия останова"), std::string::npos);
@@ -124,13 +124,13 @@ TEST_F(ConditionsWindowTest, EnterTogglesUpDownWrapTypingOverwritesEscCloses) {
     uint8_t key = 0;
     screen::RunConditionsWindow(key);
     EXPECT_EQ(key, keys::Esc);
-    const auto& t = debugger::breakSettings.conditions;
+    const auto& t = debugger::theDebugger.conditions.conditions;
     EXPECT_EQ(t[10].value, 0x1234);
     EXPECT_FALSE(t[10].enabled);
     EXPECT_FALSE(t[0].enabled);
     EXPECT_TRUE(t[1].enabled);
     EXPECT_EQ(t[1].value, 0x05);  // the first key typed replaces the old text
-    EXPECT_TRUE(debugger::AnyConditionEnabled(debugger::breakSettings));
+    EXPECT_TRUE(debugger::AnyConditionEnabled(debugger::theDebugger.conditions));
     EXPECT_TRUE(session.platform.keys.empty());
 }
 
@@ -139,9 +139,9 @@ TEST_F(ConditionsWindowTest, AllOffSkipsTheTest) {
     session.Keys("Down Enter Esc");
     uint8_t key = 0;
     screen::RunConditionsWindow(key);
-    EXPECT_FALSE(debugger::AnyConditionEnabled(debugger::breakSettings));
+    EXPECT_FALSE(debugger::AnyConditionEnabled(debugger::theDebugger.conditions));
     Regs().a = 0;
-    EXPECT_EQ(debugger::StepOnce({}), debugger::StopReason::Done);
+    EXPECT_EQ(debugger::theDebugger.Step().reason, debugger::StopReason::Done);
     EXPECT_FALSE(runStatus.atStop);
 }
 
@@ -150,14 +150,14 @@ TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path file = std::filesystem::path(pattern) / "Config.z80";
     Condition(1, 0x00);
-    debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
+    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::config.breakConditions);
     ASSERT_TRUE(files::WriteConfigFile("/tmp/*.*", file));
 
     // The next start: a fresh record and settings, then the file.
     files::config = {};
-    debugger::breakSettings = {};
+    debugger::theDebugger.conditions = {};
     ASSERT_TRUE(files::ReadConfigFile(file));
-    debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
+    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::config.breakConditions);
     std::filesystem::remove_all(pattern);
 
     Load(0x0100, {0x3E, 0x01, 0x3D, 0x18, 0xFE});  // LD A,1; DEC A; JR $
