@@ -136,7 +136,8 @@ void ReportLoad(LoadOutcome outcome, bool silent) {
         case LoadOutcome::checksumError: screen::ShowError("Ошибка контpольной суммы"_cp866); break;
         case LoadOutcome::loaded:
             if (!silent) {
-                screen::ShowInfo(std::string("Файл "_cp866) + FileNamePart(programFileName) +
+                screen::ShowInfo(std::string("Файл "_cp866) +
+                                 FileNamePart(session.programFileName) +
                                  std::string(" загpужен"_cp866));
             }
             break;
@@ -174,13 +175,13 @@ void ShowWriteError() {
 }  // namespace
 
 void NameProgramFile(const std::string& nameOnDisk) {
-    programFileName = Cut(platform::Utf8ToCp866(nameOnDisk), screen::FileNameLimit);
-    const bool shownAsItIs = platform::Cp866ToUtf8(programFileName) == nameOnDisk;
-    screen::programFileNameOnDisk = shownAsItIs ? std::string() : nameOnDisk;
+    session.programFileName = Cut(platform::Utf8ToCp866(nameOnDisk), screen::FileNameLimit);
+    const bool shownAsItIs = platform::Cp866ToUtf8(session.programFileName) == nameOnDisk;
+    screen::session.programFileNameOnDisk = shownAsItIs ? std::string() : nameOnDisk;
 }
 
 std::string RecordedProgramFileName() {
-    return screen::programFileNameOnDisk.empty() ? programFileName : std::string();
+    return screen::session.programFileNameOnDisk.empty() ? session.programFileName : std::string();
 }
 
 std::string FileNamePart(const std::string& path) {
@@ -197,7 +198,7 @@ void BuildFilePicker() {
 
 void RunDiskMenu() {
     filePicker.Open();
-    const bool symbolsBefore = screen::symbolsShown;
+    const bool symbolsBefore = screen::session.symbolsShown;
 
     screen::BottomArea.Clear();
     ReadFileHint.Init("Enter", "Чтение файла"_cp866, 3);
@@ -211,7 +212,7 @@ void RunDiskMenu() {
     do {
         pendingKey = 0;
         platform::KeyCode k = 0;
-        if (screen::commandLineFile) {
+        if (screen::session.commandLineFile) {
             k = 'R';
         } else {
             filePicker.Run(exitKeys, k);
@@ -231,19 +232,19 @@ void RunDiskMenu() {
     } while (pendingKey != key::Esc && !screen::IsGlobalHotKey(pendingKey));
 
     if (filePicker.backgroundSaved) filePicker.Close();
-    if (screen::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
-    if (screen::programLoaded) screen::ResetProcessor(false);
+    if (screen::session.symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
+    if (screen::session.programLoaded) screen::ResetProcessor(false);
     screen::DrawSymbolMarker();
 }
 
 void LoadProgramFile() {
-    const bool silent = screen::commandLineFile;
-    const bool symbolsBefore = screen::symbolsShown;
-    const std::string nameBefore = programFileName;
-    const std::string nameOnDiskBefore = screen::programFileNameOnDisk;
-    const std::string folderBefore = screen::programFolder;
+    const bool silent = screen::session.commandLineFile;
+    const bool symbolsBefore = screen::session.symbolsShown;
+    const std::string nameBefore = session.programFileName;
+    const std::string nameOnDiskBefore = screen::session.programFileNameOnDisk;
+    const std::string folderBefore = screen::session.programFolder;
     z80text::ClearSymbols();
-    screen::symbolsShown = false;
+    screen::session.symbolsShown = false;
 
     std::filesystem::path path;
     if (!silent) {
@@ -253,40 +254,40 @@ void LoadProgramFile() {
     } else {
         // The name as given, whatever its length or bytes: the shown text may have
         // lost some of it.
-        const std::string& onDisk = screen::programFileNameOnDisk;
-        path = MatchIgnoringCase(onDisk.empty() ? DiskPath(programFileName)
+        const std::string& onDisk = screen::session.programFileNameOnDisk;
+        path = MatchIgnoringCase(onDisk.empty() ? DiskPath(session.programFileName)
                                                 : std::filesystem::path(onDisk));
     }
     NameProgramFile(FileNamePart(path.string()));
-    screen::programFolder = FolderOf(path.string());
+    screen::session.programFolder = FolderOf(path.string());
 
     bool opened = false;
-    if (!programFileName.empty()) {
+    if (!session.programFileName.empty()) {
         const LoadOutcome outcome = ReadProgramFile(path);
         // Labels come into view with the program that brought them.
-        screen::symbolsShown = z80text::SymbolCount() > 0;
+        screen::session.symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;
         ReportLoad(outcome, silent);
         if (opened) {
             screen::displayStale = true;
-            screen::programLoaded = true;
-        } else if (screen::programLoaded) {
+            screen::session.programLoaded = true;
+        } else if (screen::session.programLoaded) {
             // Memory still holds the program loaded before: its name stays.
-            programFileName = nameBefore;
-            screen::programFileNameOnDisk = nameOnDiskBefore;
-            screen::programFolder = folderBefore;
+            session.programFileName = nameBefore;
+            screen::session.programFileNameOnDisk = nameOnDiskBefore;
+            screen::session.programFolder = folderBefore;
         }
     }
-    if (opened || screen::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
+    if (opened || screen::session.symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
 
     if (silent) {
         pendingKey = key::Esc;
-        screen::commandLineFile = false;
+        screen::session.commandLineFile = false;
     } else {
         ReadFileHint.Normal();
     }
-    programFileName = FileNamePart(programFileName);
-    if (screen::programLoaded) screen::DrawStatusLine();
+    session.programFileName = FileNamePart(session.programFileName);
+    if (screen::session.programLoaded) screen::DrawStatusLine();
 }
 
 void SaveProgramFile(bool textListing) {
@@ -296,9 +297,9 @@ void SaveProgramFile(bool textListing) {
     // The offered name is worked out on the real name, so that a name the screen
     // shows only approximately (too long, or with characters code page 866 lacks)
     // still means its own file when it is taken as offered.
-    const std::string& onDisk = screen::programFileNameOnDisk;
+    const std::string& onDisk = screen::session.programFileNameOnDisk;
     std::string offered =
-        onDisk.empty() ? platform::Cp866ToUtf8(programFileName) : FileNamePart(onDisk);
+        onDisk.empty() ? platform::Cp866ToUtf8(session.programFileName) : FileNamePart(onDisk);
     if (textListing) {
         const std::size_t dot = ExtensionDot(offered);
         if (dot != std::string::npos) offered.resize(dot);
@@ -314,7 +315,7 @@ void SaveProgramFile(bool textListing) {
     // line, or by the Load of the edit window) is written back where it came from,
     // and the offered text says so by showing that folder.
     const std::string picker = PickerDirectory();
-    const std::string folder = screen::programFolder.empty() ? picker : screen::programFolder;
+    const std::string folder = screen::session.programFolder.empty() ? picker : screen::session.programFolder;
     const std::string offeredText =
         platform::Utf8ToCp866((folder == picker ? std::string() : folder) + offered);
 
@@ -341,11 +342,11 @@ void SaveProgramFile(bool textListing) {
                 ui::Beep();
             } else {
                 NameProgramFile(FileNamePart(path));
-                screen::programFolder = FolderOf(path);
+                screen::session.programFolder = FolderOf(path);
                 // NOTE: a record that could not be written (a full disk, an I/O error)
                 // is reported as the write error it is, never as success.
                 if (WriteProgramFile(path, format)) {
-                    screen::ShowInfo(std::string("Файл "_cp866) + programFileName +
+                    screen::ShowInfo(std::string("Файл "_cp866) + session.programFileName +
                                      std::string(" записан"_cp866));
                     // The backup and the new file may be in the directory shown.
                     filePicker.Refresh();
