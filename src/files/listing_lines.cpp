@@ -18,26 +18,8 @@ std::optional<std::string_view> AfterPrefix(std::string_view line, std::string_v
     return name;
 }
 
+
 }  // namespace
-
-std::optional<int> LineNumber(std::string_view word) {
-    std::size_t k = 0;
-    bool negative = false;
-    if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
-        negative = word[0] == '-';
-        k = 1;
-    }
-    if (k == word.size()) return std::nullopt;
-    long value = 0;
-    for (; k < word.size(); ++k) {
-        if (word[k] < '0' || word[k] > '9') return std::nullopt;
-        value = value * 10 + (word[k] - '0');
-        if (value > 32768) return std::nullopt;
-    }
-    if (!negative && value > 32767) return std::nullopt;
-    return static_cast<int>(negative ? -value : value);
-}
-
 
 std::optional<std::string_view> FileHeadingName(std::string_view line) {
     return AfterPrefix(line, "# File ");
@@ -99,7 +81,7 @@ std::optional<ListingLine> DecodeNumberedLine(std::string_view line) {
         number.remove_suffix(1);
         result.continued = true;
     }
-    const std::optional<int> lineNumber = LineNumber(number);
+    const std::optional<int> lineNumber = LineNumberValue(number);
     if (!lineNumber) return std::nullopt;
     result.lineNumber = *lineNumber;
     const std::optional<uint16_t> address =

@@ -29,9 +29,6 @@ struct ListingLine {
     bool continued = false;
 };
 
-// A signed 16-bit decimal number, the whole word (a leading "+" or "-" allowed).
-std::optional<int> LineNumber(std::string_view word);
-
 // The heading z80asm writes before the lines of each source file, and the one
 // after them: "# File NAME", "# End of file NAME". The name, or nothing.
 std::optional<std::string_view> FileHeadingName(std::string_view line);

@@ -326,7 +326,7 @@ void ReadToolchainLines(std::istream& in, SymbolFormat format) {
             case SymbolFormat::assemblerSymbols: {
                 // "[area] name [=] value flags": a value marked R is relative to its
                 // area, which only the linker places, so it names no address yet.
-                std::size_t k = !words.empty() && LineNumber(words[0]).has_value() ? 1 : 0;
+                std::size_t k = !words.empty() && IsLineNumber(words[0]) ? 1 : 0;
                 if (k >= words.size()) break;
                 const std::string_view name = words[k++];
                 if (k < words.size() && words[k] == "=") ++k;

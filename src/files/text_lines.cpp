@@ -36,4 +36,22 @@ std::vector<std::string_view> SplitWords(std::string_view line, std::size_t maxW
     return words;
 }
 
+std::optional<int> LineNumberValue(std::string_view word) {
+    std::size_t k = 0;
+    bool negative = false;
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
+        negative = word[0] == '-';
+        k = 1;
+    }
+    if (k == word.size()) return std::nullopt;
+    long value = 0;
+    for (; k < word.size(); ++k) {
+        if (word[k] < '0' || word[k] > '9') return std::nullopt;
+        value = value * 10 + (word[k] - '0');
+        if (value > 32768) return std::nullopt;
+    }
+    if (!negative && value > 32767) return std::nullopt;
+    return static_cast<int>(negative ? -value : value);
+}
+
 }  // namespace files

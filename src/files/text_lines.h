@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -22,5 +23,11 @@ constexpr bool IsBlank(char c) {
 // Words separated by blanks and tabs, at most `maxWords` + 1 of them so that a
 // caller can tell "too many".
 std::vector<std::string_view> SplitWords(std::string_view line, std::size_t maxWords);
+
+// A signed 16-bit decimal number, the whole word: a listing's line number.
+std::optional<int> LineNumberValue(std::string_view word);
+inline bool IsLineNumber(std::string_view word) {
+    return LineNumberValue(word).has_value();
+}
 
 }  // namespace files
