@@ -55,8 +55,12 @@ int main(int argc, char** argv) {
         case app::StartAction::help: PrintUsage(); return 0;
         case app::StartAction::keyDiagnostic: return platform::RunKeyDiagnostic();
         case app::StartAction::unknownOption:
-            std::fprintf(stderr, "z80model: unknown option '%s'\nTry 'z80model --help'.\n",
-                         options.unknown.c_str());
+            if (options.unknown == "--run")
+                std::fprintf(stderr, "z80model: --run comes first: z80model --run [options] FILE\n"
+                                     "Try 'z80model --help'.\n");
+            else
+                std::fprintf(stderr, "z80model: unknown option '%s'\nTry 'z80model --help'.\n",
+                             options.unknown.c_str());
             return 2;
         case app::StartAction::debugger: break;
     }
@@ -70,6 +74,10 @@ int main(int argc, char** argv) {
     const app::Ending ending = app::Run(options.files);
     platform::StopTerminal();
     // Row 25 said so on the program's own screen, which is gone now.
-    if (ending == app::Ending::Terminated) std::printf("Program terminated by user\n");
+    // Ended by Ctrl-C: the status a shell gives a program that SIGINT ended.
+    if (ending == app::Ending::Terminated) {
+        std::printf("Program terminated by user\n");
+        return 130;
+    }
     return 0;
 }
