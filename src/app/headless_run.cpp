@@ -381,7 +381,13 @@ bool LoadProgram(Session& s, std::string& error) {
         return true;
     }
     switch (files::ReadProgramFile(path)) {
-        case files::LoadOutcome::loaded: return true;
+        case files::LoadOutcome::loaded:
+            if (files::loadErrors.bytesLeftOut)
+                std::fprintf(stderr,
+                             "z80model: %s: the listing shows \"..\" in place of some bytes, which "
+                             "are not loaded; run the binary with its label file instead\n",
+                             s.options.file.c_str());
+            return true;
         case files::LoadOutcome::cannotOpen:
             return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
         case files::LoadOutcome::structureError:

@@ -510,6 +510,17 @@ class Toolchains(Scratch):
                              cwd=self.dir)
         self.assertEqual(code, STOPPED, out + err)
 
+    def test_a_z80asm_listing_that_leaves_out_bytes_says_so(self):
+        with open(os.path.join(self.dir, "msg.asm"), "w") as f:
+            f.write("\torg 0\nstart:\tld hl,msg\n\thalt\nmsg:\tdb \"Squares: \",0\n")
+        self.tool("z80asm", "-lmsg.lst", "-omsg.bin", "msg.asm")
+        code, out, err = run("msg.lst", "--expect-mem", "0004=00", cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertIn("msg.lst: the listing shows \"..\" in place of some bytes", err)
+        self.assertIn("run the binary with its label file instead", err)
+        code, out, err = run("msg.bin", "--expect-mem", "0004=53717561", cwd=self.dir)
+        self.assertEqual((code, err), (STOPPED, ""))
+
     def test_gnu_as_output_with_its_nm_list_through_sym(self):
         with open(os.path.join(self.dir, "twice.s"), "w") as f:
             f.write("\t.text\n\t.globl _start\n_start:\n\tld a,5\n\tcall _twice\n\thalt\n"
