@@ -196,6 +196,17 @@ class Ports(Scratch):
         self.assertEqual(code, STOPPED)
         self.assertTrue(out.startswith("Hello, Z80!\nstopped:"), out)
 
+    def test_numbers_in_the_usual_hexadecimal_forms(self):
+        # The same port, address and value written as 10, 0x10, 10h and $10.
+        path = self.binary("echo.bin", self.ECHO)
+        for port, until, value in [("10", "4", "41"), ("0x10", "0x0004", "0x41"),
+                                   ("10h", "4h", "41H"), ("$10", "$4", "$41")]:
+            with self.subTest(port=port):
+                code, out, err = run(path, "--in", port + "=41", "--out", "11", "--until", until,
+                                     "--expect", "A=" + value)
+                self.assertEqual(code, STOPPED, out + err)
+                self.assertTrue(out.startswith("A"), out)
+
     def test_queued_input_then_exhausted(self):
         path = self.binary("echo.bin", self.ECHO)
         code, out, err = run(path, "--in", "10=41 42", "--in", "10=43", "--out", "11", "--quiet")
@@ -351,6 +362,9 @@ class BadArguments(Scratch):
             ([loop, "--in-file", "10=" + self.dir], "no such regular file"),
             ([loop, "--max-steps", "0"], "--max-steps 0: expected a decimal number above 0"),
             ([loop, "--max-steps", "12k"], "--max-steps 12k"),
+            ([loop, "--max-steps", "1" + "0" * 21], "too large (at most 18446744073709551615)"),
+            ([loop, "--until", "0x"], "--until 0x: neither a hexadecimal address"),
+            ([loop, "--until", "0x12345"], "--until 0x12345: neither a hexadecimal address"),
             ([loop, "--until", "nowhere"], "--until nowhere: neither a hexadecimal address"),
             ([loop, "--call", "0", "--pc", "0"], "--call and --pc"),
             ([loop, "--count-from", "0"], "--count-from and --count-to go together"),
@@ -369,6 +383,11 @@ class BadArguments(Scratch):
                 self.assertEqual(code, BAD_ARGUMENTS, out + err)
                 self.assertEqual(out, "")
                 self.assertIn(message, err)
+
+    def test_run_after_a_file_name_says_it_comes_first(self):
+        done = subprocess.run([ARGS.binary, "prog.hex", "--run"], capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, BAD_ARGUMENTS)
+        self.assertIn("--run comes first", done.stderr.decode())
 
     def test_help_lists_the_exit_codes(self):
         done = subprocess.run([ARGS.binary, "--help"], capture_output=True, timeout=60)
