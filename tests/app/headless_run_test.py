@@ -200,6 +200,17 @@ class Ports(Scratch):
         self.assertEqual(code, STOPPED)
         self.assertTrue(out.startswith("Hello, Z80!\nstopped:"), out)
 
+    def test_numbers_in_the_usual_hexadecimal_forms(self):
+        # The same port, address and value written as 10, 0x10, 10h and $10.
+        path = self.binary("echo.bin", self.ECHO)
+        for port, until, value in [("10", "4", "41"), ("0x10", "0x0004", "0x41"),
+                                   ("10h", "4h", "41H"), ("$10", "$4", "$41")]:
+            with self.subTest(port=port):
+                code, out, err = run(path, "--in", port + "=41", "--out", "11", "--until", until,
+                                     "--expect", "A=" + value)
+                self.assertEqual(code, STOPPED, out + err)
+                self.assertTrue(out.startswith("A"), out)
+
     def test_queued_input_then_exhausted(self):
         path = self.binary("echo.bin", self.ECHO)
         code, out, err = run(path, "--in", "10=41 42", "--in", "10=43", "--out", "11", "--quiet")
@@ -284,6 +295,22 @@ class Json(unittest.TestCase):
         self.assertEqual(len(writes), 11)
         self.assertEqual(writes[0], {"pc": "000D", "port": "0001", "value": "48"})
         self.assertEqual({w["port"] for w in writes}, {"0001"})
+        self.assertEqual(report["portOutput"], {"01": "Hello, Z80!"})
+
+
+class JsonPorts(Scratch):
+    def test_each_out_port_has_its_own_output(self):
+        # ld a,41 / out (01),a / ld a,42 / out (02),a / ld a,43 / out (01),a / halt
+        path = self.binary("two.bin", [0x3E, 0x41, 0xD3, 0x01, 0x3E, 0x42, 0xD3, 0x02,
+                                       0x3E, 0x43, 0xD3, 0x01, 0x76])
+        code, out, _ = run(path, "--json", "--out", "1", "--out", "0x02")
+        self.assertEqual(code, STOPPED)
+        report = json.loads(out)
+        self.assertEqual(report["output"], "ABC")
+        self.assertEqual(report["portOutput"], {"01": "AC", "02": "B"})
+        # Nothing asked for: an empty object, so a script can index it safely.
+        code, out, _ = run(path, "--json")
+        self.assertEqual(json.loads(out)["portOutput"], {})
 
 
 class Trace(Scratch):
@@ -355,6 +382,9 @@ class BadArguments(Scratch):
             ([loop, "--in-file", "10=" + self.dir], "no such regular file"),
             ([loop, "--max-steps", "0"], "--max-steps 0: expected a decimal number above 0"),
             ([loop, "--max-steps", "12k"], "--max-steps 12k"),
+            ([loop, "--max-steps", "1" + "0" * 21], "too large (at most 18446744073709551615)"),
+            ([loop, "--until", "0x"], "--until 0x: neither a hexadecimal address"),
+            ([loop, "--until", "0x12345"], "--until 0x12345: neither a hexadecimal address"),
             ([loop, "--until", "nowhere"], "--until nowhere: neither a hexadecimal address"),
             ([loop, "--call", "0", "--pc", "0"], "--call and --pc"),
             ([loop, "--count-from", "0"], "--count-from and --count-to go together"),
@@ -373,6 +403,11 @@ class BadArguments(Scratch):
                 self.assertEqual(code, BAD_ARGUMENTS, out + err)
                 self.assertEqual(out, "")
                 self.assertIn(message, err)
+
+    def test_run_after_a_file_name_says_it_comes_first(self):
+        done = subprocess.run([ARGS.binary, "prog.hex", "--run"], capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, BAD_ARGUMENTS)
+        self.assertIn("--run comes first", done.stderr.decode())
 
     def test_help_lists_the_exit_codes(self):
         done = subprocess.run([ARGS.binary, "--help"], capture_output=True, timeout=60)
@@ -494,6 +529,17 @@ class Toolchains(Scratch):
         code, out, err = run("fib.ihx", "--call", "_fib", "--set", "A=07", "--expect", "DE=000D",
                              cwd=self.dir)
         self.assertEqual(code, STOPPED, out + err)
+
+    def test_a_z80asm_listing_that_leaves_out_bytes_says_so(self):
+        with open(os.path.join(self.dir, "msg.asm"), "w") as f:
+            f.write("\torg 0\nstart:\tld hl,msg\n\thalt\nmsg:\tdb \"Squares: \",0\n")
+        self.tool("z80asm", "-lmsg.lst", "-omsg.bin", "msg.asm")
+        code, out, err = run("msg.lst", "--expect-mem", "0004=00", cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertIn("msg.lst: the listing shows \"..\" in place of some bytes", err)
+        self.assertIn("run the binary with its label file instead", err)
+        code, out, err = run("msg.bin", "--expect-mem", "0004=53717561", cwd=self.dir)
+        self.assertEqual((code, err), (STOPPED, ""))
 
     def test_gnu_as_output_with_its_nm_list_through_sym(self):
         with open(os.path.join(self.dir, "twice.s"), "w") as f:
