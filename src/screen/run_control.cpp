@@ -104,13 +104,13 @@ namespace {
 
 void StartFreeRun() {
     pendingKey = 0;
-    running = true;
+    runView.running = true;
     DrawTraceWindow();
 }
 
 // Ends a free run and brings the whole screen up to date.
 void EndFreeRun() {
-    running = false;
+    runView.running = false;
     // The ring may have gone round whole times, which its positions cannot show:
     // a run that recorded more than the window holds ends on the newest entries.
     if (traceRing.recorded - runView.recordedAtStart > static_cast<uint32_t>(TraceLineCount))
@@ -192,14 +192,14 @@ bool ShowNextOfSteps(void*) {
 
 debugger::StopReport NstepAndShow() {
     BottomArea.Activate();
-    if (!PromptValue("Количество шагов"_cp866, 4, stepCount))
+    if (!PromptValue("Количество шагов"_cp866, 4, runView.stepCount))
         return {.reason = debugger::StopReason::UserStop, .pc = machineState.pc};
     pendingKey = 0;
     runView.stepping = true;
     DrawRunStatus();
     debugger::RunCallbacks callbacks = ScreenCallbacks();
     callbacks.afterStep = ShowNextOfSteps;
-    const debugger::StopReport stop = Core().RunSteps(stepCount, callbacks);
+    const debugger::StopReport stop = Core().RunSteps(runView.stepCount, callbacks);
     runView.stepping = false;
     return stop;
 }
@@ -277,7 +277,7 @@ debugger::StopReport CarryOut(RunKind kind) {
 }  // namespace
 
 void RunCommand(RunKind kind) {
-    portsWindowOpen = false;
+    session.portsWindowOpen = false;
     const uint16_t savedSP = BeginRunCommand();
     const debugger::StopReport stop = CarryOut(kind);
     // N steps draw the count before their last step ends; the cost comes after.
@@ -295,7 +295,7 @@ void RunToCursor(uint16_t address) {
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
     return std::string("Ввод из поpта: PC="_cp866) + ui::WordToHex(pc) + ", " +
-           z80text::DisassemblyField(pc, symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
+           z80text::DisassemblyField(pc, session.symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
 }
 
 namespace {
