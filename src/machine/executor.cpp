@@ -531,13 +531,15 @@ Z80_HOT bool ExecuteIndexForm(uint8_t op2, uint16_t pc, uint16_t& x) {
         }
         case 0x21: x = WordAt(pc, 2); return false;  // LD X,nn
         case 0x22:                                   // LD (nn),X
-            WriteWord(WordAt(pc, 2), x);
-            SetMemptr<M>(Plus(WordAt(pc, 2), 1));
+        case 0x2A: {                                 // LD X,(nn): nn read once, as above
+            const uint16_t nn = WordAt(pc, 2);
+            if (op2 == 0x22)
+                WriteWord(nn, x);
+            else
+                x = ReadWord(nn);
+            SetMemptr<M>(Plus(nn, 1));
             return false;
-        case 0x2A:  // LD X,(nn)
-            x = ReadWord(WordAt(pc, 2));
-            SetMemptr<M>(Plus(WordAt(pc, 2), 1));
-            return false;
+        }
         case 0x23: x = Plus(x, 1); return false;   // INC X
         case 0x2B: x = Plus(x, -1); return false;  // DEC X
         case 0x34:
@@ -691,6 +693,9 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             const auto afterStore = [&](uint16_t a) {
                 SetMemptr<M>(static_cast<uint16_t>(r.a << 8 | ((a + 1) & 0xFF)));
             };
+            // nn is read once, before the store: a store over its own operand
+            // bytes leaves MEMPTR at the address the instruction was given.
+            const uint16_t nn = WordAt(pc, 1);
             switch (y) {
                 case 0:  // LD (BC),A
                     WriteByte(PairBC(), r.a);
@@ -709,20 +714,20 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
                     SetMemptr<M>(Plus(PairDE(), 1));
                     break;
                 case 4:  // LD (nn),HL
-                    WriteWord(WordAt(pc, 1), PairHL());
-                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    WriteWord(nn, PairHL());
+                    SetMemptr<M>(Plus(nn, 1));
                     break;
                 case 5:  // LD HL,(nn)
-                    SetHL(ReadWord(WordAt(pc, 1)));
-                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    SetHL(ReadWord(nn));
+                    SetMemptr<M>(Plus(nn, 1));
                     break;
                 case 6:  // LD (nn),A
-                    WriteByte(WordAt(pc, 1), r.a);
-                    afterStore(WordAt(pc, 1));
+                    WriteByte(nn, r.a);
+                    afterStore(nn);
                     break;
                 default:  // LD A,(nn)
-                    r.a = ReadByte(WordAt(pc, 1));
-                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    r.a = ReadByte(nn);
+                    SetMemptr<M>(Plus(nn, 1));
                     break;
             }
             return false;
