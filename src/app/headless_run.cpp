@@ -396,6 +396,14 @@ bool LoadProgram(Session& s, std::string& error) {
     return true;
 }
 
+// The --sym files, after what the load found beside the program.
+bool ReadSymbolOptions(const std::vector<std::string>& symbolFiles, std::string& error) {
+    for (const std::string& file : symbolFiles)
+        if (!files::ReadNamedSymbolFile(file))
+            return Fail(error, file + ": cannot read the symbol file (not a readable regular file)");
+    return true;
+}
+
 bool ResolveRegisterValue(const RegisterCheck& check, RegisterName& name, uint16_t& value,
                           std::string& error) {
     name = *FindRegister(check.name.text);
@@ -629,6 +637,7 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     machine::processorMode = s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
+    if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
     if (!PrepareRun(*s, error)) {
         if (s->ownTrace) std::fclose(s->trace);
         return bad(error);

@@ -48,7 +48,7 @@ constexpr OptionName Options[] = {
     {"--expect", Takes::value},     {"--expect-mem", Takes::value}, {"--json", Takes::nothing},
     {"--quiet", Takes::nothing},    {"--trace", Takes::nothing},    {"--trace-file", Takes::value},
     {"--count-from", Takes::value}, {"--count-to", Takes::value},   {"--help", Takes::nothing},
-    {"--silicon", Takes::nothing},
+    {"--silicon", Takes::nothing},  {"--sym", Takes::value},
 };
 
 const OptionName* FindOption(std::string_view name) {
@@ -68,6 +68,10 @@ class Parser {
         if (option == "--sp") return Once(o.sp, typed);
         if (option == "--call") return Once(o.call, typed);
         if (option == "--until") return Once(o.until, typed);
+        if (option == "--sym") {
+            o.symbolFiles.push_back(value);
+            return true;
+        }
         if (option == "--count-from") return Once(o.countFrom, typed);
         if (option == "--count-to") return Once(o.countTo, typed);
         if (option == "--break") {
@@ -267,7 +271,8 @@ const char* RunUsage() {
     return "Usage: z80model --run [options] FILE\n"
            "\n"
            "Loads FILE (binary image .bin at 0000, Intel HEX, or listing .lst; labels\n"
-           "from the .sym beside it or from the listing), runs it without a screen and\n"
+           "from the listing, or from the .sym, else sdcc's .noi or .map, beside it),\n"
+           "runs it without a screen and\n"
            "prints why it stopped, the registers and flags, steps and clock states.\n"
            "Addresses are labels or hexadecimal numbers (1-4 digits, no suffix; a label\n"
            "of that name comes first); bytes are pairs of hexadecimal digits (\"3E 05\",\n"
@@ -276,6 +281,10 @@ const char* RunUsage() {
            "ports FF, the INT line low; SP is 0000 so the stack begins at the top.\n"
            "Config.z80 is neither read nor written.\n"
            "\n"
+           "Labels:\n"
+           "  --sym FILE            more labels from FILE: a .sym label file, an\n"
+           "                        assembler's NAME EQU VALUE lines, sdcc's .noi or\n"
+           "                        .map, an ASxxxx .sym, or GNU nm output; repeatable\n"
            "Processor:\n"
            "  --silicon             the real chip in place of the documented Z80: every\n"
            "                        undocumented opcode runs, flag bits 3 and 5 are\n"

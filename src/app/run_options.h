@@ -45,6 +45,7 @@ struct MemoryCheck {  // --poke and --expect-mem: ADDR=BYTES
 
 struct RunOptions {
     std::string file;
+    std::vector<std::string> symbolFiles;  // --sym: read after the program's own
     bool cpm = false;
     std::optional<Typed> pc, sp, call, until, countFrom, countTo;
     std::vector<Typed> breaks;

@@ -131,7 +131,8 @@ void ReportLoad(LoadOutcome outcome, bool silent) {
         case LoadOutcome::checksumError: screen::ShowError("Ошибка контpольной суммы"_cp866); break;
         case LoadOutcome::loaded:
             if (!silent) {
-                screen::ShowInfo(std::string("Файл "_cp866) + FileNamePart(programFileName) +
+                screen::ShowInfo(std::string("Файл "_cp866) +
+                                 FileNamePart(session.programFileName) +
                                  std::string(" загpужен"_cp866));
             }
             break;
@@ -173,13 +174,13 @@ void ShowWriteError() {
 }  // namespace
 
 void NameProgramFile(const std::string& nameOnDisk) {
-    programFileName = Cut(platform::Utf8ToCp866(nameOnDisk), screen::FileNameLimit);
-    const bool shownAsItIs = platform::Cp866ToUtf8(programFileName) == nameOnDisk;
-    screen::programFileNameOnDisk = shownAsItIs ? std::string() : nameOnDisk;
+    session.programFileName = Cut(platform::Utf8ToCp866(nameOnDisk), screen::FileNameLimit);
+    const bool shownAsItIs = platform::Cp866ToUtf8(session.programFileName) == nameOnDisk;
+    screen::session.programFileNameOnDisk = shownAsItIs ? std::string() : nameOnDisk;
 }
 
 std::string RecordedProgramFileName() {
-    return screen::programFileNameOnDisk.empty() ? programFileName : std::string();
+    return screen::session.programFileNameOnDisk.empty() ? session.programFileName : std::string();
 }
 
 std::string FileNamePart(const std::string& path) {
@@ -196,7 +197,7 @@ void BuildFilePicker() {
 
 void RunDiskMenu() {
     filePicker.Open();
-    const bool symbolsBefore = screen::symbolsShown;
+    const bool symbolsBefore = screen::session.symbolsShown;
 
     screen::BottomArea.Clear();
     ReadFileHint.Init("Enter", "Чтение файла"_cp866, 3);
@@ -210,7 +211,7 @@ void RunDiskMenu() {
     do {
         pendingKey = 0;
         platform::KeyCode k = 0;
-        if (screen::commandLineFile) {
+        if (screen::session.commandLineFile) {
             k = 'R';
         } else {
             filePicker.Run(exitKeys, k);
@@ -230,18 +231,18 @@ void RunDiskMenu() {
     } while (pendingKey != key::Esc && !screen::IsGlobalHotKey(pendingKey));
 
     if (filePicker.backgroundSaved) filePicker.Close();
-    if (screen::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
-    if (screen::programLoaded) screen::ResetProcessor(false);
+    if (screen::session.symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
+    if (screen::session.programLoaded) screen::ResetProcessor(false);
     screen::DrawSymbolMarker();
 }
 
 void LoadProgramFile() {
-    const bool silent = screen::commandLineFile;
-    const bool symbolsBefore = screen::symbolsShown;
-    const std::string nameBefore = programFileName;
-    const std::string nameOnDiskBefore = screen::programFileNameOnDisk;
+    const bool silent = screen::session.commandLineFile;
+    const bool symbolsBefore = screen::session.symbolsShown;
+    const std::string nameBefore = session.programFileName;
+    const std::string nameOnDiskBefore = screen::session.programFileNameOnDisk;
     z80text::ClearSymbols();
-    screen::symbolsShown = false;
+    screen::session.symbolsShown = false;
 
     std::filesystem::path path;
     if (!silent) {
@@ -251,46 +252,46 @@ void LoadProgramFile() {
     } else {
         // The name as given, whatever its length or bytes: the shown text may have
         // lost some of it.
-        const std::string& onDisk = screen::programFileNameOnDisk;
-        path = MatchIgnoringCase(onDisk.empty() ? DiskPath(programFileName)
+        const std::string& onDisk = screen::session.programFileNameOnDisk;
+        path = MatchIgnoringCase(onDisk.empty() ? DiskPath(session.programFileName)
                                                 : std::filesystem::path(onDisk));
     }
     NameProgramFile(FileNamePart(path.string()));
 
     bool opened = false;
-    if (!programFileName.empty()) {
+    if (!session.programFileName.empty()) {
         const LoadOutcome outcome = ReadProgramFile(path);
         // Labels come into view with the program that brought them.
-        screen::symbolsShown = z80text::SymbolCount() > 0;
+        screen::session.symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;
         ReportLoad(outcome, silent);
         if (opened) {
             screen::displayStale = true;
-            screen::programLoaded = true;
-        } else if (screen::programLoaded) {
+            screen::session.programLoaded = true;
+        } else if (screen::session.programLoaded) {
             // Memory still holds the program loaded before: its name stays.
-            programFileName = nameBefore;
-            screen::programFileNameOnDisk = nameOnDiskBefore;
+            session.programFileName = nameBefore;
+            screen::session.programFileNameOnDisk = nameOnDiskBefore;
         }
     }
-    if (opened || screen::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
+    if (opened || screen::session.symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
 
     if (silent) {
         pendingKey = key::Esc;
-        screen::commandLineFile = false;
+        screen::session.commandLineFile = false;
     } else {
         ReadFileHint.Normal();
     }
-    programFileName = FileNamePart(programFileName);
-    if (screen::programLoaded) screen::DrawStatusLine();
+    session.programFileName = FileNamePart(session.programFileName);
+    if (screen::session.programLoaded) screen::DrawStatusLine();
 }
 
 void SaveProgramFile(bool textListing) {
     ui::KeyHint& hint = textListing ? WriteTextHint : WriteFileHint;
     hint.Highlight();
 
-    const std::string offered = programFileName;
-    std::string name = programFileName;
+    const std::string offered = session.programFileName;
+    std::string name = session.programFileName;
     if (textListing) {
         const std::size_t dot = ExtensionDot(name);
         if (dot != std::string::npos) name.resize(dot);
@@ -307,7 +308,7 @@ void SaveProgramFile(bool textListing) {
         if (ExtensionDot(name) == std::string::npos) name += ".HEX";
         // The offered name taken as it is means the file of that name, even where the
         // screen could only show it approximately.
-        const std::string& onDisk = screen::programFileNameOnDisk;
+        const std::string& onDisk = screen::session.programFileNameOnDisk;
         const bool sameFile =
             name == offered && !onDisk.empty() && onDisk.find('/') == std::string::npos;
         const std::filesystem::path path =
@@ -316,8 +317,8 @@ void SaveProgramFile(bool textListing) {
 
         if (screen::PromptRange2(shownName, "Начальный адpес"_cp866, "Конечный адpес"_cp866,
                                  programRange.rangeStart, programRange.rangeEnd)) {
-            programFileName = shownName;
-            if (!sameFile) screen::programFileNameOnDisk.clear();
+            session.programFileName = shownName;
+            if (!sameFile) screen::session.programFileNameOnDisk.clear();
             // NOTE: a record that could not be written (a full disk, an I/O error)
             // is reported as the write error it is, never as success.
             if (WriteProgramFile(path, format)) {
@@ -332,7 +333,7 @@ void SaveProgramFile(bool textListing) {
     }
 
     hint.Normal();
-    programFileName = Cut(FileNamePart(programFileName), screen::FileNameLimit);
+    session.programFileName = Cut(FileNamePart(session.programFileName), screen::FileNameLimit);
 }
 
 bool PromptSaveFileName(std::string& name) {

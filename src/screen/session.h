@@ -54,17 +54,7 @@ inline Session session;
 
 // The fields by their own names, as every window uses them.
 inline uint8_t& pendingKey = session.pendingKey;
-inline int& menuChoice = session.menuChoice;
-inline int& activeWindowNumber = session.activeWindowNumber;
-inline int& focusedWindow = session.focusedWindow;
 inline bool& displayStale = session.displayStale;
-inline std::string& programFileName = session.programFileName;
-inline std::string& programFileNameOnDisk = session.programFileNameOnDisk;
-inline bool& commandLineFile = session.commandLineFile;
-inline bool& programLoaded = session.programLoaded;
-inline uint16_t& viewAddress = session.viewAddress;
-inline bool& portsWindowOpen = session.portsWindowOpen;
-inline bool& symbolsShown = session.symbolsShown;
 
 constexpr std::size_t FileNameLimit = 79;
 

@@ -464,6 +464,55 @@ class Zexdoc(unittest.TestCase):
                          "undefined opcode DD 84 at " + report["registers"]["PC"])
 
 
+class Toolchains(Scratch):
+    """Programs built by the toolchains Debian packages, called by their labels."""
+
+    def tool(self, *command):
+        done = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("latin-1"))
+        return done.stdout
+
+    def test_an_sdcc_function_is_called_by_its_c_name(self):
+        with open(os.path.join(self.dir, "fib.c"), "w") as f:
+            f.write("unsigned int fib(unsigned char n) {\n"
+                    "    unsigned int a = 0, b = 1;\n"
+                    "    while (n--) { unsigned int t = a + b; a = b; b = t; }\n"
+                    "    return a;\n}\n"
+                    "void main(void) { fib(10); }\n")
+        self.tool("sdcc", "-mz80", "fib.c")
+        # sdcc passes a char argument in A and returns an int in DE: fib(10) = 55.
+        code, out, err = run("fib.ihx", "--call", "_fib", "--set", "A=0A", "--expect", "DE=0037",
+                             cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertEqual(report_field(out, "stopped"), "_fib returned")
+        # The same names from the map alone.
+        os.remove(os.path.join(self.dir, "fib.noi"))
+        code, out, err = run("fib.ihx", "--call", "_fib", "--set", "A=07", "--expect", "DE=000D",
+                             cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+
+    def test_gnu_as_output_with_its_nm_list_through_sym(self):
+        with open(os.path.join(self.dir, "twice.s"), "w") as f:
+            f.write("\t.text\n\t.globl _start\n_start:\n\tld a,5\n\tcall _twice\n\thalt\n"
+                    "\t.globl _twice\n_twice:\n\tadd a,a\n\tret\n")
+        self.tool("z80-unknown-coff-as", "-o", "twice.o", "twice.s")
+        self.tool("z80-unknown-coff-ld", "-o", "twice.out", "twice.o")
+        self.tool("z80-unknown-coff-objcopy", "-O", "ihex", "twice.out", "twice.hex")
+        with open(os.path.join(self.dir, "twice.nm"), "wb") as f:
+            f.write(self.tool("z80-unknown-coff-nm", "twice.out"))
+        code, out, err = run("twice.hex", "--sym", "twice.nm", "--call", "_twice", "--set", "A=07",
+                             "--expect", "A=0E", cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertEqual(report_field(out, "call"), "_twice (0006) returned after 2 steps, "
+                                                     "14 clock states")
+        # Without the list the label is unknown; a list that is not there is an error.
+        code, _, err = run("twice.hex", "--call", "_twice", cwd=self.dir)
+        self.assertEqual(code, BAD_ARGUMENTS)
+        code, _, err = run("twice.hex", "--sym", "none.nm", cwd=self.dir)
+        self.assertEqual(code, BAD_ARGUMENTS)
+        self.assertIn("none.nm", err)
+
+
 class Silicon(Scratch):
     """--silicon: the real chip's processor for the headless run too."""
 

@@ -57,7 +57,7 @@ template <int Number>
 void FocusWindow() {
     static const char* const names[] = {"", "registers", "trace", "program", "stack"};
     calls.push_back(names[Number]);
-    screen::activeWindowNumber = Number;
+    screen::session.activeWindowNumber = Number;
     screen::pendingKey = ui::ReadKeyCode();
 }
 
@@ -102,8 +102,8 @@ TEST_F(MainLoopTest, StartUpDrawsTheMainScreen) {
     EXPECT_NE(platform::AttributeAt(RamColumn, 23), Selected);
     EXPECT_EQ(platform::RowTextTrimmed(24),
               " Выбоp pабочего диска, чтение/запись файла пpогpаммы (Alt-D)");
-    EXPECT_EQ(screen::menuChoice, 8);
-    EXPECT_EQ(screen::programFileName, "");
+    EXPECT_EQ(screen::session.menuChoice, 8);
+    EXPECT_EQ(screen::session.programFileName, "");
 }
 
 TEST_F(MainLoopTest, MainFramesMeetInTPiecesWithTitlesAndMarkers) {
@@ -138,7 +138,7 @@ TEST_F(MainLoopTest, HotKeysAreCarriedOutAtOnce) {
     EXPECT_EQ(calls,
               (std::vector<std::string>{"run 3", "run 4", "run 5", "run 5", "run 6", "memory",
                                         "ports", "disk", "breakpoints", "edit F9"}));
-    EXPECT_EQ(screen::menuChoice, 10);
+    EXPECT_EQ(screen::session.menuChoice, 10);
 }
 
 TEST_F(MainLoopTest, SelectingKeysOnlyMoveTheHighlight) {
@@ -154,7 +154,7 @@ TEST_F(MainLoopTest, SelectingKeysOnlyMoveTheHighlight) {
         calls.clear();
         RunOn(c.key);
         EXPECT_TRUE(calls.empty()) << c.key;
-        EXPECT_EQ(screen::menuChoice, c.choice) << c.key;
+        EXPECT_EQ(screen::session.menuChoice, c.choice) << c.key;
         EXPECT_EQ(platform::AttributeAt(c.column, 23), Selected) << c.key;
     }
 }
@@ -225,7 +225,7 @@ TEST_F(MainLoopTest, HotKeyEndingAWindowOpensTheNextDirectly) {
     app::commands[app::Memory].handler = &MemoryWindowLeftWithAltP;
     StartAndRun("Alt-A");
     EXPECT_EQ(calls, (std::vector<std::string>{"memory", "ports"}));
-    EXPECT_EQ(screen::menuChoice, 2);
+    EXPECT_EQ(screen::session.menuChoice, 2);
 }
 
 void StepThatChangesTheMachine(uint8_t) {
@@ -257,7 +257,7 @@ TEST_F(MainLoopTest, F10ClearsTheClockCount) {
 
 TEST_F(MainLoopTest, F3WithoutSymbolsStaysOff) {
     StartAndRun("F3");
-    EXPECT_FALSE(screen::symbolsShown);
+    EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym Off]");
     EXPECT_EQ(platform::RowText(1, 37, 37), "┬");
 }
@@ -265,13 +265,13 @@ TEST_F(MainLoopTest, F3WithoutSymbolsStaysOff) {
 TEST_F(MainLoopTest, F3WithSymbolsWidensTheProgramWindow) {
     z80text::AddSymbol(0x1234, "START");
     StartAndRun("F3");
-    EXPECT_TRUE(screen::symbolsShown);
+    EXPECT_TRUE(screen::session.symbolsShown);
     EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym On ]");
     // The program window now starts at column 16 and covers the trace.
     EXPECT_EQ(platform::RowText(1).find("Тpасса"), std::string::npos);
     EXPECT_EQ(platform::RowText(22, 18, 20), "[3]");
     RunOn("F3");
-    EXPECT_FALSE(screen::symbolsShown);
+    EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(platform::RowText(22, 18, 20), "[2]");
     EXPECT_NE(platform::RowText(1).find("Тpасса пpогpаммы"), std::string::npos);
 }
@@ -303,9 +303,9 @@ TEST_F(MainLoopTest, ResetSoundsThreeTonesAndKeepsTheRegisters) {
 
 TEST_F(MainLoopTest, CommandLineFileIsNamedButNotReadAtStart) {
     StartAndRun("", {"prog", "other"});
-    EXPECT_EQ(screen::programFileName, "prog.HEX");
-    EXPECT_TRUE(screen::commandLineFile);
-    EXPECT_FALSE(screen::programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "prog.HEX");
+    EXPECT_TRUE(screen::session.commandLineFile);
+    EXPECT_FALSE(screen::session.programLoaded);
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80");
 }
 
@@ -339,10 +339,10 @@ TEST_F(MainLoopTest, ShutDownWritesTheConfigurationWithTheNameAsTyped) {
 TEST_F(MainLoopTest, SavedNameComesBackWhenNoFileIsNamed) {
     app::StartUp({"prog"});
     app::ShutDown();
-    screen::programFileName.clear();
+    screen::session.programFileName.clear();
     app::StartUp({});
-    EXPECT_EQ(screen::programFileName, "prog.HEX");
-    EXPECT_FALSE(screen::commandLineFile);
+    EXPECT_EQ(screen::session.programFileName, "prog.HEX");
+    EXPECT_FALSE(screen::session.commandLineFile);
 }
 
 }  // namespace

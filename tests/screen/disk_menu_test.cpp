@@ -111,8 +111,8 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     EXPECT_EQ(machine::ReadByte(0x0102), 0xC9);
     EXPECT_EQ(files::programRange.rangeStart, 0x0100);
     EXPECT_EQ(files::programRange.rangeEnd, 0x0102);
-    EXPECT_EQ(screen::programFileName, "PROG.HEX");
-    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
+    EXPECT_TRUE(screen::session.programLoaded);
     EXPECT_EQ(screen::pendingKey, keys::Esc);
     // Leaving the menu after a load resets the processor, without the three tones.
     EXPECT_EQ(machine::machineState.pc, 0x0000);
@@ -142,7 +142,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     ShowDirectory();
     fs::remove(dir / "GONE.HEX");  // listed, but no longer there
     z80text::AddSymbol(0x0000, "START");
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     machine::WriteByte(0x0000, 0x77);
 
@@ -153,9 +153,9 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     EXPECT_EQ(files::programRange.rangeStart, 0x0000);
     EXPECT_EQ(files::programRange.rangeEnd, 0xFFFF);
     EXPECT_EQ(z80text::SymbolCount(), 0);
-    EXPECT_FALSE(screen::symbolsShown);
+    EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 37);  // narrowed again
-    EXPECT_FALSE(screen::programLoaded);
+    EXPECT_FALSE(screen::session.programLoaded);
 }
 
 TEST_F(DiskMenuTest, IntelHexErrorsAreReportedAndTheRangeBecomesTheFirst4K) {
@@ -186,7 +186,7 @@ TEST_F(DiskMenuTest, IntelHexErrorsAreReportedAndTheRangeBecomesTheFirst4K) {
         EXPECT_EQ(files::programRange.rangeEnd, 0x0FFF);
         EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
         EXPECT_EQ(machine::ReadByte(0x2000), c.byteAt2000);
-        EXPECT_TRUE(screen::programLoaded);
+        EXPECT_TRUE(screen::session.programLoaded);
     }
 }
 
@@ -214,11 +214,11 @@ TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
 
     RunMenu("Right Enter Esc");
     EXPECT_EQ(z80text::FindSymbolValue("FROMSYM"), 0x0100);
-    EXPECT_TRUE(screen::symbolsShown);
+    EXPECT_TRUE(screen::session.symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
 
     RunMenu("Right Enter Esc");
-    EXPECT_EQ(screen::programFileName, "A.LST");
+    EXPECT_EQ(screen::session.programFileName, "A.LST");
     EXPECT_FALSE(z80text::FindSymbolValue("FROMSYM").has_value());
     EXPECT_EQ(z80text::FindSymbolValue("start"), 0x0000);
 }
@@ -227,7 +227,7 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
     ShowDirectory();
     for (int k = 0; k <= 0x11; ++k) machine::WriteByte(static_cast<uint16_t>(0x0100 + k), k);
     files::programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0111};
-    screen::programFileName = "PROG";
+    screen::session.programFileName = "PROG";
 
     // Enter keeps the offered name, Enter on "OK" confirms the range, Esc closes the
     // message and the menu.
@@ -239,8 +239,8 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
               ":10010000000102030405060708090A0B0C0D0E0F77\r\n"
               ":020110001011CC\r\n"
               ":00000001FF\r\n");
-    EXPECT_EQ(screen::programFileName, "PROG.HEX");
-    EXPECT_FALSE(screen::programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
+    EXPECT_FALSE(screen::session.programLoaded);
 }
 
 // Linux names take blanks, "-", "~" and the rest of the printable characters.
@@ -248,13 +248,13 @@ TEST_F(DiskMenuTest, TheSaveNameTakesEveryPrintableCharacter) {
     ShowDirectory();
     machine::WriteByte(0x0000, 0x3E);
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
-    screen::programFileName = "PROG.HEX";
+    screen::session.programFileName = "PROG.HEX";
 
     RunMenu("W \"my-prog ~{1}.hex\" Enter Enter Esc");
 
     EXPECT_TRUE(Shown("Файл my-prog ~{1}.hex записан"));
     EXPECT_EQ(ReadFileBytes(dir / "my-prog ~{1}.hex"), ":010000003EC1\r\n:00000001FF\r\n");
-    EXPECT_EQ(screen::programFileName, "my-prog ~{1}.hex");
+    EXPECT_EQ(screen::session.programFileName, "my-prog ~{1}.hex");
 }
 
 // Memory still holds the program loaded before a load that could not open its
@@ -264,14 +264,14 @@ TEST_F(DiskMenuTest, AFailedLoadKeepsTheNameOfTheProgramInMemory) {
     WriteFileBytes(dir / "GONE.HEX", HexRecord(0x0000, {0x22}) + EndRecord);
     ShowDirectory();
     RunMenu("Right Enter Esc");  // A.HEX
-    ASSERT_EQ(screen::programFileName, "A.HEX");
+    ASSERT_EQ(screen::session.programFileName, "A.HEX");
     fs::remove(dir / "GONE.HEX");  // listed, but no longer there
 
     RunMenu("Right Right Enter Esc");
 
     EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
     EXPECT_EQ(machine::ReadByte(0x0000), 0x11);
-    EXPECT_EQ(screen::programFileName, "A.HEX");
+    EXPECT_EQ(screen::session.programFileName, "A.HEX");
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: A.HEX "), std::string::npos);
 }
 
@@ -284,7 +284,7 @@ TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {
         machine::WriteByte(0x0000, 0x3E);
         machine::WriteByte(0x0001, 0x05);
         files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
-        screen::programFileName = name;
+        screen::session.programFileName = name;
         keyboard.screens.clear();
 
         RunMenu("W Enter Enter Esc");
@@ -292,7 +292,7 @@ TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {
         EXPECT_TRUE(Shown("Файл " + stem + ".HEX записан"));
         EXPECT_EQ(ReadFileBytes(dir / (stem + ".HEX")), ":020000003E05BB\r\n:00000001FF\r\n");
         EXPECT_EQ(ReadFileBytes(dir / name), "0002   0000 3E 05       start:  ld a,5\r\n");
-        EXPECT_EQ(screen::programFileName, stem + ".HEX");
+        EXPECT_EQ(screen::session.programFileName, stem + ".HEX");
     }
 }
 
@@ -301,7 +301,7 @@ TEST_F(DiskMenuTest, TextListingOffersTheTxtName) {
     machine::WriteByte(0x0000, 0x3E);
     machine::WriteByte(0x0001, 0x05);
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
-    screen::programFileName = "PROG.HEX";
+    screen::session.programFileName = "PROG.HEX";
 
     RunMenu("T Enter Enter Esc");
 
@@ -310,7 +310,7 @@ TEST_F(DiskMenuTest, TextListingOffersTheTxtName) {
     EXPECT_TRUE(Shown("Файл PROG.txt записан"));
     const std::string text = ReadFileBytes(dir / "PROG.txt");
     EXPECT_EQ(text.substr(text.find("\r\n") + 2), "\r\n      0000 3E 05       ld   A,05      \r\n");
-    EXPECT_EQ(screen::programFileName, "PROG.txt");
+    EXPECT_EQ(screen::session.programFileName, "PROG.txt");
     EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
 }
 
@@ -321,11 +321,11 @@ TEST_F(DiskMenuTest, BinaryExtensionsWriteTheImageWhateverTheCommand) {
         machine::WriteByte(0x0010, 0xDE);
         machine::WriteByte(0x0011, 0xAD);
         files::programRange = {.rangeStart = 0x0010, .rangeEnd = 0x0011};
-        screen::programFileName = "PROG.HEX";
+        screen::session.programFileName = "PROG.HEX";
         // Typing replaces the offered name; T with a binary name still writes binary.
         RunMenu(std::string(name[0] == 'X' ? "W " : "T ") + name + " Enter Enter Esc");
         EXPECT_EQ(ReadFileBytes(dir / name), "\xDE\xAD");
-        EXPECT_EQ(screen::programFileName, name);
+        EXPECT_EQ(screen::session.programFileName, name);
     }
 }
 
@@ -334,7 +334,7 @@ TEST_F(DiskMenuTest, SavingOverAFileKeepsItAsBak) {
     WriteFileBytes(dir / "A.bak", "older");
     ShowDirectory();
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
-    screen::programFileName = "A.HEX";
+    screen::session.programFileName = "A.HEX";
 
     RunMenu("W Enter Enter Esc");
 
@@ -350,7 +350,7 @@ TEST_F(DiskMenuTest, SavingAsTheBackupNameItselfReplacesTheFile) {
     WriteFileBytes(dir / "A.bak", "previous");
     ShowDirectory();
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
-    screen::programFileName = "A.bak";
+    screen::session.programFileName = "A.bak";
     RunMenu("W Enter Enter Esc");
     EXPECT_TRUE(Shown("Файл A.bak записан"));
     EXPECT_EQ(ReadFileBytes(dir / "A.bak"), ":0100000000FF\r\n:00000001FF\r\n");
@@ -373,7 +373,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBePreparedOrCreatedIsAWriteError) {
         SCOPED_TRACE(c.description);
         ShowDirectory();
         keyboard.screens.clear();
-        screen::programFileName = c.name;
+        screen::session.programFileName = c.name;
         RunMenu("W Enter Enter Esc");
         EXPECT_TRUE(Shown("Ошибка записи файла"));
         EXPECT_FALSE(Shown("записан"));
@@ -394,7 +394,7 @@ TEST_F(DiskMenuTest, AFailedRecordWriteIsReportedNotCalledSuccess) {
 
     ShowDirectory();
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
-    screen::programFileName = "BIG.HEX";
+    screen::session.programFileName = "BIG.HEX";
     RunMenu("W Enter Enter Esc");
     ::setrlimit(RLIMIT_FSIZE, &old);
 
@@ -414,8 +414,8 @@ TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
     WriteFileBytes(dir / "prog.hex", original);
     WriteFileBytes(dir / "prog.bak", "the backup from before");
     ShowDirectory();
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "prog.hex").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "prog.hex").string();
     RunMenu("");
     ASSERT_EQ(files::programRange.rangeEnd, 0x03FF);
 
@@ -446,7 +446,7 @@ TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
 
 TEST_F(DiskMenuTest, CancellingTheNameOrTheRangeWritesNothing) {
     ShowDirectory();
-    screen::programFileName = "PROG.HEX";
+    screen::session.programFileName = "PROG.HEX";
     files::programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0200};
     // Esc in the name prompt stays in the menu; the second Esc leaves it.
     RunMenu("W Esc Esc");
@@ -462,16 +462,16 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     WriteFileBytes(dir / "PROG.HEX", HexRecord(0x0000, {0xC3, 0x00, 0x01}) + EndRecord);
     screen::BuildScreenWindows();
     ShowDirectory();
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "PROG.HEX").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "PROG.HEX").string();
     machine::machineState.pc = 0x1234;
 
     RunMenu("");  // no key is read: no picker, no message
 
     EXPECT_EQ(machine::ReadByte(0x0000), 0xC3);
-    EXPECT_FALSE(screen::commandLineFile);
+    EXPECT_FALSE(screen::session.commandLineFile);
     EXPECT_EQ(screen::pendingKey, keys::Esc);
-    EXPECT_EQ(screen::programFileName, "PROG.HEX");
+    EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
     EXPECT_EQ(machine::machineState.pc, 0x0000);
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
 }
@@ -482,19 +482,19 @@ TEST_F(DiskMenuTest, TheSilentLoadFindsTheOneFileThatDiffersOnlyInCase) {
     WriteFileBytes(dir / "TWO.hex", EndRecord);
     screen::BuildScreenWindows();
     ShowDirectory();
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "PROG.HEX").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "PROG.HEX").string();
     RunMenu("");
     EXPECT_EQ(machine::ReadByte(0x0000), 0xC3);
-    EXPECT_EQ(screen::programFileName, "prog.hex");
-    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "prog.hex");
+    EXPECT_TRUE(screen::session.programLoaded);
 
     // Two candidates: neither is the one meant.
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "two.HEX").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "two.HEX").string();
     RunMenu("Enter");
     EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
-    EXPECT_EQ(screen::programFileName, "two.HEX");
+    EXPECT_EQ(screen::session.programFileName, "two.HEX");
 }
 
 // A name code page 866 cannot show is shown approximately ("caf?.hex"), but W with
@@ -502,11 +502,11 @@ TEST_F(DiskMenuTest, TheSilentLoadFindsTheOneFileThatDiffersOnlyInCase) {
 TEST_F(DiskMenuTest, AFileWithANameTheScreenCannotShowIsSavedUnderItsOwnName) {
     WriteFileBytes(dir / "café.hex", HexRecord(0x0000, {0x76}) + EndRecord);
     ShowDirectory();
-    screen::commandLineFile = true;
+    screen::session.commandLineFile = true;
     screen::NameProgramFile((dir / "café.hex").string());
     RunMenu("");
-    ASSERT_TRUE(screen::programLoaded);
-    EXPECT_EQ(screen::programFileName, "caf?.hex");
+    ASSERT_TRUE(screen::session.programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "caf?.hex");
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
     RunMenu("W Enter Enter Esc");
     EXPECT_EQ(ReadFileBytes(dir / "café.hex"), HexRecord(0x0000, {0x76, 0x00}) + EndRecord);
@@ -517,13 +517,13 @@ TEST_F(DiskMenuTest, AFileWithANameTheScreenCannotShowIsSavedUnderItsOwnName) {
 
 TEST_F(DiskMenuTest, TheSilentLoadStillReportsErrors) {
     ShowDirectory();
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "MISSING.HEX").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "MISSING.HEX").string();
     RunMenu("Enter");
     EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
     EXPECT_EQ(screen::pendingKey, keys::Esc);
-    EXPECT_FALSE(screen::programLoaded);
-    EXPECT_EQ(screen::programFileName, "MISSING.HEX");
+    EXPECT_FALSE(screen::session.programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "MISSING.HEX");
 }
 
 TEST_F(DiskMenuTest, DirectoryChangeMovesOnlyThePicker) {
