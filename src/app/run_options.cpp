@@ -368,7 +368,11 @@ const char* RunUsage() {
            "  3  --max-steps or --max-tstates reached\n"
            "  4  undefined opcode\n"
            "  5  port input or CP/M console input exhausted\n"
-           "  6  a CP/M BDOS function that --cpm does not provide\n";
+           "  6  a CP/M BDOS function that --cpm does not provide\n"
+           "  7  output lost: stdout or the trace file could not be written (a full\n"
+           "     disk, a closed pipe, an I/O error); the run stops there\n"
+           "  128+N  ended by signal N (SIGINT 130, SIGTERM 143): the report so far is\n"
+           "     printed, with the stop \"signal\"\n";
 }
 
 }  // namespace app
