@@ -18,7 +18,7 @@ enum class RunExit : int {
     limitReached = 3,     // --max-steps or --max-tstates
     undefinedOpcode = 4,  // the program met an opcode the Z80 documentation does not define
     inputExhausted = 5,   // IN found no byte queued, or CP/M console input ended
-    unsupportedCall = 6,  // a CP/M BDOS function that --cpm does not provide
+    unsupportedCall = 6,  // a CP/M call --cpm does not provide, or a BDOS error ending the program
 };
 
 // An argument as typed, with the option it came with, for error messages.
@@ -46,6 +46,11 @@ struct MemoryCheck {  // --poke and --expect-mem: ADDR=BYTES
 struct RunOptions {
     std::string file;
     bool cpm = false;
+    bool cpmImage = false;             // a CP/M program whatever its name
+    std::vector<Typed> cpmDirs;        // [X:]DIR, the folder of a drive
+    bool cpmText = false;              // CR LF printed as LF
+    std::vector<std::string> cpmTail;  // after "--": the command tail
+    bool tailGiven = false;            // "--" was there, even with nothing after it
     std::optional<Typed> pc, sp, call, until, countFrom, countTo;
     std::vector<Typed> breaks;
     std::vector<RegisterCheck> sets, expects;
