@@ -28,7 +28,7 @@ namespace {
 void Refresh() {
     screen::RefreshListing();
     screen::DrawRegisterValues();
-    screen::DrawStackLines(screen::stackTop);
+    screen::DrawStackLines(screen::stackView.stackTop);
 }
 
 // The cells that differ after redraw from before it.
@@ -117,7 +117,7 @@ int main() {
         std::snprintf(name, sizeof name, "L%04X", 0x9000 + i);
         z80text::AddSymbol(static_cast<uint16_t>(0x9000 + i), name);
     }
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::displayStale = true;
     Report("the same with 1024 labels shown", Refresh, 2000);

@@ -27,6 +27,10 @@ $in_git && before=$(git_status)
 "$@"
 rc=$?
 
+# CTest names skipped tests but not why: say it once for the exerciser tests.
+log=Testing/Temporary/LastTest.log
+[ -f "$log" ] && grep -h -o "no exerciser image at [^)]*)" "$log" | sort -u | sed 's/^/skipped: /'
+
 changed=$(cd "$root" && find . \( -path './build*' -o -path "$own" -o -path ./.git -o -path ./.cache \) \
     -prune -o -newer "$marker" -print)
 if [ -n "$changed" ]; then

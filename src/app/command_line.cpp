@@ -15,9 +15,9 @@ std::string WithDefaultExtension(const std::string& name) {
 }
 
 void TakeCommandLine(const std::vector<std::string>& parameters) {
-    screen::commandLineFile = false;
+    screen::session.commandLineFile = false;
     if (parameters.empty()) return;
-    screen::commandLineFile = true;
+    screen::session.commandLineFile = true;
     // Shown in code page 866; opened by the bytes as given, however long.
     screen::NameProgramFile(WithDefaultExtension(parameters.front()));
 }

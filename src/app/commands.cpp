@@ -63,10 +63,10 @@ void BreakpointsCommand(uint8_t) {
 
 // Tab moves to the window after activeWindowNumber.
 void NextWindowCommand(uint8_t) {
-    switch (screen::activeWindowNumber) {
+    switch (screen::session.activeWindowNumber) {
         case 1:
             // The widened program window covers the trace while symbols are shown.
-            focusWindows[screen::symbolsShown ? 2 : 1]();
+            focusWindows[screen::session.symbolsShown ? 2 : 1]();
             break;
         case 2: focusWindows[2](); break;
         case 3: focusWindows[3](); break;
@@ -79,7 +79,7 @@ void NextWindowCommand(uint8_t) {
 // for that address when it takes the focus next.
 void SymbolsCommand(uint8_t startKey) {
     pendingKey = startKey;
-    screen::symbolsShown = !screen::symbolsShown && z80text::SymbolCount() > 0;
+    screen::session.symbolsShown = !screen::session.symbolsShown && z80text::SymbolCount() > 0;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     screen::RefreshMainScreen();

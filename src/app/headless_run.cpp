@@ -416,7 +416,13 @@ bool LoadProgram(Session& s, std::string& error) {
                                : problem);
     }
     switch (files::ReadProgramFile(path)) {
-        case files::LoadOutcome::loaded: return true;
+        case files::LoadOutcome::loaded:
+            if (files::loadErrors.bytesLeftOut)
+                std::fprintf(stderr,
+                             "z80model: %s: the listing shows \"..\" in place of some bytes, which "
+                             "are not loaded; run the binary with its label file instead\n",
+                             s.options.file.c_str());
+            return true;
         case files::LoadOutcome::cannotOpen:
             return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
         case files::LoadOutcome::structureError:
@@ -431,6 +437,14 @@ bool LoadProgram(Session& s, std::string& error) {
     return true;
 }
 
+// The --sym files, after what the load found beside the program.
+bool ReadSymbolOptions(const std::vector<std::string>& symbolFiles, std::string& error) {
+    for (const std::string& file : symbolFiles)
+        if (!files::ReadNamedSymbolFile(file))
+            return Fail(error, file + ": cannot read the symbol file (not a readable regular file)");
+    return true;
+}
+
 bool ResolveRegisterValue(const RegisterCheck& check, RegisterName& name, uint16_t& value,
                           std::string& error) {
     name = *FindRegister(check.name.text);
@@ -441,7 +455,7 @@ bool ResolveRegisterValue(const RegisterCheck& check, RegisterName& name, uint16
         if (ResolveAddress(check.value, value, unused)) return true;
         return Fail(error, what + ": neither a hexadecimal value nor a label");
     }
-    const auto v = z80text::ParseHexWord(check.value.text);
+    const auto v = ParseHexNumber(check.value.text);
     if (!v) return Fail(error, what + ": not a hexadecimal value");
     if (*v > name.maximum)
         return Fail(error, what + ": " + std::string(name.name) + " holds at most " +
@@ -532,7 +546,8 @@ bool PrepareRun(Session& s, std::string& error) {
     for (const MemoryCheck& expect : o.expectMems)
         if (!ResolveAddress(expect.address, address, error)) return false;
     for (const PortBytes& input : o.inputs) {
-        const auto port = z80text::ParseHexWord(input.port.text);
+        std::size_t digits = 0;
+        const auto port = ParseHexNumber(input.port.text, &digits);
         if (!port)
             return Fail(error, input.port.option + " " + input.port.text +
                                    "=...: the port is not a hexadecimal number");
@@ -540,16 +555,17 @@ bool PrepareRun(Session& s, std::string& error) {
         source.bytes = input.bytes;
         if (!input.file.empty() && !ReadInputFile(input.port.option, input.file, source, error))
             return false;
-        InputQueue& queue = input.port.text.size() <= 2 ? s.shortInputs[static_cast<uint8_t>(*port)]
+        InputQueue& queue = digits <= 2 ? s.shortInputs[static_cast<uint8_t>(*port)]
                                                         : s.inputs[*port];
         queue.sources.push_back(std::move(source));
     }
     for (const Typed& out : o.outPorts) {
-        const auto port = z80text::ParseHexWord(out.text);
+        std::size_t digits = 0;
+        const auto port = ParseHexNumber(out.text, &digits);
         if (!port)
             return Fail(error,
                         out.option + " " + out.text + ": the port is not a hexadecimal number");
-        if (out.text.size() <= 2)
+        if (digits <= 2)
             s.shortOutPorts[*port] = true;
         else
             s.outPorts[*port] = true;
@@ -670,6 +686,7 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
+    if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
     if (!PrepareRun(*s, error)) {
         if (s->ownTrace) std::fclose(s->trace);
         return bad(error);

@@ -22,8 +22,6 @@
 namespace app {
 
 using platform::operator""_cp866;
-using screen::activeWindowNumber;
-using screen::menuChoice;
 using screen::pendingKey;
 namespace key = platform::keys;
 
@@ -48,13 +46,13 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     // The record's name field and the session's name are one setting; the
     // command line, when given, wins over the saved one. A name the field cannot
     // hold as it is leaves the field empty rather than cut or converted.
-    if (screen::commandLineFile) {
+    if (screen::session.commandLineFile) {
         files::config.programFileName.Set(screen::RecordedProgramFileName());
     }
-    files::SettleConfigAtStartUp(screen::commandLineFile);
+    files::SettleConfigAtStartUp(screen::session.commandLineFile);
     if (!files::configRead) tools::ChooseDefaultTools();
-    if (!screen::commandLineFile) {
-        screen::programFileName = std::string(files::config.programFileName.View());
+    if (!screen::session.commandLineFile) {
+        screen::session.programFileName = std::string(files::config.programFileName.View());
     }
     debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
 }
@@ -86,13 +84,13 @@ void StartUp(const std::vector<std::string>& parameters) {
 void MapKey() {
     if (pendingKey >= key::Alt1 && pendingKey <= key::Alt4) {
         // Tab moves to the window after activeWindowNumber.
-        activeWindowNumber = pendingKey - key::Alt1;
+        screen::session.activeWindowNumber = pendingKey - key::Alt1;
         pendingKey = key::Tab;
         return;
     }
     for (int row = 1; row <= LastMenuItem; ++row) {
         if (commands[static_cast<std::size_t>(row)].keys.Contains(pendingKey)) {
-            menuChoice = row;
+            screen::session.menuChoice = row;
             return;
         }
     }
@@ -118,17 +116,18 @@ void CarryOutKey() {
         }
     }
     if (pendingKey == key::Enter || pendingKey == key::Esc || screen::IsGlobalHotKey(pendingKey)) {
-        if (menuChoice >= 0 && menuChoice <= LastMenuItem) CarryOut(menuChoice);
+        if (screen::session.menuChoice >= 0 && screen::session.menuChoice <= LastMenuItem)
+            CarryOut(screen::session.menuChoice);
     }
 }
 
 void RunMainLoopPass() {
     platform::SetActiveRegion(platform::WholeScreen);
-    mainMenu.Run(menuChoice, pendingKey);
+    mainMenu.Run(screen::session.menuChoice, pendingKey);
     MapKey();
     CarryOutKey();
     if (screen::displayStale) screen::RefreshMainScreen();
-    if (pendingKey != key::Tab) activeWindowNumber = 0;
+    if (pendingKey != key::Tab) screen::session.activeWindowNumber = 0;
     if (!screen::IsGlobalHotKey(pendingKey)) pendingKey = 0;
 }
 
@@ -136,28 +135,27 @@ void RunMainLoop() {
     while (!quitRequested) RunMainLoopPass();
 }
 
-void ShutDown() {
+int ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::config.programFileName.Set(screen::RecordedProgramFileName());
     debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
-    files::WriteConfigFile(screen::filePicker.Path());
+    return files::WriteConfigFile(screen::filePicker.Path()).error;
 }
 
 }  // namespace app
 
 namespace app {
 
-Ending Run(const std::vector<std::string>& parameters) {
+RunEnding Run(const std::vector<std::string>& parameters) {
     try {
         StartUp(parameters);
         RunMainLoop();
-        ShutDown();
+        return {.ending = Ending::Normal, .settingsError = ShutDown()};
     } catch (const ui::ProgramTerminated&) {
         // The reader has already said so on row 25; nothing is written.
-        return Ending::Terminated;
+        return {.ending = Ending::Terminated};
     }
-    return Ending::Normal;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/run_options.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "app/register_names.h"
@@ -17,10 +18,14 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool ParseCount(const std::string& text, uint64_t& value) {
+enum class CountProblem { none, notACount, tooLarge };
+
+CountProblem ParseCount(const std::string& text, uint64_t& value) {
     const char* end = text.data() + text.size();
     const auto [stop, problem] = std::from_chars(text.data(), end, value);
-    return problem == std::errc{} && stop == end && value > 0;
+    if (problem == std::errc::result_out_of_range && stop == end) return CountProblem::tooLarge;
+    return problem == std::errc{} && stop == end && value > 0 ? CountProblem::none
+                                                              : CountProblem::notACount;
 }
 
 // NAME=VALUE, both parts non-empty.
@@ -40,20 +45,16 @@ struct OptionName {
 };
 
 constexpr OptionName Options[] = {
-    {"--pc", Takes::value},          {"--sp", Takes::value},
-    {"--set", Takes::value},         {"--poke", Takes::value},
-    {"--call", Takes::value},        {"--until", Takes::value},
-    {"--break", Takes::value},       {"--max-steps", Takes::value},
-    {"--max-tstates", Takes::value}, {"--in", Takes::value},
-    {"--in-file", Takes::value},     {"--out", Takes::value},
-    {"--out-log", Takes::nothing},   {"--cpm", Takes::nothing},
-    {"--dump", Takes::value},        {"--expect", Takes::value},
-    {"--expect-mem", Takes::value},  {"--json", Takes::nothing},
-    {"--quiet", Takes::nothing},     {"--trace", Takes::nothing},
-    {"--trace-file", Takes::value},  {"--count-from", Takes::value},
-    {"--count-to", Takes::value},    {"--help", Takes::nothing},
-    {"--silicon", Takes::nothing},   {"--cpm-image", Takes::nothing},
-    {"--cpm-dir", Takes::value},     {"--cpm-text", Takes::nothing},
+    {"--pc", Takes::value},         {"--sp", Takes::value},         {"--set", Takes::value},
+    {"--poke", Takes::value},       {"--call", Takes::value},       {"--until", Takes::value},
+    {"--break", Takes::value},      {"--max-steps", Takes::value},  {"--max-tstates", Takes::value},
+    {"--in", Takes::value},         {"--in-file", Takes::value},    {"--out", Takes::value},
+    {"--out-log", Takes::nothing},  {"--cpm", Takes::nothing},      {"--dump", Takes::value},
+    {"--expect", Takes::value},     {"--expect-mem", Takes::value}, {"--json", Takes::nothing},
+    {"--quiet", Takes::nothing},    {"--trace", Takes::nothing},    {"--trace-file", Takes::value},
+    {"--count-from", Takes::value}, {"--count-to", Takes::value},   {"--help", Takes::nothing},
+    {"--silicon", Takes::nothing},  {"--sym", Takes::value},        {"--cpm-image", Takes::nothing},
+    {"--cpm-dir", Takes::value},    {"--cpm-text", Takes::nothing},
 };
 
 const OptionName* FindOption(std::string_view name) {
@@ -73,6 +74,10 @@ class Parser {
         if (option == "--sp") return Once(o.sp, typed);
         if (option == "--call") return Once(o.call, typed);
         if (option == "--until") return Once(o.until, typed);
+        if (option == "--sym") {
+            o.symbolFiles.push_back(value);
+            return true;
+        }
         if (option == "--count-from") return Once(o.countFrom, typed);
         if (option == "--count-to") return Once(o.countTo, typed);
         if (option == "--break") {
@@ -167,8 +172,15 @@ class Parser {
 
     bool TakeCount(const Typed& typed, std::optional<uint64_t>& slot) {
         uint64_t value = 0;
-        if (!ParseCount(typed.text, value))
-            return Fail(typed.option + " " + typed.text + ": expected a decimal number above 0");
+        switch (ParseCount(typed.text, value)) {
+            case CountProblem::none: break;
+            case CountProblem::notACount:
+                return Fail(typed.option + " " + typed.text +
+                            ": expected a decimal number above 0");
+            case CountProblem::tooLarge:
+                return Fail(typed.option + " " + typed.text + ": too large (at most " +
+                            std::to_string(UINT64_MAX) + ")");
+        }
         if (slot) return Fail(typed.option + " given twice");
         slot = value;
         return true;
@@ -286,6 +298,17 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
     return true;
 }
 
+std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    else if (text.size() > 1 && text[0] == '$')
+        text.remove_prefix(1);
+    else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
+        text.remove_suffix(1);
+    if (digits) *digits = text.size();
+    return z80text::ParseHexWord(text);
+}
+
 bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error) {
     // NOTE: a label of the program comes before a number here, unlike in the
     // debugger's prompts: a script names routines such as "addb" or "fade" that
@@ -294,7 +317,7 @@ bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error) {
         address = *label;
         return true;
     }
-    if (const auto value = z80text::ParseHexWord(typed.text)) {
+    if (const auto value = ParseHexNumber(typed.text)) {
         address = *value;
         return true;
     }
@@ -307,15 +330,21 @@ const char* RunUsage() {
     return "Usage: z80model --run [options] FILE\n"
            "\n"
            "Loads FILE (binary image .bin at 0000, Intel HEX, or listing .lst; labels\n"
-           "from the .sym beside it or from the listing), runs it without a screen and\n"
+           "from the listing, or from the .sym, else sdcc's .noi or .map, beside it),\n"
+           "runs it without a screen and\n"
            "prints why it stopped, the registers and flags, steps and clock states.\n"
-           "Addresses are labels or hexadecimal numbers (1-4 digits, no suffix; a label\n"
-           "of that name comes first); bytes are pairs of hexadecimal digits (\"3E 05\",\n"
+           "Addresses are labels or hexadecimal numbers (1-4 digits, as 47, 0x47, 47h or\n"
+           "$47; a label of that name comes first); bytes are pairs of hexadecimal\n"
+           "digits (\"3E 05\",\n"
            "\"3E,05\" or \"3E05\"); counts are decimal.\n"
            "The run starts as after a load: registers 0, PC 0000, memory as loaded,\n"
            "ports FF, the INT line low; SP is 0000 so the stack begins at the top.\n"
            "Config.z80 is neither read nor written.\n"
            "\n"
+           "Labels:\n"
+           "  --sym FILE            more labels from FILE: a .sym label file, an\n"
+           "                        assembler's NAME EQU VALUE lines, sdcc's .noi or\n"
+           "                        .map, an ASxxxx .sym, or GNU nm output; repeatable\n"
            "Processor:\n"
            "  --silicon             the real chip in place of the documented Z80: every\n"
            "                        undocumented opcode runs, flag bits 3 and 5 are\n"

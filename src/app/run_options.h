@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -45,6 +46,7 @@ struct MemoryCheck {  // --poke and --expect-mem: ADDR=BYTES
 
 struct RunOptions {
     std::string file;
+    std::vector<std::string> symbolFiles;  // --sym: read after the program's own
     bool cpm = false;
     bool cpmImage = false;             // a CP/M program whatever its name
     std::vector<Typed> cpmDirs;        // [X:]DIR, the folder of a drive
@@ -72,8 +74,12 @@ struct RunOptions {
 bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
                      std::string& error);
 
-// A hexadecimal number (one to four digits) or, when it is none, a label of the
-// loaded program. False with the message in error.
+// A hexadecimal number as people type it: 47, 0x47, 47h or $47, one to four
+// digits; `digits` (when given) gets how many digits it had.
+std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits = nullptr);
+
+// A label of the loaded program or, when it is none, a hexadecimal number
+// (ParseHexNumber). False with the message in error.
 bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error);
 
 // Hexadecimal bytes: pairs of digits, optionally separated by blanks or commas

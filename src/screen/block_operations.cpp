@@ -82,7 +82,7 @@ void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
         const int32_t found = FindPattern(pattern, from, end, WriteResultAddress);
         if (found < 0) break;
         const auto a = static_cast<uint16_t>(found);
-        viewAddress = a;
+        session.viewAddress = a;
         WriteResultLine(2, "Модель найдена"_cp866);
         WriteResultLine(3, "по адpесу"_cp866);
         WriteResultAddress(a);
@@ -172,7 +172,7 @@ void MoveBlock() {
     // A reversed range is ignored without a signal.
     if (!confirmed || form.values[0] > form.values[1]) return;
     MoveMemory(form.values[0], form.values[1], form.values[2]);
-    viewAddress = form.values[2];
+    session.viewAddress = form.values[2];
     displayStale = true;
 }
 
@@ -190,7 +190,7 @@ void SearchPattern() {
                      ui::HexDigitKeys + ui::KeySet{' '}, ui::KeySet{keys::Enter, keys::Esc});
     platform::ShowCursor(false);
     const std::string digits = DigitsOnly(text);
-    uint16_t start = viewAddress;
+    uint16_t start = session.viewAddress;
     uint16_t end = 0xFFFF;
     if (pendingKey == keys::Esc || digits.empty() ||
         !PromptRange2("Поиск модели"_cp866, StartLabel, EndLabel, start, end)) {

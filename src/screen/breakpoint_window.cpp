@@ -33,8 +33,8 @@ ui::Window breakpointWindow;
 // listing line with its label column fits.
 void PlaceBreakpointWindow() {
     ui::WindowLayout layout = ScreenLayout[BreakpointRow];
-    layout.x1 = screen::symbolsShown ? 19 : 24;
-    layout.x2 = screen::symbolsShown ? 64 : 59;
+    layout.x1 = screen::session.symbolsShown ? 19 : 24;
+    layout.x2 = screen::session.symbolsShown ? 64 : 59;
     breakpointWindow.Init(layout);
 }
 
@@ -64,8 +64,8 @@ void RunBreakpointWindow() {
     const ui::KeySet endKeys = GlobalHotKeys + ui::KeySet{keys::Enter, keys::Esc, keys::Ins};
     bool changed = false;
     do {
-        std::string text = ui::WordToHex(breakpointAddress);
-        uint16_t lineAddress = breakpointAddress;
+        std::string text = ui::WordToHex(breakpointView.breakpointAddress);
+        uint16_t lineAddress = breakpointView.breakpointAddress;
         std::string line = ListingLineText(lineAddress);
         line.resize(static_cast<std::size_t>(innerWidth), ' ');
         ui::SetColours(Role::Text);
@@ -74,9 +74,9 @@ void RunBreakpointWindow() {
         platform::ShowCursor(true);
         pendingKey = ui::EditLine(text, 4, 10, 2, ui::HexDigitKeys, endKeys);
         platform::ShowCursor(false);
-        breakpointAddress = ui::HexToWord(text);
+        breakpointView.breakpointAddress = ui::HexToWord(text);
         if (pendingKey == keys::Ins) {
-            machine::ToggleBreakpoint(breakpointAddress);
+            machine::ToggleBreakpoint(breakpointView.breakpointAddress);
             changed = true;
         }
     } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));

@@ -19,7 +19,6 @@ struct BreakpointView {
     uint16_t breakpointAddress = 0x0000;
 };
 inline BreakpointView breakpointView;
-inline uint16_t& breakpointAddress = breakpointView.breakpointAddress;
 
 // Sets and clears breakpoints by address; leaves its ending key in pendingKey
 // (0 for Esc and for Ctrl-F8, which only closes the window).

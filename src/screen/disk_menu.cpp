@@ -78,6 +78,11 @@ std::string PickerDirectory() {
     return std::string(ui::FilePicker::DirectoryPart(filePicker.Path()));
 }
 
+// The absolute folder of a path, with its "/".
+std::string FolderOf(const std::string& path) {
+    return std::string(ui::FilePicker::DirectoryPart(platform::FullPath(path)));
+}
+
 // The input box under `title`, a black-on-cyan field and the line editor over
 // `text`. The editor shows at most 71 characters: a longer text that comes back
 // unchanged (Enter at once) keeps the characters that did not fit.
@@ -130,8 +135,15 @@ void ReportLoad(LoadOutcome outcome, bool silent) {
         case LoadOutcome::structureError: screen::ShowError("Ошибка стpуктуpы файла"_cp866); break;
         case LoadOutcome::checksumError: screen::ShowError("Ошибка контpольной суммы"_cp866); break;
         case LoadOutcome::loaded:
+            // z80asm's listing prints ".." for a string's bytes: the program in
+            // memory lacks them, which a run would otherwise show only as garbage.
+            if (files::loadErrors.bytesLeftOut) {
+                screen::ShowError("В листинге нет части байтов: загpузите .bin с .sym"_cp866);
+                break;
+            }
             if (!silent) {
-                screen::ShowInfo(std::string("Файл "_cp866) + FileNamePart(programFileName) +
+                screen::ShowInfo(std::string("Файл "_cp866) +
+                                 FileNamePart(session.programFileName) +
                                  std::string(" загpужен"_cp866));
             }
             break;
@@ -148,11 +160,9 @@ SaveFormat SaveFormatOf(const std::string& name, bool textListing) {
 }
 
 // Writes the range in the format. The file that is replaced becomes <name>.bak (an
-// older .bak giving way), but only once the new file is wholly written: a save that
+// older backup giving way), but only once the new file is wholly written: a save that
 // fails (a full disk, the file-size limit) leaves the file and its backup as they were.
-bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
-    std::filesystem::path backup = path;
-    backup.replace_extension("bak");
+bool WriteProgramFile(const std::string& path, SaveFormat format) {
     const auto writeRange = [format](std::ostream& out) {
         switch (format) {
             case SaveFormat::binaryImage: return WriteBinaryImage(out);
@@ -161,9 +171,7 @@ bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
         }
         return false;
     };
-    // Saving as X.bak itself replaces the file, as without a backup.
-    return platform::SaveFile(path.string(), backup == path ? std::string() : backup.string(),
-                              writeRange);
+    return static_cast<bool>(platform::SaveFile(path, platform::Backup::keep, writeRange));
 }
 
 void ShowWriteError() {
@@ -173,13 +181,13 @@ void ShowWriteError() {
 }  // namespace
 
 void NameProgramFile(const std::string& nameOnDisk) {
-    programFileName = Cut(platform::Utf8ToCp866(nameOnDisk), screen::FileNameLimit);
-    const bool shownAsItIs = platform::Cp866ToUtf8(programFileName) == nameOnDisk;
-    screen::programFileNameOnDisk = shownAsItIs ? std::string() : nameOnDisk;
+    session.programFileName = Cut(platform::Utf8ToCp866(nameOnDisk), screen::FileNameLimit);
+    const bool shownAsItIs = platform::Cp866ToUtf8(session.programFileName) == nameOnDisk;
+    screen::session.programFileNameOnDisk = shownAsItIs ? std::string() : nameOnDisk;
 }
 
 std::string RecordedProgramFileName() {
-    return screen::programFileNameOnDisk.empty() ? programFileName : std::string();
+    return screen::session.programFileNameOnDisk.empty() ? session.programFileName : std::string();
 }
 
 std::string FileNamePart(const std::string& path) {
@@ -196,7 +204,7 @@ void BuildFilePicker() {
 
 void RunDiskMenu() {
     filePicker.Open();
-    const bool symbolsBefore = screen::symbolsShown;
+    const bool symbolsBefore = screen::session.symbolsShown;
 
     screen::BottomArea.Clear();
     ReadFileHint.Init("Enter", "Чтение файла"_cp866, 3);
@@ -210,7 +218,7 @@ void RunDiskMenu() {
     do {
         pendingKey = 0;
         platform::KeyCode k = 0;
-        if (screen::commandLineFile) {
+        if (screen::session.commandLineFile) {
             k = 'R';
         } else {
             filePicker.Run(exitKeys, k);
@@ -230,18 +238,19 @@ void RunDiskMenu() {
     } while (pendingKey != key::Esc && !screen::IsGlobalHotKey(pendingKey));
 
     if (filePicker.backgroundSaved) filePicker.Close();
-    if (screen::symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
-    if (screen::programLoaded) screen::ResetProcessor(false);
+    if (screen::session.symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
+    if (screen::session.programLoaded) screen::ResetProcessor(false);
     screen::DrawSymbolMarker();
 }
 
 void LoadProgramFile() {
-    const bool silent = screen::commandLineFile;
-    const bool symbolsBefore = screen::symbolsShown;
-    const std::string nameBefore = programFileName;
-    const std::string nameOnDiskBefore = screen::programFileNameOnDisk;
+    const bool silent = screen::session.commandLineFile;
+    const bool symbolsBefore = screen::session.symbolsShown;
+    const std::string nameBefore = session.programFileName;
+    const std::string nameOnDiskBefore = screen::session.programFileNameOnDisk;
+    const std::string folderBefore = screen::session.programFolder;
     z80text::ClearSymbols();
-    screen::symbolsShown = false;
+    screen::session.symbolsShown = false;
 
     std::filesystem::path path;
     if (!silent) {
@@ -251,88 +260,110 @@ void LoadProgramFile() {
     } else {
         // The name as given, whatever its length or bytes: the shown text may have
         // lost some of it.
-        const std::string& onDisk = screen::programFileNameOnDisk;
-        path = MatchIgnoringCase(onDisk.empty() ? DiskPath(programFileName)
+        const std::string& onDisk = screen::session.programFileNameOnDisk;
+        path = MatchIgnoringCase(onDisk.empty() ? DiskPath(session.programFileName)
                                                 : std::filesystem::path(onDisk));
     }
     NameProgramFile(FileNamePart(path.string()));
+    screen::session.programFolder = FolderOf(path.string());
 
     bool opened = false;
-    if (!programFileName.empty()) {
+    if (!session.programFileName.empty()) {
         const LoadOutcome outcome = ReadProgramFile(path);
         // Labels come into view with the program that brought them.
-        screen::symbolsShown = z80text::SymbolCount() > 0;
+        screen::session.symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;
         ReportLoad(outcome, silent);
         if (opened) {
             screen::displayStale = true;
-            screen::programLoaded = true;
-        } else if (screen::programLoaded) {
+            screen::session.programLoaded = true;
+        } else if (screen::session.programLoaded) {
             // Memory still holds the program loaded before: its name stays.
-            programFileName = nameBefore;
-            screen::programFileNameOnDisk = nameOnDiskBefore;
+            session.programFileName = nameBefore;
+            screen::session.programFileNameOnDisk = nameOnDiskBefore;
+            screen::session.programFolder = folderBefore;
         }
     }
-    if (opened || screen::symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
+    if (opened || screen::session.symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
 
     if (silent) {
         pendingKey = key::Esc;
-        screen::commandLineFile = false;
+        screen::session.commandLineFile = false;
     } else {
         ReadFileHint.Normal();
     }
-    programFileName = FileNamePart(programFileName);
-    if (screen::programLoaded) screen::DrawStatusLine();
+    session.programFileName = FileNamePart(session.programFileName);
+    if (screen::session.programLoaded) screen::DrawStatusLine();
 }
 
 void SaveProgramFile(bool textListing) {
     ui::KeyHint& hint = textListing ? WriteTextHint : WriteFileHint;
     hint.Highlight();
 
-    const std::string offered = programFileName;
-    std::string name = programFileName;
+    // The offered name is worked out on the real name, so that a name the screen
+    // shows only approximately (too long, or with characters code page 866 lacks)
+    // still means its own file when it is taken as offered.
+    const std::string& onDisk = screen::session.programFileNameOnDisk;
+    std::string offered =
+        onDisk.empty() ? platform::Cp866ToUtf8(session.programFileName) : FileNamePart(onDisk);
     if (textListing) {
-        const std::size_t dot = ExtensionDot(name);
-        if (dot != std::string::npos) name.resize(dot);
-        name += ".txt";
-    } else if (const std::size_t dot = ExtensionDot(name); dot != std::string::npos &&
-                                                           name.size() - dot == 4 &&
-                                                           UpperExtension(name) == "LST") {
+        const std::size_t dot = ExtensionDot(offered);
+        if (dot != std::string::npos) offered.resize(dot);
+        offered += ".txt";
+    } else if (const std::size_t dot = ExtensionDot(offered); dot != std::string::npos &&
+                                                              offered.size() - dot == 4 &&
+                                                              UpperExtension(offered) == "LST") {
         // W writes Intel HEX here, and the loader reads an .lst name as a listing: the
         // listing just loaded would be replaced by a file it can no longer read.
-        name.replace(dot + 1, std::string::npos, "HEX");
+        offered.replace(dot + 1, std::string::npos, "HEX");
     }
-    if (PromptSaveFileName(name)) {
-        const SaveFormat format = SaveFormatOf(name, textListing);
-        if (ExtensionDot(name) == std::string::npos) name += ".HEX";
-        // The offered name taken as it is means the file of that name, even where the
-        // screen could only show it approximately.
-        const std::string& onDisk = screen::programFileNameOnDisk;
-        const bool sameFile =
-            name == offered && !onDisk.empty() && onDisk.find('/') == std::string::npos;
-        const std::filesystem::path path =
-            PickerDirectory() + (sameFile ? onDisk : platform::Cp866ToUtf8(name));
-        const std::string shownName = FileNamePart(name);
+    // A program read from elsewhere than the picker's folder (named on the command
+    // line, or by the Load of the edit window) is written back where it came from,
+    // and the offered text says so by showing that folder.
+    const std::string picker = PickerDirectory();
+    const std::string folder = screen::session.programFolder.empty() ? picker : screen::session.programFolder;
+    const std::string offeredText =
+        platform::Utf8ToCp866((folder == picker ? std::string() : folder) + offered);
 
-        if (screen::PromptRange2(shownName, "Начальный адpес"_cp866, "Конечный адpес"_cp866,
-                                 programRange.rangeStart, programRange.rangeEnd)) {
-            programFileName = shownName;
-            if (!sameFile) screen::programFileNameOnDisk.clear();
-            // NOTE: a record that could not be written (a full disk, an I/O error)
-            // is reported as the write error it is, never as success.
-            if (WriteProgramFile(path, format)) {
-                screen::ShowInfo(std::string("Файл "_cp866) + shownName +
-                                 std::string(" записан"_cp866));
-                // The backup and the new file are in the directory shown.
-                filePicker.Refresh();
+    std::string text = offeredText;
+    if (PromptSaveFileName(text)) {
+        // A typed name goes into the picker's folder, a typed path where it says.
+        std::string path;
+        if (text == offeredText) {
+            path = folder + offered;
+        } else {
+            const std::string typed = platform::Cp866ToUtf8(text);
+            path = typed.front() == '/' ? typed : picker + typed;
+        }
+        const SaveFormat format = SaveFormatOf(path, textListing);
+        if (ExtensionDot(path) == std::string::npos) path += ".HEX";
+        const std::string shownName = platform::Utf8ToCp866(FileNamePart(path));
+
+        if (screen::PromptRange2(Cut(shownName, screen::FileNameLimit), "Начальный адpес"_cp866,
+                                 "Конечный адpес"_cp866, programRange.rangeStart,
+                                 programRange.rangeEnd)) {
+            if (programRange.rangeStart > programRange.rangeEnd) {
+                // Refused as the fill refuses it: the writers would write nothing
+                // and the file would be replaced by an empty one.
+                ui::Beep();
             } else {
-                ShowWriteError();
+                NameProgramFile(FileNamePart(path));
+                screen::session.programFolder = FolderOf(path);
+                // NOTE: a record that could not be written (a full disk, an I/O error)
+                // is reported as the write error it is, never as success.
+                if (WriteProgramFile(path, format)) {
+                    screen::ShowInfo(std::string("Файл "_cp866) + session.programFileName +
+                                     std::string(" записан"_cp866));
+                    // The backup and the new file may be in the directory shown.
+                    filePicker.Refresh();
+                } else {
+                    ShowWriteError();
+                }
             }
         }
     }
 
     hint.Normal();
-    programFileName = Cut(FileNamePart(programFileName), screen::FileNameLimit);
 }
 
 bool PromptSaveFileName(std::string& name) {

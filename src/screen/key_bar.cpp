@@ -31,11 +31,11 @@ void DrawKeyBar() {
     constexpr std::string_view nextWindow = " Tab - следующее окно"_cp866;
     constexpr std::string_view moveCursor =
         "\x18\x19\x1A\x1B,PgUp,PgDn,Home,End - пеpемещение куpсоpа     ESC - выход в меню"_cp866;
-    if (portsWindowOpen) {
+    if (session.portsWindowOpen) {
         WriteBarLines(moveCursor, "");
-    } else if (activeWindowNumber == 1 || activeWindowNumber == 4) {
+    } else if (session.activeWindowNumber == 1 || session.activeWindowNumber == 4) {
         WriteBarLines(moveCursor, nextWindow);
-    } else if (activeWindowNumber == 2) {
+    } else if (session.activeWindowNumber == 2) {
         WriteBarLines("\x18\x19,PgUp,PgDn,Home,End - пpосмотp тpассы     ESC - выход в меню"_cp866,
                       nextWindow);
     }
@@ -79,11 +79,12 @@ ui::Window& MainWindow(int number) {
 void DrawFrameOf(int number) {
     constexpr LayoutRow rows[] = {RegistersRow, TraceRow, ProgramRow, StackRow};
     ui::Window& w = MainWindow(number);
-    w.SetFrame(focusedWindow == number ? FocusFrame : ScreenLayout[rows[number - 1]].frame);
+    w.SetFrame(session.focusedWindow == number ? FocusFrame : ScreenLayout[rows[number - 1]].frame);
     w.DrawFrame();
     DrawWindowMarker(number);
     // The focus frame's bottom edge has no room for the symbols marker.
-    if (number == ProgramWindowNumber && focusedWindow != ProgramWindowNumber) DrawSymbolMarker();
+    if (number == ProgramWindowNumber && session.focusedWindow != ProgramWindowNumber)
+        DrawSymbolMarker();
 }
 
 }  // namespace
@@ -99,16 +100,17 @@ void DrawWindowMarker(int number) {
 void DrawMainFrame(int number) {
     if (number < RegistersWindowNumber || number > StackWindowNumber) return;
     DrawFrameOf(number);
-    if (focusedWindow >= RegistersWindowNumber && focusedWindow <= StackWindowNumber &&
-        focusedWindow != number)
-        DrawFrameOf(focusedWindow);
+    if (session.focusedWindow >= RegistersWindowNumber &&
+        session.focusedWindow <= StackWindowNumber && session.focusedWindow != number)
+        DrawFrameOf(session.focusedWindow);
 }
 
 void DrawSymbolMarker() {
     const ui::WindowLayout& w = ProgramWindow.layout;
     const int column = w.x2 - 12;
     platform::WriteAbsolute(column, w.y2, "F3:", ui::AttributeOf(Role::Text));
-    platform::WriteAbsolute(column + 3, w.y2, screen::symbolsShown ? "[Sym On ]" : "[Sym Off]",
+    platform::WriteAbsolute(column + 3, w.y2,
+                            screen::session.symbolsShown ? "[Sym On ]" : "[Sym Off]",
                             ui::AttributeOf(Role::Title));
 }
 

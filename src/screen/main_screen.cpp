@@ -82,9 +82,9 @@ void DrawStatusAndCost() {
     append(" Модель Z80 "_cp866);
     // The processor running undocumented instructions is marked for as long as it is on.
     if (machine::processorMode == machine::Mode::Silicon) append(SiliconMarker);
-    if (programLoaded) {
+    if (session.programLoaded) {
         append("   Загpужен файл: "_cp866);
-        append(programFileName);
+        append(session.programFileName);
     }
     // The cost stands one blank after the text where it fits; otherwise the text
     // gives up its end to it.
@@ -126,7 +126,7 @@ void DrawClockCount() {
 }
 
 void PlaceProgramWindow() {
-    ScreenLayout[ProgramRow].x1 = screen::symbolsShown ? 16 : 37;
+    ScreenLayout[ProgramRow].x1 = screen::session.symbolsShown ? 16 : 37;
     ProgramWindow.Init(ScreenLayout[ProgramRow]);
 }
 
@@ -139,7 +139,7 @@ void DrawMainScreen() {
 }
 
 void RefreshMainScreen() {
-    PositionListing(false, viewAddress, pendingKey);
+    PositionListing(false, session.viewAddress, pendingKey);
     // Each window draws itself whole; the one with the focus keeps its frame
     // over the shared edges whatever the order.
     DrawRegistersWindow();
@@ -162,7 +162,7 @@ void ResetProcessor(bool beep) {
     traceView = {};
     SetStackTopFromSp();
     displayStale = true;
-    viewAddress = 0;
+    session.viewAddress = 0;
     RefreshMainScreen();
 }
 

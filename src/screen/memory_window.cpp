@@ -82,7 +82,7 @@ void RunMemoryWindow() {
     pendingKey = 0;
     ui::HexGrid& grid = MemoryGrid();
     if (!grid.Open()) return;
-    grid.ShowAt(viewAddress);
+    grid.ShowAt(session.viewAddress);
     DrawMemoryKeyBar();
     DrawPageHint();
     DrawWatchHints();
@@ -93,25 +93,25 @@ void RunMemoryWindow() {
         platform::KeyCode key = 0;
         grid.EditGrid(key);
         pendingKey = key;
-        viewAddress = grid.CurrentAddress();
+        session.viewAddress = grid.CurrentAddress();
         if (grid.IsModified()) displayStale = true;
         switch (pendingKey) {
             case keys::Ins:
                 // The grid draws the marker again when its loop resumes.
-                machine::ToggleBreakpoint(viewAddress);
+                machine::ToggleBreakpoint(session.viewAddress);
                 markersChanged = true;
                 break;
             case keys::F4:
-                ToggleWatch(viewAddress);
-                grid.ShowAt(viewAddress);
+                ToggleWatch(session.viewAddress);
+                grid.ShowAt(session.viewAddress);
                 break;
             case keys::F7:
-                PromptWatchRange(viewAddress);
-                grid.ShowAt(viewAddress);
+                PromptWatchRange(session.viewAddress);
+                grid.ShowAt(session.viewAddress);
                 break;
             case keys::F2:
                 PageHint.Highlight();
-                PromptPage(viewAddress);
+                PromptPage(session.viewAddress);
                 PageHint.Normal();
                 break;
             case keys::CtrlF8:
@@ -120,7 +120,7 @@ void RunMemoryWindow() {
                 // Toggling there redraws the program listing, which lies
                 // partly under this window: draw the whole window again.
                 grid.Draw();
-                grid.ShowAt(viewAddress);
+                grid.ShowAt(session.viewAddress);
                 break;
             default:
                 if (pendingKey == keys::F5) markersChanged = true;
@@ -130,7 +130,7 @@ void RunMemoryWindow() {
         // A block operation or the page prompt may have changed memory or
         // the address.
         if (ui::FunctionKeys.Contains(pendingKey) || pendingKey == keys::Enter)
-            grid.ShowAt(viewAddress);
+            grid.ShowAt(session.viewAddress);
     } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
     grid.Close();
     if (markersChanged) displayStale = true;

@@ -29,23 +29,23 @@ void BuildPortsGrid() {
 
 void RunPortsWindow() {
     pendingKey = 0;
-    portsWindowOpen = true;
+    session.portsWindowOpen = true;
     DrawKeyBar();
     ui::HexGrid& grid = PortsGrid();
     if (!grid.Open()) {
-        portsWindowOpen = false;
+        session.portsWindowOpen = false;
         DrawKeyBar();
         return;
     }
-    grid.ShowAt(portViewAddress);
+    grid.ShowAt(portsView.portViewAddress);
     do {
         platform::KeyCode key = 0;
         grid.EditGrid(key);
         pendingKey = key;
-        portViewAddress = grid.CurrentAddress();
+        portsView.portViewAddress = grid.CurrentAddress();
     } while (pendingKey != platform::keys::Esc && !IsGlobalHotKey(pendingKey));
     grid.Close();
-    portsWindowOpen = false;
+    session.portsWindowOpen = false;
 }
 
 }  // namespace screen

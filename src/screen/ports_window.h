@@ -10,7 +10,6 @@ struct PortsView {
     uint16_t portViewAddress = 0;
 };
 inline PortsView portsView;
-inline uint16_t& portViewAddress = portsView.portViewAddress;
 
 // The grid, once at start-up (BuildScreenWindows).
 void BuildPortsGrid();

@@ -47,10 +47,10 @@ std::string originalText;
 std::string fieldText;
 
 int InstructionStart() {  // index in the edit text
-    return screen::symbolsShown ? 22 : 12;
+    return screen::session.symbolsShown ? 22 : 12;
 }
 int InstructionLimit() {
-    return screen::symbolsShown ? 25 : 15;
+    return screen::session.symbolsShown ? 25 : 15;
 }
 
 int ByteStart(int field) {  // index in the edit text
@@ -71,9 +71,10 @@ std::string_view TrimmedInstruction() {
 
 // Writes what the edit text says: the assembled instruction, or the bytes.
 void WriteEditedLine(bool instruction, int byteCount) {
-    const uint16_t address = viewAddress;
+    const uint16_t address = session.viewAddress;
     if (instruction) {
-        const auto code = z80text::AssembleLine(address, TrimmedInstruction(), symbolsShown);
+        const auto code =
+            z80text::AssembleLine(address, TrimmedInstruction(), session.symbolsShown);
         if (!code) return;  // refused: the redrawn listing shows the old instruction
         for (int i = 0; i < code->count; ++i)
             machine::WriteByte(static_cast<uint16_t>(address + i),
@@ -91,15 +92,17 @@ void WriteEditedLine(bool instruction, int byteCount) {
 }  // namespace
 
 uint8_t EditProgramLine() {
-    viewAddress = ListingLines[static_cast<std::size_t>(cursorLine - 1)];
+    session.viewAddress =
+        listingView.ListingLines[static_cast<std::size_t>(listingView.cursorLine - 1)];
     // NOTE: a line at the end of memory shows only its first byte; the other
     // byte fields would write over 0000h with values the user never saw.
-    const int length =
-        ReachesEndOfMemory(viewAddress) ? 1 : machine::InstructionLength(viewAddress);
+    const int length = ReachesEndOfMemory(session.viewAddress)
+                           ? 1
+                           : machine::InstructionLength(session.viewAddress);
     const int byteCount = length < ByteFieldCount ? length : ByteFieldCount;
 
     ListingText line;
-    uint16_t walker = viewAddress;
+    uint16_t walker = session.viewAddress;
     FormatListingLine(walker, line);
     // As wide as the fields: the instruction field holds 25 of the 26 columns
     // the wide listing gives the text, and an untouched line must compare equal.
@@ -113,8 +116,8 @@ uint8_t EditProgramLine() {
     if (field < 1) field = 1;
     if (field < InstructionField && field > byteCount) field = byteCount;
 
-    ui::SetColours(ListingLineRole(viewAddress));
-    const int row = ListingWindowRow(cursorLine);
+    ui::SetColours(ListingLineRole(session.viewAddress));
+    const int row = ListingWindowRow(listingView.cursorLine);
     uint8_t key = 0;
     for (;;) {
         if (field == InstructionField) {
@@ -151,9 +154,9 @@ uint8_t EditProgramLine() {
 
     if (editText != originalText) {
         WriteEditedLine(field == InstructionField, byteCount);
-        BuildListingLines(ListingLines[0]);
+        BuildListingLines(listingView.ListingLines[0]);
         DrawListing();
-        RedrawStackIfShown(viewAddress);
+        RedrawStackIfShown(session.viewAddress);
     }
     files::config.programEditField =
         static_cast<uint8_t>(field == InstructionField ? InstructionField : 1);

@@ -63,36 +63,37 @@ int ScreenColumnOf(int windowColumn) {
 
 // Writes one listing line across the inner width; the text buffer is reused.
 void DrawListingLine(int line, ListingText& text) {
-    uint16_t address = ListingLines[line - 1];
+    uint16_t address = listingView.ListingLines[line - 1];
     FormatListingLine(address, text);
     PadTo(text, static_cast<std::size_t>(ListingWidth()));
     platform::WriteAbsolute(ScreenColumnOf(TextColumn), ScreenRowOf(line), text,
-                            ListingLineAttribute(ListingLines[line - 1]));
+                            ListingLineAttribute(listingView.ListingLines[line - 1]));
 }
 
 void PaintLineColour(int line) {
     platform::ChangeAttributes(ScreenColumnOf(TextColumn), ScreenRowOf(line), ListingWidth(),
-                               ListingLineAttribute(ListingLines[line - 1]));
+                               ListingLineAttribute(listingView.ListingLines[line - 1]));
 }
 
 void CopyLinesToHistory() {
-    std::copy_n(ListingLines.begin(), ListingLineCount, ListingHistory.begin() + historyTop);
+    std::copy_n(listingView.ListingLines.begin(), ListingLineCount,
+                listingView.ListingHistory.begin() + listingView.historyTop);
 }
 
 void RestartHistory(uint16_t address) {
-    historyTop = 0;
-    historyBase = address;
-    cursorLine = 1;
+    listingView.historyTop = 0;
+    listingView.historyBase = address;
+    listingView.cursorLine = 1;
 }
 
 void SetViewFromCursor() {
-    viewAddress = ListingLines[cursorLine - 1];
+    session.viewAddress = listingView.ListingLines[listingView.cursorLine - 1];
 }
 
 void WriteBreakpointMarker() {
-    platform::WriteAbsolute(ScreenColumnOf(TextColumn), ScreenRowOf(cursorLine),
-                            machine::IsBreakpoint(viewAddress) ? MarkerText : " ",
-                            ListingLineAttribute(viewAddress));
+    platform::WriteAbsolute(ScreenColumnOf(TextColumn), ScreenRowOf(listingView.cursorLine),
+                            machine::IsBreakpoint(session.viewAddress) ? MarkerText : " ",
+                            ListingLineAttribute(session.viewAddress));
 }
 
 // The cursor loop: the line editor reads the keys on the cursor line, and the
@@ -101,45 +102,46 @@ uint8_t RunCursorLoop() {
     platform::ShowCursor(true);
     uint8_t key = 0;
     for (;;) {
-        PaintLineColour(cursorLine);
+        PaintLineColour(listingView.cursorLine);
         ProgramWindow.Activate();
         key = EditProgramLine();
         switch (key) {
             case keys::Up:
-                if (cursorLine == 1) {
+                if (listingView.cursorLine == 1) {
                     ScrollListingUp(1);
                 } else {
-                    --cursorLine;
+                    --listingView.cursorLine;
                 }
                 SetViewFromCursor();
                 continue;
             case keys::Down:
-                if (cursorLine == ListingLineCount) {
+                if (listingView.cursorLine == ListingLineCount) {
                     ScrollListingDown(1);
-                } else if (ListingLines[cursorLine] != ListingLines[cursorLine - 1]) {
+                } else if (listingView.ListingLines[listingView.cursorLine] !=
+                           listingView.ListingLines[listingView.cursorLine - 1]) {
                     // Lines after the end of memory repeat the last instruction.
-                    ++cursorLine;
+                    ++listingView.cursorLine;
                 }
                 SetViewFromCursor();
                 continue;
             case keys::PgUp:
-                if (cursorLine < 13) {
+                if (listingView.cursorLine < 13) {
                     ScrollListingUp(12);
                 } else {
-                    cursorLine -= 12;
+                    listingView.cursorLine -= 12;
                 }
                 SetViewFromCursor();
                 continue;
             case keys::PgDn:
-                if (cursorLine > 7) {
+                if (listingView.cursorLine > 7) {
                     ScrollListingDown(12);
                 } else {
-                    cursorLine += 12;
+                    listingView.cursorLine += 12;
                 }
                 SetViewFromCursor();
                 continue;
             case keys::Ins:
-                machine::ToggleBreakpoint(viewAddress);
+                machine::ToggleBreakpoint(session.viewAddress);
                 WriteBreakpointMarker();
                 continue;
             default: break;
@@ -153,22 +155,22 @@ uint8_t RunCursorLoop() {
 
 void ViewAddressPrompt() {
     ViewAddressHint.Highlight();
-    if (PromptValue("Адpес пpосмотpа"_cp866, 4, viewAddress)) {
-        BuildListingLines(viewAddress);
+    if (PromptValue("Адpес пpосмотpа"_cp866, 4, session.viewAddress)) {
+        BuildListingLines(session.viewAddress);
         DrawListing();
     }
     ViewAddressHint.Normal();
 }
 
 void TakeFocus() {
-    activeWindowNumber = ProgramWindowNumber;
-    focusedWindow = ProgramWindowNumber;
+    session.activeWindowNumber = ProgramWindowNumber;
+    session.focusedWindow = ProgramWindowNumber;
     DrawMainFrame(ProgramWindowNumber);
     DrawProgramKeyBar();
 }
 
 void LeaveFocus() {
-    focusedWindow = 0;
+    session.focusedWindow = 0;
     DrawMainFrame(ProgramWindowNumber);
 }
 
@@ -183,7 +185,7 @@ int ListingWindowRow(int line) {
 }
 
 int ListingWidth() {
-    return screen::symbolsShown ? SymbolsWidth : PlainWidth;
+    return screen::session.symbolsShown ? SymbolsWidth : PlainWidth;
 }
 
 Role ListingLineRole(uint16_t address) {
@@ -213,7 +215,7 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
         PutByte(text, machine::ReadByte(static_cast<uint16_t>(a + i)));
     }
     PadTo(text, BytesEnd);
-    if (screen::symbolsShown) {
+    if (screen::session.symbolsShown) {
         if (auto name = z80text::FindSymbolName(a)) {
             text.Append(*name);
             text.PushBack(':');
@@ -221,7 +223,7 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
         PadTo(text, LabelEnd);
     }
     z80text::FieldBuffer field;
-    text.Append(z80text::DisassemblyField(a, screen::symbolsShown, field));
+    text.Append(z80text::DisassemblyField(a, screen::session.symbolsShown, field));
     address = static_cast<uint16_t>(a + n);
 }
 
@@ -232,13 +234,13 @@ std::string ListingLineText(uint16_t& address) {
 }
 
 void BuildListingLines(uint16_t start) {
-    ListingLines[0] = start;
+    listingView.ListingLines[0] = start;
     for (int i = 1; i <= ListingLineCount; ++i)
-        ListingLines[i] = NextLineAddress(ListingLines[i - 1]);
+        listingView.ListingLines[i] = NextLineAddress(listingView.ListingLines[i - 1]);
 }
 
 void DrawListingHeader() {
-    const std::string_view header = screen::symbolsShown ? SymbolsHeader : PlainHeader;
+    const std::string_view header = screen::session.symbolsShown ? SymbolsHeader : PlainHeader;
     platform::WriteAbsolute(ScreenColumnOf(TextColumn), ProgramWindow.layout.y1 + 1, header,
                             ui::AttributeOf(Role::Header));
 }
@@ -249,47 +251,49 @@ void DrawListing() {
 }
 
 void PositionListing(bool interactive, uint16_t& address, uint8_t& key) {
-    bool restart = displayStale || historyBase > address ||
-                   ListingHistory[static_cast<std::size_t>(historyTop + 15)] < address;
+    bool restart =
+        displayStale || listingView.historyBase > address ||
+        listingView.ListingHistory[static_cast<std::size_t>(listingView.historyTop + 15)] < address;
     if (!restart) {
         int found = -1;
-        for (int k = 0; k < historyTop + ListingLineCount; ++k) {
-            if (ListingHistory[static_cast<std::size_t>(k)] >= address) {
+        for (int k = 0; k < listingView.historyTop + ListingLineCount; ++k) {
+            if (listingView.ListingHistory[static_cast<std::size_t>(k)] >= address) {
                 found = k;
                 break;
             }
         }
         if (found < 0) {
             restart = true;
-        } else if (ListingHistory[static_cast<std::size_t>(found)] == lastCursorAddress) {
+        } else if (listingView.ListingHistory[static_cast<std::size_t>(found)] ==
+                   listingView.lastCursorAddress) {
             // the listing as it was left
-        } else if (found <= historyTop) {
-            historyTop = found;
+        } else if (found <= listingView.historyTop) {
+            listingView.historyTop = found;
         } else {
-            cursorLine = 1;
+            listingView.cursorLine = 1;
         }
     }
     uint16_t start = address;
     if (restart) {
         RestartHistory(address);
     } else {
-        start = ListingHistory[static_cast<std::size_t>(historyTop)];
+        start = listingView.ListingHistory[static_cast<std::size_t>(listingView.historyTop)];
     }
     BuildListingLines(start);
     SetViewFromCursor();
     CopyLinesToHistory();
     if (interactive) key = RunCursorLoop();
-    address = ListingLines[cursorLine - 1];
-    lastCursorAddress = address;
+    address = listingView.ListingLines[listingView.cursorLine - 1];
+    listingView.lastCursorAddress = address;
     displayStale = key == keys::F2 || key == keys::F3 || key == keys::F7 || key == keys::F8;
 }
 
 void ScrollListingDown(int s) {
-    const std::array<uint16_t, ListingLineCount + 1> old = ListingLines;
+    const std::array<uint16_t, ListingLineCount + 1> old = listingView.ListingLines;
     BuildListingLines(old[static_cast<std::size_t>(s)]);
     for (int j = 1; j < ListingLineCount; ++j) {
-        if (ListingLines[static_cast<std::size_t>(j)] ==
-            ListingLines[static_cast<std::size_t>(j - 1)]) {
+        if (listingView.ListingLines[static_cast<std::size_t>(j)] ==
+            listingView.ListingLines[static_cast<std::size_t>(j - 1)]) {
             // The end of memory is on the screen: scroll only so far that the
             // last instruction stays on the last line.
             s = std::max(0, s + j - ListingLineCount);
@@ -300,16 +304,17 @@ void ScrollListingDown(int s) {
     }
     if (s == 0) return;
     const int lastTop = HistorySize - ListingLineCount;
-    if (historyTop + s > lastTop) {
+    if (listingView.historyTop + s > lastTop) {
         // The history is full: forget the oldest lines. The top moves to the
         // last place that still holds a whole screen, so that the lines kept
         // before it are the ones just scrolled past.
-        const int drop = historyTop + s - lastTop;
-        std::copy(ListingHistory.begin() + drop, ListingHistory.end(), ListingHistory.begin());
-        historyBase = ListingHistory[0];
-        historyTop = lastTop;
+        const int drop = listingView.historyTop + s - lastTop;
+        std::copy(listingView.ListingHistory.begin() + drop, listingView.ListingHistory.end(),
+                  listingView.ListingHistory.begin());
+        listingView.historyBase = listingView.ListingHistory[0];
+        listingView.historyTop = lastTop;
     } else {
-        historyTop += s;
+        listingView.historyTop += s;
     }
     SetViewFromCursor();
     CopyLinesToHistory();
@@ -317,11 +322,13 @@ void ScrollListingDown(int s) {
 }
 
 void ScrollListingUp(int s) {
-    if (ListingLines[0] == 0 || historyTop == 0) return;
-    s = std::min(s, historyTop);
-    historyTop -= s;
-    std::copy_n(ListingHistory.begin() + historyTop, ListingLineCount, ListingLines.begin());
-    ListingLines[ListingLineCount] = NextLineAddress(ListingLines[ListingLineCount - 1]);
+    if (listingView.ListingLines[0] == 0 || listingView.historyTop == 0) return;
+    s = std::min(s, listingView.historyTop);
+    listingView.historyTop -= s;
+    std::copy_n(listingView.ListingHistory.begin() + listingView.historyTop, ListingLineCount,
+                listingView.ListingLines.begin());
+    listingView.ListingLines[ListingLineCount] =
+        NextLineAddress(listingView.ListingLines[ListingLineCount - 1]);
     if (s > 0) {
         SetViewFromCursor();
         DrawListing();
@@ -336,15 +343,15 @@ void DrawProgramWindow() {
 }
 
 void RefreshListing() {
-    PositionListing(false, viewAddress, pendingKey);
+    PositionListing(false, session.viewAddress, pendingKey);
     DrawProgramWindow();
 }
 
 void FollowPc() {
     const uint16_t pc = machine::machineState.pc;
-    if (pc < ListingLines[0] || pc > ListingLines[ListingLineCount - 1]) {
-        viewAddress = pc;
-        cursorLine = 1;
+    if (pc < listingView.ListingLines[0] || pc > listingView.ListingLines[ListingLineCount - 1]) {
+        session.viewAddress = pc;
+        listingView.cursorLine = 1;
         displayStale = true;
         RefreshListing();
     } else {
@@ -355,18 +362,19 @@ void FollowPc() {
 
 void RunProgramWindow() {
     TakeFocus();
-    if (displayStale && PromptValue("Адpес пpосмотpа"_cp866, 4, viewAddress)) RefreshListing();
+    if (displayStale && PromptValue("Адpес пpосмотpа"_cp866, 4, session.viewAddress))
+        RefreshListing();
     for (;;) {
         if (pendingKey != keys::F2) RefreshListing();
         pendingKey = 0;
-        PositionListing(true, viewAddress, pendingKey);
+        PositionListing(true, session.viewAddress, pendingKey);
         if (pendingKey == 0) pendingKey = ui::UpperCaseKey(ui::ReadKeyCode());
         switch (pendingKey) {
             case keys::F2: ViewAddressPrompt(); break;
             case keys::F4: {
-                const uint16_t a = viewAddress;
+                const uint16_t a = session.viewAddress;
                 RunToCursor(a);
-                viewAddress = a;
+                session.viewAddress = a;
                 DrawProgramKeyBar();
                 break;
             }
@@ -389,7 +397,7 @@ void RunProgramWindow() {
                 break;
             case keys::F3:
                 HandleMemoryKey(pendingKey);
-                RedrawStackIfShown(viewAddress);
+                RedrawStackIfShown(session.viewAddress);
                 break;
             default: HandleMemoryKey(pendingKey); break;
         }

@@ -35,13 +35,6 @@ struct ListingView {
     uint16_t lastCursorAddress = 0;
 };
 inline ListingView listingView;
-// The fields by their own names, as the listing code uses them.
-inline std::array<uint16_t, ListingLineCount + 1>& ListingLines = listingView.ListingLines;
-inline std::array<uint16_t, HistorySize>& ListingHistory = listingView.ListingHistory;
-inline int& historyTop = listingView.historyTop;
-inline uint16_t& historyBase = listingView.historyBase;
-inline int& cursorLine = listingView.cursorLine;
-inline uint16_t& lastCursorAddress = listingView.lastCursorAddress;
 
 // A listing line as cp866 text, at most the 54 columns of the wide window;
 // kept in the caller so drawing a line allocates nothing.

@@ -249,8 +249,8 @@ void SetRegisterField(int row, int column, uint16_t value) {
 }
 
 void RunRegistersWindow() {
-    activeWindowNumber = RegistersWindowNumber;
-    focusedWindow = RegistersWindowNumber;
+    session.activeWindowNumber = RegistersWindowNumber;
+    session.focusedWindow = RegistersWindowNumber;
     DrawKeyBar();
     DrawMainFrame(RegistersWindowNumber);
     platform::ShowCursor(true);
@@ -289,7 +289,7 @@ void RunRegistersWindow() {
     } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
 
     platform::ShowCursor(false);
-    focusedWindow = 0;
+    session.focusedWindow = 0;
     DrawMainFrame(RegistersWindowNumber);
     registerCursor = {row, column};
 }

@@ -108,12 +108,12 @@ void HandleRunKey(uint8_t key) {
 
 void StartFreeRun() {
     pendingKey = 0;
-    running = true;
+    runView.running = true;
     DrawTraceWindow();
 }
 
 void EndRun() {
-    running = false;
+    runView.running = false;
     // The ring may have gone round whole times, which its positions cannot show:
     // a run that recorded more than the window holds ends on the newest entries.
     if (traceRing.recorded - runView.recordedAtStart > static_cast<uint32_t>(TraceLineCount))
@@ -173,11 +173,11 @@ bool ShowNextOfSteps() {
 
 void RunSteps() {
     BottomArea.Activate();
-    if (!PromptValue("Количество шагов"_cp866, 4, stepCount)) return;
+    if (!PromptValue("Количество шагов"_cp866, 4, runView.stepCount)) return;
     pendingKey = 0;
     runView.stepping = true;
     DrawRunStatus();
-    debugger::RunSteps(stepCount, RunCallbacks(), ShowNextOfSteps);
+    debugger::RunSteps(runView.stepCount, RunCallbacks(), ShowNextOfSteps);
     runView.stepping = false;
 }
 
@@ -228,7 +228,7 @@ void Go() {
 }  // namespace
 
 void RunCommand(RunKind kind) {
-    portsWindowOpen = false;
+    session.portsWindowOpen = false;
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
     switch (kind) {
@@ -255,7 +255,7 @@ void RunToCursor(uint16_t address) {
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
     return std::string("Ввод из поpта: PC="_cp866) + ui::WordToHex(pc) + ", " +
-           z80text::DisassemblyField(pc, symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
+           z80text::DisassemblyField(pc, session.symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
 }
 
 uint8_t PromptPortInput(uint16_t port) {

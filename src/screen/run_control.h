@@ -27,10 +27,6 @@ struct RunView {
     bool stepping = false;
 };
 inline RunView runView;
-// Short names for the fields the windows and commands use.
-inline uint8_t& traceRow = traceView.traceRow;
-inline bool& running = runView.running;
-inline uint16_t& stepCount = runView.stepCount;
 
 // The run commands: one step, step over, the free run from a start address
 // (Go), N steps, the run out of the current routine and the step back.

@@ -33,6 +33,10 @@ struct Session {
     // code page 866 lacks. Empty when programFileName is the name itself. Set with
     // programFileName by NameProgramFile (disk_menu.h).
     std::string programFileNameOnDisk;
+    // The folder (absolute, ending in "/", bytes as Linux has them) the current
+    // program was read from or last written to: W writes back there, whatever
+    // folder the picker shows by then. Empty: the picker's folder.
+    std::string programFolder;
     // A file was named on the command line and has not been read yet.
     bool commandLineFile = false;
     // A program file has been read; the status line then shows its name.
@@ -54,17 +58,7 @@ inline Session session;
 
 // The fields by their own names, as every window uses them.
 inline uint8_t& pendingKey = session.pendingKey;
-inline int& menuChoice = session.menuChoice;
-inline int& activeWindowNumber = session.activeWindowNumber;
-inline int& focusedWindow = session.focusedWindow;
 inline bool& displayStale = session.displayStale;
-inline std::string& programFileName = session.programFileName;
-inline std::string& programFileNameOnDisk = session.programFileNameOnDisk;
-inline bool& commandLineFile = session.commandLineFile;
-inline bool& programLoaded = session.programLoaded;
-inline uint16_t& viewAddress = session.viewAddress;
-inline bool& portsWindowOpen = session.portsWindowOpen;
-inline bool& symbolsShown = session.symbolsShown;
 
 constexpr std::size_t FileNameLimit = 79;
 

@@ -57,7 +57,7 @@ platform::Rect LinesRectangle() {
 void SetStackTopFromSp() {
     const uint16_t sp = machine::machineState.sp;
     const uint16_t top = sp < 2 ? sp : static_cast<uint16_t>(sp - 2);
-    stackTop = top > HighestStackTop ? HighestStackTop : top;
+    stackView.stackTop = top > HighestStackTop ? HighestStackTop : top;
 }
 
 void DrawStackFrame() {
@@ -73,21 +73,22 @@ void DrawStackLines(uint16_t top) {
 
 void DrawStackWindow() {
     DrawStackFrame();
-    DrawStackLines(stackTop);
+    DrawStackLines(stackView.stackTop);
 }
 
 void ShowStackAtSp() {
     SetStackTopFromSp();
-    DrawStackLines(stackTop);
+    DrawStackLines(stackView.stackTop);
 }
 
 void RedrawStackIfShown(uint16_t address) {
-    if (static_cast<uint16_t>(address - stackTop) < StackLineCount) DrawStackLines(stackTop);
+    if (static_cast<uint16_t>(address - stackView.stackTop) < StackLineCount)
+        DrawStackLines(stackView.stackTop);
 }
 
 void RunStackWindow() {
-    activeWindowNumber = StackWindowNumber;
-    focusedWindow = StackWindowNumber;
+    session.activeWindowNumber = StackWindowNumber;
+    session.focusedWindow = StackWindowNumber;
     DrawKeyBar();
     DrawMainFrame(StackWindowNumber);
     platform::ShowCursor(true);
@@ -97,7 +98,7 @@ void RunStackWindow() {
     static std::string text;
     int r = 1;  // edit line, 1-19
     do {
-        const auto a = static_cast<uint16_t>(stackTop + r - 1);
+        const auto a = static_cast<uint16_t>(stackView.stackTop + r - 1);
         const uint8_t before = machine::ReadByte(a);
         StackWindow.Activate();
         ui::SetColours(LineRole(a));
@@ -118,31 +119,33 @@ void RunStackWindow() {
             case keys::Left:
                 if (r > 1) {
                     --r;
-                } else if (stackTop > 0) {
-                    --stackTop;
+                } else if (stackView.stackTop > 0) {
+                    --stackView.stackTop;
                     platform::ScrollDown(LinesRectangle());
-                    DrawStackLine(0, stackTop);
+                    DrawStackLine(0, stackView.stackTop);
                 }
                 break;
             case keys::Down:
             case keys::Right:
                 if (r < StackLineCount) {
                     ++r;
-                } else if (stackTop < HighestStackTop) {
-                    ++stackTop;
+                } else if (stackView.stackTop < HighestStackTop) {
+                    ++stackView.stackTop;
                     platform::ScrollUp(LinesRectangle());
                     DrawStackLine(StackLineCount - 1,
-                                  static_cast<uint16_t>(stackTop + StackLineCount - 1));
+                                  static_cast<uint16_t>(stackView.stackTop + StackLineCount - 1));
                 }
                 break;
             case keys::PgUp:
                 if (r > PageLines) {
                     r -= PageLines;
-                } else if (stackTop > 0) {
-                    stackTop =
-                        stackTop <= PageLines ? 0 : static_cast<uint16_t>(stackTop - PageLines);
+                } else if (stackView.stackTop > 0) {
+                    stackView.stackTop =
+                        stackView.stackTop <= PageLines
+                            ? 0
+                            : static_cast<uint16_t>(stackView.stackTop - PageLines);
                     r = 1;
-                    DrawStackLines(stackTop);
+                    DrawStackLines(stackView.stackTop);
                 }
                 break;
             case keys::PgDn:
@@ -150,12 +153,13 @@ void RunStackWindow() {
                 // still move the cursor down by 12: the two keys are not mirrors.
                 if (r < 6) {
                     r += PageLines;
-                } else if (stackTop < HighestStackTop) {
-                    stackTop = stackTop >= HighestStackTop - PageLines
-                                   ? HighestStackTop
-                                   : static_cast<uint16_t>(stackTop + PageLines);
+                } else if (stackView.stackTop < HighestStackTop) {
+                    stackView.stackTop =
+                        stackView.stackTop >= HighestStackTop - PageLines
+                            ? HighestStackTop
+                            : static_cast<uint16_t>(stackView.stackTop + PageLines);
                     r = StackLineCount;
-                    DrawStackLines(stackTop);
+                    DrawStackLines(stackView.stackTop);
                 }
                 break;
             case keys::Home:
@@ -164,15 +168,15 @@ void RunStackWindow() {
                 break;
             case keys::End:
                 r = StackLineCount;
-                stackTop = HighestStackTop;
-                DrawStackLines(stackTop);
+                stackView.stackTop = HighestStackTop;
+                DrawStackLines(stackView.stackTop);
                 break;
             default: break;
         }
     } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
 
     platform::ShowCursor(false);
-    focusedWindow = 0;
+    session.focusedWindow = 0;
     DrawMainFrame(StackWindowNumber);
 }
 

@@ -13,7 +13,6 @@ struct StackView {
     uint16_t stackTop = 0;
 };
 inline StackView stackView;
-inline uint16_t& stackTop = stackView.stackTop;
 
 // stackTop = SP - 2; SP itself when SP is below 2; at most FFEDh.
 void SetStackTopFromSp();

@@ -72,7 +72,7 @@ uint16_t TraceDistance() {
 }
 
 void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
-    if (screen::symbolsShown) return;
+    if (screen::session.symbolsShown) return;
     ui::ShortString<TraceLineWidth> text;
     for (int shift = 12; shift >= 0; shift -= 4)
         text.PushBack(ui::NibbleToHexDigit(static_cast<uint8_t>(address >> shift)));
@@ -81,7 +81,7 @@ void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
         text.Append(" ??");
     } else {
         z80text::FieldBuffer field;
-        text.Append(z80text::DisassemblyField(address, symbolsShown, field));
+        text.Append(z80text::DisassemblyField(address, session.symbolsShown, field));
     }
     text.Append(TraceLineWidth - text.size(), ' ');
     const ui::WindowLayout& w = TraceWindow.layout;
@@ -89,7 +89,7 @@ void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
 }
 
 void DrawTraceLines(uint16_t first) {
-    if (screen::symbolsShown) return;
+    if (screen::session.symbolsShown) return;
     for (int i = 0; i < TraceLineCount; ++i) {
         const uint16_t index = RingIndex(first + i);
         DrawRingEntry(FirstTraceRow + i, index);
@@ -110,7 +110,7 @@ void ShowNewestTrace() {
 }
 
 void DrawTraceWindow() {
-    if (screen::symbolsShown) return;
+    if (screen::session.symbolsShown) return;
     TraceWindow.Clear();
     DrawMainFrame(TraceWindowNumber);
     const ui::WindowLayout& w = TraceWindow.layout;
@@ -122,12 +122,12 @@ void DrawTraceWindow() {
 void RunTraceWindow() {
     // The widened program window covers this one while symbols are shown; the
     // focus walk skips it then, so this is only a guard.
-    if (screen::symbolsShown) {
+    if (screen::session.symbolsShown) {
         pendingKey = 0;
         return;
     }
-    activeWindowNumber = TraceWindowNumber;
-    focusedWindow = TraceWindowNumber;
+    session.activeWindowNumber = TraceWindowNumber;
+    session.focusedWindow = TraceWindowNumber;
     DrawKeyBar();
     DrawTraceWindow();
     for (;;) {
@@ -162,7 +162,7 @@ void RunTraceWindow() {
             default: break;
         }
     }
-    focusedWindow = 0;
+    session.focusedWindow = 0;
     DrawMainFrame(TraceWindowNumber);
 }
 

@@ -155,7 +155,7 @@ void Load(WindowState& state) {
     state.compileChain = false;
     state.makeChain = false;
     screen::NameProgramFile(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
-    screen::commandLineFile = true;
+    screen::session.commandLineFile = true;
     screen::LoadProgramFile();
 }
 
@@ -201,7 +201,7 @@ void EnterCommand(WindowState& state) {
     platform::RestoreRectangle(platform::WholeScreen, savedScreen);
     // NOTE: the saved screen holds the status line from before the load; the
     // name of the file just loaded belongs there.
-    if (command == LoadRow && screen::programLoaded) screen::DrawStatusLine();
+    if (command == LoadRow && screen::session.programLoaded) screen::DrawStatusLine();
     state.row = NextRow[static_cast<std::size_t>(command)];
 }
 
@@ -215,7 +215,7 @@ void RunEditCompileWindow(uint8_t startKey) {
     ui::Window& window = screen::EditCompileWindow;
     screen::pendingKey = 0;
     if (!window.Open()) return;
-    const bool symbolsBefore = screen::symbolsShown;
+    const bool symbolsBefore = screen::session.symbolsShown;
     DrawContents();
 
     WindowState state;
@@ -251,7 +251,7 @@ void RunEditCompileWindow(uint8_t startKey) {
     window.Close();
     // A load switches the symbols off, even one that could not read its file: the
     // wide listing with its labels must not stay on the screen.
-    if (screen::symbolsShown != symbolsBefore) {
+    if (screen::session.symbolsShown != symbolsBefore) {
         screen::ProgramWindow.Draw();
         screen::displayStale = true;
     }

@@ -45,28 +45,28 @@ TEST(CommandLine, TheNameIsShownInCp866AndKeptAsGivenWhenTheTextCannotHoldIt) {
     };
     for (const Case& c : cases) {
         app::TakeCommandLine({c.given});
-        EXPECT_EQ(screen::programFileName, c.shown) << c.given;
-        EXPECT_EQ(screen::programFileNameOnDisk, c.onDisk) << c.given;
+        EXPECT_EQ(screen::session.programFileName, c.shown) << c.given;
+        EXPECT_EQ(screen::session.programFileNameOnDisk, c.onDisk) << c.given;
     }
     EXPECT_EQ(app::WithDefaultExtension(std::string(90, 'a')), std::string(90, 'a') + ".HEX");
 }
 
 TEST(CommandLine, FirstParameterNamesTheFileTheRestIsIgnored) {
     app::TakeCommandLine({"prog", "other"});
-    EXPECT_TRUE(screen::commandLineFile);
-    EXPECT_EQ(screen::programFileName, "prog.HEX");
+    EXPECT_TRUE(screen::session.commandLineFile);
+    EXPECT_EQ(screen::session.programFileName, "prog.HEX");
 }
 
 TEST(CommandLine, NameIsKeptInCodePage866) {
     app::TakeCommandLine({"пpог"});
-    EXPECT_EQ(screen::programFileName, std::string("пpог.HEX"_cp866));
+    EXPECT_EQ(screen::session.programFileName, std::string("пpог.HEX"_cp866));
 }
 
 TEST(CommandLine, NoParameterLeavesTheNameAlone) {
-    screen::commandLineFile = true;
+    screen::session.commandLineFile = true;
     app::TakeCommandLine({});
-    EXPECT_FALSE(screen::commandLineFile);
-    EXPECT_EQ(screen::programFileName, "");
+    EXPECT_FALSE(screen::session.commandLineFile);
+    EXPECT_EQ(screen::session.programFileName, "");
 }
 
 }  // namespace

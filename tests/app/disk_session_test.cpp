@@ -35,8 +35,8 @@ TEST_F(AppTest, EnterAfterStartReadsTheCommandLineFileAndKeepsOnlyItsName) {
     StartAndRun("Enter", {"work.d/prog"});
     EXPECT_EQ(machine::ReadByte(0x0000), 0x76);
     EXPECT_EQ(machine::ReadByte(0x0001), 0xC9);
-    EXPECT_TRUE(screen::programLoaded);
-    EXPECT_FALSE(screen::commandLineFile);
+    EXPECT_TRUE(screen::session.programLoaded);
+    EXPECT_FALSE(screen::session.commandLineFile);
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: prog.HEX");
 
     app::ShutDown();
@@ -49,7 +49,7 @@ TEST_F(AppTest, EnterAfterStartReadsTheCommandLineFileAndKeepsOnlyItsName) {
 TEST_F(AppTest, ACyrillicNameOnTheCommandLineIsFoundOnDisk) {
     WriteText("проба.HEX", ":010000007689\r\n:00000001FF\r\n");
     StartAndRun("Enter", {"проба"});
-    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_TRUE(screen::session.programLoaded);
     EXPECT_EQ(machine::ReadByte(0x0000), 0x76);
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: проба.HEX");
 }
@@ -76,7 +76,7 @@ TEST_F(AppTest, ACommandLineNameOpensByItsOwnBytesWhateverTheScreenCanShow) {
         WriteText(c.file, ":010000007689\r\n:00000001FF\r\n");
         app::StartUp({c.given});
         RunOn("Enter");
-        EXPECT_TRUE(screen::programLoaded);
+        EXPECT_TRUE(screen::session.programLoaded);
         EXPECT_EQ(machine::ReadByte(0x0000), 0x76);
         EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: " + c.shown);
         app::ShutDown();

@@ -197,6 +197,17 @@ class Ports(Scratch):
         self.assertEqual(code, STOPPED)
         self.assertTrue(out.startswith("Hello, Z80!\nstopped:"), out)
 
+    def test_numbers_in_the_usual_hexadecimal_forms(self):
+        # The same port, address and value written as 10, 0x10, 10h and $10.
+        path = self.binary("echo.bin", self.ECHO)
+        for port, until, value in [("10", "4", "41"), ("0x10", "0x0004", "0x41"),
+                                   ("10h", "4h", "41H"), ("$10", "$4", "$41")]:
+            with self.subTest(port=port):
+                code, out, err = run(path, "--in", port + "=41", "--out", "11", "--until", until,
+                                     "--expect", "A=" + value)
+                self.assertEqual(code, STOPPED, out + err)
+                self.assertTrue(out.startswith("A"), out)
+
     def test_queued_input_then_exhausted(self):
         path = self.binary("echo.bin", self.ECHO)
         code, out, err = run(path, "--in", "10=41 42", "--in", "10=43", "--out", "11", "--quiet")
@@ -634,6 +645,9 @@ class BadArguments(Scratch):
             ([loop, "--in-file", "10=" + self.dir], "no such regular file"),
             ([loop, "--max-steps", "0"], "--max-steps 0: expected a decimal number above 0"),
             ([loop, "--max-steps", "12k"], "--max-steps 12k"),
+            ([loop, "--max-steps", "1" + "0" * 21], "too large (at most 18446744073709551615)"),
+            ([loop, "--until", "0x"], "--until 0x: neither a hexadecimal address"),
+            ([loop, "--until", "0x12345"], "--until 0x12345: neither a hexadecimal address"),
             ([loop, "--until", "nowhere"], "--until nowhere: neither a hexadecimal address"),
             ([loop, "--call", "0", "--pc", "0"], "--call and --pc"),
             ([loop, "--count-from", "0"], "--count-from and --count-to go together"),
@@ -652,6 +666,11 @@ class BadArguments(Scratch):
                 self.assertEqual(code, BAD_ARGUMENTS, out + err)
                 self.assertEqual(out, "")
                 self.assertIn(message, err)
+
+    def test_run_after_a_file_name_says_it_comes_first(self):
+        done = subprocess.run([ARGS.binary, "prog.hex", "--run"], capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, BAD_ARGUMENTS)
+        self.assertIn("--run comes first", done.stderr.decode())
 
     def test_help_lists_the_exit_codes(self):
         done = subprocess.run([ARGS.binary, "--help"], capture_output=True, timeout=60)
@@ -703,6 +722,15 @@ def test_results(output):
 class Zexdoc(unittest.TestCase):
     """The exerciser as a CP/M program, against the harness of the executor tests."""
 
+    @classmethod
+    def setUpClass(cls):
+        # A plain clone has no exerciser images; under CI they must be there.
+        image = os.path.join(ARGS.zexdoc or "", "zexdoc.com")
+        if not os.path.isfile(image) and os.environ.get("CI") != "true":
+            raise unittest.SkipTest("no exerciser image at " + image +
+                                    " (not part of the repository; configure with"
+                                    " -DZ80_ZEXDOC_DIR=FOLDER)")
+
     def test_the_documented_image_reports_like_the_harness(self):
         harness = subprocess.Popen([ARGS.harness], stdout=subprocess.PIPE)
         code, out, err = run("--cpm", "--json",
@@ -738,6 +766,66 @@ class Zexdoc(unittest.TestCase):
                          "undefined opcode DD 84 at " + report["registers"]["PC"])
 
 
+class Toolchains(Scratch):
+    """Programs built by the toolchains Debian packages, called by their labels."""
+
+    def tool(self, *command):
+        done = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("latin-1"))
+        return done.stdout
+
+    def test_an_sdcc_function_is_called_by_its_c_name(self):
+        with open(os.path.join(self.dir, "fib.c"), "w") as f:
+            f.write("unsigned int fib(unsigned char n) {\n"
+                    "    unsigned int a = 0, b = 1;\n"
+                    "    while (n--) { unsigned int t = a + b; a = b; b = t; }\n"
+                    "    return a;\n}\n"
+                    "void main(void) { fib(10); }\n")
+        self.tool("sdcc", "-mz80", "fib.c")
+        # sdcc passes a char argument in A and returns an int in DE: fib(10) = 55.
+        code, out, err = run("fib.ihx", "--call", "_fib", "--set", "A=0A", "--expect", "DE=0037",
+                             cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertEqual(report_field(out, "stopped"), "_fib returned")
+        # The same names from the map alone.
+        os.remove(os.path.join(self.dir, "fib.noi"))
+        code, out, err = run("fib.ihx", "--call", "_fib", "--set", "A=07", "--expect", "DE=000D",
+                             cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+
+    def test_a_z80asm_listing_that_leaves_out_bytes_says_so(self):
+        with open(os.path.join(self.dir, "msg.asm"), "w") as f:
+            f.write("\torg 0\nstart:\tld hl,msg\n\thalt\nmsg:\tdb \"Squares: \",0\n")
+        self.tool("z80asm", "-lmsg.lst", "-omsg.bin", "msg.asm")
+        code, out, err = run("msg.lst", "--expect-mem", "0004=00", cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertIn("msg.lst: the listing shows \"..\" in place of some bytes", err)
+        self.assertIn("run the binary with its label file instead", err)
+        code, out, err = run("msg.bin", "--expect-mem", "0004=53717561", cwd=self.dir)
+        self.assertEqual((code, err), (STOPPED, ""))
+
+    def test_gnu_as_output_with_its_nm_list_through_sym(self):
+        with open(os.path.join(self.dir, "twice.s"), "w") as f:
+            f.write("\t.text\n\t.globl _start\n_start:\n\tld a,5\n\tcall _twice\n\thalt\n"
+                    "\t.globl _twice\n_twice:\n\tadd a,a\n\tret\n")
+        self.tool("z80-unknown-coff-as", "-o", "twice.o", "twice.s")
+        self.tool("z80-unknown-coff-ld", "-o", "twice.out", "twice.o")
+        self.tool("z80-unknown-coff-objcopy", "-O", "ihex", "twice.out", "twice.hex")
+        with open(os.path.join(self.dir, "twice.nm"), "wb") as f:
+            f.write(self.tool("z80-unknown-coff-nm", "twice.out"))
+        code, out, err = run("twice.hex", "--sym", "twice.nm", "--call", "_twice", "--set", "A=07",
+                             "--expect", "A=0E", cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertEqual(report_field(out, "call"), "_twice (0006) returned after 2 steps, "
+                                                     "14 clock states")
+        # Without the list the label is unknown; a list that is not there is an error.
+        code, _, err = run("twice.hex", "--call", "_twice", cwd=self.dir)
+        self.assertEqual(code, BAD_ARGUMENTS)
+        code, _, err = run("twice.hex", "--sym", "none.nm", cwd=self.dir)
+        self.assertEqual(code, BAD_ARGUMENTS)
+        self.assertIn("none.nm", err)
+
+
 class Silicon(Scratch):
     """--silicon: the real chip's processor for the headless run too."""
 
@@ -761,6 +849,9 @@ class Silicon(Scratch):
         self.assertEqual(code, STOPPED, out)
 
 
+SKIPPED_ALL = 77
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -771,7 +862,12 @@ def main():
     parser.add_argument("--readme")
     parser.add_argument("--cpm-sources")
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Every case skipped: the exit code CTest reports as a skip.
+    if result.skipped and result.testsRun <= len(result.skipped):
+        sys.exit(SKIPPED_ALL)
 
 
 if __name__ == "__main__":

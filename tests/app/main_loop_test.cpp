@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,7 +59,7 @@ template <int Number>
 void FocusWindow() {
     static const char* const names[] = {"", "registers", "trace", "program", "stack"};
     calls.push_back(names[Number]);
-    screen::activeWindowNumber = Number;
+    screen::session.activeWindowNumber = Number;
     screen::pendingKey = ui::ReadKeyCode();
 }
 
@@ -102,8 +104,8 @@ TEST_F(MainLoopTest, StartUpDrawsTheMainScreen) {
     EXPECT_NE(platform::AttributeAt(RamColumn, 23), Selected);
     EXPECT_EQ(platform::RowTextTrimmed(24),
               " Выбоp pабочего диска, чтение/запись файла пpогpаммы (Alt-D)");
-    EXPECT_EQ(screen::menuChoice, 8);
-    EXPECT_EQ(screen::programFileName, "");
+    EXPECT_EQ(screen::session.menuChoice, 8);
+    EXPECT_EQ(screen::session.programFileName, "");
 }
 
 TEST_F(MainLoopTest, MainFramesMeetInTPiecesWithTitlesAndMarkers) {
@@ -138,7 +140,7 @@ TEST_F(MainLoopTest, HotKeysAreCarriedOutAtOnce) {
     EXPECT_EQ(calls,
               (std::vector<std::string>{"run 3", "run 4", "run 5", "run 5", "run 6", "memory",
                                         "ports", "disk", "breakpoints", "edit F9"}));
-    EXPECT_EQ(screen::menuChoice, 10);
+    EXPECT_EQ(screen::session.menuChoice, 10);
 }
 
 TEST_F(MainLoopTest, SelectingKeysOnlyMoveTheHighlight) {
@@ -154,7 +156,7 @@ TEST_F(MainLoopTest, SelectingKeysOnlyMoveTheHighlight) {
         calls.clear();
         RunOn(c.key);
         EXPECT_TRUE(calls.empty()) << c.key;
-        EXPECT_EQ(screen::menuChoice, c.choice) << c.key;
+        EXPECT_EQ(screen::session.menuChoice, c.choice) << c.key;
         EXPECT_EQ(platform::AttributeAt(c.column, 23), Selected) << c.key;
     }
 }
@@ -225,7 +227,7 @@ TEST_F(MainLoopTest, HotKeyEndingAWindowOpensTheNextDirectly) {
     app::commands[app::Memory].handler = &MemoryWindowLeftWithAltP;
     StartAndRun("Alt-A");
     EXPECT_EQ(calls, (std::vector<std::string>{"memory", "ports"}));
-    EXPECT_EQ(screen::menuChoice, 2);
+    EXPECT_EQ(screen::session.menuChoice, 2);
 }
 
 void StepThatChangesTheMachine(uint8_t) {
@@ -257,7 +259,7 @@ TEST_F(MainLoopTest, F10ClearsTheClockCount) {
 
 TEST_F(MainLoopTest, F3WithoutSymbolsStaysOff) {
     StartAndRun("F3");
-    EXPECT_FALSE(screen::symbolsShown);
+    EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym Off]");
     EXPECT_EQ(platform::RowText(1, 37, 37), "┬");
 }
@@ -265,13 +267,13 @@ TEST_F(MainLoopTest, F3WithoutSymbolsStaysOff) {
 TEST_F(MainLoopTest, F3WithSymbolsWidensTheProgramWindow) {
     z80text::AddSymbol(0x1234, "START");
     StartAndRun("F3");
-    EXPECT_TRUE(screen::symbolsShown);
+    EXPECT_TRUE(screen::session.symbolsShown);
     EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym On ]");
     // The program window now starts at column 16 and covers the trace.
     EXPECT_EQ(platform::RowText(1).find("Тpасса"), std::string::npos);
     EXPECT_EQ(platform::RowText(22, 18, 20), "[3]");
     RunOn("F3");
-    EXPECT_FALSE(screen::symbolsShown);
+    EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(platform::RowText(22, 18, 20), "[2]");
     EXPECT_NE(platform::RowText(1).find("Тpасса пpогpаммы"), std::string::npos);
 }
@@ -303,15 +305,15 @@ TEST_F(MainLoopTest, ResetSoundsThreeTonesAndKeepsTheRegisters) {
 
 TEST_F(MainLoopTest, CommandLineFileIsNamedButNotReadAtStart) {
     StartAndRun("", {"prog", "other"});
-    EXPECT_EQ(screen::programFileName, "prog.HEX");
-    EXPECT_TRUE(screen::commandLineFile);
-    EXPECT_FALSE(screen::programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "prog.HEX");
+    EXPECT_TRUE(screen::session.commandLineFile);
+    EXPECT_FALSE(screen::session.programLoaded);
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80");
 }
 
 TEST_F(MainLoopTest, RunEndsNormallyThroughTheExitDialog) {
     session.Keys("Esc Enter");
-    EXPECT_EQ(app::Run({}), app::Ending::Normal);
+    EXPECT_EQ(app::Run({}).ending, app::Ending::Normal);
     EXPECT_EQ(std::filesystem::file_size("Config.z80"), 725u);
     EXPECT_TRUE(platform::screen.cursorShown);
     EXPECT_EQ(platform::RowTextTrimmed(25), "");
@@ -319,7 +321,7 @@ TEST_F(MainLoopTest, RunEndsNormallyThroughTheExitDialog) {
 
 TEST_F(MainLoopTest, CtrlCInADialogEndsAtOnceWritingNothing) {
     session.Keys("Esc Down Ctrl-C");
-    EXPECT_EQ(app::Run({"prog"}), app::Ending::Terminated);
+    EXPECT_EQ(app::Run({"prog"}).ending, app::Ending::Terminated);
     EXPECT_FALSE(std::filesystem::exists("Config.z80"));
     EXPECT_EQ(platform::RowTextTrimmed(25), "Program terminated by user");
 }
@@ -336,13 +338,25 @@ TEST_F(MainLoopTest, ShutDownWritesTheConfigurationWithTheNameAsTyped) {
     EXPECT_EQ(bytes.substr(83, 14), "dir.d/prog.HEX");
 }
 
+// The settings that cannot be written at exit are not dropped in silence: the
+// run's ending carries the reason, for main to say once the terminal is back.
+TEST_F(MainLoopTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
+    std::filesystem::create_directories("Config.z80");
+    app::StartUp({});
+    EXPECT_EQ(app::ShutDown(), EISDIR);
+    EXPECT_TRUE(std::filesystem::is_directory("Config.z80"));
+    std::filesystem::remove("Config.z80");
+    session.Keys("Esc Enter");
+    EXPECT_EQ(app::Run({}).settingsError, 0);
+}
+
 TEST_F(MainLoopTest, SavedNameComesBackWhenNoFileIsNamed) {
     app::StartUp({"prog"});
     app::ShutDown();
-    screen::programFileName.clear();
+    screen::session.programFileName.clear();
     app::StartUp({});
-    EXPECT_EQ(screen::programFileName, "prog.HEX");
-    EXPECT_FALSE(screen::commandLineFile);
+    EXPECT_EQ(screen::session.programFileName, "prog.HEX");
+    EXPECT_FALSE(screen::session.commandLineFile);
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ TEST_F(SiliconModeTest, StatusLineMarksTheSiliconProcessorAndAltKSwitches) {
 TEST_F(SiliconModeTest, MarkerStandsBeforeTheLoadedFile) {
     machine::processorMode = Mode::Silicon;
     app::StartUp({});
-    screen::programLoaded = true;
-    screen::programFileName = "sum.bin";
+    screen::session.programLoaded = true;
+    screen::session.programFileName = "sum.bin";
     screen::DrawStatusLine();
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80 [Кpисталл]   Загpужен файл: sum.bin");
 }

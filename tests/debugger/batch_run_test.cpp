@@ -285,6 +285,7 @@ namespace {
 // and 0005 (the console call, answered between runs): what it prints and its
 // clock-state total are those of the Step loop.
 TEST(BatchRun, ZexdocShortSelectionThroughTheFreeRun) {
+    SKIP_WITHOUT_EXERCISER();
     zexdoc::Image image;
     ASSERT_EQ(zexdoc::PrepareImage(zexdoc::DefaultDirectory(), zexdoc::Selection::Short, image),
               "");

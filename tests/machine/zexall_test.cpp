@@ -32,14 +32,17 @@ void RunEveryTest(zexdoc::Program program, bool batched = false) {
 }  // namespace
 
 TEST(SiliconExerciser, ZexallPassesEveryTestWithExactTotals) {
+    SKIP_WITHOUT_EXERCISER(zexdoc::Program::Zexall);
     RunEveryTest(zexdoc::Program::Zexall);
 }
 
 TEST(SiliconExerciser, UnpatchedZexdocPassesEveryTestWithExactTotals) {
+    SKIP_WITHOUT_EXERCISER();
     RunEveryTest(zexdoc::Program::Zexdoc);
 }
 
 // A free run's way: batches of the batch loop, Step for what they hand back.
 TEST(SiliconExerciser, ZexallThroughTheBatchLoopGivesTheSameTotals) {
+    SKIP_WITHOUT_EXERCISER(zexdoc::Program::Zexall);
     RunEveryTest(zexdoc::Program::Zexall, true);
 }

@@ -27,10 +27,12 @@ zexdoc::Image FullImage() {
 }  // namespace
 
 TEST(Zexdoc, FullRunPassesWithExactTotals) {
+    SKIP_WITHOUT_EXERCISER();
     ExpectFullRun(zexdoc::RunOnMachine(FullImage()));
 }
 
 // The free run's path: batches of 256 with Step for what they hand back.
 TEST(Zexdoc, FullRunThroughBatchesPassesWithExactTotals) {
+    SKIP_WITHOUT_EXERCISER();
     ExpectFullRun(zexdoc::RunBatchesOnMachine(FullImage()));
 }

@@ -1,6 +1,7 @@
 #include "machine/zexdoc_image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -87,6 +88,16 @@ bool Contains(const List& list, const std::string& name) {
 
 std::string DefaultDirectory() {
     return ZEXDOC_DIR;
+}
+
+std::string MissingExerciser(Program program) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0) return "";
+    const std::string path =
+        DefaultDirectory() + (program == Program::Zexall ? "/zexall.com" : "/zexdoc.com");
+    if (std::ifstream(path, std::ios::binary)) return "";
+    return "no exerciser image at " + path +
+           " (not part of the repository; configure with -DZ80_ZEXDOC_DIR=FOLDER)";
 }
 
 std::string PrepareImage(const std::string& directory, Selection selection, Image& image,

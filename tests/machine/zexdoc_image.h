@@ -33,6 +33,19 @@ std::string PrepareImage(const std::string& directory, Selection selection, Imag
 // The folder beside the repository that holds zexdoc.com, fixed by the build.
 std::string DefaultDirectory();
 
+// Why a test of the exerciser cannot run here: "" when the image is in the
+// default folder, and also under CI=true, where a missing image must fail the
+// test instead. A plain clone has no images (they are not part of the
+// repository), and its suite skips these tests with this reason.
+std::string MissingExerciser(Program program = Program::Zexdoc);
+
+// The first line of a GoogleTest test that needs an exerciser image.
+#define SKIP_WITHOUT_EXERCISER(...)                                                     \
+    do {                                                                                \
+        const std::string whyNot = ::zexdoc::MissingExerciser(__VA_ARGS__);             \
+        if (!whyNot.empty()) GTEST_SKIP() << whyNot;                                    \
+    } while (false)
+
 // The CP/M console call at 0005: C = 2 prints E, C = 9 prints from DE up to "$".
 template <typename ReadMemory>
 void ConsoleCall(uint8_t c, uint8_t e, uint16_t de, ReadMemory read, std::string& output) {

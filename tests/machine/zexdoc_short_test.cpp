@@ -20,6 +20,7 @@ zexdoc::Image ShortImage() {
 }  // namespace
 
 TEST(Zexdoc, ShortSelectionPasses) {
+    SKIP_WITHOUT_EXERCISER();
     const zexdoc::Image image = ShortImage();
     const zexdoc::RunResult run = zexdoc::RunOnMachine(image);
     EXPECT_EQ(zexdoc::CountOk(run.output), image.testCount) << run.output;
@@ -27,6 +28,7 @@ TEST(Zexdoc, ShortSelectionPasses) {
 }
 
 TEST(Zexdoc, ShortSelectionThroughBatchesMatchesStep) {
+    SKIP_WITHOUT_EXERCISER();
     const zexdoc::Image image = ShortImage();
     const zexdoc::RunResult stepped = zexdoc::RunOnMachine(image);
     // 1: every instruction its own batch; 7: batches end at odd places; 256: a free run.
@@ -50,6 +52,7 @@ TEST(Zexdoc, BatchLoopDispatchIsTheOneBuilt) {
 // A few quick ZEXALL tests of undocumented forms on the silicon processor, for
 // the same smoke run; the documented processor refuses their first opcode.
 TEST(Zexdoc, SiliconShortSelectionPassesAndIsRefusedByDefault) {
+    SKIP_WITHOUT_EXERCISER(zexdoc::Program::Zexall);
     zexdoc::Image image;
     const std::string error = zexdoc::PrepareImage(
         zexdoc::DefaultDirectory(), zexdoc::Selection::SiliconShort, image, zexdoc::Program::Zexall);

@@ -132,7 +132,7 @@ TEST_F(BlockTest, MoveBlockFollowsTheDestinationAndRemembersItsValues) {
     screen::MoveBlock();
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(ReadByte(static_cast<uint16_t>(0x3008 + i)), static_cast<uint8_t>(i * 7 + 1));
-    EXPECT_EQ(screen::viewAddress, 0x3008);
+    EXPECT_EQ(screen::session.viewAddress, 0x3008);
     EXPECT_TRUE(screen::displayStale);
     EXPECT_EQ(uint16_t{files::config.moveStart}, 0x3000);
     EXPECT_EQ(uint16_t{files::config.moveEnd}, 0x300F);
@@ -149,11 +149,11 @@ TEST_F(BlockTest, MoveBlockFollowsTheDestinationAndRemembersItsValues) {
 TEST_F(BlockTest, ReversedMoveIsIgnoredWithoutASignal) {
     WriteCounting(0x3000, 16);
     const auto before = MemorySnapshot();
-    screen::viewAddress = 0x0042;
+    screen::session.viewAddress = 0x0042;
     session.Keys("Down 300F Enter 3000 Enter 5000 Enter Enter");
     screen::MoveBlock();
     EXPECT_TRUE(MemorySnapshot() == before);
-    EXPECT_EQ(screen::viewAddress, 0x0042);
+    EXPECT_EQ(screen::session.viewAddress, 0x0042);
     EXPECT_FALSE(screen::displayStale);
     EXPECT_EQ(Beeps(), 0u);
     EXPECT_EQ(uint16_t{files::config.moveDestination}, 0x5000);
@@ -171,7 +171,7 @@ TEST_F(BlockTest, SearchShowsEachMatchAndGoesOnWithY) {
         WriteByte(a, 0x12);
         WriteByte(static_cast<uint16_t>(a + 1), 0x03);
     }
-    screen::viewAddress = 0x4000;
+    screen::session.viewAddress = 0x4000;
     session.Keys("\"12 3\" Enter Enter");  // the pattern, then OK on 4000-FFFF
     EXPECT_THROW(screen::SearchPattern(), KeysExhausted);
     EXPECT_EQ(platform::RowText(11, 3, 78).find("Модель поиска") != std::string::npos, true);
@@ -187,21 +187,21 @@ TEST_F(BlockTest, SearchShowsEachMatchAndGoesOnWithY) {
     EXPECT_EQ(platform::RowText(16, 39, 42), "4000");
     EXPECT_EQ(ResultRow(5), "Пpодолжить ? (Y/N)");
     EXPECT_EQ(platform::AttributeAt(32, 14), 0x70);
-    EXPECT_EQ(screen::viewAddress, 0x4000);
+    EXPECT_EQ(screen::session.viewAddress, 0x4000);
     // The remembered pattern has no blanks.
     EXPECT_EQ(files::config.searchText.View(), "123");
 
     // A lower-case y goes on to the next match; anything else stops there.
     platform::HeadlessSession again("Enter Enter y x");
     screen::SearchPattern();  // the remembered 123 offered and taken as it is
-    EXPECT_EQ(screen::viewAddress, 0x5000);
+    EXPECT_EQ(screen::session.viewAddress, 0x5000);
     EXPECT_EQ(screen::pendingKey, keys::Enter);
     EXPECT_EQ(platform::RowText(11, 3, 78).find("Модель поиска"), std::string::npos);
 }
 
 TEST_F(BlockTest, SearchThatFindsNothingSaysSo) {
     WriteByte(0x7000, 0xC3);
-    screen::viewAddress = 0x7000;
+    screen::session.viewAddress = 0x7000;
     session.Keys("C3 Enter Enter Y");
     EXPECT_THROW(screen::SearchPattern(), KeysExhausted);
     EXPECT_EQ(ResultRow(2), "Модель не найдена ");
@@ -209,12 +209,12 @@ TEST_F(BlockTest, SearchThatFindsNothingSaysSo) {
     EXPECT_EQ(ResultRow(5), std::string(18, ' '));
     EXPECT_EQ(platform::RowText(16, 39, 42), " OK ");
     EXPECT_EQ(platform::AttributeAt(39, 16), 0x30);
-    EXPECT_EQ(screen::viewAddress, 0x7000);  // the last match shown
+    EXPECT_EQ(screen::session.viewAddress, 0x7000);  // the last match shown
 
     // The one key after it only closes the windows.
     platform::HeadlessSession again("Enter Down 7001 Enter Enter Enter F5");
     screen::SearchPattern();
-    EXPECT_EQ(screen::viewAddress, 0x7000);
+    EXPECT_EQ(screen::session.viewAddress, 0x7000);
     EXPECT_EQ(screen::pendingKey, keys::Enter);
     EXPECT_EQ(platform::RowTextTrimmed(16), "");
 }
@@ -240,7 +240,7 @@ TEST_F(BlockTest, SearchEndsBeforeTheRangeOnEscOrAnEmptyPattern) {
 }
 
 TEST_F(BlockTest, SearchRangeOffersViewAddressToFFFF) {
-    screen::viewAddress = 0x1234;
+    screen::session.viewAddress = 0x1234;
     session.Keys("1 Enter");
     EXPECT_THROW(screen::SearchPattern(), KeysExhausted);
     EXPECT_NE(platform::RowText(10).find("Поиск модели"), std::string::npos);

@@ -29,7 +29,7 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
     session.Keys("12 Ins");
     EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
     EXPECT_TRUE(IsBreakpoint(0x0012));
-    EXPECT_EQ(screen::breakpointAddress, 0x0012);
+    EXPECT_EQ(screen::breakpointView.breakpointAddress, 0x0012);
     // The window: frame columns 24-59, rows 9-14, the title in the top line.
     EXPECT_EQ(platform::CharacterAt(24, 9), 0xC9);
     EXPECT_EQ(platform::CharacterAt(59, 14), 0xBC);
@@ -48,7 +48,7 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
 }
 
 TEST_F(BreakpointWindowTest, WidensWhileSymbolsAreShown) {
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
     EXPECT_EQ(platform::CharacterAt(19, 9), 0xC9);
     EXPECT_EQ(platform::CharacterAt(64, 14), 0xBC);
@@ -66,7 +66,8 @@ TEST_F(BreakpointWindowTest, EndingKeys) {
         EXPECT_EQ(screen::pendingKey, c.pendingAfter) << c.keys;
         EXPECT_TRUE(session.platform.keys.empty()) << c.keys;
     }
-    EXPECT_EQ(screen::breakpointAddress, 0x0005);  // Enter only shows the address's line
+    EXPECT_EQ(screen::breakpointView.breakpointAddress,
+              0x0005);  // Enter only shows the address's line
     EXPECT_FALSE(IsBreakpoint(0x0005));
 }
 

@@ -74,7 +74,7 @@ TEST_F(DebuggingAidsTest, TheLastCommandsCostStandsBesideTheCount) {
 }
 
 TEST_F(DebuggingAidsTest, TheCostGivesUpItsInstructionsBeforeTheFileNameLosesItsEnd) {
-    screen::programLoaded = true;
+    screen::session.programLoaded = true;
     struct Case {
         const char* name;
         uint64_t states, instructions;
@@ -86,7 +86,7 @@ TEST_F(DebuggingAidsTest, TheCostGivesUpItsInstructionsBeforeTheFileNameLosesIts
         {"a_rather_long_name.hex", 697, 93, " Модель Z80    Загpужен файл: a_rather_long +697 т"},
     };
     for (const Case& c : cases) {
-        screen::programFileName = c.name;
+        screen::session.programFileName = c.name;
         debugger::lastCommandCost = {.tStates = c.states, .instructions = c.instructions, .measured = true};
         screen::DrawStatusLine();
         EXPECT_EQ(platform::RowText(25, 1, 50), c.row) << c.name << " " << c.states;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -111,13 +112,25 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     EXPECT_EQ(machine::ReadByte(0x0102), 0xC9);
     EXPECT_EQ(files::programRange.rangeStart, 0x0100);
     EXPECT_EQ(files::programRange.rangeEnd, 0x0102);
-    EXPECT_EQ(screen::programFileName, "PROG.HEX");
-    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
+    EXPECT_TRUE(screen::session.programLoaded);
     EXPECT_EQ(screen::pendingKey, keys::Esc);
     // Leaving the menu after a load resets the processor, without the three tones.
     EXPECT_EQ(machine::machineState.pc, 0x0000);
     EXPECT_TRUE(keyboard.tones.empty());
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
+}
+
+TEST_F(DiskMenuTest, AListingThatLeftOutBytesSaysSoInPlaceOfLoaded) {
+    WriteFileBytes(dir / "MSG.LST",
+                   "# File msg.asm\n0000 21 04 00\t\tstart:\tld hl,msg\n0003 76\t\t\thalt\n"
+                   "0004 .. 00\t\tmsg:\tdb \"Hi\",0\n");
+    ShowDirectory();
+    RunMenu("Right Enter Esc");
+    EXPECT_TRUE(Shown("В листинге нет части байтов: загpузите .bin с .sym"));
+    EXPECT_FALSE(Shown("загpужен"));
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x21);
+    EXPECT_TRUE(screen::session.programLoaded);
 }
 
 TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
@@ -142,7 +155,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     ShowDirectory();
     fs::remove(dir / "GONE.HEX");  // listed, but no longer there
     z80text::AddSymbol(0x0000, "START");
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     machine::WriteByte(0x0000, 0x77);
 
@@ -153,9 +166,9 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     EXPECT_EQ(files::programRange.rangeStart, 0x0000);
     EXPECT_EQ(files::programRange.rangeEnd, 0xFFFF);
     EXPECT_EQ(z80text::SymbolCount(), 0);
-    EXPECT_FALSE(screen::symbolsShown);
+    EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 37);  // narrowed again
-    EXPECT_FALSE(screen::programLoaded);
+    EXPECT_FALSE(screen::session.programLoaded);
 }
 
 TEST_F(DiskMenuTest, IntelHexErrorsAreReportedAndTheRangeBecomesTheFirst4K) {
@@ -186,7 +199,7 @@ TEST_F(DiskMenuTest, IntelHexErrorsAreReportedAndTheRangeBecomesTheFirst4K) {
         EXPECT_EQ(files::programRange.rangeEnd, 0x0FFF);
         EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
         EXPECT_EQ(machine::ReadByte(0x2000), c.byteAt2000);
-        EXPECT_TRUE(screen::programLoaded);
+        EXPECT_TRUE(screen::session.programLoaded);
     }
 }
 
@@ -214,11 +227,11 @@ TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
 
     RunMenu("Right Enter Esc");
     EXPECT_EQ(z80text::FindSymbolValue("FROMSYM"), 0x0100);
-    EXPECT_TRUE(screen::symbolsShown);
+    EXPECT_TRUE(screen::session.symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
 
     RunMenu("Right Enter Esc");
-    EXPECT_EQ(screen::programFileName, "A.LST");
+    EXPECT_EQ(screen::session.programFileName, "A.LST");
     EXPECT_FALSE(z80text::FindSymbolValue("FROMSYM").has_value());
     EXPECT_EQ(z80text::FindSymbolValue("start"), 0x0000);
 }
@@ -227,7 +240,7 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
     ShowDirectory();
     for (int k = 0; k <= 0x11; ++k) machine::WriteByte(static_cast<uint16_t>(0x0100 + k), k);
     files::programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0111};
-    screen::programFileName = "PROG";
+    screen::session.programFileName = "PROG";
 
     // Enter keeps the offered name, Enter on "OK" confirms the range, Esc closes the
     // message and the menu.
@@ -239,8 +252,8 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
               ":10010000000102030405060708090A0B0C0D0E0F77\r\n"
               ":020110001011CC\r\n"
               ":00000001FF\r\n");
-    EXPECT_EQ(screen::programFileName, "PROG.HEX");
-    EXPECT_FALSE(screen::programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
+    EXPECT_FALSE(screen::session.programLoaded);
 }
 
 // Linux names take blanks, "-", "~" and the rest of the printable characters.
@@ -248,13 +261,13 @@ TEST_F(DiskMenuTest, TheSaveNameTakesEveryPrintableCharacter) {
     ShowDirectory();
     machine::WriteByte(0x0000, 0x3E);
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
-    screen::programFileName = "PROG.HEX";
+    screen::session.programFileName = "PROG.HEX";
 
     RunMenu("W \"my-prog ~{1}.hex\" Enter Enter Esc");
 
     EXPECT_TRUE(Shown("Файл my-prog ~{1}.hex записан"));
     EXPECT_EQ(ReadFileBytes(dir / "my-prog ~{1}.hex"), ":010000003EC1\r\n:00000001FF\r\n");
-    EXPECT_EQ(screen::programFileName, "my-prog ~{1}.hex");
+    EXPECT_EQ(screen::session.programFileName, "my-prog ~{1}.hex");
 }
 
 // Memory still holds the program loaded before a load that could not open its
@@ -264,14 +277,14 @@ TEST_F(DiskMenuTest, AFailedLoadKeepsTheNameOfTheProgramInMemory) {
     WriteFileBytes(dir / "GONE.HEX", HexRecord(0x0000, {0x22}) + EndRecord);
     ShowDirectory();
     RunMenu("Right Enter Esc");  // A.HEX
-    ASSERT_EQ(screen::programFileName, "A.HEX");
+    ASSERT_EQ(screen::session.programFileName, "A.HEX");
     fs::remove(dir / "GONE.HEX");  // listed, but no longer there
 
     RunMenu("Right Right Enter Esc");
 
     EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
     EXPECT_EQ(machine::ReadByte(0x0000), 0x11);
-    EXPECT_EQ(screen::programFileName, "A.HEX");
+    EXPECT_EQ(screen::session.programFileName, "A.HEX");
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: A.HEX "), std::string::npos);
 }
 
@@ -284,7 +297,7 @@ TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {
         machine::WriteByte(0x0000, 0x3E);
         machine::WriteByte(0x0001, 0x05);
         files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
-        screen::programFileName = name;
+        screen::session.programFileName = name;
         keyboard.screens.clear();
 
         RunMenu("W Enter Enter Esc");
@@ -292,7 +305,7 @@ TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {
         EXPECT_TRUE(Shown("Файл " + stem + ".HEX записан"));
         EXPECT_EQ(ReadFileBytes(dir / (stem + ".HEX")), ":020000003E05BB\r\n:00000001FF\r\n");
         EXPECT_EQ(ReadFileBytes(dir / name), "0002   0000 3E 05       start:  ld a,5\r\n");
-        EXPECT_EQ(screen::programFileName, stem + ".HEX");
+        EXPECT_EQ(screen::session.programFileName, stem + ".HEX");
     }
 }
 
@@ -301,7 +314,7 @@ TEST_F(DiskMenuTest, TextListingOffersTheTxtName) {
     machine::WriteByte(0x0000, 0x3E);
     machine::WriteByte(0x0001, 0x05);
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
-    screen::programFileName = "PROG.HEX";
+    screen::session.programFileName = "PROG.HEX";
 
     RunMenu("T Enter Enter Esc");
 
@@ -310,7 +323,7 @@ TEST_F(DiskMenuTest, TextListingOffersTheTxtName) {
     EXPECT_TRUE(Shown("Файл PROG.txt записан"));
     const std::string text = ReadFileBytes(dir / "PROG.txt");
     EXPECT_EQ(text.substr(text.find("\r\n") + 2), "\r\n      0000 3E 05       ld   A,05      \r\n");
-    EXPECT_EQ(screen::programFileName, "PROG.txt");
+    EXPECT_EQ(screen::session.programFileName, "PROG.txt");
     EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
 }
 
@@ -321,39 +334,44 @@ TEST_F(DiskMenuTest, BinaryExtensionsWriteTheImageWhateverTheCommand) {
         machine::WriteByte(0x0010, 0xDE);
         machine::WriteByte(0x0011, 0xAD);
         files::programRange = {.rangeStart = 0x0010, .rangeEnd = 0x0011};
-        screen::programFileName = "PROG.HEX";
+        screen::session.programFileName = "PROG.HEX";
         // Typing replaces the offered name; T with a binary name still writes binary.
         RunMenu(std::string(name[0] == 'X' ? "W " : "T ") + name + " Enter Enter Esc");
         EXPECT_EQ(ReadFileBytes(dir / name), "\xDE\xAD");
-        EXPECT_EQ(screen::programFileName, name);
+        EXPECT_EQ(screen::session.programFileName, name);
     }
 }
 
 TEST_F(DiskMenuTest, SavingOverAFileKeepsItAsBak) {
     WriteFileBytes(dir / "A.HEX", "previous");
-    WriteFileBytes(dir / "A.bak", "older");
+    WriteFileBytes(dir / "A.HEX.bak", "older");
+    WriteFileBytes(dir / "A.BIN", "the binary");
     ShowDirectory();
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
-    screen::programFileName = "A.HEX";
+    screen::session.programFileName = "A.HEX";
 
     RunMenu("W Enter Enter Esc");
+    // The binary of the same name keeps a backup of its own.
+    RunMenu("W A.BIN Enter Enter Esc");
 
-    EXPECT_EQ(ReadFileBytes(dir / "A.bak"), "previous");
+    EXPECT_EQ(ReadFileBytes(dir / "A.HEX.bak"), "previous");
     EXPECT_EQ(ReadFileBytes(dir / "A.HEX"), ":0100000000FF\r\n:00000001FF\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "A.BIN.bak"), "the binary");
     // The picker read its list again: the new backup is in it.
     bool listed = false;
-    for (const ui::PickerEntry& e : screen::filePicker.entries) listed |= e.name == "A.bak";
+    for (const ui::PickerEntry& e : screen::filePicker.entries) listed |= e.name == "A.BIN.bak";
     EXPECT_TRUE(listed);
 }
 
-TEST_F(DiskMenuTest, SavingAsTheBackupNameItselfReplacesTheFile) {
+TEST_F(DiskMenuTest, SavingAsABackupNameKeepsThatFileAsWell) {
     WriteFileBytes(dir / "A.bak", "previous");
     ShowDirectory();
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
-    screen::programFileName = "A.bak";
+    screen::session.programFileName = "A.bak";
     RunMenu("W Enter Enter Esc");
     EXPECT_TRUE(Shown("Файл A.bak записан"));
     EXPECT_EQ(ReadFileBytes(dir / "A.bak"), ":0100000000FF\r\n:00000001FF\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "A.bak.bak"), "previous");
 }
 
 TEST_F(DiskMenuTest, AFileThatCannotBePreparedOrCreatedIsAWriteError) {
@@ -365,21 +383,41 @@ TEST_F(DiskMenuTest, AFileThatCannotBePreparedOrCreatedIsAWriteError) {
         {"A.HEX", "the older backup cannot be deleted"},
         {"nosuch/B.HEX", "the directory does not exist"},
         {"DIR.HEX", "a directory of that name"},
+        {"RO.HEX", "a read-only file"},
     };
+    WriteFileBytes(dir / "RO.HEX", "read only");
+    ::chmod((dir / "RO.HEX").c_str(), 0444);
     WriteFileBytes(dir / "A.HEX", "previous");
-    fs::create_directories(dir / "A.bak" / "inside");
+    fs::create_directories(dir / "A.HEX.bak" / "inside");
     fs::create_directories(dir / "DIR.HEX");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         ShowDirectory();
         keyboard.screens.clear();
-        screen::programFileName = c.name;
+        screen::session.programFileName = c.name;
         RunMenu("W Enter Enter Esc");
         EXPECT_TRUE(Shown("Ошибка записи файла"));
         EXPECT_FALSE(Shown("записан"));
     }
     EXPECT_EQ(ReadFileBytes(dir / "A.HEX"), "previous");
     EXPECT_TRUE(fs::is_directory(dir / "DIR.HEX"));
+    EXPECT_EQ(ReadFileBytes(dir / "RO.HEX"), "read only");
+    EXPECT_FALSE(fs::exists(dir / "RO.HEX.bak"));
+}
+
+// W onto a link writes the file the link names, beside it, and the link stays.
+TEST_F(DiskMenuTest, WriteThroughALinkSavesItsTarget) {
+    fs::create_directories(dir / "real");
+    WriteFileBytes(dir / "real" / "prog.hex", "previous");
+    fs::create_symlink("real/prog.hex", dir / "prog.hex");
+    ShowDirectory();
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::session.programFileName = "prog.hex";
+    RunMenu("W Enter Enter Esc");
+    EXPECT_TRUE(Shown("Файл prog.hex записан"));
+    EXPECT_TRUE(fs::is_symlink(dir / "prog.hex"));
+    EXPECT_EQ(ReadFileBytes(dir / "real" / "prog.hex"), ":0100000000FF\r\n:00000001FF\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "real" / "prog.hex.bak"), "previous");
 }
 
 TEST_F(DiskMenuTest, AFailedRecordWriteIsReportedNotCalledSuccess) {
@@ -394,7 +432,7 @@ TEST_F(DiskMenuTest, AFailedRecordWriteIsReportedNotCalledSuccess) {
 
     ShowDirectory();
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
-    screen::programFileName = "BIG.HEX";
+    screen::session.programFileName = "BIG.HEX";
     RunMenu("W Enter Enter Esc");
     ::setrlimit(RLIMIT_FSIZE, &old);
 
@@ -412,10 +450,10 @@ TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
     original += EndRecord;
     ASSERT_GT(original.size(), 2048u);
     WriteFileBytes(dir / "prog.hex", original);
-    WriteFileBytes(dir / "prog.bak", "the backup from before");
+    WriteFileBytes(dir / "prog.hex.bak", "the backup from before");
     ShowDirectory();
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "prog.hex").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "prog.hex").string();
     RunMenu("");
     ASSERT_EQ(files::programRange.rangeEnd, 0x03FF);
 
@@ -437,16 +475,16 @@ TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
     EXPECT_TRUE(retryFailed);
     EXPECT_FALSE(Shown("записан"));
     EXPECT_EQ(ReadFileBytes(dir / "prog.hex"), original);
-    EXPECT_EQ(ReadFileBytes(dir / "prog.bak"), "the backup from before");
+    EXPECT_EQ(ReadFileBytes(dir / "prog.hex.bak"), "the backup from before");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"prog.bak", "prog.hex"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"prog.hex", "prog.hex.bak"}));
 }
 
 TEST_F(DiskMenuTest, CancellingTheNameOrTheRangeWritesNothing) {
     ShowDirectory();
-    screen::programFileName = "PROG.HEX";
+    screen::session.programFileName = "PROG.HEX";
     files::programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0200};
     // Esc in the name prompt stays in the menu; the second Esc leaves it.
     RunMenu("W Esc Esc");
@@ -462,16 +500,16 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     WriteFileBytes(dir / "PROG.HEX", HexRecord(0x0000, {0xC3, 0x00, 0x01}) + EndRecord);
     screen::BuildScreenWindows();
     ShowDirectory();
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "PROG.HEX").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "PROG.HEX").string();
     machine::machineState.pc = 0x1234;
 
     RunMenu("");  // no key is read: no picker, no message
 
     EXPECT_EQ(machine::ReadByte(0x0000), 0xC3);
-    EXPECT_FALSE(screen::commandLineFile);
+    EXPECT_FALSE(screen::session.commandLineFile);
     EXPECT_EQ(screen::pendingKey, keys::Esc);
-    EXPECT_EQ(screen::programFileName, "PROG.HEX");
+    EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
     EXPECT_EQ(machine::machineState.pc, 0x0000);
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
 }
@@ -482,19 +520,19 @@ TEST_F(DiskMenuTest, TheSilentLoadFindsTheOneFileThatDiffersOnlyInCase) {
     WriteFileBytes(dir / "TWO.hex", EndRecord);
     screen::BuildScreenWindows();
     ShowDirectory();
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "PROG.HEX").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "PROG.HEX").string();
     RunMenu("");
     EXPECT_EQ(machine::ReadByte(0x0000), 0xC3);
-    EXPECT_EQ(screen::programFileName, "prog.hex");
-    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "prog.hex");
+    EXPECT_TRUE(screen::session.programLoaded);
 
     // Two candidates: neither is the one meant.
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "two.HEX").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "two.HEX").string();
     RunMenu("Enter");
     EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
-    EXPECT_EQ(screen::programFileName, "two.HEX");
+    EXPECT_EQ(screen::session.programFileName, "two.HEX");
 }
 
 // A name code page 866 cannot show is shown approximately ("caf?.hex"), but W with
@@ -502,28 +540,98 @@ TEST_F(DiskMenuTest, TheSilentLoadFindsTheOneFileThatDiffersOnlyInCase) {
 TEST_F(DiskMenuTest, AFileWithANameTheScreenCannotShowIsSavedUnderItsOwnName) {
     WriteFileBytes(dir / "café.hex", HexRecord(0x0000, {0x76}) + EndRecord);
     ShowDirectory();
-    screen::commandLineFile = true;
+    screen::session.commandLineFile = true;
     screen::NameProgramFile((dir / "café.hex").string());
     RunMenu("");
-    ASSERT_TRUE(screen::programLoaded);
-    EXPECT_EQ(screen::programFileName, "caf?.hex");
+    ASSERT_TRUE(screen::session.programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "caf?.hex");
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
     RunMenu("W Enter Enter Esc");
     EXPECT_EQ(ReadFileBytes(dir / "café.hex"), HexRecord(0x0000, {0x76, 0x00}) + EndRecord);
-    EXPECT_EQ(ReadFileBytes(dir / "café.bak"), HexRecord(0x0000, {0x76}) + EndRecord);
+    EXPECT_EQ(ReadFileBytes(dir / "café.hex.bak"), HexRecord(0x0000, {0x76}) + EndRecord);
     EXPECT_FALSE(fs::exists(dir / "caf?.hex"));
     EXPECT_EQ(screen::RecordedProgramFileName(), "");
 }
 
+// The program named on the command line came from A; the picker remembers B,
+// where a file of the same name lives. W writes back into A, the offered text
+// showing that folder; only a name typed anew goes into the picker's folder.
+TEST_F(DiskMenuTest, WriteGoesBackToTheFolderTheProgramCameFrom) {
+    fs::create_directories(dir / "A");
+    fs::create_directories(dir / "B");
+    WriteFileBytes(dir / "A" / "prog.hex", HexRecord(0x0000, {0xAA}) + EndRecord);
+    WriteFileBytes(dir / "B" / "prog.hex", HexRecord(0x0000, {0xBB}) + EndRecord);
+    screen::filePicker.Init(ui::ColumnsPickerLayout);
+    screen::filePicker.SetPath((dir / "B").string() + "/");
+    screen::filePicker.Refresh();
+    screen::session.commandLineFile = true;
+    screen::NameProgramFile((dir / "A" / "prog.hex").string());
+    RunMenu("");
+    ASSERT_EQ(machine::ReadByte(0x0000), 0xAA);
+    machine::WriteByte(0x0000, 0xA1);
+
+    RunMenu("W Enter Enter Esc");
+    EXPECT_TRUE(Shown((dir / "A" / "prog.hex").string()));
+    EXPECT_TRUE(Shown("Файл prog.hex записан"));
+    EXPECT_EQ(ReadFileBytes(dir / "A" / "prog.hex"), HexRecord(0x0000, {0xA1}) + EndRecord);
+    EXPECT_EQ(ReadFileBytes(dir / "B" / "prog.hex"), HexRecord(0x0000, {0xBB}) + EndRecord);
+    EXPECT_FALSE(fs::exists(dir / "B" / "prog.hex.bak"));
+    EXPECT_EQ(screen::session.programFileName, "prog.hex");
+
+    // A second W still goes to A; a name typed over the offered path goes to B.
+    machine::WriteByte(0x0000, 0xA2);
+    RunMenu("W Enter Enter Esc");
+    EXPECT_EQ(ReadFileBytes(dir / "A" / "prog.hex"), HexRecord(0x0000, {0xA2}) + EndRecord);
+    RunMenu("W other.hex Enter Enter Esc");
+    EXPECT_EQ(ReadFileBytes(dir / "B" / "other.hex"), HexRecord(0x0000, {0xA2}) + EndRecord);
+    EXPECT_FALSE(fs::exists(dir / "A" / "other.hex"));
+    EXPECT_EQ(ReadFileBytes(dir / "B" / "prog.hex"), HexRecord(0x0000, {0xBB}) + EndRecord);
+}
+
+// The writers write nothing for a range whose start lies above its end: such a
+// save would leave an empty file in place of the program.
+TEST_F(DiskMenuTest, AReversedRangeIsRefusedAndTheFileKept) {
+    const std::string original = HexRecord(0x0000, {0x3E, 0x05}) + EndRecord;
+    WriteFileBytes(dir / "hello.hex", original);
+    ShowDirectory();
+    screen::session.programFileName = "hello.hex";
+    RunMenu("W Enter Down FFF0 Down 000F Down Enter Esc");
+    EXPECT_EQ(ReadFileBytes(dir / "hello.hex"), original);
+    EXPECT_FALSE(Shown("записан"));
+    EXPECT_EQ(keyboard.tones.size(), 2u);  // one refusal beep, on and off
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, (std::vector<std::string>{"hello.hex"}));
+}
+
+// A name longer than the 79 characters the screen keeps: W with the offered name
+// writes the loaded file itself, never a new file named after the cut text.
+TEST_F(DiskMenuTest, ALongLoadedNameIsSavedUnderItself) {
+    const std::string longName = std::string(90, 'L') + ".hex";
+    WriteFileBytes(dir / longName, HexRecord(0x0000, {0x76}) + EndRecord);
+    ShowDirectory();
+    screen::session.commandLineFile = true;
+    screen::NameProgramFile((dir / longName).string());
+    RunMenu("");
+    ASSERT_TRUE(screen::session.programLoaded);
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+    RunMenu("W Enter Enter Esc");
+    EXPECT_EQ(ReadFileBytes(dir / longName), HexRecord(0x0000, {0x76, 0x00}) + EndRecord);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{longName, longName + ".bak"}));
+}
+
 TEST_F(DiskMenuTest, TheSilentLoadStillReportsErrors) {
     ShowDirectory();
-    screen::commandLineFile = true;
-    screen::programFileName = (dir / "MISSING.HEX").string();
+    screen::session.commandLineFile = true;
+    screen::session.programFileName = (dir / "MISSING.HEX").string();
     RunMenu("Enter");
     EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
     EXPECT_EQ(screen::pendingKey, keys::Esc);
-    EXPECT_FALSE(screen::programLoaded);
-    EXPECT_EQ(screen::programFileName, "MISSING.HEX");
+    EXPECT_FALSE(screen::session.programLoaded);
+    EXPECT_EQ(screen::session.programFileName, "MISSING.HEX");
 }
 
 TEST_F(DiskMenuTest, DirectoryChangeMovesOnlyThePicker) {

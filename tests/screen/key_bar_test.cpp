@@ -18,7 +18,7 @@ class KeyBarTest : public ::testing::Test {
 
 TEST_F(KeyBarTest, CursorWindowsExplainTheirKeys) {
     for (int window : {1, 4}) {
-        screen::activeWindowNumber = window;
+        screen::session.activeWindowNumber = window;
         screen::DrawKeyBar();
         EXPECT_EQ(platform::RowTextTrimmed(23),
                   "  ↑↓→←,PgUp,PgDn,Home,End - пеpемещение куpсоpа     ESC - выход в меню");
@@ -26,7 +26,7 @@ TEST_F(KeyBarTest, CursorWindowsExplainTheirKeys) {
         EXPECT_EQ(platform::AttributeAt(1, 23), Grey);
         EXPECT_EQ(platform::AttributeAt(80, 24), Grey);
     }
-    screen::activeWindowNumber = 2;
+    screen::session.activeWindowNumber = 2;
     screen::DrawKeyBar();
     EXPECT_EQ(platform::RowTextTrimmed(23),
               "  ↑↓,PgUp,PgDn,Home,End - пpосмотp тpассы     ESC - выход в меню");
@@ -34,8 +34,8 @@ TEST_F(KeyBarTest, CursorWindowsExplainTheirKeys) {
 }
 
 TEST_F(KeyBarTest, PortsWindowHasOnlyTheCursorLine) {
-    screen::activeWindowNumber = 0;
-    screen::portsWindowOpen = true;
+    screen::session.activeWindowNumber = 0;
+    screen::session.portsWindowOpen = true;
     screen::DrawKeyBar();
     EXPECT_EQ(platform::RowText(23, 3, 6), "↑↓→←");
     EXPECT_EQ(platform::RowTextTrimmed(24), "");
@@ -44,14 +44,14 @@ TEST_F(KeyBarTest, PortsWindowHasOnlyTheCursorLine) {
 
 TEST_F(KeyBarTest, OtherWindowsLeaveTheBarBlack) {
     platform::WriteAbsolute(1, 23, "old text", 0x70);
-    screen::activeWindowNumber = 3;
+    screen::session.activeWindowNumber = 3;
     screen::DrawKeyBar();
     EXPECT_EQ(platform::RowTextTrimmed(23), "");
     EXPECT_EQ(platform::AttributeAt(1, 23), 0x0F);
 }
 
 TEST_F(KeyBarTest, MemoryBarShowsPageAndFillWithoutOverlap) {
-    screen::activeWindowNumber = 0;
+    screen::session.activeWindowNumber = 0;
     screen::DrawMemoryKeyBar();
     screen::DrawPageHint();
     EXPECT_EQ(platform::RowText(23, 2, 9), "   F2   ");
@@ -66,7 +66,7 @@ TEST_F(KeyBarTest, MemoryBarShowsPageAndFillWithoutOverlap) {
 }
 
 TEST_F(KeyBarTest, ProgramBarAddsItsOwnHints) {
-    screen::activeWindowNumber = 3;
+    screen::session.activeWindowNumber = 3;
     screen::DrawProgramKeyBar();
     EXPECT_EQ(platform::RowText(24, 2, 8), " Адpес ");
     EXPECT_EQ(platform::RowText(24, 23, 32), "До куpсоpа");

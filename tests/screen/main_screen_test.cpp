@@ -20,19 +20,19 @@ class MainScreenTest : public ::testing::Test {
 
 TEST_F(MainScreenTest, StatusLineShowsTheLoadedFile) {
     screen::DrawClockCount();
-    screen::programFileName = "PROG.HEX";
+    screen::session.programFileName = "PROG.HEX";
     screen::DrawStatusLine();
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80");
-    screen::programLoaded = true;
+    screen::session.programLoaded = true;
     screen::DrawStatusLine();
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: PROG.HEX");
     // A long name stops at column 50 and leaves the clock alone.
-    screen::programFileName = std::string(60, 'n');
+    screen::session.programFileName = std::string(60, 'n');
     screen::DrawStatusLine();
     EXPECT_EQ(platform::RowText(25, 31, 50), std::string(20, 'n'));
     EXPECT_EQ(platform::RowText(25, 51, 55), " F10:");
     // A shorter name afterwards leaves nothing of the longer one.
-    screen::programFileName = "A";
+    screen::session.programFileName = "A";
     screen::DrawStatusLine();
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: A");
 }
@@ -61,11 +61,11 @@ TEST_F(MainScreenTest, ClockCountIsSignedAndRightAligned) {
 }
 
 TEST_F(MainScreenTest, ProgramWindowWidensWithSymbols) {
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 16);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
-    screen::symbolsShown = false;
+    screen::session.symbolsShown = false;
     screen::PlaceProgramWindow();
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 37);
     EXPECT_EQ(screen::ProgramWindow.layout.x2, 71);
@@ -79,8 +79,8 @@ TEST_F(MainScreenTest, ResetClearsControlStateClockAndTrace) {
     machine::RecordTrace(0x4000);
     machine::RecordTrace(0x4001);
     screen::traceView.traceFirstShown = 1;
-    screen::traceRow = 9;
-    screen::viewAddress = 0x1234;
+    screen::traceView.traceRow = 9;
+    screen::session.viewAddress = 0x1234;
     screen::ResetProcessor(false);
     EXPECT_TRUE(session.platform.tones.empty());
     EXPECT_EQ(machine::machineState.pc, 0);
@@ -90,9 +90,9 @@ TEST_F(MainScreenTest, ResetClearsControlStateClockAndTrace) {
     EXPECT_EQ(machine::traceRing.head, 0);
     EXPECT_EQ(machine::traceRing.count, 0);
     EXPECT_EQ(screen::traceView.traceFirstShown, 0);
-    EXPECT_EQ(screen::traceRow, 2);
-    EXPECT_EQ(screen::stackTop, 0x7FFE);
-    EXPECT_EQ(screen::viewAddress, 0);
+    EXPECT_EQ(screen::traceView.traceRow, 2);
+    EXPECT_EQ(screen::stackView.stackTop, 0x7FFE);
+    EXPECT_EQ(screen::session.viewAddress, 0);
     EXPECT_EQ(platform::RowText(25, 56, 70), "              0");
 }
 
@@ -104,14 +104,14 @@ TEST_F(MainScreenTest, StackTopFollowsSpWithinItsLimits) {
                           Case{0xFFFF, 0xFFED}, Case{0xFFEF, 0xFFED}, Case{0xFFEE, 0xFFEC}}) {
         machine::machineState.sp = c.sp;
         screen::SetStackTopFromSp();
-        EXPECT_EQ(screen::stackTop, c.top) << c.sp;
+        EXPECT_EQ(screen::stackView.stackTop, c.top) << c.sp;
     }
 }
 
 TEST_F(MainScreenTest, RefreshKeepsTheFocusNumber) {
-    screen::activeWindowNumber = 2;
+    screen::session.activeWindowNumber = 2;
     screen::RefreshMainScreen();
-    EXPECT_EQ(screen::activeWindowNumber, 2);
+    EXPECT_EQ(screen::session.activeWindowNumber, 2);
     EXPECT_EQ(platform::RowText(22, 39, 41), "[3]");
 }
 

@@ -23,15 +23,15 @@ TEST_F(AppTest, AltPInTheMemoryWindowOpensThePortsWindow) {
     StartAndRun("Alt-A 12 Alt-P");
     EXPECT_EQ(machine::ReadByte(0x0000), 0x12);
     // The script ran dry inside the ports window, reached without the menu bar.
-    EXPECT_TRUE(screen::portsWindowOpen);
+    EXPECT_TRUE(screen::session.portsWindowOpen);
     EXPECT_NE(platform::RowText(3, 17, 71).find("Поpты"), std::string::npos);
-    EXPECT_EQ(screen::menuChoice, 2);
+    EXPECT_EQ(screen::session.menuChoice, 2);
 }
 
 TEST_F(AppTest, EscInTheMemoryWindowReturnsToTheMenuBar) {
     StartAndRun("Alt-A Esc");
     EXPECT_FALSE(MemoryWindowShown());
-    EXPECT_EQ(screen::menuChoice, 1);
+    EXPECT_EQ(screen::session.menuChoice, 1);
     EXPECT_NE(platform::RowText(23).find("rAm"), std::string::npos);
     // Enter on the menu bar opens it again.
     RunOn("Enter");
@@ -49,7 +49,7 @@ TEST_F(AppTest, BytesTypedInTheMemoryWindowShowInTheListingAfterIt) {
 TEST_F(AppTest, TabInTheMemoryWindowFocusesTheRegistersWindow) {
     StartAndRun("Alt-A Tab");
     EXPECT_FALSE(MemoryWindowShown());
-    EXPECT_EQ(screen::activeWindowNumber, 1);
+    EXPECT_EQ(screen::session.activeWindowNumber, 1);
     EXPECT_EQ(platform::RowText(1, 1, 1), "╔");
 }
 

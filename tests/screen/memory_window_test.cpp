@@ -41,7 +41,7 @@ std::string Marker(int c, int r) {
 
 TEST_F(MemoryWindowTest, OpensOnThePageOfViewAddressWithItsKeyBar) {
     machine::WriteByte(0x0123, 0xC9);
-    screen::viewAddress = 0x0123;
+    screen::session.viewAddress = 0x0123;
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
     EXPECT_EQ(platform::RowText(3, 17, 17), "╔");
     EXPECT_EQ(platform::RowText(21, 71, 71), "╝");
@@ -70,33 +70,33 @@ TEST_F(MemoryWindowTest, TypedBytesGoToMemoryAndTheScreenComesBack) {
     platform::WriteAbsolute(30, 10, "under the window", 0x07);
     std::string before[22];
     for (int row = 1; row <= 22; ++row) before[row - 1] = platform::RowText(row);
-    screen::viewAddress = 0x0123;
+    screen::session.viewAddress = 0x0123;
     session.Keys("12 5 Enter Esc");
     screen::RunMemoryWindow();
     EXPECT_EQ(machine::ReadByte(0x0123), 0x12);
     EXPECT_EQ(machine::ReadByte(0x0124), 0x05);
     EXPECT_EQ(machine::ReadByte(0x0125), 0x00);
-    EXPECT_EQ(screen::viewAddress, 0x0134);  // Enter moved a row down
+    EXPECT_EQ(screen::session.viewAddress, 0x0134);  // Enter moved a row down
     EXPECT_TRUE(screen::displayStale);
     EXPECT_EQ(screen::pendingKey, keys::Esc);
     for (int row = 1; row <= 22; ++row) EXPECT_EQ(platform::RowText(row), before[row - 1]) << row;
 }
 
 TEST_F(MemoryWindowTest, LookingWithoutTypingLeavesTheDisplayAlone) {
-    screen::viewAddress = 0x0123;
+    screen::session.viewAddress = 0x0123;
     session.Keys("Right PgDn 00 Alt-P");
     screen::RunMemoryWindow();
-    EXPECT_EQ(screen::viewAddress, 0x0225);  // paged on; the cell retyped as it was
+    EXPECT_EQ(screen::session.viewAddress, 0x0225);  // paged on; the cell retyped as it was
     EXPECT_FALSE(screen::displayStale);
     EXPECT_EQ(screen::pendingKey, keys::AltP);
 }
 
 TEST_F(MemoryWindowTest, PagePromptKeepsTheCursorCell) {
     machine::WriteByte(0x8023, 0x77);
-    screen::viewAddress = 0x0123;
+    screen::session.viewAddress = 0x0123;
     session.Keys("F2 80 Enter");
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
-    EXPECT_EQ(screen::viewAddress, 0x8123 - 0x0100);
+    EXPECT_EQ(screen::session.viewAddress, 0x8123 - 0x0100);
     EXPECT_EQ(platform::RowText(5, 18, 21), "8000");
     EXPECT_EQ(Cell(3, 2), "77");
     EXPECT_EQ(platform::screen.cursorColumn, 32);
@@ -113,7 +113,7 @@ TEST_F(MemoryWindowTest, PagePromptLightsItsItem) {
 
 TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
     debugger::ClearWatches();
-    screen::viewAddress = 0x0123;
+    screen::session.viewAddress = 0x0123;
     // F4 on 0123; F7 on 0125 over 3 bytes; a breakpoint on 0126 keeps its triangle.
     session.Keys("F4 Right Right F7 3 Enter Right Ins");
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
@@ -132,7 +132,7 @@ TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
 
     // F4 inside the range takes the whole range off.
     platform::HeadlessSession again("F4");
-    screen::viewAddress = 0x0126;
+    screen::session.viewAddress = 0x0126;
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
     EXPECT_FALSE(debugger::IsWatched(0x0125));
     EXPECT_TRUE(debugger::IsWatched(0x0123));
@@ -141,7 +141,7 @@ TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
 }
 
 TEST_F(MemoryWindowTest, InsTogglesTheBreakpointAndItsMarker) {
-    screen::viewAddress = 0x0123;
+    screen::session.viewAddress = 0x0123;
     session.Keys("Ins");
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
     EXPECT_TRUE(machine::IsBreakpoint(0x0123));
@@ -164,7 +164,7 @@ TEST_F(MemoryWindowTest, InsTogglesTheBreakpointAndItsMarker) {
 }
 
 TEST_F(MemoryWindowTest, FillDialogLightsItsItemAndRemembersCancelledValues) {
-    screen::viewAddress = 0x0100;
+    screen::session.viewAddress = 0x0100;
     session.Keys("F3 Down E5 Enter 0102 Enter 0105 Esc");
     screen::RunMemoryWindow();
     EXPECT_EQ(screen::pendingKey, keys::Esc);
@@ -181,7 +181,7 @@ TEST_F(MemoryWindowTest, FillDialogLightsItsItemAndRemembersCancelledValues) {
 }
 
 TEST_F(MemoryWindowTest, ConfirmedFillRedrawsThePage) {
-    screen::viewAddress = 0x0100;
+    screen::session.viewAddress = 0x0100;
     session.Keys("F3 Down E5 Enter 0102 Enter 0105 Enter Enter");
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
     EXPECT_EQ(platform::RowText(5, 23, 42), "00 00 E5 E5 E5 E5 00");
@@ -191,7 +191,7 @@ TEST_F(MemoryWindowTest, ConfirmedFillRedrawsThePage) {
 }
 
 TEST_F(MemoryWindowTest, BreakpointWindowInsideKeepsTheGridWhole) {
-    screen::viewAddress = 0x0120;
+    screen::session.viewAddress = 0x0120;
     session.Keys("Ctrl-F8 0125 Ins Esc");
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
     EXPECT_TRUE(machine::IsBreakpoint(0x0125));

@@ -31,7 +31,7 @@ std::string Cell(int c, int r) {
 
 TEST_F(PortsWindowTest, ShowsThePortPageAndTheCursorKeyLine) {
     machine::WritePort(0x12A7, 0x3C);
-    screen::portViewAddress = 0x12A7;
+    screen::portsView.portViewAddress = 0x12A7;
     session.Keys("");
     EXPECT_THROW(screen::RunPortsWindow(), platform::KeysExhausted);
     EXPECT_EQ(platform::RowText(3, 17, 17), "╔");
@@ -44,7 +44,7 @@ TEST_F(PortsWindowTest, ShowsThePortPageAndTheCursorKeyLine) {
     EXPECT_EQ(platform::screen.cursorColumn, 23 + 3 * 7);
     EXPECT_EQ(platform::screen.cursorRow, 15);
     // The key bar in its ports mode: the cursor keys on row 23, row 24 empty.
-    EXPECT_TRUE(screen::portsWindowOpen);
+    EXPECT_TRUE(screen::session.portsWindowOpen);
     EXPECT_EQ(platform::RowText(23, 3, 6), "↑↓→←");
     EXPECT_EQ(platform::RowTextTrimmed(24), "");
     EXPECT_EQ(platform::AttributeAt(1, 24), 0x70);
@@ -59,9 +59,9 @@ TEST_F(PortsWindowTest, TypedCellsGoStraightToThePorts) {
     EXPECT_EQ(machine::ReadPort(0x0000), 0x12);
     EXPECT_EQ(machine::ReadPort(0x0001), 0x05);
     EXPECT_EQ(machine::ReadPort(0x0002), 0xFF);
-    EXPECT_EQ(screen::portViewAddress, 0x0011);  // Enter moved down a row
+    EXPECT_EQ(screen::portsView.portViewAddress, 0x0011);  // Enter moved down a row
     EXPECT_EQ(screen::pendingKey, keys::Esc);
-    EXPECT_FALSE(screen::portsWindowOpen);
+    EXPECT_FALSE(screen::session.portsWindowOpen);
     // Closing put back what lay under the window and its shadow.
     for (int row = 1; row <= 22; ++row) EXPECT_EQ(platform::RowText(row), before[row - 1]) << row;
 
@@ -70,8 +70,8 @@ TEST_F(PortsWindowTest, TypedCellsGoStraightToThePorts) {
     screen::RunPortsWindow();
     EXPECT_EQ(screen::pendingKey, keys::AltA);
     EXPECT_EQ(machine::ReadPort(0xFF10), 0x00);
-    EXPECT_EQ(screen::portViewAddress, 0xFF10);
-    EXPECT_FALSE(screen::portsWindowOpen);
+    EXPECT_EQ(screen::portsView.portViewAddress, 0xFF10);
+    EXPECT_FALSE(screen::session.portsWindowOpen);
 }
 
 TEST_F(PortsWindowTest, GridEndsOnlyOnEscAndHotKeys) {
@@ -89,7 +89,7 @@ TEST_F(PortsWindowTest, NoRoomForTheBackgroundMeansNoWindow) {
     screen::pendingKey = 0;
     screen::RunPortsWindow();  // reads no key: the script is empty
     EXPECT_EQ(screen::pendingKey, 0);
-    EXPECT_FALSE(screen::portsWindowOpen);
+    EXPECT_FALSE(screen::session.portsWindowOpen);
     EXPECT_EQ(platform::RowTextTrimmed(3), "");
     EXPECT_EQ(platform::RowTextTrimmed(23), "");  // the ports key bar is gone again
 }

@@ -30,7 +30,7 @@ TEST_F(ProgramWindowTest, ListingAndTraceRedrawsAllocateNothing) {
 
     // With symbols the texts outgrow a string's own small buffer.
     z80text::AddSymbol(0x1234, "NINECHARS");
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::displayStale = true;
     EXPECT_EQ(AllocationsDuring([] { screen::RefreshListing(); }), 0);

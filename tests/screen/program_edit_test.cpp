@@ -16,8 +16,6 @@ namespace program_test {
 namespace {
 
 using machine::ReadByte;
-using screen::cursorLine;
-using screen::ListingLines;
 
 TEST_F(ProgramWindowTest, DigitsRunThroughTheByteFieldsTheInstructionHas) {
     Load(0x0000, {0x01, 0x34, 0x12, 0x77});  // ld BC,1234: three byte fields
@@ -28,17 +26,17 @@ TEST_F(ProgramWindowTest, DigitsRunThroughTheByteFieldsTheInstructionHas) {
     EXPECT_EQ(ReadByte(3), 0x77);
     EXPECT_EQ(files::config.programEditField, 1);
     EXPECT_EQ(Line(1), " 0000 11 22 44    ld   DE,4422");
-    EXPECT_EQ(cursorLine, 2);
+    EXPECT_EQ(screen::listingView.cursorLine, 2);
 }
 
 TEST_F(ProgramWindowTest, OneDigitAndUpWritesThePaddedByteAndMovesUp) {
     Run("Down 5 Up Esc");
     EXPECT_EQ(ReadByte(1), 0x05);
-    EXPECT_EQ(cursorLine, 1);
+    EXPECT_EQ(screen::listingView.cursorLine, 1);
     // Enter in a byte field writes and moves down like Down.
     Run("7 Enter Esc");
     EXPECT_EQ(ReadByte(0), 0x07);
-    EXPECT_EQ(cursorLine, 2);
+    EXPECT_EQ(screen::listingView.cursorLine, 2);
     EXPECT_EQ(BeepCount(), 0);
 }
 
@@ -64,9 +62,9 @@ TEST_F(ProgramWindowTest, TypedInstructionIsAssembledOverTheFollowingBytes) {
     EXPECT_EQ(ReadByte(1), 0x05);
     EXPECT_EQ(Line(1), " 0000 3E 05       ld   A,05");
     EXPECT_EQ(Line(2), " 0002 00          nop");
-    EXPECT_EQ(ListingLines[1], 0x0002);
-    EXPECT_EQ(cursorLine, 2);
-    EXPECT_EQ(screen::viewAddress, 0x0002);
+    EXPECT_EQ(screen::listingView.ListingLines[1], 0x0002);
+    EXPECT_EQ(screen::listingView.cursorLine, 2);
+    EXPECT_EQ(screen::session.viewAddress, 0x0002);
     EXPECT_EQ(files::config.programEditField, 5);
 }
 
@@ -85,7 +83,7 @@ TEST_F(ProgramWindowTest, EnterInTheInstructionAssemblesBeepsAndTheNextEditStart
     EXPECT_EQ(ReadByte(1), 0x05);
     EXPECT_EQ(BeepCount(), 1);
     // Down moved to line 2, whose editing starts in the instruction field.
-    EXPECT_EQ(cursorLine, 2);
+    EXPECT_EQ(screen::listingView.cursorLine, 2);
     EXPECT_EQ(platform::screen.cursorColumn, TextColumn);
     EXPECT_EQ(platform::screen.cursorRow, ListingRow(2));
 }
@@ -122,9 +120,9 @@ TEST_F(ProgramWindowTest, EditingStartsInTheFieldTheConfigurationNames) {
 }
 
 TEST_F(ProgramWindowTest, AnEditOfABytesTheStackWindowShowsRedrawsIt) {
-    screen::stackTop = 0x0000;
+    screen::stackView.stackTop = 0x0000;
     screen::DrawStackFrame();
-    screen::DrawStackLines(screen::stackTop);
+    screen::DrawStackLines(screen::stackView.stackTop);
     ASSERT_NE(platform::RowText(3, 72, 79).find("0000  00"), std::string::npos);
     Run("3E Down Esc");
     EXPECT_EQ(ReadByte(0), 0x3E);
@@ -133,7 +131,7 @@ TEST_F(ProgramWindowTest, AnEditOfABytesTheStackWindowShowsRedrawsIt) {
 
 TEST_F(ProgramWindowTest, WithSymbolsTheInstructionFieldFollowsTheLabelColumn) {
     z80text::AddSymbol(0x0000, "START");
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     session.Keys("Ctrl-Right");
@@ -151,12 +149,12 @@ TEST_F(ProgramWindowTest, MovingThroughTheFieldsWithoutTypingWritesNothing) {
     // A written line redraws the stack window when it shows the address, so a
     // mark over the stack's first line reveals any write, even of equal bytes.
     Load(0x0000, {0x3E, 0x05});
-    screen::stackTop = 0x0000;
+    screen::stackView.stackTop = 0x0000;
     screen::DrawStackFrame();
     for (bool symbols : {false, true}) {
         z80text::ClearSymbols();
         if (symbols) z80text::AddSymbol(0x0000, "START");
-        screen::symbolsShown = symbols;
+        screen::session.symbolsShown = symbols;
         screen::PlaceProgramWindow();
         screen::ProgramWindow.Draw();
         platform::WriteAbsolute(72, 3, "MARK", 0x1F);

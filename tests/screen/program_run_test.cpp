@@ -27,13 +27,13 @@ TEST_F(ProgramRunTest, RunToCursorStopsOnTheLineAndKeepsOnlyAnOldBreakpoint) {
     for (bool hadOne : {false, true}) {
         machine::machineState.pc = 0x0000;
         machine::SetBreakpoint(0x0004, hadOne);
-        screen::viewAddress = 0;
+        screen::session.viewAddress = 0;
         screen::displayStale = true;
         Run("0000 Enter Down Down Down Down F4 Esc");
         EXPECT_EQ(machine::machineState.pc, 0x0004) << hadOne;
         EXPECT_EQ(machine::IsBreakpoint(0x0004), hadOne);
         // The listing still has the cursor on the line it ran to.
-        EXPECT_EQ(screen::viewAddress, 0x0004) << hadOne;
+        EXPECT_EQ(screen::session.viewAddress, 0x0004) << hadOne;
         EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(5)), 0x20) << hadOne;
         // No breakpoint notice for the stop at the cursor line.
         for (const platform::ToneEvent& t : session.platform.tones) EXPECT_NE(t.hertz, 350u);
@@ -45,7 +45,7 @@ TEST_F(ProgramRunTest, StepKeysRunAndTheListingFollowsPc) {
     Load(0x1000, {0x00, 0xC9});        // nop; ret
     Run("F7 Esc");
     EXPECT_EQ(machine::machineState.pc, 0x1000);
-    EXPECT_EQ(screen::ListingLines[0], 0x1000);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x1000);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(1)), 0x20);
 
     machine::machineState.pc = 0x0000;

@@ -15,8 +15,6 @@ namespace program_test {
 namespace {
 
 using platform::operator""_cp866;
-using screen::cursorLine;
-using screen::ListingLines;
 
 TEST_F(ProgramWindowTest, LineTextShowsMarkerBytesAndInstructionInTheirColumns) {
     Load(0x0100, {0x3E, 0x05, 0xDD, 0x36, 0x05, 0x67});
@@ -47,52 +45,52 @@ TEST_F(ProgramWindowTest, AnInstructionReachingTheEndOfMemoryShowsOnlyItsFirstBy
 TEST_F(ProgramWindowTest, LinesAfterTheEndOfMemoryRepeatAndDownDoesNotEnterThem) {
     Load(0xFFFD, {0xCD, 0x34, 0x12});
     RunAt(0xFFFB, "Down Down Down Down Down Esc");
-    EXPECT_EQ(ListingLines[2], 0xFFFD);
-    EXPECT_EQ(ListingLines[3], 0xFFFD);
-    EXPECT_EQ(ListingLines[19], 0xFFFD);
-    EXPECT_EQ(cursorLine, 3);
-    EXPECT_EQ(screen::viewAddress, 0xFFFD);
+    EXPECT_EQ(screen::listingView.ListingLines[2], 0xFFFD);
+    EXPECT_EQ(screen::listingView.ListingLines[3], 0xFFFD);
+    EXPECT_EQ(screen::listingView.ListingLines[19], 0xFFFD);
+    EXPECT_EQ(screen::listingView.cursorLine, 3);
+    EXPECT_EQ(screen::session.viewAddress, 0xFFFD);
     EXPECT_EQ(Line(3), " FFFD CD ??");
     EXPECT_EQ(Line(19), " FFFD CD ??");
 }
 
 TEST_F(ProgramWindowTest, PageDownMovesTheCursorOrScrollsByTwelve) {
     Run("Down Down Down Down PgDn Esc");  // line 5
-    EXPECT_EQ(cursorLine, 17);
-    EXPECT_EQ(ListingLines[0], 0x0000);
-    EXPECT_EQ(screen::viewAddress, 0x0010);
+    EXPECT_EQ(screen::listingView.cursorLine, 17);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x0000);
+    EXPECT_EQ(screen::session.viewAddress, 0x0010);
 
-    screen::cursorLine = 1;
+    screen::listingView.cursorLine = 1;
     screen::displayStale = true;
-    screen::viewAddress = 0;
+    screen::session.viewAddress = 0;
     RunAt(0x0000, "Down Down Down Down Down Down Down PgDn Esc");  // line 8
-    EXPECT_EQ(cursorLine, 8);
-    EXPECT_EQ(ListingLines[0], 0x000C);
-    EXPECT_EQ(screen::viewAddress, 0x0013);
+    EXPECT_EQ(screen::listingView.cursorLine, 8);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x000C);
+    EXPECT_EQ(screen::session.viewAddress, 0x0013);
     EXPECT_EQ(Line(1).substr(0, 5), " 000C");
 }
 
 TEST_F(ProgramWindowTest, ScrollingUpOnlyReturnsToLinesAlreadyListed) {
     RunAt(0x0100, "Up PgUp Esc");
-    EXPECT_EQ(ListingLines[0], 0x0100);
-    EXPECT_EQ(cursorLine, 1);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x0100);
+    EXPECT_EQ(screen::listingView.cursorLine, 1);
 
     // Line 8: PgDn scrolls 12 lines down, PgUp back up to the earlier lines.
     RunAt(0x0200, "Down Down Down Down Down Down Down PgDn PgUp Esc");
-    EXPECT_EQ(ListingLines[0], 0x0200);
-    EXPECT_EQ(cursorLine, 8);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x0200);
+    EXPECT_EQ(screen::listingView.cursorLine, 8);
     RunAt(0x0300, "Down Down Down Down Down Down Down PgDn Up Up Up Up Up Up Up Up Esc");
-    EXPECT_EQ(ListingLines[0], 0x030B);
-    EXPECT_EQ(cursorLine, 1);
-    EXPECT_EQ(screen::viewAddress, 0x030B);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x030B);
+    EXPECT_EQ(screen::listingView.cursorLine, 1);
+    EXPECT_EQ(screen::session.viewAddress, 0x030B);
 }
 
 TEST_F(ProgramWindowTest, ScrollingDownStopsWithTheEndOfMemoryOnTheLastLine) {
     RunAt(0xFFD0, "PgDn PgDn PgDn PgDn PgDn Esc");
-    EXPECT_EQ(ListingLines[0], 0xFFED);
-    EXPECT_EQ(ListingLines[18], 0xFFFF);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0xFFED);
+    EXPECT_EQ(screen::listingView.ListingLines[18], 0xFFFF);
     RunAt(0xFFE0, "PgDn PgDn Down Down Down Down Down Down Down Down Down Down Esc");
-    EXPECT_EQ(ListingLines[0], 0xFFED);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0xFFED);
     EXPECT_EQ(Line(19), " FFFF 00 ??");
 }
 
@@ -102,28 +100,30 @@ TEST_F(ProgramWindowTest, AFullHistoryDropsItsOldestLinesAndStillScrollsBackStep
     screen::PositionListing(false, a, key);
     // 340 pages of twelve NOPs pass the 4096 places of the history.
     for (int i = 0; i < 340; ++i) screen::ScrollListingDown(12);
-    EXPECT_EQ(ListingLines[0], 340 * 12);
-    EXPECT_LE(screen::historyTop + 18, screen::HistorySize - 1);
-    EXPECT_GT(screen::historyBase, 0);
-    for (int i = 0; i < screen::historyTop + 18; ++i)
-        ASSERT_EQ(screen::ListingHistory[i + 1], screen::ListingHistory[i] + 1) << i;
+    EXPECT_EQ(screen::listingView.ListingLines[0], 340 * 12);
+    EXPECT_LE(screen::listingView.historyTop + 18, screen::HistorySize - 1);
+    EXPECT_GT(screen::listingView.historyBase, 0);
+    for (int i = 0; i < screen::listingView.historyTop + 18; ++i)
+        ASSERT_EQ(screen::listingView.ListingHistory[i + 1],
+                  screen::listingView.ListingHistory[i] + 1)
+            << i;
     screen::ScrollListingUp(12);
-    EXPECT_EQ(ListingLines[0], 339 * 12);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 339 * 12);
 }
 
 TEST_F(ProgramWindowTest, ViewAddressKeyRestartsTheListingOnLineOne) {
     Run("Down Down F2 0200 Enter Esc");
-    EXPECT_EQ(ListingLines[0], 0x0200);
-    EXPECT_EQ(cursorLine, 1);
-    EXPECT_EQ(screen::viewAddress, 0x0200);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x0200);
+    EXPECT_EQ(screen::listingView.cursorLine, 1);
+    EXPECT_EQ(screen::session.viewAddress, 0x0200);
     EXPECT_EQ(Line(1).substr(0, 5), " 0200");
 }
 
 TEST_F(ProgramWindowTest, HomeAndEndOnlyBeep) {
     Run("Down Home End Esc");
     EXPECT_EQ(BeepCount(), 2);
-    EXPECT_EQ(cursorLine, 2);
-    EXPECT_EQ(ListingLines[0], 0);
+    EXPECT_EQ(screen::listingView.cursorLine, 2);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0);
     EXPECT_EQ(machine::ReadByte(1), 0);
 }
 
@@ -140,7 +140,7 @@ TEST_F(ProgramWindowTest, TheDoubleFrameShowsTheFocus) {
     session.Keys("Down");
     EXPECT_THROW(screen::RunProgramWindow(), platform::KeysExhausted);
     EXPECT_EQ(platform::CharacterAt(37, 1), 0xC9);  // ╔
-    EXPECT_EQ(screen::activeWindowNumber, 3);
+    EXPECT_EQ(screen::session.activeWindowNumber, 3);
     EXPECT_TRUE(platform::screen.cursorShown);
 }
 
@@ -162,14 +162,14 @@ TEST_F(ProgramWindowTest, ThePcLineIsGreenAndFollowPcRepaintsOrRestarts) {
 
     machine::machineState.pc = 0x0007;
     screen::FollowPc();
-    EXPECT_EQ(ListingLines[0], 0x0000);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x0000);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(6)), 0x1F);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(8)), 0x20);
 
     machine::machineState.pc = 0x0400;
     screen::FollowPc();
-    EXPECT_EQ(ListingLines[0], 0x0400);
-    EXPECT_EQ(screen::viewAddress, 0x0400);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x0400);
+    EXPECT_EQ(screen::session.viewAddress, 0x0400);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(1)), 0x20);
     EXPECT_FALSE(screen::displayStale);
 }
@@ -178,18 +178,18 @@ TEST_F(ProgramWindowTest, ReturningToTheWindowKeepsTheListingAndCursorAsLeft) {
     RunAt(0x0100, "PgDn Down Esc");
     screen::RefreshListing();
     Run("Esc");
-    EXPECT_EQ(ListingLines[0], 0x0100);
-    EXPECT_EQ(cursorLine, 14);
-    EXPECT_EQ(screen::viewAddress, 0x010D);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x0100);
+    EXPECT_EQ(screen::listingView.cursorLine, 14);
+    EXPECT_EQ(screen::session.viewAddress, 0x010D);
 }
 
 TEST_F(ProgramWindowTest, WithSymbolsTheWindowWidensAndLinesGetTheLabelColumn) {
     z80text::AddSymbol(0x0100, "START");
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     Load(0x0100, {0xC3, 0x00, 0x01});
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
-    screen::viewAddress = 0x0100;
+    screen::session.viewAddress = 0x0100;
     screen::displayStale = true;
     screen::RefreshListing();
     // The frame starts at column 16, so window column c is screen column 15 + c.

@@ -238,7 +238,7 @@ TEST_F(RegistersWindowTest, SpEditMovesTheStackWindow) {
     machine::WriteByte(0x00FE, 0xC3);
     ASSERT_TRUE(Run("0100 Esc", 2, 1));
     EXPECT_EQ(machineState.sp, 0x0100);
-    EXPECT_EQ(screen::stackTop, 0x00FE);
+    EXPECT_EQ(screen::stackView.stackTop, 0x00FE);
     EXPECT_EQ(platform::RowText(3, 72, 79), "00FE  C3");
 }
 
@@ -249,8 +249,8 @@ TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     for (int i = 0; i < 100; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
     ASSERT_TRUE(Run("4000 Right Esc"));
     EXPECT_EQ(machineState.pc, 0x4000);
-    EXPECT_EQ(screen::ListingLines[0], 0x4000);
-    EXPECT_EQ(screen::viewAddress, 0x4000);
+    EXPECT_EQ(screen::listingView.ListingLines[0], 0x4000);
+    EXPECT_EQ(screen::session.viewAddress, 0x4000);
     EXPECT_NE(platform::RowText(3, 38, 70).find("4000"), std::string::npos);
     EXPECT_EQ(screen::traceView.traceFirstShown, 82);
     EXPECT_EQ(screen::registerCursor.row, 1);  // Right on a one-column row stays
@@ -294,7 +294,7 @@ TEST_F(RegistersWindowTest, CursorMoves) {
 
 TEST_F(RegistersWindowTest, TakesTheFocusAndGivesItBack) {
     EXPECT_FALSE(Run("", 5, 2));
-    EXPECT_EQ(screen::activeWindowNumber, 1);
+    EXPECT_EQ(screen::session.activeWindowNumber, 1);
     EXPECT_EQ(platform::RowText(1, 1, 4), "╔═══");
     EXPECT_EQ(platform::RowText(22, 3, 5), "[1]");
     EXPECT_EQ(platform::RowText(23, 7, 12), ",PgUp,");
@@ -322,7 +322,7 @@ TEST_F(RegistersWindowTest, EndsOnEscOrAHotKeyAndKeepsTheCursor) {
     session.Keys("F7 Alt-E Tab");
     screen::RunRegistersWindow();
     EXPECT_EQ(screen::pendingKey, keys::Tab);
-    EXPECT_EQ(screen::activeWindowNumber, 1);
+    EXPECT_EQ(screen::session.activeWindowNumber, 1);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(PortInputTest, EscInAFreeRunSuppliesTheStoredValueAndEndsTheRun) {
     EXPECT_EQ(Regs().a, 0x55);
     EXPECT_EQ(ReadPort(0x0010), 0x55);
     EXPECT_EQ(machineState.pc, 0x0102);  // the IN completed, nothing after it ran
-    EXPECT_FALSE(screen::running);
+    EXPECT_FALSE(screen::runView.running);
     EXPECT_EQ(screen::pendingKey, 0);
 }
 
@@ -183,7 +183,7 @@ TEST_F(StepOverTest, CallNotTakenRunsOnlyTheCall) {
     EXPECT_EQ(Regs().a, 0);
     EXPECT_EQ(tStateCounter, 10u);
     EXPECT_EQ(traceRing.count, 1);
-    EXPECT_EQ(screen::traceRow, 3);  // one trace line written
+    EXPECT_EQ(screen::traceView.traceRow, 3);  // one trace line written
 }
 
 TEST_F(StepOverTest, CallTakenRunsTheRoutineUnrecordedAndShowsTheReturnAddress) {
@@ -289,11 +289,11 @@ TEST_P(GoStops, EndWithTheScreenStateUpToDate) {
         EXPECT_EQ(machineState.pc, c.expectedPc);
     else  // stopped by a key somewhere in the loop
         EXPECT_TRUE(machineState.pc == 0x0105 || machineState.pc == 0x0106) << machineState.pc;
-    EXPECT_FALSE(screen::running);
-    EXPECT_EQ(screen::stackTop, 0x8FFC);  // from the new SP
+    EXPECT_FALSE(screen::runView.running);
+    EXPECT_EQ(screen::stackView.stackTop, 0x8FFC);  // from the new SP
     const uint16_t distance = (traceRing.head - screen::traceView.traceFirstShown) & 1023;
     EXPECT_LE(distance, 18);
-    EXPECT_EQ(screen::traceRow, distance + 2);
+    EXPECT_EQ(screen::traceView.traceRow, distance + 2);
     ExpectWindowsShowPc();
 }
 
@@ -324,7 +324,7 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
     screen::RunCommand(screen::RunKind::Go);
     EXPECT_EQ(traceRing.head, 5);
     EXPECT_EQ(screen::traceView.traceFirstShown, 0);
-    EXPECT_EQ(screen::traceRow, 7);  // lines on window rows 3-8, PC's on row 8
+    EXPECT_EQ(screen::traceView.traceRow, 7);  // lines on window rows 3-8, PC's on row 8
     // The trace window's frame is at (16,1): window row r is screen row r.
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(platform::RowText(3 + k, 17, 21), ui::WordToHex(0x0100 + k) + " ")
@@ -332,7 +332,7 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
     EXPECT_EQ(platform::RowTextTrimmed(9, 17, 36), "");
     EXPECT_EQ(platform::AttributeAt(17, 8), 0x20);  // PC's line: black on green
     screen::RunCommand(screen::RunKind::Step);
-    EXPECT_EQ(screen::traceRow, 8);
+    EXPECT_EQ(screen::traceView.traceRow, 8);
     EXPECT_EQ(platform::RowText(8, 17, 21), "0105 ");
     EXPECT_EQ(platform::AttributeAt(17, 8), 0x1F);  // back to white on blue
     EXPECT_EQ(platform::RowText(9, 17, 21), "0106 ");
@@ -345,7 +345,7 @@ TEST_F(GoTest, StepOnAnUndefinedOpcodeReportsItAndChangesNothing) {
     EXPECT_TRUE(ScreenHas("Несуществующий код опеpации"));
     EXPECT_EQ(machineState.pc, 0x0100);
     EXPECT_EQ(traceRing.count, 0);
-    EXPECT_EQ(screen::traceRow, 2);
+    EXPECT_EQ(screen::traceView.traceRow, 2);
 }
 
 TEST_F(GoTest, AnEarlierUndefinedOpcodeIsNotReportedByACommandThatRunsNothing) {
@@ -363,7 +363,7 @@ TEST_F(GoTest, AnEarlierUndefinedOpcodeIsNotReportedByACommandThatRunsNothing) {
 TEST_F(GoTest, SingleStepsScrollTheTraceWindowKeepingTheNewestAtTheBottom) {
     Load(0x0100, {});  // memory is all NOPs
     for (int k = 0; k < 25; ++k) screen::RunCommand(screen::RunKind::Step);
-    EXPECT_EQ(screen::traceRow, 20);
+    EXPECT_EQ(screen::traceView.traceRow, 20);
     EXPECT_EQ(screen::traceView.traceFirstShown, 7);
     EXPECT_EQ(platform::RowText(21, 17, 21), "0119 ");  // the next instruction
     EXPECT_EQ(platform::AttributeAt(17, 21), 0x20);
@@ -393,7 +393,7 @@ TEST_F(NstepTest, CountZeroRuns65536Steps) {
     screen::RunCommand(screen::RunKind::Nstep);
     EXPECT_EQ(tStateCounter, 65536u * 4u);
     EXPECT_EQ(machineState.pc, 0x0000);
-    EXPECT_EQ(screen::stepCount, 0);
+    EXPECT_EQ(screen::runView.stepCount, 0);
 }
 
 TEST_F(NstepTest, TheKeptCountRunsWithThePauseAndDoesNotStopAtHalt) {
@@ -427,7 +427,7 @@ TEST_F(NstepTest, EscAtTheCountRunsNothing) {
     session.Keys("Esc");
     screen::RunCommand(screen::RunKind::Nstep);
     EXPECT_EQ(machineState.pc, 0x0100);
-    EXPECT_EQ(screen::stepCount, 0x12);
+    EXPECT_EQ(screen::runView.stepCount, 0x12);
 }
 
 using RunToCursorTest = RunFixture;

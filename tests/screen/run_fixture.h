@@ -60,8 +60,8 @@ class RunFixture : public ::testing::Test {
         const std::string pc = ui::WordToHex(machine::machineState.pc);
         EXPECT_EQ(platform::RowText(2, 8, 11), pc);
         EXPECT_EQ(platform::RowText(3, 8, 11), ui::WordToHex(machine::machineState.sp));
-        EXPECT_EQ(platform::RowText(3, 72, 75), ui::WordToHex(screen::stackTop));
-        const int traceLine = screen::traceRow + 1;
+        EXPECT_EQ(platform::RowText(3, 72, 75), ui::WordToHex(screen::stackView.stackTop));
+        const int traceLine = screen::traceView.traceRow + 1;
         EXPECT_EQ(platform::RowText(traceLine, 17, 20), pc) << platform::ScreenText();
         EXPECT_EQ(platform::AttributeAt(17, traceLine), 0x20);
         int listed = 0;

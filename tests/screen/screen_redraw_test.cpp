@@ -52,7 +52,7 @@ TEST_P(RunInsideTheProgramWindow, LeavesItsFocusFrameWhole) {
     // Memory is all NOPs; the script runs dry while the window still has the keys.
     StartAndRun(c.keys);
     ASSERT_EQ(machineState.pc, c.pc);
-    EXPECT_EQ(screen::focusedWindow, 3);
+    EXPECT_EQ(screen::session.focusedWindow, 3);
     EXPECT_EQ(platform::RowText(TopRow, ProgramLeft, ProgramLeft), "╔");
     EXPECT_EQ(platform::RowText(BottomRow, ProgramLeft, ProgramLeft), "╚");
     EXPECT_EQ(platform::RowText(BottomRow, ProgramRight, ProgramRight), "╝");
@@ -92,7 +92,7 @@ TEST_F(AppTest, FullRedrawKeepsTheFocusFrameOfEachMainWindow) {
     const Edge windows[] = {{1, 1, 16}, {2, 16, 37}, {3, 37, 71}, {4, 71, 80}};
     app::StartUp({});
     for (const Edge& w : windows) {
-        screen::focusedWindow = w.number;
+        screen::session.focusedWindow = w.number;
         screen::RefreshMainScreen();
         EXPECT_EQ(platform::RowText(TopRow, w.left, w.left), "╔") << w.number;
         EXPECT_EQ(platform::RowText(TopRow, w.right, w.right), "╗") << w.number;
@@ -106,7 +106,7 @@ TEST_F(AppTest, FullRedrawKeepsTheFocusFrameOfEachMainWindow) {
                   "[" + std::to_string(w.number) + "]");
     }
     // Without the focus every window has its own frame again: T-pieces at the joins.
-    screen::focusedWindow = 0;
+    screen::session.focusedWindow = 0;
     screen::RefreshMainScreen();
     EXPECT_EQ(platform::RowText(TopRow, 1, 80),
               "┌───Pегистpы───┬──Тpасса пpогpаммы──┬────────────Пpогpамма────────────┬──Стек──┐");
@@ -132,7 +132,7 @@ TEST_F(AppTest, TraceEndsOnTheNewestEntriesAfterARunOfWholeRingLengths) {
     session.Keys("Alt-S Alt-S Alt-S Alt-S Alt-S Alt-G Enter");
     EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
     ASSERT_EQ(machineState.pc, 5 + machine::TraceSize);
-    EXPECT_EQ(screen::traceRow, 20);
+    EXPECT_EQ(screen::traceView.traceRow, 20);
     for (int k = 0; k < screen::TraceLineCount; ++k) {
         const int row = 3 + k;
         EXPECT_EQ(platform::RowText(row, 17, 21),

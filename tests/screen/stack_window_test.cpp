@@ -59,7 +59,7 @@ TEST_F(StackWindowTest, FirstAddressFollowsSp) {
                  {0xFFEF, 0xFFED}, {0xFFF0, 0xFFED}, {0xFFFF, 0xFFED}};
     for (const auto& c : cases) {
         ShowAt(c.sp);
-        EXPECT_EQ(screen::stackTop, c.top) << std::hex << c.sp;
+        EXPECT_EQ(screen::stackView.stackTop, c.top) << std::hex << c.sp;
     }
     ShowAt(0xFFFF);
     EXPECT_EQ(Line(0), "FFED  00");
@@ -112,14 +112,14 @@ TEST_F(StackWindowTest, PassingOverLinesLeavesTheirBytes) {
     ASSERT_TRUE(Run("Down Right Down Up Left Esc"));
     for (int a = 0xF0; a < 0x110; ++a) EXPECT_EQ(machine::ReadByte(a), static_cast<uint8_t>(a * 7));
     EXPECT_FALSE(screen::displayStale);
-    EXPECT_EQ(screen::stackTop, 0x00FE);
+    EXPECT_EQ(screen::stackView.stackTop, 0x00FE);
 }
 
 TEST_F(StackWindowTest, ArrowsScrollAtTheEdgesOfTheWindow) {
     machine::WriteByte(0x00FD, 0x99);
     ShowAt(0x0100);
     EXPECT_FALSE(Run("Up"));
-    EXPECT_EQ(screen::stackTop, 0x00FD);
+    EXPECT_EQ(screen::stackView.stackTop, 0x00FD);
     EXPECT_EQ(Line(0), "00FD  99");
     EXPECT_EQ(Line(1), "00FE  00");
     EXPECT_EQ(platform::AttributeAt(72, 5), Free);
@@ -132,7 +132,7 @@ TEST_F(StackWindowTest, ArrowsScrollAtTheEdgesOfTheWindow) {
     again.Keys("End Down Down");
     EXPECT_THROW(screen::RunStackWindow(), platform::KeysExhausted);
     // End: FFED ... FFFF with the cursor on FFFF; Down there does nothing.
-    EXPECT_EQ(screen::stackTop, 0xFFED);
+    EXPECT_EQ(screen::stackView.stackTop, 0xFFED);
     EXPECT_EQ(Line(0), "FFED  00");
     EXPECT_EQ(Line(18), "FFFF  00");
     EXPECT_EQ(CursorLine(), 19);
@@ -142,7 +142,7 @@ TEST_F(StackWindowTest, ArrowsScrollAtTheEdgesOfTheWindow) {
 TEST_F(StackWindowTest, UpOnTheFirstLineAtZeroStays) {
     ShowAt(0x0000);
     EXPECT_FALSE(Run("Up Left"));
-    EXPECT_EQ(screen::stackTop, 0);
+    EXPECT_EQ(screen::stackView.stackTop, 0);
     EXPECT_EQ(Line(0), "0000  00");
     EXPECT_EQ(CursorLine(), 1);
 }
@@ -152,7 +152,7 @@ TEST_F(StackWindowTest, DownOnTheLastLineScrollsOneLine) {
     EXPECT_FALSE(Run("End Home PgDn Down Down Down Down Down Down Down"));
     // Home went back to SP; PgDn moved the cursor 12 lines, Down 7 more to
     // line 19 and one further scrolled.
-    EXPECT_EQ(screen::stackTop, 0x00FF);
+    EXPECT_EQ(screen::stackView.stackTop, 0x00FF);
     EXPECT_EQ(CursorLine(), 19);
     EXPECT_EQ(Line(18), "0111  00");
     EXPECT_EQ(Line(0), "00FF  00");
@@ -182,10 +182,10 @@ TEST_F(StackWindowTest, PageKeys) {
     for (const PageCase& c : cases) {
         platform::HeadlessSession each(c.keys);
         screen::DrawStackFrame();
-        screen::stackTop = c.top;
+        screen::stackView.stackTop = c.top;
         screen::DrawStackLines(c.top);
         EXPECT_THROW(screen::RunStackWindow(), platform::KeysExhausted);
-        EXPECT_EQ(screen::stackTop, c.newTop) << c.keys << " from " << std::hex << c.top;
+        EXPECT_EQ(screen::stackView.stackTop, c.newTop) << c.keys << " from " << std::hex << c.top;
         EXPECT_EQ(CursorLine(), c.line) << c.keys << " from " << std::hex << c.top;
         char first[9];
         std::snprintf(first, sizeof first, "%04X  00", c.newTop);
@@ -196,7 +196,7 @@ TEST_F(StackWindowTest, PageKeys) {
 TEST_F(StackWindowTest, TakesTheFocusAndGivesItBack) {
     ShowAt(0x0100);
     EXPECT_FALSE(Run(""));
-    EXPECT_EQ(screen::activeWindowNumber, 4);
+    EXPECT_EQ(screen::session.activeWindowNumber, 4);
     EXPECT_EQ(platform::RowText(1, 71, 72), "╔═");
     EXPECT_EQ(platform::RowText(22, 73, 75), "[4]");
     EXPECT_EQ(platform::RowText(24, 1, 23), "   Tab - следующее окно");
@@ -205,7 +205,7 @@ TEST_F(StackWindowTest, TakesTheFocusAndGivesItBack) {
     platform::HeadlessSession again("Tab");
     screen::RunStackWindow();
     EXPECT_EQ(screen::pendingKey, keys::Tab);
-    EXPECT_EQ(screen::activeWindowNumber, 4);
+    EXPECT_EQ(screen::session.activeWindowNumber, 4);
     EXPECT_EQ(platform::RowText(1, 71, 72), "┬─");
     EXPECT_EQ(platform::RowText(22, 71, 80), "┴─[4]────┘");
     EXPECT_FALSE(platform::screen.cursorShown);

@@ -67,7 +67,7 @@ TEST_F(ProgramWindowTest, ATraceLineAtTheEndOfMemoryShowsQuestionMarks) {
 TEST_F(ProgramWindowTest, NothingOfTheTraceIsDrawnWhileSymbolsAreShown) {
     FillRing(3);
     z80text::AddSymbol(0x1000, "LOOP");
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     const std::string before = platform::ScreenText();
     screen::DrawTraceWindow();
     screen::DrawTraceLines(0);
@@ -116,7 +116,7 @@ TEST_F(ProgramWindowTest, TraceWindowTakesAndGivesBackTheFocus) {
     session.Keys("Up");
     EXPECT_THROW(screen::RunTraceWindow(), platform::KeysExhausted);
     EXPECT_EQ(platform::CharacterAt(16, 1), 0xC9);
-    EXPECT_EQ(screen::activeWindowNumber, 2);
+    EXPECT_EQ(screen::session.activeWindowNumber, 2);
     EXPECT_NE(platform::RowText(23, 3, 80).find("PgUp,PgDn,Home,End"), std::string::npos);
 }
 

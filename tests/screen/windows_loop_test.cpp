@@ -28,14 +28,14 @@ TEST_F(AppTest, HotKeyLeavingTheRegistersWindowIsCarriedOut) {
     EXPECT_EQ(platform::RowText(2, 5, 11), "PC=0011");
     EXPECT_EQ(platform::RowText(1, 1, 1), "┌");  // focus given back
     // The menu bar runs again: the step is its choice now.
-    EXPECT_EQ(screen::menuChoice, 3);
+    EXPECT_EQ(screen::session.menuChoice, 3);
 }
 
 TEST_F(AppTest, EscLeavingTheRegistersWindowIsDropped) {
     StartAndRun("Alt-1 Down 1234 Esc");
     EXPECT_EQ(machineState.sp, 0x1234);
     EXPECT_EQ(machineState.pc, 0x0000);  // no command ran after Esc
-    EXPECT_EQ(screen::menuChoice, 8);
+    EXPECT_EQ(screen::session.menuChoice, 8);
     // Back at the menu bar, Tab returns to the field that was left: SP.
     RunOn("Tab 9 Esc");
     EXPECT_EQ(machineState.sp, 0x0009);
@@ -47,7 +47,7 @@ TEST_F(AppTest, PortsWindowHandsAltAToTheMemoryWindow) {
     StartAndRun("Alt-P 12 Alt-A");
     EXPECT_EQ(machine::ReadPort(0x0000), 0x12);
     EXPECT_EQ(memoryWindowRuns, 1);
-    EXPECT_FALSE(screen::portsWindowOpen);
+    EXPECT_FALSE(screen::session.portsWindowOpen);
 }
 
 TEST_F(AppTest, PortCellTypedInTheWindowIsReadByInRC) {
@@ -57,7 +57,7 @@ TEST_F(AppTest, PortCellTypedInTheWindowIsReadByInRC) {
     machine::WriteByte(0x0001, 0x78);
     machineState.registerSets[0].b = 0x12;
     machineState.registerSets[0].c = 0x34;
-    screen::portViewAddress = 0x1234;
+    screen::portsView.portViewAddress = 0x1234;
     session.Keys("Alt-P 5A Esc Alt-S");
     EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
     EXPECT_EQ(machineState.registerSets[0].a, 0x5A);

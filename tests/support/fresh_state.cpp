@@ -43,7 +43,7 @@ void ResetStateOwners() {
     machine::processorMode = machine::Mode::Documented;
 
     z80text::symbolTable = {};
-    screen::symbolsShown = false;
+    screen::session.symbolsShown = false;
 
     files::config = {};
     files::configRead = false;

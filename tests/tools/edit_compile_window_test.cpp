@@ -277,7 +277,7 @@ TEST_F(EditCompileTest, CompileWithTasmSkipsTheLinkSilentlyAndEndsOnCompile) {
     ASSERT_EQ(tools.children.size(), 1u);  // the assembler only
     EXPECT_FALSE(AnyScreenShows("TASM"));
     EXPECT_EQ(CursorRow(), 5);
-    EXPECT_EQ(screen::programFileName, "prog.LST");
+    EXPECT_EQ(screen::session.programFileName, "prog.LST");
 }
 
 TEST_F(EditCompileTest, LinkWithX8085HandsTheObjectFiles) {
@@ -303,10 +303,10 @@ TEST_F(EditCompileTest, F9MakesAtOnceAndLoadsTheResult) {
     EXPECT_EQ(OutputNamed(tools.children[2]).args[1], "ld >'e8085.$$$' 2>&1 prog.OBJ");
     EXPECT_EQ(machine::ReadByte(0x0100), 0xC3);
     EXPECT_EQ(machine::ReadWord(0x0101), 0x0100);
-    EXPECT_TRUE(screen::programLoaded);
+    EXPECT_TRUE(screen::session.programLoaded);
     EXPECT_TRUE(screen::displayStale);
-    EXPECT_FALSE(screen::commandLineFile);
-    EXPECT_EQ(screen::programFileName, "prog.HEX");
+    EXPECT_FALSE(screen::session.commandLineFile);
+    EXPECT_EQ(screen::session.programFileName, "prog.HEX");
     // The status line names the file, though the screen was put back over it.
     EXPECT_EQ(RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: prog.HEX");
     EXPECT_EQ(CursorRow(), 5);
@@ -318,7 +318,7 @@ TEST_F(EditCompileTest, AFailedStartIsReportedAndEndsTheChain) {
     Run("Enter Esc", keys::F9);  // Enter closes the error box
     EXPECT_TRUE(AnyScreenShows("Ошибка DOS  #0002"));
     ASSERT_EQ(tools.children.size(), 1u);  // the editor; nothing was assembled or loaded
-    EXPECT_FALSE(screen::programLoaded);
+    EXPECT_FALSE(screen::session.programLoaded);
     EXPECT_EQ(screen::pendingKey, keys::Esc);
 }
 
@@ -368,7 +368,7 @@ TEST_F(EditCompileTest, MakeWithRealToolsLoadsWhatTheAssemblerWrote) {
     EXPECT_EQ(ReadFileBytes(dir / "ld-args"), "prog.OBJ\n");
     EXPECT_EQ(machine::ReadByte(0x0200), 0xED);  // RETI
     EXPECT_EQ(machine::ReadByte(0x0201), 0x4D);
-    EXPECT_EQ(screen::programFileName, "prog.HEX");
+    EXPECT_EQ(screen::session.programFileName, "prog.HEX");
     // Each step's line is shown as the next step starts; Load has none of its own.
     EXPECT_EQ(RowTextTrimmed(18, 11, 69), "");
     EXPECT_TRUE(NoOutputFileLeft());
@@ -416,14 +416,14 @@ namespace {
 // off, so the listing is drawn again in its narrow place once the window closes.
 TEST_F(EditCompileTest, ALoadThatSwitchesSymbolsOffRedrawsTheListing) {
     z80text::AddSymbol(0x0000, "start");
-    screen::symbolsShown = true;
+    screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 16);
     tools::SetToolSetting(tools::SourceSetting, "missing");
     Run("Up Up Up Enter Enter Esc");  // Load; Enter closes the disk error box
     EXPECT_TRUE(AnyScreenShows("Ошибка обpащения к диску"));
-    EXPECT_FALSE(screen::symbolsShown);
+    EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 37);
     EXPECT_TRUE(screen::displayStale);
     EXPECT_EQ(RowText(1, 37, 40), "┬───");  // the narrow frame, drawn

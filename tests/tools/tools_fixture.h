@@ -105,10 +105,10 @@ class ToolsTest : public files_test::TempDirTest {
         screen::BuildScreenWindows();
         machine::InitialiseMachine();
         screen::pendingKey = 0;
-        screen::programLoaded = false;
-        screen::commandLineFile = false;
+        screen::session.programLoaded = false;
+        screen::session.commandLineFile = false;
         screen::displayStale = false;
-        screen::programFileName.clear();
+        screen::session.programFileName.clear();
     }
     void TearDown() override {
         platform::InstallPlatform(nullptr);
