@@ -218,7 +218,12 @@ uint8_t QueuedPortInput(uint16_t port) {
 void WatchedPortOutput(uint16_t port, uint8_t value) {
     Session& s = *session;
     machine::WritePort(port, value);
-    if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) Emit(value);
+    if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) {
+        Emit(value);
+        if (s.options.json)
+            s.report.portOutput[s.outPorts[port] ? Hex(port, 4) : Hex(port & 0xFF, 2)] +=
+                static_cast<char>(value);
+    }
     if (s.options.outLog) s.report.portWrites.push_back({machineState.pc, port, value});
 }
 

@@ -204,6 +204,9 @@ void WriteJsonReport(const RunReport& r, std::FILE* out) {
     }
     fields.push_back(Field("expects", "[" + Join(checks, ", ") + "]"));
     fields.push_back(Field("output", Quoted(r.output)));
+    std::vector<std::string> ports;
+    for (const auto& [port, bytes] : r.portOutput) ports.push_back(Field(port, Quoted(bytes)));
+    fields.push_back(Field("portOutput", Object(ports)));
     if (r.outLog) {
         std::vector<std::string> writes;
         writes.reserve(r.portWrites.size());

@@ -292,6 +292,22 @@ class Json(unittest.TestCase):
         self.assertEqual(len(writes), 11)
         self.assertEqual(writes[0], {"pc": "000D", "port": "0001", "value": "48"})
         self.assertEqual({w["port"] for w in writes}, {"0001"})
+        self.assertEqual(report["portOutput"], {"01": "Hello, Z80!"})
+
+
+class JsonPorts(Scratch):
+    def test_each_out_port_has_its_own_output(self):
+        # ld a,41 / out (01),a / ld a,42 / out (02),a / ld a,43 / out (01),a / halt
+        path = self.binary("two.bin", [0x3E, 0x41, 0xD3, 0x01, 0x3E, 0x42, 0xD3, 0x02,
+                                       0x3E, 0x43, 0xD3, 0x01, 0x76])
+        code, out, _ = run(path, "--json", "--out", "1", "--out", "0x02")
+        self.assertEqual(code, STOPPED)
+        report = json.loads(out)
+        self.assertEqual(report["output"], "ABC")
+        self.assertEqual(report["portOutput"], {"01": "AC", "02": "B"})
+        # Nothing asked for: an empty object, so a script can index it safely.
+        code, out, _ = run(path, "--json")
+        self.assertEqual(json.loads(out)["portOutput"], {})
 
 
 class Trace(Scratch):
