@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +24,9 @@
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/machine_state.h"
+#include "platform/file_io.h"
 #include "platform/standard_input.h"
+#include "platform/stop_signals.h"
 #include "z80text/disassembler.h"
 #include "z80text/symbol_table.h"
 
@@ -133,12 +136,30 @@ uint64_t TStates() {
 }
 
 // What the program prints: to stdout as it comes, or kept for the JSON report.
+void StopWith(RunExit exit, std::string kind, std::string message);
+
+// Output that cannot be written ends the run: what it prints is no longer whole,
+// and a program printing into a closed pipe would otherwise run for ever.
+void StopForLostOutput(const std::string& where, int error) {
+    StopWith(RunExit::outputLost, "output-lost", "writing " + where + ": " + std::strerror(error));
+}
+
+// A stop signal ends the run at its next look; true when one came.
+bool StopForSignal() {
+    const int signal = platform::CaughtStopSignal();
+    if (signal == 0) return false;
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+    StopWith(static_cast<RunExit>(static_cast<int>(RunExit::signalBase) + signal), "signal",
+             std::string("stopped by ") + name + " (" + std::to_string(signal) + ")");
+    return true;
+}
+
 void Emit(uint8_t byte) {
     Session& s = *session;
     if (s.options.json) {
         s.report.output += static_cast<char>(byte);
-    } else {
-        std::fputc(byte, stdout);
+    } else if (std::fputc(byte, stdout) == EOF) {
+        StopForLostOutput("stdout", errno);
     }
     s.lastOutput = byte;
 }
@@ -154,7 +175,8 @@ int ReadConsole() {
     std::fflush(stdout);
     for (;;) {
         const int c = streamConsole.Take();
-        if (c < 0) return cpm::EndOfInput;
+        // A stop signal gives up the wait too; the run then ends with it.
+        if (c < 0) return platform::CaughtStopSignal() != 0 ? cpm::StopAsked : cpm::EndOfInput;
         const int seen = streamConsole.Translate(c);
         if (seen >= 0) return seen;
     }
@@ -234,8 +256,8 @@ void StopWith(RunExit exit, std::string kind, std::string message) {
 // A trap of the CP/M machine ending the run, as the report says it.
 void StopAtTrap(uint16_t pc, cpm::TrapOutcome outcome) {
     switch (outcome.ending) {
-        case cpm::Ending::none:
-        case cpm::Ending::stopAsked: return;
+        case cpm::Ending::none: return;
+        case cpm::Ending::stopAsked: StopForSignal(); return;
         case cpm::Ending::programEnded:
             StopWith(RunExit::stoppedAsAsked, "cpm-exit", std::move(outcome.message));
             return;
@@ -304,6 +326,8 @@ bool LookAfterStep(bool undefined) {
         StopWith(RunExit::undefinedOpcode, "undefined-opcode", UndefinedOpcodeMessage(pc));
         return true;
     }
+    // A signal or lost output during the step ends the run, whatever else holds.
+    if (StopForSignal() || s.stop) return true;
     if (s.inputEvent) {
         StopWith(RunExit::inputExhausted, "input-exhausted", s.inputMessage);
         return true;
@@ -336,8 +360,13 @@ constexpr uint64_t MostStatesOfOneStep = 21 * 65536 + 16 + 19;
 // in the breakpoint map), HALT, a port event or a limit.
 bool NeedsALook(const Session& s) {
     return machine::IsBreakpoint(machineState.pc) || machineState.halted || s.inputEvent ||
-           s.steps >= s.stepLimit || TStates() >= s.tStateLimit;
+           s.stop || platform::CaughtStopSignal() != 0 || s.steps >= s.stepLimit ||
+           TStates() >= s.tStateLimit;
 }
+
+// The most instructions of one batch: a signal or lost output is noticed between
+// batches, so a batch ends well within a tenth of a second.
+constexpr uint32_t BatchLimit = 1u << 20;
 
 // Runs the machine's batch loop until something needs a look, with one Step for
 // each instruction the batch leaves to it (an input, EI, RETN). Nothing of the
@@ -356,8 +385,9 @@ bool RunFast() {
             room = std::min(room, left / MostStatesOfOneStep);
         }
         if (room > 0) {
-            const machine::BatchResult batch = machine::RunBatch(
-                static_cast<uint32_t>(std::min<uint64_t>(room, 1u << 30)), noConditions);
+            const machine::BatchResult batch =
+                machine::RunBatch(static_cast<uint32_t>(std::min<uint64_t>(room, BatchLimit)),
+                                  noConditions);
             s.steps += batch.steps;
             switch (batch.stop) {
                 case machine::BatchStop::Undefined: return true;
@@ -386,7 +416,10 @@ bool StepTraced() {
     machine::Step();
     if (machine::runStatus.undefinedOpcode) return true;
     ++s.steps;
-    std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace);
+    if (std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace) == EOF) {
+        StopForLostOutput(s.trace == stdout ? "stdout" : "--trace-file " + s.options.traceFile,
+                          errno);
+    }
     return false;
 }
 
@@ -703,6 +736,8 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     if (!s->options.json && !(s->options.trace && s->trace == stdout))
         std::setvbuf(stdout, nullptr, s->cpm && isatty(STDOUT_FILENO) ? _IONBF : _IOLBF, 0);
     session = s.get();
+    // From here on SIGINT and SIGTERM end the run with its report, not the process.
+    platform::CatchStopSignals();
     {
         const InstalledHooks hooks;
         std::optional<platform::RawStandardInput> keys;
@@ -718,9 +753,13 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     r.stopKind = s->stop->kind;
     r.stopMessage = s->stop->message;
     CheckExpectations(*s);
-    if (s->ownTrace && std::fclose(s->trace) != 0)
-        std::fprintf(stderr, "z80model --run: --trace-file %s: %s\n", s->options.traceFile.c_str(),
-                     std::strerror(errno));
+    // The trace's last lines may fail only as the file is closed: the run stopped
+    // as it did, but its output is not whole.
+    std::string lostOutput;
+    if (s->ownTrace && std::fclose(s->trace) != 0 && r.exit != RunExit::outputLost) {
+        lostOutput = "writing --trace-file " + s->options.traceFile + ": " + std::strerror(errno);
+        if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+    }
     bool failed = false;
     for (const CheckResult& c : r.checks) failed = failed || !c.ok;
     if (r.exit == RunExit::stoppedAsAsked && failed) r.exit = RunExit::expectFailed;
@@ -732,18 +771,23 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         if (s->lastOutput != '\n') std::fputc('\n', stdout);
         WriteTextReport(r, stdout);
     }
-    // The text report says it already; otherwise a script's log shows why.
-    if ((s->options.quiet || s->options.json) && r.exit != RunExit::stoppedAsAsked) {
-        if (r.exit != RunExit::expectFailed)
-            std::fprintf(stderr, "z80model --run: %s\n", r.stopMessage.c_str());
+    // The text report says it already, unless it was the output that was lost;
+    // otherwise a script's log shows why.
+    const bool reportShown = !s->options.quiet && !s->options.json;
+    const RunExit stopExit = s->stop->exit;
+    if (!lostOutput.empty()) std::fprintf(stderr, "z80model --run: %s\n", lostOutput.c_str());
+    if ((!reportShown || stopExit == RunExit::outputLost) && stopExit != RunExit::stoppedAsAsked)
+        std::fprintf(stderr, "z80model --run: %s\n", r.stopMessage.c_str());
+    if (!reportShown) {
         for (const CheckResult& c : r.checks)
             if (!c.ok)
                 std::fprintf(stderr, "z80model --run: expect %s=%s failed, actual %s\n",
                              c.what.c_str(), c.expected.c_str(), c.actual.c_str());
     }
-    if (std::fflush(stdout) != 0) {
+    // The report itself may be what is lost (a full disk, a closed stdout).
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && r.exit != RunExit::outputLost) {
         std::fprintf(stderr, "z80model --run: writing stdout: %s\n", std::strerror(errno));
-        return static_cast<int>(RunExit::badArguments);
+        if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
     }
     return static_cast<int>(r.exit);
 }

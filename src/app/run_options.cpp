@@ -422,7 +422,11 @@ const char* RunUsage() {
            "  4  undefined opcode\n"
            "  5  port input or CP/M console input exhausted\n"
            "  6  a CP/M BDOS function or BIOS entry that --cpm does not provide, or a\n"
-           "     BDOS error that ends the program\n";
+           "     BDOS error that ends the program\n"
+           "  7  output lost: stdout or the trace file could not be written (a full\n"
+           "     disk, a closed pipe, an I/O error); the run stops there\n"
+           "  128+N  ended by signal N (SIGINT 130, SIGTERM 143): the report so far is\n"
+           "     printed, with the stop \"signal\"\n";
 }
 
 }  // namespace app

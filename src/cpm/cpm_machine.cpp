@@ -1,7 +1,10 @@
 #include "cpm/cpm_machine.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "cpm/disks.h"
 #include "files/program_files.h"
@@ -108,15 +111,18 @@ std::string CpmMachine::Load(const std::string& path, bool anyName) {
     if (!std::filesystem::is_regular_file(path, problem)) return path + ": not a regular file";
     if (!anyName && !IsCom(path))
         return path + ": not a CP/M .COM program: the name says " + FormatOfName(path);
-    const auto size = std::filesystem::file_size(path, problem);
-    if (problem) return path + ": cannot read: " + problem.message();
-    if (size == 0 || size > BdosBase - ProgramStart)
-        return path + ": a CP/M program must hold 1 to " + std::to_string(BdosBase - ProgramStart) +
-               " bytes";
+    // Opened once and read from what was opened: the file checked is the file read.
     platform::InputFile in(path);
-    if (!in.IsOpen()) return path + ": cannot read";
+    if (!in.IsOpen()) return path + ": cannot read: " + std::strerror(errno);
+    constexpr std::size_t Room = BdosBase - ProgramStart;
+    std::string image(Room + 1, '\0');
+    in.Stream().read(image.data(), static_cast<std::streamsize>(image.size()));
+    image.resize(static_cast<std::size_t>(in.Stream().gcount()));
+    if (image.empty() || image.size() > Room)
+        return path + ": a CP/M program must hold 1 to " + std::to_string(Room) + " bytes";
+    std::istringstream bytes(image);
     files::PrepareLoad();
-    files::ReadBinaryImage(in.Stream(), ProgramStart);
+    files::ReadBinaryImage(bytes, ProgramStart);
     files::ReadSymbolFile(path);
     return "";
 }
