@@ -8,6 +8,7 @@
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/program_window.h"
 #include "screen/session.h"
@@ -87,6 +88,7 @@ void RunBreakpointWindow() {
 }
 
 void RunConditionsWindow(uint8_t& key) {
+    DrawConditionsKeyBar();
     BreakConditionsWindow.Open();
     ui::SetColours(Role::DialogLabel);
     for (int k = 0; k < debugger::BreakConditionCount; ++k)
