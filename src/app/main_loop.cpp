@@ -135,28 +135,27 @@ void RunMainLoop() {
     }
 }
 
-void ShutDown() {
+int ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::config.programFileName.Set(screen::RecordedProgramFileName());
     debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
-    files::WriteConfigFile(screen::filePicker.Path());
+    return files::WriteConfigFile(screen::filePicker.Path()).error;
 }
 
 }  // namespace app
 
 namespace app {
 
-Ending Run(const std::vector<std::string>& parameters) {
+RunEnding Run(const std::vector<std::string>& parameters) {
     try {
         StartUp(parameters);
         RunMainLoop();
-        ShutDown();
+        return {.ending = Ending::Normal, .settingsError = ShutDown()};
     } catch (const ui::ProgramTerminated&) {
         // The reader has already said so on row 25; nothing is written.
-        return Ending::Terminated;
+        return {.ending = Ending::Terminated};
     }
-    return Ending::Normal;
 }
 
 }  // namespace app

@@ -20,14 +20,22 @@ void StartUp(const std::vector<std::string>& parameters);
 CommandResult RunMainLoopPass(uint8_t carriedKey);
 // Passes until a command quits.
 void RunMainLoop();
-// Plain screen, menu released, configuration written.
-void ShutDown();
+// Plain screen, menu released, configuration written. Returns the errno of a
+// configuration that could not be written, else 0.
+int ShutDown();
 
 enum class Ending { Normal, Terminated };
 
+struct RunEnding {
+    Ending ending = Ending::Normal;
+    // The errno of the configuration write at exit that failed, else 0: the
+    // caller says so once the terminal is the user's again.
+    int settingsError = 0;
+};
+
 // StartUp, RunMainLoop and ShutDown; a Ctrl-C anywhere ends it at once
 // without writing the configuration (Terminated).
-Ending Run(const std::vector<std::string>& parameters);
+RunEnding Run(const std::vector<std::string>& parameters);
 
 // After the menu bar: a hot key selects its menu item; Alt-1 ... Alt-4 become
 // Tab with the focus set up for window 1 ... 4. Returns the key to carry out.

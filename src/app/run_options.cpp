@@ -1,6 +1,7 @@
 #include "app/run_options.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "app/register_names.h"
@@ -17,10 +18,14 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool ParseCount(const std::string& text, uint64_t& value) {
+enum class CountProblem { none, notACount, tooLarge };
+
+CountProblem ParseCount(const std::string& text, uint64_t& value) {
     const char* end = text.data() + text.size();
     const auto [stop, problem] = std::from_chars(text.data(), end, value);
-    return problem == std::errc{} && stop == end && value > 0;
+    if (problem == std::errc::result_out_of_range && stop == end) return CountProblem::tooLarge;
+    return problem == std::errc{} && stop == end && value > 0 ? CountProblem::none
+                                                              : CountProblem::notACount;
 }
 
 // NAME=VALUE, both parts non-empty.
@@ -48,7 +53,7 @@ constexpr OptionName Options[] = {
     {"--expect", Takes::value},     {"--expect-mem", Takes::value}, {"--json", Takes::nothing},
     {"--quiet", Takes::nothing},    {"--trace", Takes::nothing},    {"--trace-file", Takes::value},
     {"--count-from", Takes::value}, {"--count-to", Takes::value},   {"--help", Takes::nothing},
-    {"--silicon", Takes::nothing},
+    {"--silicon", Takes::nothing},  {"--sym", Takes::value},
 };
 
 const OptionName* FindOption(std::string_view name) {
@@ -68,6 +73,10 @@ class Parser {
         if (option == "--sp") return Once(o.sp, typed);
         if (option == "--call") return Once(o.call, typed);
         if (option == "--until") return Once(o.until, typed);
+        if (option == "--sym") {
+            o.symbolFiles.push_back(value);
+            return true;
+        }
         if (option == "--count-from") return Once(o.countFrom, typed);
         if (option == "--count-to") return Once(o.countTo, typed);
         if (option == "--break") {
@@ -159,8 +168,14 @@ class Parser {
 
     bool TakeCount(const Typed& typed, std::optional<uint64_t>& slot) {
         uint64_t value = 0;
-        if (!ParseCount(typed.text, value))
-            return Fail(typed.option + " " + typed.text + ": expected a decimal number above 0");
+        switch (ParseCount(typed.text, value)) {
+            case CountProblem::none: break;
+            case CountProblem::notACount:
+                return Fail(typed.option + " " + typed.text + ": expected a decimal number above 0");
+            case CountProblem::tooLarge:
+                return Fail(typed.option + " " + typed.text + ": too large (at most " +
+                            std::to_string(UINT64_MAX) + ")");
+        }
         if (slot) return Fail(typed.option + " given twice");
         slot = value;
         return true;
@@ -246,6 +261,17 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
     return true;
 }
 
+std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    else if (text.size() > 1 && text[0] == '$')
+        text.remove_prefix(1);
+    else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
+        text.remove_suffix(1);
+    if (digits) *digits = text.size();
+    return z80text::ParseHexWord(text);
+}
+
 bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error) {
     // NOTE: a label of the program comes before a number here, unlike in the
     // debugger's prompts: a script names routines such as "addb" or "fade" that
@@ -254,7 +280,7 @@ bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error) {
         address = *label;
         return true;
     }
-    if (const auto value = z80text::ParseHexWord(typed.text)) {
+    if (const auto value = ParseHexNumber(typed.text)) {
         address = *value;
         return true;
     }
@@ -267,15 +293,21 @@ const char* RunUsage() {
     return "Usage: z80model --run [options] FILE\n"
            "\n"
            "Loads FILE (binary image .bin at 0000, Intel HEX, or listing .lst; labels\n"
-           "from the .sym beside it or from the listing), runs it without a screen and\n"
+           "from the listing, or from the .sym, else sdcc's .noi or .map, beside it),\n"
+           "runs it without a screen and\n"
            "prints why it stopped, the registers and flags, steps and clock states.\n"
-           "Addresses are labels or hexadecimal numbers (1-4 digits, no suffix; a label\n"
-           "of that name comes first); bytes are pairs of hexadecimal digits (\"3E 05\",\n"
+           "Addresses are labels or hexadecimal numbers (1-4 digits, as 47, 0x47, 47h or\n"
+           "$47; a label of that name comes first); bytes are pairs of hexadecimal\n"
+           "digits (\"3E 05\",\n"
            "\"3E,05\" or \"3E05\"); counts are decimal.\n"
            "The run starts as after a load: registers 0, PC 0000, memory as loaded,\n"
            "ports FF, the INT line low; SP is 0000 so the stack begins at the top.\n"
            "Config.z80 is neither read nor written.\n"
            "\n"
+           "Labels:\n"
+           "  --sym FILE            more labels from FILE: a .sym label file, an\n"
+           "                        assembler's NAME EQU VALUE lines, sdcc's .noi or\n"
+           "                        .map, an ASxxxx .sym, or GNU nm output; repeatable\n"
            "Processor:\n"
            "  --silicon             the real chip in place of the documented Z80: every\n"
            "                        undocumented opcode runs, flag bits 3 and 5 are\n"
@@ -284,7 +316,7 @@ const char* RunUsage() {
            "  --pc ADDR             start address\n"
            "  --sp ADDR             stack pointer\n"
            "  --set REG=VALUE       A F B C D E H L AF BC DE HL AF' BC' DE' HL' (or AF_ ...)\n"
-           "                        IX IY SP PC I R IM IFF1 IFF2, flags F.S F.Z F.H F.PV\n"
+           "                        IX IY SP PC I R IM IFF1 IFF2 WZ Q, flags F.S F.Z F.H F.PV\n"
            "                        F.N F.C (0 or 1); repeatable\n"
            "  --poke ADDR=BYTES     store bytes; repeatable\n"
            "  --call LABEL          push a return address and run until the routine\n"
@@ -318,7 +350,9 @@ const char* RunUsage() {
            "  --expect REG=VALUE    check a register or flag after the run; repeatable\n"
            "  --expect-mem ADDR=BYTES  check memory after the run; repeatable\n"
            "  --json                the report as one JSON object; what the program\n"
-           "                        prints goes into its \"output\" field\n"
+           "                        prints goes into its \"output\" field, and each\n"
+           "                        --out port's bytes into \"portOutput\" under the\n"
+           "                        port as named (\"01\", or \"0001\" for 4 digits)\n"
            "  --quiet               no report: only what the program prints\n"
            "  --trace               each instruction: address, bytes, instruction,\n"
            "                        registers and flags after it, to stdout\n"
@@ -334,7 +368,11 @@ const char* RunUsage() {
            "  3  --max-steps or --max-tstates reached\n"
            "  4  undefined opcode\n"
            "  5  port input or CP/M console input exhausted\n"
-           "  6  a CP/M BDOS function that --cpm does not provide\n";
+           "  6  a CP/M BDOS function that --cpm does not provide\n"
+           "  7  output lost: stdout or the trace file could not be written (a full\n"
+           "     disk, a closed pipe, an I/O error); the run stops there\n"
+           "  128+N  ended by signal N (SIGINT 130, SIGTERM 143): the report so far is\n"
+           "     printed, with the stop \"signal\"\n";
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -19,6 +20,9 @@ enum class RunExit : int {
     undefinedOpcode = 4,  // the program met an opcode the Z80 documentation does not define
     inputExhausted = 5,   // IN found no byte queued, or CP/M console input ended
     unsupportedCall = 6,  // a CP/M BDOS function that --cpm does not provide
+    outputLost = 7,       // stdout or the trace could not be written (full disk, closed
+                          // pipe, I/O error): what the run printed is incomplete
+    signalBase = 128,     // SIGINT or SIGTERM ended the run: 128 + the signal's number
 };
 
 // An argument as typed, with the option it came with, for error messages.
@@ -45,6 +49,7 @@ struct MemoryCheck {  // --poke and --expect-mem: ADDR=BYTES
 
 struct RunOptions {
     std::string file;
+    std::vector<std::string> symbolFiles;  // --sym: read after the program's own
     bool cpm = false;
     std::optional<Typed> pc, sp, call, until, countFrom, countTo;
     std::vector<Typed> breaks;
@@ -67,8 +72,12 @@ struct RunOptions {
 bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
                      std::string& error);
 
-// A hexadecimal number (one to four digits) or, when it is none, a label of the
-// loaded program. False with the message in error.
+// A hexadecimal number as people type it: 47, 0x47, 47h or $47, one to four
+// digits; `digits` (when given) gets how many digits it had.
+std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits = nullptr);
+
+// A label of the loaded program or, when it is none, a hexadecimal number
+// (ParseHexNumber). False with the message in error.
 bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error);
 
 // Hexadecimal bytes: pairs of digits, optionally separated by blanks or commas

@@ -1,13 +1,17 @@
 #include "files/program_files.h"
 
 #include <array>
+#include <cctype>
 #include <istream>
 #include <optional>
+#include <sstream>
 #include <ostream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "files/listing_lines.h"
+#include "files/text_lines.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/file_io.h"
@@ -16,47 +20,6 @@
 namespace files {
 
 namespace {
-
-// One line up to its end, cut to `limit` characters; the rest of a longer line is
-// skipped. A line ends in LF, CR LF or a lone CR (old Macs and some tools write
-// those). False only at the end of the stream with nothing read.
-bool ReadLine(std::istream& in, std::string& line, std::size_t limit) {
-    line.clear();
-    std::streambuf* buffer = in.rdbuf();
-    using Traits = std::char_traits<char>;
-    bool any = false;
-    for (;;) {
-        const Traits::int_type c = buffer->sbumpc();
-        if (Traits::eq_int_type(c, Traits::eof())) return any;
-        any = true;
-        const char ch = Traits::to_char_type(c);
-        if (ch == '\n') return true;
-        if (ch == '\r') {
-            if (Traits::eq_int_type(buffer->sgetc(), Traits::to_int_type('\n'))) buffer->sbumpc();
-            return true;
-        }
-        if (line.size() < limit) line.push_back(ch);
-    }
-}
-
-constexpr bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// Words separated by blanks and tabs, at most `maxWords` + 1 of them so that a
-// caller can tell "too many".
-std::vector<std::string_view> SplitWords(std::string_view line, std::size_t maxWords) {
-    std::vector<std::string_view> words;
-    std::size_t k = 0;
-    while (k < line.size() && words.size() <= maxWords) {
-        while (k < line.size() && IsBlank(line[k])) ++k;
-        if (k == line.size()) break;
-        const std::size_t start = k;
-        while (k < line.size() && !IsBlank(line[k])) ++k;
-        words.push_back(line.substr(start, k - start));
-    }
-    return words;
-}
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -80,24 +43,6 @@ void AppendHex(std::string& text, unsigned value, int digits) {
     static constexpr char Digits[] = "0123456789ABCDEF";
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
         text += Digits[(value >> shift) & 15];
-}
-
-// A signed 16-bit decimal number, the whole word.
-bool IsLineNumber(std::string_view word) {
-    std::size_t k = 0;
-    bool negative = false;
-    if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
-        negative = word[0] == '-';
-        k = 1;
-    }
-    if (k == word.size()) return false;
-    long value = 0;
-    for (; k < word.size(); ++k) {
-        if (word[k] < '0' || word[k] > '9') return false;
-        value = value * 10 + (word[k] - '0');
-        if (value > 32768) return false;
-    }
-    return negative || value <= 32767;
 }
 
 // A symbol value as assemblers write it: "$0102" (z80asm), "00102H" (pasmo), or
@@ -195,101 +140,41 @@ bool ReadIntelHex(std::istream& in) {
 
 namespace {
 
-// z80asm's listing: no line numbers; a line starts with the address as four hex
-// digits, then the code bytes as two-digit words each after one blank, then tabs
-// and the source line. Long data shows ".." where bytes were left out, and "ds"
-// shows its first byte followed by "...". Only the bytes the line really shows
-// are stored, and the range covers them; a label is the first source word when it
-// ends in ":". Returns whether the line had an address.
-bool ReadAddressFirstLine(std::string_view line) {
-    if (line.size() < 4) return false;
-    unsigned address = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-        const int d = HexDigitValue(line[k]);
-        if (d < 0) return false;
-        address = address * 16 + static_cast<unsigned>(d);
-    }
-    if (line.size() > 4 && !IsBlank(line[4])) return false;
-
-    // A code byte: one blank, two hex digits, then a blank, a tab or the end.
-    const auto byteAt = [line](std::size_t k) {
-        return k + 2 < line.size() && line[k] == ' ' && HexDigitValue(line[k + 1]) >= 0 &&
-               HexDigitValue(line[k + 2]) >= 0 && (k + 3 == line.size() || IsBlank(line[k + 3]));
-    };
-    std::size_t k = 4;
-    unsigned count = 0;
-    for (; byteAt(k); k += 3, ++count) {
-        const int value = HexDigitValue(line[k + 1]) * 16 + HexDigitValue(line[k + 2]);
-        machine::WriteByte(static_cast<uint16_t>(address + count), static_cast<uint8_t>(value));
-    }
-    if (count > 0) WidenLoadedRange(address, count);
-
-    // The source line: after the bytes (or whatever stood in for them) and the tabs.
-    k = line.find('\t', k);
-    if (k == std::string_view::npos) return true;
-    while (k < line.size() && IsBlank(line[k])) ++k;
-    std::size_t end = k;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
-    const std::string_view first = line.substr(k, end - k);
-    if (first.size() > 1 && first.back() == ':' && first.front() != ';')
-        z80text::AddSymbol(static_cast<uint16_t>(address), first.substr(0, first.size() - 1));
-    return true;
-}
-
-// The heading z80asm writes before the lines of each source file.
-bool IsAddressFirstHeading(std::string_view line) {
-    return line.substr(0, 7) == "# File ";
+void StoreListedCode(const ListingLine& line) {
+    for (int k = 0; k < line.byteCount; ++k)
+        machine::WriteByte(static_cast<uint16_t>(line.address + k),
+                           line.bytes[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < line.labelCount; ++k)
+        z80text::AddSymbol(line.address, line.labels[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace
 
 bool ReadAssemblerListing(std::istream& in) {
-    constexpr std::size_t MaxWords = 10;
-    constexpr std::size_t WordLimit = 16;
-    constexpr std::size_t MaxCodeBytes = 4;
     bool codeLineFound = false;
     bool addressFirst = false;
     std::string line;
     while (ReadLine(in, line, TextLineLimit)) {
-        if (!addressFirst && IsAddressFirstHeading(line)) addressFirst = true;
+        if (!addressFirst && FileHeadingName(line)) addressFirst = true;
         if (addressFirst) {
-            if (ReadAddressFirstLine(line)) codeLineFound = true;
+            // z80asm: only the bytes the line really shows are stored, and the
+            // range covers them.
+            const std::optional<ListingLine> listed = DecodeAddressFirstLine(line);
+            if (!listed) continue;
+            codeLineFound = true;
+            StoreListedCode(*listed);
+            if (listed->bytesLeftOut) loadErrors.bytesLeftOut = true;
+            if (listed->byteCount > 0)
+                WidenLoadedRange(listed->address, static_cast<uint32_t>(listed->byteCount));
             continue;
         }
-        std::string_view text = line;
-        text = text.substr(0, text.find(';'));
-        std::vector<std::string_view> words = SplitWords(text, MaxWords);
-        if (words.size() > MaxWords) continue;
-        for (auto& word : words) word = word.substr(0, WordLimit);
-
-        if (words.empty()) continue;
-        std::string_view number = words[0];
-        if (number.size() > 1 && number.back() == '+') number.remove_suffix(1);
-        if (!IsLineNumber(number)) continue;
-
-        const std::optional<uint16_t> parsed =
-            words.size() < 2 ? std::nullopt : z80text::ParseHexWord(words[1]);
-        if (!parsed) continue;
-        const uint16_t address = *parsed;
+        const std::optional<ListingLine> listed = DecodeNumberedLine(line);
+        if (!listed) continue;
         codeLineFound = true;
-
-        for (std::size_t k = 2; k < words.size(); ++k) {
-            // NOTE: a lone ":" would make a label without a name; it is not taken.
-            if (words[k].size() > 1 && words[k].back() == ':') {
-                z80text::AddSymbol(address, words[k].substr(0, words[k].size() - 1));
-            }
-        }
-        // The code bytes run until the first word that is no hex number; a source
-        // word such as "add" that reads as one counts as a byte too, as it always has.
-        std::size_t codeBytes = 0;
-        for (; codeBytes < MaxCodeBytes && 2 + codeBytes < words.size(); ++codeBytes) {
-            const std::optional<uint16_t> value = z80text::ParseHexWord(words[2 + codeBytes]);
-            if (!value) break;
-            machine::WriteByte(static_cast<uint16_t>(address + codeBytes),
-                               static_cast<uint8_t>(*value));
-        }
+        StoreListedCode(*listed);
         // The line's address counts even without code bytes (a label, a comment).
-        WidenLoadedRange(address, codeBytes == 0 ? 1 : static_cast<uint32_t>(codeBytes));
+        WidenLoadedRange(listed->address,
+                         listed->byteCount == 0 ? 1 : static_cast<uint32_t>(listed->byteCount));
     }
     return codeLineFound;
 }
@@ -301,11 +186,29 @@ std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePat
 }
 
 void ReadSymbolFile(const std::filesystem::path& programFilePath) {
-    platform::InputFile in(SymbolFilePath(programFilePath).string());
-    if (in.IsOpen()) ReadSymbolLines(in.Stream());
+    // The label file first; then what sdcc's linker leaves beside its .ihx, the
+    // NoICE file and the map. The first that names any address is the one read.
+    const int before = z80text::SymbolCount();
+    for (const char* extension : {"sym", "noi", "map"}) {
+        std::filesystem::path path = programFilePath;
+        path.replace_extension(extension);
+        platform::InputFile in(path.string());
+        if (!in.IsOpen()) continue;
+        ReadSymbolLines(in.Stream());
+        if (z80text::SymbolCount() > before) return;
+    }
 }
 
-void ReadSymbolLines(std::istream& in) {
+bool ReadNamedSymbolFile(const std::filesystem::path& path) {
+    platform::InputFile in(path.string());
+    if (!in.IsOpen()) return false;
+    ReadSymbolLines(in.Stream());
+    return true;
+}
+
+namespace {
+
+void ReadLabelFileLines(std::istream& in) {
     std::string line;
     bool pastMarker = false;
     // Lines "NAME EQU VALUE" (pasmo; z80asm writes "NAME: equ $VALUE"), taken only
@@ -335,6 +238,124 @@ void ReadSymbolLines(std::istream& in) {
     if (!pastMarker) {
         for (const auto& [value, label] : equates) z80text::AddSymbol(value, label);
     }
+}
+
+// The toolchains' own symbol files, told apart by their first lines.
+enum class SymbolFormat {
+    labelFile,   // this program's own (after "$$"), or the assemblers' "NAME EQU VALUE" lines
+    linkerMap,   // the ASxxxx linker's map (sdcc's sdld): "0000020A  _fib  module"
+    linkerNoi,   // the linker's NoICE file: "DEF _fib 0x20A"
+    assemblerSymbols,  // the ASxxxx assembler's symbol table: "0 _fib  000000 GR"
+    nmList,      // GNU nm: "00000238 T _fib"
+};
+
+bool IsHexText(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (HexDigitValue(c) < 0) return false;
+    return true;
+}
+
+// A value from a toolchain file: hex digits, optionally after "0x". Addresses
+// beyond 16 bits (a banked build's bank in the high bits) name no address here.
+std::optional<uint16_t> ParseToolchainValue(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (!IsHexText(text)) return std::nullopt;
+    while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+    if (text.size() > 4) return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) value = value * 16 + static_cast<unsigned>(HexDigitValue(c));
+    return static_cast<uint16_t>(value);
+}
+
+bool IsNmLine(const std::vector<std::string_view>& words) {
+    return words.size() == 3 && words[0].size() >= 4 && IsHexText(words[0]) &&
+           words[1].size() == 1 && std::isalpha(static_cast<unsigned char>(words[1][0]));
+}
+
+SymbolFormat FormatOf(std::string_view text) {
+    std::size_t nmLines = 0, lines = 0;
+    std::istringstream in{std::string(text.substr(0, 4096))};
+    std::string line;
+    while (lines < 20 && ReadLine(in, line, TextLineLimit)) {
+        if (line.find("ASxxxx Linker") != std::string::npos) return SymbolFormat::linkerMap;
+        if (line.find("ASxxxx Assembler") != std::string::npos) return SymbolFormat::assemblerSymbols;
+        if (line.rfind("DEF ", 0) == 0) return SymbolFormat::linkerNoi;
+        const std::vector<std::string_view> words = SplitWords(line, 3);
+        if (words.empty()) continue;
+        ++lines;
+        // nm lists the names a file uses but does not define as "U name".
+        nmLines += IsNmLine(words) || (words.size() == 2 && words[0] == "U");
+    }
+    return lines > 0 && nmLines == lines ? SymbolFormat::nmList : SymbolFormat::labelFile;
+}
+
+// Names the toolchains write for their own bookkeeping rather than for people:
+// sdcc's debug records (A$fib$53, C$fib.c$1$0_0$2, G$fib$0$0), the linkers'
+// section bounds (sdld's s__CODE and l__CODE, GNU ld's __Ltext and __Htext), and
+// the sections and the assembler's own (.text, .__.ABS.). They would otherwise
+// stand first at addresses that have a real label.
+bool IsBookkeepingName(std::string_view name) {
+    const auto starts = [name](std::string_view prefix) { return name.rfind(prefix, 0) == 0; };
+    return name.find('$') != std::string_view::npos || name.front() == '.' || starts("s__") ||
+           starts("l__") || starts("__L") || starts("__H");
+}
+
+void AddToolchainSymbol(std::string_view valueText, std::string_view name) {
+    if (name.empty() || IsBookkeepingName(name)) return;
+    if (const auto value = ParseToolchainValue(valueText)) z80text::AddSymbol(*value, name);
+}
+
+void ReadToolchainLines(std::istream& in, SymbolFormat format) {
+    std::string line;
+    while (ReadLine(in, line, TextLineLimit)) {
+        const std::vector<std::string_view> words = SplitWords(line, 5);
+        switch (format) {
+            case SymbolFormat::linkerNoi:
+                if (words.size() == 3 && words[0] == "DEF") AddToolchainSymbol(words[2], words[1]);
+                break;
+            case SymbolFormat::nmList:
+                // "U" marks a name the object uses but does not define.
+                if (IsNmLine(words) && words[1] != "U") AddToolchainSymbol(words[0], words[2]);
+                break;
+            case SymbolFormat::linkerMap:
+                // The "Value Global" lines: an 8-digit value, the name, its module.
+                if ((words.size() == 2 || words.size() == 3) && words[0].size() == 8 &&
+                    IsHexText(words[0]))
+                    AddToolchainSymbol(words[0], words[1]);
+                break;
+            case SymbolFormat::assemblerSymbols: {
+                // "[area] name [=] value flags": a value marked R is relative to its
+                // area, which only the linker places, so it names no address yet.
+                std::size_t k = !words.empty() && IsLineNumber(words[0]) ? 1 : 0;
+                if (k >= words.size()) break;
+                const std::string_view name = words[k++];
+                if (k < words.size() && words[k] == "=") ++k;
+                if (k >= words.size() || words[k].size() != 6) break;
+                const std::string_view flags = k + 1 < words.size() ? words[k + 1] : "";
+                if (flags.find('R') == std::string_view::npos) AddToolchainSymbol(words[k], name);
+                break;
+            }
+            case SymbolFormat::labelFile: break;
+        }
+    }
+}
+
+}  // namespace
+
+void ReadSymbolLines(std::istream& in) {
+    // Symbol files are small; a runaway one is cut rather than held whole.
+    constexpr std::size_t Limit = 16u << 20;
+    std::string text;
+    std::array<char, 4096> chunk;
+    while (text.size() < Limit && in.read(chunk.data(), chunk.size()), in.gcount() > 0)
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    const SymbolFormat format = FormatOf(text);
+    std::istringstream lines{std::move(text)};
+    if (format == SymbolFormat::labelFile)
+        ReadLabelFileLines(lines);
+    else
+        ReadToolchainLines(lines, format);
 }
 
 bool WriteIntelHex(std::ostream& out) {

@@ -23,6 +23,7 @@ inline ProgramRange programRange{.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
 struct LoadErrors {
     bool structureError;  // a HEX line did not begin with ":", a listing had no code line
     bool checksumError;   // a data record's checksum did not match
+    bool bytesLeftOut;    // a listing printed ".." for bytes it does not show
 };
 inline LoadErrors loadErrors{};
 
@@ -45,9 +46,18 @@ bool ReadIntelHex(std::istream& in);
 bool ReadAssemblerListing(std::istream& in);
 // The program's path with its extension replaced by "sym".
 std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePath);
-// Silent when the symbol file is missing or unreadable.
+// The symbols beside a program: its .sym file, else sdcc's .noi, else its .map
+// (the first of them that names an address). Silent when none can be read.
 void ReadSymbolFile(const std::filesystem::path& programFilePath);
-// The symbol file's lines once it is open: names are taken after the "$$" line.
+// A symbol file named by the user, in any of the formats below; false when it
+// cannot be opened.
+bool ReadNamedSymbolFile(const std::filesystem::path& path);
+// A symbol file's lines once it is open, in the format its first lines show:
+// this program's label file (names after the "$$" line) or an assembler's
+// "NAME EQU VALUE" lines; sdcc's linker map (.map) or NoICE file (.noi); the
+// ASxxxx assembler's symbol table (.sym: absolute symbols only); GNU nm output
+// ("00000238 T _fib"). The toolchains' bookkeeping names (with "$", the linker's
+// s__ and l__ area names) are left out; other names are kept as they stand.
 void ReadSymbolLines(std::istream& in);
 
 // Writers of rangeStart ... rangeEnd. Each flushes the stream and returns false when

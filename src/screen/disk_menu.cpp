@@ -78,6 +78,11 @@ std::string PickerDirectory() {
     return std::string(ui::FilePicker::DirectoryPart(filePicker.Path()));
 }
 
+// The absolute folder of a path, with its "/".
+std::string FolderOf(const std::string& path) {
+    return std::string(ui::FilePicker::DirectoryPart(platform::FullPath(path)));
+}
+
 // The input box under `title`, a black-on-cyan field and the line editor over
 // `text`. The editor shows at most 71 characters: a longer text that comes back
 // unchanged (Enter at once) keeps the characters that did not fit.
@@ -131,6 +136,10 @@ uint8_t ReportLoad(LoadOutcome outcome, bool silent) {
         case LoadOutcome::structureError: return screen::ShowError("Ошибка стpуктуpы файла"_cp866);
         case LoadOutcome::checksumError: return screen::ShowError("Ошибка контpольной суммы"_cp866);
         case LoadOutcome::loaded:
+            // z80asm's listing prints ".." for a string's bytes: the program in
+            // memory lacks them, which a run would otherwise show only as garbage.
+            if (files::loadErrors.bytesLeftOut)
+                return screen::ShowError("В листинге нет части байтов: загpузите .bin с .sym"_cp866);
             if (silent) return 0;
             return screen::ShowInfo(std::string("Файл "_cp866) +
                                     FileNamePart(session.programFileName) +
@@ -149,11 +158,9 @@ SaveFormat SaveFormatOf(const std::string& name, bool textListing) {
 }
 
 // Writes the range in the format. The file that is replaced becomes <name>.bak (an
-// older .bak giving way), but only once the new file is wholly written: a save that
+// older backup giving way), but only once the new file is wholly written: a save that
 // fails (a full disk, the file-size limit) leaves the file and its backup as they were.
-bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
-    std::filesystem::path backup = path;
-    backup.replace_extension("bak");
+bool WriteProgramFile(const std::string& path, SaveFormat format) {
     const auto writeRange = [format](std::ostream& out) {
         switch (format) {
             case SaveFormat::binaryImage: return WriteBinaryImage(out);
@@ -162,9 +169,7 @@ bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
         }
         return false;
     };
-    // Saving as X.bak itself replaces the file, as without a backup.
-    return platform::SaveFile(path.string(), backup == path ? std::string() : backup.string(),
-                              writeRange);
+    return static_cast<bool>(platform::SaveFile(path, platform::Backup::keep, writeRange));
 }
 
 uint8_t ShowWriteError() {
@@ -245,6 +250,7 @@ WindowResult LoadProgramFile() {
     const bool symbolsBefore = screen::session.symbolsShown;
     const std::string nameBefore = session.programFileName;
     const std::string nameOnDiskBefore = screen::session.programFileNameOnDisk;
+    const std::string folderBefore = screen::session.programFolder;
     z80text::ClearSymbols();
     screen::session.symbolsShown = false;
 
@@ -261,6 +267,7 @@ WindowResult LoadProgramFile() {
                                                 : std::filesystem::path(onDisk));
     }
     NameProgramFile(FileNamePart(path.string()));
+    screen::session.programFolder = FolderOf(path.string());
 
     bool opened = false;
     uint8_t boxKey = 0;
@@ -276,6 +283,7 @@ WindowResult LoadProgramFile() {
             // Memory still holds the program loaded before: its name stays.
             session.programFileName = nameBefore;
             screen::session.programFileNameOnDisk = nameOnDiskBefore;
+            screen::session.programFolder = folderBefore;
         }
     }
     if (opened || screen::session.symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
@@ -296,53 +304,73 @@ uint8_t SaveProgramFile(bool textListing) {
     hint.Highlight();
     uint8_t boxKey = 0;
 
-    const std::string offered = session.programFileName;
-    std::string name = session.programFileName;
+    // The offered name is worked out on the real name, so that a name the screen
+    // shows only approximately (too long, or with characters code page 866 lacks)
+    // still means its own file when it is taken as offered.
+    const std::string& onDisk = screen::session.programFileNameOnDisk;
+    std::string offered =
+        onDisk.empty() ? platform::Cp866ToUtf8(session.programFileName) : FileNamePart(onDisk);
     if (textListing) {
-        const std::size_t dot = ExtensionDot(name);
-        if (dot != std::string::npos) name.resize(dot);
-        name += ".txt";
-    } else if (const std::size_t dot = ExtensionDot(name); dot != std::string::npos &&
-                                                           name.size() - dot == 4 &&
-                                                           UpperExtension(name) == "LST") {
+        const std::size_t dot = ExtensionDot(offered);
+        if (dot != std::string::npos) offered.resize(dot);
+        offered += ".txt";
+    } else if (const std::size_t dot = ExtensionDot(offered); dot != std::string::npos &&
+                                                              offered.size() - dot == 4 &&
+                                                              UpperExtension(offered) == "LST") {
         // W writes Intel HEX here, and the loader reads an .lst name as a listing: the
         // listing just loaded would be replaced by a file it can no longer read.
-        name.replace(dot + 1, std::string::npos, "HEX");
+        offered.replace(dot + 1, std::string::npos, "HEX");
     }
-    if (PromptSaveFileName(name)) {
-        const SaveFormat format = SaveFormatOf(name, textListing);
-        if (ExtensionDot(name) == std::string::npos) name += ".HEX";
-        // The offered name taken as it is means the file of that name, even where the
-        // screen could only show it approximately.
-        const std::string& onDisk = screen::session.programFileNameOnDisk;
-        const bool sameFile =
-            name == offered && !onDisk.empty() && onDisk.find('/') == std::string::npos;
-        const std::filesystem::path path =
-            PickerDirectory() + (sameFile ? onDisk : platform::Cp866ToUtf8(name));
-        const std::string shownName = FileNamePart(name);
+    // A program read from elsewhere than the picker's folder (named on the command
+    // line, or by the Load of the edit window) is written back where it came from,
+    // and the offered text says so by showing that folder.
+    const std::string picker = PickerDirectory();
+    const std::string folder = screen::session.programFolder.empty() ? picker : screen::session.programFolder;
+    const std::string offeredText =
+        platform::Utf8ToCp866((folder == picker ? std::string() : folder) + offered);
 
-        const screen::DialogResult range =
-            screen::PromptRange2(shownName, "Начальный адpес"_cp866, "Конечный адpес"_cp866,
-                                 programRange.rangeStart, programRange.rangeEnd);
+    std::string text = offeredText;
+    if (PromptSaveFileName(text)) {
+        // A typed name goes into the picker's folder, a typed path where it says.
+        std::string path;
+        if (text == offeredText) {
+            path = folder + offered;
+        } else {
+            const std::string typed = platform::Cp866ToUtf8(text);
+            path = typed.front() == '/' ? typed : picker + typed;
+        }
+        const SaveFormat format = SaveFormatOf(path, textListing);
+        if (ExtensionDot(path) == std::string::npos) path += ".HEX";
+        const std::string shownName = platform::Utf8ToCp866(FileNamePart(path));
+
+        const screen::DialogResult range = screen::PromptRange2(
+            Cut(shownName, screen::FileNameLimit), "Начальный адpес"_cp866,
+            "Конечный адpес"_cp866, programRange.rangeStart, programRange.rangeEnd);
         boxKey = range.key;
         if (range) {
-            session.programFileName = shownName;
-            if (!sameFile) screen::session.programFileNameOnDisk.clear();
-            // NOTE: a record that could not be written (a full disk, an I/O error)
-            // is reported as the write error it is, never as success.
-            if (WriteProgramFile(path, format)) {
-                boxKey = screen::ShowInfo(std::string("Файл "_cp866) + shownName +
-                                          std::string(" записан"_cp866));
-                // The backup and the new file are in the directory shown.
-                filePicker.Refresh();
+            if (programRange.rangeStart > programRange.rangeEnd) {
+                // Refused as the fill refuses it: the writers would write nothing
+                // and the file would be replaced by an empty one.
+                ui::Beep();
             } else {
-                boxKey = ShowWriteError();
+                NameProgramFile(FileNamePart(path));
+                screen::session.programFolder = FolderOf(path);
+                // NOTE: a record that could not be written (a full disk, an I/O error)
+                // is reported as the write error it is, never as success.
+                if (WriteProgramFile(path, format)) {
+                    boxKey = screen::ShowInfo(std::string("Файл "_cp866) +
+                                              session.programFileName +
+                                              std::string(" записан"_cp866));
+                    // The backup and the new file may be in the directory shown.
+                    filePicker.Refresh();
+                } else {
+                    boxKey = ShowWriteError();
+                }
             }
         }
     }
 
     hint.Normal();
-    session.programFileName = Cut(FileNamePart(session.programFileName), screen::FileNameLimit);
     return boxKey;
 }
 

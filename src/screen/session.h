@@ -28,6 +28,10 @@ struct Session {
     // code page 866 lacks. Empty when programFileName is the name itself. Set with
     // programFileName by NameProgramFile (disk_menu.h).
     std::string programFileNameOnDisk;
+    // The folder (absolute, ending in "/", bytes as Linux has them) the current
+    // program was read from or last written to: W writes back there, whatever
+    // folder the picker shows by then. Empty: the picker's folder.
+    std::string programFolder;
     // A file was named on the command line and has not been read yet.
     bool commandLineFile = false;
     // A program file has been read; the status line then shows its name.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -316,7 +318,7 @@ TEST_F(MainLoopTest, CommandLineFileIsNamedButNotReadAtStart) {
 
 TEST_F(MainLoopTest, RunEndsNormallyThroughTheExitDialog) {
     session.Keys("Esc Enter");
-    EXPECT_EQ(app::Run({}), app::Ending::Normal);
+    EXPECT_EQ(app::Run({}).ending, app::Ending::Normal);
     EXPECT_EQ(std::filesystem::file_size("Config.z80"), 725u);
     EXPECT_TRUE(platform::screen.cursorShown);
     EXPECT_EQ(platform::RowTextTrimmed(25), "");
@@ -324,7 +326,7 @@ TEST_F(MainLoopTest, RunEndsNormallyThroughTheExitDialog) {
 
 TEST_F(MainLoopTest, CtrlCInADialogEndsAtOnceWritingNothing) {
     session.Keys("Esc Down Ctrl-C");
-    EXPECT_EQ(app::Run({"prog"}), app::Ending::Terminated);
+    EXPECT_EQ(app::Run({"prog"}).ending, app::Ending::Terminated);
     EXPECT_FALSE(std::filesystem::exists("Config.z80"));
     EXPECT_EQ(platform::RowTextTrimmed(25), "Program terminated by user");
 }
@@ -339,6 +341,18 @@ TEST_F(MainLoopTest, ShutDownWritesTheConfigurationWithTheNameAsTyped) {
     ASSERT_EQ(bytes.size(), 725u);
     EXPECT_EQ(bytes[82], 14);
     EXPECT_EQ(bytes.substr(83, 14), "dir.d/prog.HEX");
+}
+
+// The settings that cannot be written at exit are not dropped in silence: the
+// run's ending carries the reason, for main to say once the terminal is back.
+TEST_F(MainLoopTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
+    std::filesystem::create_directories("Config.z80");
+    app::StartUp({});
+    EXPECT_EQ(app::ShutDown(), EISDIR);
+    EXPECT_TRUE(std::filesystem::is_directory("Config.z80"));
+    std::filesystem::remove("Config.z80");
+    session.Keys("Esc Enter");
+    EXPECT_EQ(app::Run({}).settingsError, 0);
 }
 
 TEST_F(MainLoopTest, SavedNameComesBackWhenNoFileIsNamed) {

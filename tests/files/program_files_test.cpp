@@ -355,6 +355,11 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
     EXPECT_EQ(SymbolValue("again"), 0x010C);
     EXPECT_EQ(SymbolValue("msg"), 0x0112);
     EXPECT_EQ(SymbolValue("last"), 0x011E);
+    // The ".." line is what the load must own up to; a "ds" line's "..." is not.
+    EXPECT_TRUE(loadErrors.bytesLeftOut);
+    PrepareLoad();
+    ReadListing("# File t.asm\n0000 00...\t\tbuf: ds 3 \n0003 3e 05\t\t\tld a,5\n");
+    EXPECT_FALSE(loadErrors.bytesLeftOut);
 }
 
 TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsAFile) {
@@ -441,6 +446,86 @@ TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
     WriteFileBytes(dir / "A.sym", "$$\nMAIN 0000H\n");
     EXPECT_EQ(ReadProgramFile(dir / "A.BIN"), LoadOutcome::loaded);
     EXPECT_EQ(SymbolValue("MAIN"), 0x0000);
+}
+
+// The toolchains' own files, as sdcc 4.2 (its linker's .map and .noi, the
+// assembler's .sym) and GNU nm write them: the real names at their absolute
+// addresses, none of the bookkeeping names, nothing from relative symbols.
+TEST_F(ProgramFilesTest, ToolchainSymbolFilesGiveTheirNamedAddresses) {
+    struct Case {
+        const char* format;
+        const char* text;
+        std::vector<std::pair<const char*, uint16_t>> symbols;
+    };
+    const Case cases[] = {
+        {"sdld map",
+         "ASxxxx Linker V03.00 + NoICE + sdld,  page 1.\nHexadecimal  [32-Bits]\n\n"
+         "Area                                    Addr        Size        Decimal Bytes\n"
+         "      Value  Global                              Global Defined In Module\n"
+         "      -----  --------------------------------   ------------------------\n"
+         "     00000000  .__.ABS.                           fib\n"
+         "     00000000  l__BSEG\n     00000200  s__CODE\n"
+         "     0000020A  A$fib$53                           fib\n"
+         "     0000020A  _fib                               fib\n"
+         "     00000220  _main                              fib\n"
+         "     00012345  _banked                            fib\n"
+         "fib.rel                                   [ fib ]\n",
+         {{"_fib", 0x020A}, {"_main", 0x0220}}},
+        {"NoICE",
+         "DEF .__.ABS. 0x0\nDEF l__DATA 0x0\nDEF A$fib$53 0x20A\nDEF C$fib.c$1$0_0$2 0x20A\n"
+         "DEF G$fib$0$0 0x20A\nDEF _fib 0x20A\nDEF _main 0x220\r\nDEF __mulint 0x2F0\n"
+         "LOAD fib.ihx\n",
+         {{"_fib", 0x020A}, {"_main", 0x0220}, {"__mulint", 0x02F0}}},
+        {"ASxxxx assembler",
+         "ASxxxx Assembler V02.00 + NoICE + SDCC mods  (Zilog Z80), page 1.\n"
+         "Hexadecimal [24-Bits]\n\nSymbol Table\n\n"
+         "    .__.$$$.                                                    =  002710 L\n"
+         "  0 _fib                                                           000000 GR\n"
+         "    PORT                                                        =  0000FE G\n"
+         "  1 vector                                                         001234 G\n"
+         "\nArea Table\n\n   0 _CODE            size     26   flags    0\n",
+         {{"PORT", 0x00FE}, {"vector", 0x1234}}},
+        {"GNU nm",
+         "00000000 t .text\n00000000 T __Labs\n00000008 T __Htext\n00000000 T _start\n"
+         "00000006 T _twice\n00008000 B buffer\n         U _extern\n",
+         {{"_start", 0x0000}, {"_twice", 0x0006}, {"buffer", 0x8000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        PrepareLoad();
+        std::istringstream in(c.text);
+        ReadSymbolLines(in);
+        EXPECT_EQ(z80text::SymbolCount(), static_cast<int>(c.symbols.size()));
+        for (const auto& [name, value] : c.symbols) EXPECT_EQ(SymbolValue(name), value) << name;
+    }
+}
+
+// sdcc leaves a .sym of relative symbols beside its .ihx: the names come from
+// the .noi next to it (and from the .map when there is no .noi).
+TEST_F(ProgramFilesTest, SdccOutputBesideItsHexGivesItsLabels) {
+    WriteFileBytes(dir / "fib.ihx", ":0100000011EE\n:00000001FF\n");
+    WriteFileBytes(dir / "fib.sym",
+                   "ASxxxx Assembler V02.00 + NoICE + SDCC mods\nSymbol Table\n"
+                   "  0 _fib                                                           000000 GR\n");
+    WriteFileBytes(dir / "fib.map",
+                   "ASxxxx Linker V03.00 + NoICE + sdld,  page 1.\n"
+                   "     00000300  _frommap                           fib\n");
+    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx"), LoadOutcome::loaded);
+    EXPECT_EQ(SymbolValue("_frommap"), 0x0300);
+    EXPECT_EQ(z80text::SymbolCount(), 1);
+
+    WriteFileBytes(dir / "fib.noi", "DEF _fib 0x20A\n");
+    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx"), LoadOutcome::loaded);
+    EXPECT_EQ(SymbolValue("_fib"), 0x020A);
+    EXPECT_EQ(z80text::SymbolCount(), 1);
+
+    // A named file adds to what the load found; a missing one says so.
+    WriteFileBytes(dir / "more.nm", "00000040 T _more\n");
+    EXPECT_TRUE(ReadNamedSymbolFile(dir / "more.nm"));
+    EXPECT_EQ(SymbolValue("_more"), 0x0040);
+    EXPECT_EQ(SymbolValue("_fib"), 0x020A);
+    EXPECT_FALSE(ReadNamedSymbolFile(dir / "none.nm"));
+    EXPECT_FALSE(ReadNamedSymbolFile(dir));
 }
 
 TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryAndRange) {

@@ -1,10 +1,12 @@
-// Arbitrary bytes as a cross-assembler listing.
+// Arbitrary bytes as a cross-assembler listing, read by the loader and by the
+// source map.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
 #include "files/program_files.h"
+#include "files/source_map.h"
 #include "z80text/symbol_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -18,6 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int k = 0; k < z80text::SymbolCount(); ++k) {
         const std::size_t length = z80text::SymbolAt(k).name.size();
         if (length == 0 || length > z80text::MaxSymbolName) __builtin_trap();
+    }
+    // Every line the source map keeps is found again by its address, in a file
+    // the map names, on a line that exists.
+    std::istringstream again(std::string(reinterpret_cast<const char*>(data), size));
+    files::SourceMap map;
+    map.ReadListing(again, "main.asm");
+    for (const files::CodeSpan& span : map.Spans()) {
+        const auto location = map.LocationOf(span.address);
+        if (!location || location->line < 1) __builtin_trap();
+        if (location->file < 0 || location->file >= static_cast<int>(map.Files().size()))
+            __builtin_trap();
+        const auto code = map.CodeAtOrAfter(span.file, span.line);
+        if (!code || code->line != span.line) __builtin_trap();
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 set -eu
 
 # The readers and the key decoder, and what they stand on; nothing of the screen.
-LIBRARY_SOURCES="files/program_files.cpp files/config_record.cpp z80text/symbol_table.cpp machine/machine_state.cpp platform/file_io.cpp platform/key_decoder.cpp platform/keys.cpp platform/cp866.cpp"
+LIBRARY_SOURCES="files/program_files.cpp files/listing_lines.cpp files/text_lines.cpp files/source_map.cpp files/config_record.cpp z80text/symbol_table.cpp machine/machine_state.cpp platform/file_io.cpp platform/key_decoder.cpp platform/keys.cpp platform/cp866.cpp"
 TARGETS="intel_hex listing symbol_file config key_decoder"
 CXX="${FUZZ_CXX:-clang++}"
 FLAGS="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
