@@ -8,6 +8,7 @@
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/program_window.h"
 #include "screen/session.h"
@@ -89,6 +90,7 @@ uint8_t RunBreakpointWindow() {
 }
 
 uint8_t RunConditionsWindow() {
+    DrawConditionsKeyBar();
     BreakConditionsWindow.Open();
     ui::SetColours(Role::DialogLabel);
     for (int k = 0; k < debugger::BreakConditionCount; ++k)

@@ -115,6 +115,10 @@ TEST_F(ConditionsWindowTest, ShowsLabelsMarksAndValues) {
     EXPECT_EQ(platform::RowText(15, 34, 42), "  SP=BEEF");
     EXPECT_EQ(platform::AttributeAt(35, 8), 0x7E);  // label yellow on light grey
     EXPECT_EQ(platform::AttributeAt(39, 8), 0x70);  // value black on light grey
+    // The keys it takes, on the key bar while it is open.
+    EXPECT_EQ(platform::RowText(23, 3, 70),
+              "↑↓ - выбоp условия     0-9,A-F - значение     Enter - вкл./выкл. (√)");
+    EXPECT_EQ(platform::RowText(24, 3, 20), "ESC - выход в меню");
 }
 
 TEST_F(ConditionsWindowTest, EnterTogglesUpDownWrapTypingOverwritesEscCloses) {
