@@ -135,6 +135,12 @@ void ReportLoad(LoadOutcome outcome, bool silent) {
         case LoadOutcome::structureError: screen::ShowError("Ошибка стpуктуpы файла"_cp866); break;
         case LoadOutcome::checksumError: screen::ShowError("Ошибка контpольной суммы"_cp866); break;
         case LoadOutcome::loaded:
+            // z80asm's listing prints ".." for a string's bytes: the program in
+            // memory lacks them, which a run would otherwise show only as garbage.
+            if (files::loadErrors.bytesLeftOut) {
+                screen::ShowError("В листинге нет части байтов: загpузите .bin с .sym"_cp866);
+                break;
+            }
             if (!silent) {
                 screen::ShowInfo(std::string("Файл "_cp866) +
                                  FileNamePart(session.programFileName) +

@@ -121,6 +121,18 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
 }
 
+TEST_F(DiskMenuTest, AListingThatLeftOutBytesSaysSoInPlaceOfLoaded) {
+    WriteFileBytes(dir / "MSG.LST",
+                   "# File msg.asm\n0000 21 04 00\t\tstart:\tld hl,msg\n0003 76\t\t\thalt\n"
+                   "0004 .. 00\t\tmsg:\tdb \"Hi\",0\n");
+    ShowDirectory();
+    RunMenu("Right Enter Esc");
+    EXPECT_TRUE(Shown("В листинге нет части байтов: загpузите .bin с .sym"));
+    EXPECT_FALSE(Shown("загpужен"));
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x21);
+    EXPECT_TRUE(screen::session.programLoaded);
+}
+
 TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
     WriteFileBytes(dir / "PROG.HEX", EndRecord);
     ShowDirectory();
