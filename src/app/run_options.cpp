@@ -316,7 +316,7 @@ const char* RunUsage() {
            "  --pc ADDR             start address\n"
            "  --sp ADDR             stack pointer\n"
            "  --set REG=VALUE       A F B C D E H L AF BC DE HL AF' BC' DE' HL' (or AF_ ...)\n"
-           "                        IX IY SP PC I R IM IFF1 IFF2, flags F.S F.Z F.H F.PV\n"
+           "                        IX IY SP PC I R IM IFF1 IFF2 WZ Q, flags F.S F.Z F.H F.PV\n"
            "                        F.N F.C (0 or 1); repeatable\n"
            "  --poke ADDR=BYTES     store bytes; repeatable\n"
            "  --call LABEL          push a return address and run until the routine\n"

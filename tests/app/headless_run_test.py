@@ -373,7 +373,7 @@ class BadArguments(Scratch):
             ([], "no program file named"),
             ([loop, "--bogus"], "unknown option --bogus"),
             ([loop, "--until"], "--until needs a value"),
-            ([loop, "--set", "Q=1"], "--set Q=1: no register or flag named Q"),
+            ([loop, "--set", "QX=1"], "--set QX=1: no register or flag named QX"),
             ([loop, "--set", "A"], "--set A: expected REGISTER=VALUE"),
             ([loop, "--set", "A=100"], "--set A=100: A holds at most FF"),
             ([loop, "--set", "F.Z=2"], "--set F.Z=2: F.Z holds at most 1"),
