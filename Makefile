@@ -27,7 +27,7 @@ run: build
 	  "$(abspath $(BUILD))/src/app/z80model" $(if $(RUN_ARGS),"$(notdir $(RUN_ARGS))")
 
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 test:
 	@scripts/install-deps.sh test

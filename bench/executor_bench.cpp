@@ -1,7 +1,8 @@
-// The executor on the ZEXDOC exerciser, set beside two other Z80 cores on the
-// very same image in the same process: libz80ex (Debian's libz80ex-dev) and
-// superzazu/z80 (two MIT files in ../shared/peers/superzazu-z80, built into
-// this benchmark only). The headline is the free run, what Go gives a user,
+// The executor on the ZEXDOC exerciser, set beside three other Z80 cores on
+// the very same image in the same process: libz80ex (Debian's libz80ex-dev),
+// superzazu/z80 (two MIT files in ../shared/peers/superzazu-z80) and
+// anotherlin/z80emu (../shared/peers/anotherlin-z80emu, with the CP/M host of
+// z80emu_host/), the last two built into this benchmark only. The headline is the free run, what Go gives a user,
 // against each of them: several rounds, the runners in a different order in
 // each, and the minimum, median and maximum of the per-round ratios.
 //   bench_executor [--short] [--rounds N]
@@ -10,6 +11,7 @@
 //       host instructions per Z80 instruction of each runner on the short
 //       selection, counted by valgrind when it is installed
 //   bench_executor --only NAME [--short]   one run of one runner (for valgrind)
+//   bench_executor --runners A,B,...      only these runners in the rounds
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +36,9 @@ extern "C" {
 #include "z80.h"
 }
 #endif
+#ifdef HAVE_Z80EMU
+#include "z80emu_host.h"
+#endif
 
 namespace {
 
@@ -44,7 +49,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // The CP/M harness of every peer: stop at 0000, answer the console call at 0005.
 // They step prefixes or block repetitions separately, so their step counts differ
 // from ours; only the time for the same program is compared.
+#if defined(HAVE_Z80EX) || defined(HAVE_SUPERZAZU)
 uint8_t peerMemory[65536];
+#endif
 
 #ifdef HAVE_Z80EX
 Z80EX_BYTE Z80exRead(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void*) {
@@ -122,6 +129,45 @@ zexdoc::RunResult RunOnSuperzazu(const zexdoc::Image& image) {
 }
 #endif
 
+#ifdef HAVE_Z80EMU
+// The host as the core's own example sets CP/M up: OUT at 0000 ends the run,
+// IN A,(n); RET at 0005 is the console call. The stack top word at 0006 then
+// reads C900 instead of F000, well above the exerciser and its data.
+struct Z80emuRun {
+    Z80emuHost host;
+    std::string output;
+};
+Z80emuRun z80emuRun;
+
+}  // namespace
+
+extern "C" void Z80emuHostConsole(Z80emuHost* host) {
+    const auto& bytes = host->state.registers.byte;
+    zexdoc::ConsoleCall(
+        bytes[Z80_C], bytes[Z80_E], host->state.registers.word[Z80_DE],
+        [](uint16_t a) { return z80emuRun.host.memory[a]; }, z80emuRun.output);
+}
+
+namespace {
+
+zexdoc::RunResult RunOnZ80emu(const zexdoc::Image& image) {
+    Z80emuHost& host = z80emuRun.host;
+    std::memcpy(host.memory, image.bytes.data(), sizeof host.memory);
+    const uint8_t boot[] = {0xD3, 0x00}, console[] = {0xDB, 0x00, 0xC9};
+    std::memcpy(&host.memory[0x0000], boot, sizeof boot);
+    std::memcpy(&host.memory[0x0005], console, sizeof console);
+    host.done = 0;
+    z80emuRun.output.clear();
+    Z80Reset(&host.state);
+    host.state.pc = 0x0100;
+    zexdoc::RunResult result;
+    // The example's slice: a 4 MHz machine's fiftieth of a second per call.
+    while (!host.done) result.tStates += Z80Emulate(&host.state, 80000, &host);
+    result.output = z80emuRun.output;
+    return result;  // no instruction count: the core keeps none
+}
+#endif
+
 // A runner of ours with the silicon processor chosen for its run.
 zexdoc::RunResult OnSilicon(zexdoc::RunResult (*run)(const zexdoc::Image&),
                             const zexdoc::Image& image) {
@@ -154,6 +200,9 @@ std::vector<Runner> Runners() {
 #endif
 #ifdef HAVE_SUPERZAZU
     runners.push_back({"superzazu", RunOnSuperzazu, false});
+#endif
+#ifdef HAVE_Z80EMU
+    runners.push_back({"z80emu", RunOnZ80emu, false});
 #endif
     return runners;
 }
@@ -221,7 +270,7 @@ int HostInstructions(const char* self, const zexdoc::Image& image) {
 int main(int argc, char** argv) {
     bool shortRun = false, hostInstructions = false;
     int rounds = 5;
-    std::string only;
+    std::string only, chosen;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         if (arg == "--short")
@@ -232,9 +281,11 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++k]));
         else if (arg == "--only" && k + 1 < argc)
             only = argv[++k];
+        else if (arg == "--runners" && k + 1 < argc)
+            chosen = "," + std::string(argv[++k]) + ",";
         else {
             std::fprintf(stderr,
-                         "usage: bench_executor [--short] [--rounds N] [--host-instructions]\n");
+                         "usage: bench_executor [--short] [--rounds N] [--runners A,B] [--host-instructions]\n");
             return 2;
         }
     }
@@ -258,7 +309,14 @@ int main(int argc, char** argv) {
 #ifndef HAVE_SUPERZAZU
     std::printf("../shared/peers/superzazu-z80 not found: no comparison with superzazu/z80\n");
 #endif
-    const std::vector<Runner> runners = Runners();
+#ifndef HAVE_Z80EMU
+    std::printf("../shared/peers/anotherlin-z80emu not found: no comparison with z80emu\n");
+#endif
+    std::vector<Runner> runners = Runners();
+    if (!chosen.empty())
+        std::erase_if(runners, [&](const Runner& r) {
+            return chosen.find("," + std::string(r.name) + ",") == std::string::npos;
+        });
     const zexdoc::RunResult reference = zexdoc::RunOnMachine(image);
     std::vector<std::vector<double>> seconds(runners.size());
     for (int round = 0; round < rounds; ++round) {
@@ -311,8 +369,11 @@ int main(int argc, char** argv) {
                 rounds);
     pairs("freerun", "libz80ex");
     pairs("freerun", "superzazu");
+    pairs("freerun", "z80emu");
+    pairs("freerun-si", "z80emu");
     pairs("batch", "libz80ex");
     pairs("batch", "superzazu");
+    pairs("batch", "z80emu");
     pairs("freerun", "step");
     pairs("freerun", "over");
     // The silicon processor's cost: its free run and Step loop against the

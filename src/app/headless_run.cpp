@@ -1,8 +1,11 @@
 #include "app/headless_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,16 +13,20 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "debugger/register_names.h"
 #include "app/run_options.h"
 #include "app/run_report.h"
+#include "cpm/cpm_machine.h"
 #include "files/program_files.h"
 #include "machine/batch.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/machine_state.h"
+#include "platform/file_io.h"
 #include "platform/standard_input.h"
+#include "platform/stop_signals.h"
 #include "z80text/disassembler.h"
 #include "z80text/symbol_table.h"
 
@@ -32,15 +39,6 @@ namespace {
 
 using machine::machineState;
 using machine::Regs;
-
-// The CP/M set-up: the program at 0100, the BDOS entry 0005 answered here and
-// left by the RET stored there, and the word at 0006 giving the top of the
-// program area, where programs put their stack.
-constexpr uint16_t CpmStart = 0x0100;
-constexpr uint16_t CpmWarmBoot = 0x0000;
-constexpr uint16_t CpmBdos = 0x0005;
-constexpr uint16_t CpmTop = 0xF000;
-constexpr uint8_t Ret = 0xC9;
 
 // The address a --call returns to; the return counts only with the stack back
 // where it was before the call, so the routine may pass there on its own.
@@ -77,6 +75,32 @@ struct Stop {
     std::string message;
 };
 
+// The CP/M console on the standard streams. Input: a LF ends a line as Enter
+// does, so it reaches the program as CR (one CR for a CR LF); output: with
+// --cpm-text a CR right before a LF is left out.
+struct StreamConsole {
+    bool text = false;
+    bool heldCr = false;  // output: a CR waiting to see whether a LF follows
+    bool lastCr = false;  // input: the last byte given was a CR
+    int lookahead = -2;   // input: a byte taken to answer a status call
+
+    int Take() {
+        if (lookahead != -2) return std::exchange(lookahead, -2);
+        return platform::ReadStandardInputByte();
+    }
+    // The next byte as the program sees it, or -1 at the end.
+    int Translate(int c) {
+        if (c == '\n' && lastCr) {
+            lastCr = false;
+            return -2;  // the LF of a CR LF: nothing
+        }
+        lastCr = c == '\r';
+        return c == '\n' ? '\r' : c;
+    }
+};
+
+StreamConsole streamConsole;
+
 // Everything the run needs between the hooks, which are plain function pointers.
 struct Session {
     RunOptions options;
@@ -105,6 +129,7 @@ struct Session {
     bool inputEvent = false;
     std::string inputMessage;
     std::optional<Stop> stop;
+    std::unique_ptr<cpm::CpmMachine> cpmMachine;
 };
 
 Session* session = nullptr;
@@ -114,20 +139,81 @@ uint64_t TStates() {
 }
 
 // What the program prints: to stdout as it comes, or kept for the JSON report.
+void StopWith(RunExit exit, std::string kind, std::string message);
+
+// Output that cannot be written ends the run: what it prints is no longer whole,
+// and a program printing into a closed pipe would otherwise run for ever.
+void StopForLostOutput(const std::string& where, int error) {
+    StopWith(RunExit::outputLost, "output-lost", "writing " + where + ": " + std::strerror(error));
+}
+
+// A stop signal ends the run at its next look; true when one came.
+bool StopForSignal() {
+    const int signal = platform::CaughtStopSignal();
+    if (signal == 0) return false;
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+    StopWith(static_cast<RunExit>(static_cast<int>(RunExit::signalBase) + signal), "signal",
+             std::string("stopped by ") + name + " (" + std::to_string(signal) + ")");
+    return true;
+}
+
 void Emit(uint8_t byte) {
     Session& s = *session;
     if (s.options.json) {
         s.report.output += static_cast<char>(byte);
-    } else {
-        std::fputc(byte, stdout);
+    } else if (std::fputc(byte, stdout) == EOF) {
+        StopForLostOutput("stdout", errno);
     }
     s.lastOutput = byte;
 }
 
+void FlushHeldCr() {
+    if (streamConsole.heldCr) Emit('\r');
+    streamConsole.heldCr = false;
+}
+
 int ReadConsole() {
     // Whatever was printed so far is on the way before the program waits.
+    FlushHeldCr();
     std::fflush(stdout);
-    return platform::ReadStandardInputByte();
+    for (;;) {
+        const int c = streamConsole.Take();
+        // A stop signal gives up the wait too; the run then ends with it.
+        if (c < 0) return platform::CaughtStopSignal() != 0 ? cpm::StopAsked : cpm::EndOfInput;
+        const int seen = streamConsole.Translate(c);
+        if (seen >= 0) return seen;
+    }
+}
+
+cpm::InputState ConsoleStatus() {
+    StreamConsole& in = streamConsole;
+    while (in.lookahead == -2 && platform::StandardInputReady()) {
+        // Taken now, so that the LF of a CR LF does not show as a key.
+        const int c = platform::ReadStandardInputByte();
+        if (c < 0) break;
+        if (c == '\n' && in.lastCr) {
+            in.lastCr = false;
+            continue;
+        }
+        in.lookahead = c;
+    }
+    if (in.lookahead != -2) return cpm::InputState::waiting;
+    return platform::StandardInputEnded() ? cpm::InputState::ended : cpm::InputState::none;
+}
+
+void ConsoleOutput(uint8_t c) {
+    StreamConsole& out = streamConsole;
+    if (out.text) {
+        if (out.heldCr) {
+            out.heldCr = false;
+            if (c != '\n') Emit('\r');
+        }
+        if (c == '\r') {
+            out.heldCr = true;
+            return;
+        }
+    }
+    Emit(c);
 }
 
 uint8_t QueuedPortInput(uint16_t port) {
@@ -157,7 +243,12 @@ uint8_t QueuedPortInput(uint16_t port) {
 void WatchedPortOutput(uint16_t port, uint8_t value) {
     Session& s = *session;
     machine::WritePort(port, value);
-    if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) Emit(value);
+    if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) {
+        Emit(value);
+        if (s.options.json)
+            s.report.portOutput[s.outPorts[port] ? Hex(port, 4) : Hex(port & 0xFF, 2)] +=
+                static_cast<char>(value);
+    }
     if (s.options.outLog) s.report.portWrites.push_back({machineState.pc, port, value});
 }
 
@@ -165,43 +256,25 @@ void StopWith(RunExit exit, std::string kind, std::string message) {
     if (!session->stop) session->stop = Stop{exit, std::move(kind), std::move(message)};
 }
 
-// The console calls of the minimal BDOS; results in A and L as CP/M gives them.
-void AnswerBdos() {
-    machine::RegisterSet& r = Regs();
-    auto result = [&](uint8_t value) { r.a = r.l = value; };
-    switch (r.c) {
-        case 0:
-            StopWith(RunExit::stoppedAsAsked, "cpm-exit", "CP/M BDOS function 0 (system reset)");
-            break;
-        case 1: {
-            const int c = ReadConsole();
-            if (c < 0) {
-                StopWith(RunExit::inputExhausted, "input-exhausted",
-                         "CP/M console input exhausted (BDOS function 1 called from " +
-                             Hex(machine::ReadWord(machineState.sp), 4) + ")");
-                break;
-            }
-            Emit(static_cast<uint8_t>(c));  // function 1 echoes what it reads
-            result(static_cast<uint8_t>(c));
-            break;
-        }
-        case 2: Emit(r.e); break;
-        case 9: {
-            // At most the whole memory once, should the "$" be missing.
-            uint16_t a = machine::PairDE();
-            for (int n = 0; n < 0x10000 && machine::ReadByte(a) != '$'; ++n, ++a)
-                Emit(machine::ReadByte(a));
-            break;
-        }
-        case 11: result(platform::StandardInputReady() ? 0xFF : 0x00); break;
-        case 12:  // CP/M 2.2
-            result(0x22);
-            r.b = r.h = 0x00;
-            break;
-        default:
-            StopWith(RunExit::unsupportedCall, "unsupported-bdos",
-                     "BDOS function " + Hex(r.c, 2) + " is not provided by --cpm (called from " +
-                         Hex(machine::ReadWord(machineState.sp), 4) + ")");
+// A trap of the CP/M machine ending the run, as the report says it.
+void StopAtTrap(uint16_t pc, cpm::TrapOutcome outcome) {
+    switch (outcome.ending) {
+        case cpm::Ending::none: return;
+        case cpm::Ending::stopAsked: StopForSignal(); return;
+        case cpm::Ending::programEnded:
+            StopWith(RunExit::stoppedAsAsked, "cpm-exit", std::move(outcome.message));
+            return;
+        case cpm::Ending::inputEnded:
+            StopWith(RunExit::inputExhausted, "input-exhausted", std::move(outcome.message));
+            return;
+        case cpm::Ending::notProvided:
+            StopWith(RunExit::unsupportedCall,
+                     pc >= cpm::BiosTraps ? "unsupported-bios" : "unsupported-bdos",
+                     std::move(outcome.message));
+            return;
+        case cpm::Ending::bdosError:
+            StopWith(RunExit::unsupportedCall, "bdos-error", std::move(outcome.message));
+            return;
     }
 }
 
@@ -237,11 +310,7 @@ void Arrive(uint16_t pc, bool first) {
             return;
         }
     }
-    if (s.cpm && pc == CpmWarmBoot) {
-        StopWith(RunExit::stoppedAsAsked, "cpm-exit", "CP/M warm boot (jump to 0000)");
-    } else if (s.cpm && pc == CpmBdos) {
-        AnswerBdos();
-    }
+    if (s.cpm && cpm::CpmMachine::IsTrap(pc)) StopAtTrap(pc, s.cpmMachine->Arrive(pc));
 }
 
 std::string UndefinedOpcodeMessage(uint16_t pc) {
@@ -260,6 +329,8 @@ bool LookAfterStep(bool undefined) {
         StopWith(RunExit::undefinedOpcode, "undefined-opcode", UndefinedOpcodeMessage(pc));
         return true;
     }
+    // A signal or lost output during the step ends the run, whatever else holds.
+    if (StopForSignal() || s.stop) return true;
     if (s.inputEvent) {
         StopWith(RunExit::inputExhausted, "input-exhausted", s.inputMessage);
         return true;
@@ -292,8 +363,13 @@ constexpr uint64_t MostStatesOfOneStep = 21 * 65536 + 16 + 19;
 // in the breakpoint map), HALT, a port event or a limit.
 bool NeedsALook(const Session& s) {
     return machine::IsBreakpoint(machineState.pc) || machineState.halted || s.inputEvent ||
-           s.steps >= s.stepLimit || TStates() >= s.tStateLimit;
+           s.stop || platform::CaughtStopSignal() != 0 || s.steps >= s.stepLimit ||
+           TStates() >= s.tStateLimit;
 }
+
+// The most instructions of one batch: a signal or lost output is noticed between
+// batches, so a batch ends well within a tenth of a second.
+constexpr uint32_t BatchLimit = 1u << 20;
 
 // Runs the machine's batch loop until something needs a look, with one Step for
 // each instruction the batch leaves to it (an input, EI, RETN). Nothing of the
@@ -313,7 +389,7 @@ bool RunFast() {
         }
         if (room > 0) {
             const machine::BatchResult batch =
-                machine::RunBatch(static_cast<uint32_t>(std::min<uint64_t>(room, 1u << 30)),
+                machine::RunBatch(static_cast<uint32_t>(std::min<uint64_t>(room, BatchLimit)),
                                   noConditions);
             s.steps += batch.steps;
             switch (batch.stop) {
@@ -343,7 +419,10 @@ bool StepTraced() {
     machine::Step();
     if (machine::runStatus.undefinedOpcode) return true;
     ++s.steps;
-    std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace);
+    if (std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace) == EOF) {
+        StopForLostOutput(s.trace == stdout ? "stdout" : "--trace-file " + s.options.traceFile,
+                          errno);
+    }
     return false;
 }
 
@@ -371,20 +450,20 @@ bool LoadProgram(Session& s, std::string& error) {
     if (!std::filesystem::is_regular_file(path, problem))
         return Fail(error, s.options.file + ": not a regular file");
     if (s.cpm) {
-        const auto size = std::filesystem::file_size(path, problem);
-        if (problem) return Fail(error, s.options.file + ": cannot read: " + problem.message());
-        if (size == 0 || size > CpmTop - CpmStart)
-            return Fail(error, s.options.file + ": a CP/M program must hold 1 to " +
-                                   std::to_string(CpmTop - CpmStart) + " bytes");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
-        files::PrepareLoad();
-        files::ReadBinaryImage(in, CpmStart);
-        files::ReadSymbolFile(path);
-        return true;
+        const std::string problem = s.cpmMachine->Load(s.options.file, s.options.cpmImage);
+        if (problem.empty()) return true;
+        return Fail(error, problem.find(": not a CP/M .COM program") != std::string::npos
+                               ? problem + " (--cpm-image runs it as one all the same)"
+                               : problem);
     }
     switch (files::ReadProgramFile(path)) {
-        case files::LoadOutcome::loaded: return true;
+        case files::LoadOutcome::loaded:
+            if (files::loadErrors.bytesLeftOut)
+                std::fprintf(stderr,
+                             "z80model: %s: the listing shows \"..\" in place of some bytes, which "
+                             "are not loaded; run the binary with its label file instead\n",
+                             s.options.file.c_str());
+            return true;
         case files::LoadOutcome::cannotOpen:
             return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
         case files::LoadOutcome::structureError:
@@ -417,7 +496,7 @@ bool ResolveRegisterValue(const RegisterCheck& check, RegisterName& name, uint16
         if (ResolveAddress(check.value, value, unused)) return true;
         return Fail(error, what + ": neither a hexadecimal value nor a label");
     }
-    const auto v = z80text::ParseHexWord(check.value.text);
+    const auto v = ParseHexNumber(check.value.text);
     if (!v) return Fail(error, what + ": not a hexadecimal value");
     if (*v > name.maximum)
         return Fail(error, what + ": " + std::string(name.name) + " holds at most " +
@@ -447,14 +526,13 @@ bool PrepareRun(Session& s, std::string& error) {
     RunOptions& o = s.options;
     RunReport& r = s.report;
     if (s.cpm) {
-        machine::WriteByte(CpmBdos, Ret);
-        machine::WriteWord(CpmBdos + 1, CpmTop);
-        // A RET from the program ends in the warm boot, as under CP/M.
-        machineState.sp = CpmTop - 2;
-        machine::WriteWord(machineState.sp, CpmWarmBoot);
-        machineState.pc = CpmStart;
-        machine::SetBreakpoint(CpmWarmBoot, true);
-        machine::SetBreakpoint(CpmBdos, true);
+        cpm::Settings settings;
+        for (const Typed& dir : o.cpmDirs)
+            settings.drives.push_back({dir.text[0], dir.text.substr(1)});
+        settings.tail = o.cpmTail;
+        const std::string problem = s.cpmMachine->Prepare(settings);
+        if (!problem.empty())
+            return Fail(error, (o.cpmDirs.empty() ? "--cpm: " : "--cpm-dir: ") + problem);
     }
     uint16_t address = 0;
     if (o.pc) {
@@ -509,7 +587,8 @@ bool PrepareRun(Session& s, std::string& error) {
     for (const MemoryCheck& expect : o.expectMems)
         if (!ResolveAddress(expect.address, address, error)) return false;
     for (const PortBytes& input : o.inputs) {
-        const auto port = z80text::ParseHexWord(input.port.text);
+        std::size_t digits = 0;
+        const auto port = ParseHexNumber(input.port.text, &digits);
         if (!port)
             return Fail(error, input.port.option + " " + input.port.text +
                                    "=...: the port is not a hexadecimal number");
@@ -517,16 +596,17 @@ bool PrepareRun(Session& s, std::string& error) {
         source.bytes = input.bytes;
         if (!input.file.empty() && !ReadInputFile(input.port.option, input.file, source, error))
             return false;
-        InputQueue& queue = input.port.text.size() <= 2 ? s.shortInputs[static_cast<uint8_t>(*port)]
+        InputQueue& queue = digits <= 2 ? s.shortInputs[static_cast<uint8_t>(*port)]
                                                         : s.inputs[*port];
         queue.sources.push_back(std::move(source));
     }
     for (const Typed& out : o.outPorts) {
-        const auto port = z80text::ParseHexWord(out.text);
+        std::size_t digits = 0;
+        const auto port = ParseHexNumber(out.text, &digits);
         if (!port)
             return Fail(error,
                         out.option + " " + out.text + ": the port is not a hexadecimal number");
-        if (out.text.size() <= 2)
+        if (digits <= 2)
             s.shortOutPorts[*port] = true;
         else
             s.outPorts[*port] = true;
@@ -595,30 +675,15 @@ void CheckExpectations(Session& s) {
 // The hooks of the run, put back as they were when it ends.
 class InstalledHooks {
   public:
-    InstalledHooks()
-        : input_(machine::PortInput),
-          output_(machine::PortOutput),
-          accept_(machine::AcceptInterrupts),
-          test_(machine::TestStop) {
-        machine::PortInput = QueuedPortInput;
-        machine::PortOutput = WatchedPortOutput;
-        machine::AcceptInterrupts = machine::DefaultAcceptInterrupts;
-        machine::TestStop = machine::DefaultTestStop;
+    InstalledHooks() {
+        machine::stepHooks.portInput = [](void*, uint16_t port) { return QueuedPortInput(port); };
+        machine::stepHooks.portOutput = [](void*, uint16_t port, uint8_t value) {
+            WatchedPortOutput(port, value);
+        };
     }
-    ~InstalledHooks() {
-        machine::PortInput = input_;
-        machine::PortOutput = output_;
-        machine::AcceptInterrupts = accept_;
-        machine::TestStop = test_;
-    }
+    ~InstalledHooks() { machine::stepHooks = machine::NeutralHooks(); }
     InstalledHooks(const InstalledHooks&) = delete;
     InstalledHooks& operator=(const InstalledHooks&) = delete;
-
-  private:
-    machine::PortInputHook input_;
-    machine::PortOutputHook output_;
-    machine::AcceptInterruptsHook accept_;
-    machine::TestStopHook test_;
 };
 
 }  // namespace
@@ -636,8 +701,15 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         return 0;
     }
     s->cpm = s->options.cpm;
+    if (s->cpm) {
+        streamConsole = {};
+        streamConsole.text = s->options.cpmText;
+        s->cpmMachine = std::make_unique<cpm::CpmMachine>(
+            cpm::Console{ReadConsole, ConsoleStatus, ConsoleOutput});
+    }
     s->report.file = s->options.file;
-    machine::processorMode = s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
+    machine::processorMode =
+        s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
@@ -648,12 +720,18 @@ int RunHeadless(const std::vector<std::string>& arguments) {
 
     // What the program prints shows up line by line, also in a pipe; a trace
     // on stdout would pay a write per line for that, so it keeps full buffers.
+    // A CP/M program's prompt shows at a terminal before its line ends.
     if (!s->options.json && !(s->options.trace && s->trace == stdout))
-        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        std::setvbuf(stdout, nullptr, s->cpm && isatty(STDOUT_FILENO) ? _IONBF : _IOLBF, 0);
     session = s.get();
+    // From here on SIGINT and SIGTERM end the run with its report, not the process.
+    platform::CatchStopSignals();
     {
         const InstalledHooks hooks;
+        std::optional<platform::RawStandardInput> keys;
+        if (s->cpm) keys.emplace();
         Run();
+        FlushHeldCr();
     }
     session = nullptr;
 
@@ -663,9 +741,13 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     r.stopKind = s->stop->kind;
     r.stopMessage = s->stop->message;
     CheckExpectations(*s);
-    if (s->ownTrace && std::fclose(s->trace) != 0)
-        std::fprintf(stderr, "z80model --run: --trace-file %s: %s\n", s->options.traceFile.c_str(),
-                     std::strerror(errno));
+    // The trace's last lines may fail only as the file is closed: the run stopped
+    // as it did, but its output is not whole.
+    std::string lostOutput;
+    if (s->ownTrace && std::fclose(s->trace) != 0 && r.exit != RunExit::outputLost) {
+        lostOutput = "writing --trace-file " + s->options.traceFile + ": " + std::strerror(errno);
+        if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+    }
     bool failed = false;
     for (const CheckResult& c : r.checks) failed = failed || !c.ok;
     if (r.exit == RunExit::stoppedAsAsked && failed) r.exit = RunExit::expectFailed;
@@ -677,18 +759,23 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         if (s->lastOutput != '\n') std::fputc('\n', stdout);
         WriteTextReport(r, stdout);
     }
-    // The text report says it already; otherwise a script's log shows why.
-    if ((s->options.quiet || s->options.json) && r.exit != RunExit::stoppedAsAsked) {
-        if (r.exit != RunExit::expectFailed)
-            std::fprintf(stderr, "z80model --run: %s\n", r.stopMessage.c_str());
+    // The text report says it already, unless it was the output that was lost;
+    // otherwise a script's log shows why.
+    const bool reportShown = !s->options.quiet && !s->options.json;
+    const RunExit stopExit = s->stop->exit;
+    if (!lostOutput.empty()) std::fprintf(stderr, "z80model --run: %s\n", lostOutput.c_str());
+    if ((!reportShown || stopExit == RunExit::outputLost) && stopExit != RunExit::stoppedAsAsked)
+        std::fprintf(stderr, "z80model --run: %s\n", r.stopMessage.c_str());
+    if (!reportShown) {
         for (const CheckResult& c : r.checks)
             if (!c.ok)
                 std::fprintf(stderr, "z80model --run: expect %s=%s failed, actual %s\n",
                              c.what.c_str(), c.expected.c_str(), c.actual.c_str());
     }
-    if (std::fflush(stdout) != 0) {
+    // The report itself may be what is lost (a full disk, a closed stdout).
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && r.exit != RunExit::outputLost) {
         std::fprintf(stderr, "z80model --run: writing stdout: %s\n", std::strerror(errno));
-        return static_cast<int>(RunExit::badArguments);
+        if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
     }
     return static_cast<int>(r.exit);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/options.h"
 #include "app/run_options.h"
 #include "dap/server.h"
+#include "files/config_record.h"
 #include "machine/executor.h"
 #include "platform/key_diagnostic.h"
 #include "platform/terminal.h"
@@ -94,8 +96,12 @@ int main(int argc, char** argv) {
         case app::StartAction::help: PrintUsage(); return 0;
         case app::StartAction::keyDiagnostic: return platform::RunKeyDiagnostic();
         case app::StartAction::unknownOption:
-            std::fprintf(stderr, "z80model: unknown option '%s'\nTry 'z80model --help'.\n",
-                         options.unknown.c_str());
+            if (options.unknown == "--run")
+                std::fprintf(stderr, "z80model: --run comes first: z80model --run [options] FILE\n"
+                                     "Try 'z80model --help'.\n");
+            else
+                std::fprintf(stderr, "z80model: unknown option '%s'\nTry 'z80model --help'.\n",
+                             options.unknown.c_str());
             return 2;
         case app::StartAction::debugger: break;
     }
@@ -106,9 +112,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "z80model: %s\n", error.c_str());
         return 1;
     }
-    const app::Ending ending = app::Run(options.files);
+    const app::RunEnding ending = app::Run(options.files);
     platform::StopTerminal();
-    // Row 25 said so on the program's own screen, which is gone now.
-    if (ending == app::Ending::Terminated) std::printf("Program terminated by user\n");
+    if (ending.settingsError != 0) {
+        // The settings of this run are lost: say so where the user sees it.
+        std::fprintf(stderr, "z80model: the settings were not saved: %s: %s\n",
+                     files::ConfigFileName.c_str(), std::strerror(ending.settingsError));
+        return 1;
+    }
+    // Ended by Ctrl-C. Row 25 said so on the program's own screen, which is gone
+    // now; the status is the one a shell gives a program that SIGINT ended.
+    if (ending.ending == app::Ending::Terminated) {
+        std::printf("Program terminated by user\n");
+        return 130;
+    }
     return 0;
 }

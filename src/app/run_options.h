@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "debugger/run_exit.h"
@@ -41,6 +42,11 @@ struct RunOptions {
     std::string file;
     std::vector<std::string> symbolFiles;  // --sym: read after the program's own
     bool cpm = false;
+    bool cpmImage = false;             // a CP/M program whatever its name
+    std::vector<Typed> cpmDirs;        // [X:]DIR, the folder of a drive
+    bool cpmText = false;              // CR LF printed as LF
+    std::vector<std::string> cpmTail;  // after "--": the command tail
+    bool tailGiven = false;            // "--" was there, even with nothing after it
     std::optional<Typed> pc, sp, call, until, countFrom, countTo;
     std::vector<Typed> breaks;
     std::vector<RegisterCheck> sets, expects;
@@ -62,8 +68,12 @@ struct RunOptions {
 bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
                      std::string& error);
 
-// A hexadecimal number (one to four digits) or, when it is none, a label of the
-// loaded program. False with the message in error.
+// A hexadecimal number as people type it: 47, 0x47, 47h or $47, one to four
+// digits; `digits` (when given) gets how many digits it had.
+std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits = nullptr);
+
+// A label of the loaded program or, when it is none, a hexadecimal number
+// (ParseHexNumber). False with the message in error.
 bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error);
 
 // The help text of the run mode, with the exit codes.

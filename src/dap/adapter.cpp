@@ -7,11 +7,8 @@
 #include <utility>
 
 #include "dap/base64.h"
-#include "debugger/break_settings.h"
-#include "debugger/memory_watches.h"
 #include "debugger/register_names.h"
 #include "debugger/run_exit.h"
-#include "debugger/step_history.h"
 #include "files/program_files.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
@@ -133,13 +130,9 @@ std::vector<StackCall> CallsOnStack() {
 
 }  // namespace
 
-Adapter* Adapter::running = nullptr;
-
 Adapter::Adapter(Send send, Poll poll) : send_(std::move(send)), poll_(poll) {}
 
-Adapter::~Adapter() {
-    if (running == this) running = nullptr;
-}
+Adapter::~Adapter() = default;
 
 // --- messages ---------------------------------------------------------------
 
@@ -348,9 +341,7 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
     machine::InitialiseMachine();
     machineState.intLine = false;
     machineState.sp = 0x0000;
-    debugger::ClearWatches();
-    debugger::breakSettings = {};
-    debugger::ResetStepHistory();
+    debugger_.Reset();
     switch (files::ReadProgramFile(program)) {
         case files::LoadOutcome::loaded: break;
         case files::LoadOutcome::cannotOpen: error = program + ": cannot read it"; return false;
@@ -536,9 +527,9 @@ void Adapter::ResolveSourceBreakpoints(const std::string& path, Json* answers) {
 void Adapter::PlaceBreakpoints() {
     machine::ClearBreakpoints(0x0000, 0xFFFF);
     for (const auto& [path, placed] : sourcePlaced_)
-        for (const Placed& p : placed) machine::SetBreakpoint(p.address, true);
+        for (const Placed& p : placed) debugger_.SetBreakpoint(p.address, true);
     for (const auto* list : {&functionPlaced_, &instructionPlaced_})
-        for (const Placed& placed : *list) machine::SetBreakpoint(placed.address, true);
+        for (const Placed& placed : *list) debugger_.SetBreakpoint(placed.address, true);
 }
 
 void Adapter::SetFunctionBreakpoints(const Request& request) {
@@ -617,7 +608,7 @@ void Adapter::DataBreakpointInfo(const Request& request) {
 
 void Adapter::SetDataBreakpoints(const Request& request) {
     const Arguments arguments(request.arguments);
-    debugger::ClearWatches();
+    debugger_.watches.Clear();
     dataBreakpointIds_.clear();
     Json answers = Json::array();
     for (const Json& asked : arguments.Array("breakpoints")) {
@@ -634,7 +625,7 @@ void Adapter::SetDataBreakpoints(const Request& request) {
             answer["message"] = "not a data breakpoint of this debugger: " + dataId;
         } else if (access != "write") {
             answer["message"] = "only writes are watched";
-        } else if (!debugger::AddWatch(*first, *last)) {
+        } else if (!debugger_.watches.Add(*first, *last)) {
             answer["message"] =
                 "at most " + std::to_string(debugger::MaxWatches) + " memory watches";
         } else {
@@ -897,8 +888,8 @@ void Adapter::Disassemble(const Request& request) {
 
 // --- running ----------------------------------------------------------------
 
-uint8_t Adapter::QueuedInput(uint16_t port) {
-    Adapter& a = *running;
+debugger::PortAnswer Adapter::QueuedInput(void* self, uint16_t port) {
+    Adapter& a = *static_cast<Adapter*>(self);
     std::vector<uint8_t>* queue = nullptr;
     if (const auto full = a.inputs_.find(port); full != a.inputs_.end())
         queue = &full->second;
@@ -913,23 +904,19 @@ uint8_t Adapter::QueuedInput(uint16_t port) {
                               " from port " + Hex(port, 4) +
                               (queue ? " (its queue is empty)" : " (nothing queued for it)");
         }
-        debugger::RequestStop();
-        return machine::ReadPort(port);
+        return {a.debugger_.ReadPort(port), true};
     }
-    const uint8_t value = (*queue)[taken++];
-    machine::WritePort(port, value);
-    return value;
+    return {(*queue)[taken++], false};
 }
 
-void Adapter::WatchedOutput(uint16_t port, uint8_t value) {
-    Adapter& a = *running;
-    machine::WritePort(port, value);
+void Adapter::WatchedOutput(void* self, uint16_t port, uint8_t value) {
+    Adapter& a = *static_cast<Adapter*>(self);
     if (a.outputPorts_.count(port) || a.shortOutputPorts_.count(static_cast<uint8_t>(port)))
         a.output_ += static_cast<char>(value);
 }
 
-bool Adapter::PollDuringRun() {
-    Adapter& a = *running;
+bool Adapter::PollDuringRun(void* self) {
+    Adapter& a = *static_cast<Adapter*>(self);
     if (!a.output_.empty()) a.FlushOutput();
     return a.poll_() || a.RunShouldEnd();
 }
@@ -948,36 +935,35 @@ void Adapter::Run(const Request& request, RunKind kind) {
 
 void Adapter::RunAndReport(RunKind kind) {
     debugger::RunCallbacks callbacks;
+    callbacks.context = this;
     callbacks.portInput = QueuedInput;
+    callbacks.portOutput = WatchedOutput;
     callbacks.pollKeys = PollDuringRun;
-    running = this;
     running_ = true;
     pauseRequested_ = false;
-    const machine::PortOutputHook output = machine::PortOutput;
-    machine::PortOutput = WatchedOutput;
-    StopReason reason = StopReason::Done;
-    bool callTaken = false;
+    debugger::StopReport stop;
     switch (kind) {
-        case RunKind::continueRun: reason = debugger::RunFree(callbacks); break;
-        case RunKind::next: reason = debugger::StepOver(callbacks, callTaken); break;
-        case RunKind::stepIn: reason = debugger::StepOnce(callbacks); break;
-        case RunKind::stepOut: reason = debugger::StepOut(callbacks); break;
+        case RunKind::continueRun: stop = debugger_.RunFree(callbacks); break;
+        case RunKind::next: stop = debugger_.StepOver(callbacks); break;
+        case RunKind::stepIn: stop = debugger_.Step(callbacks); break;
+        case RunKind::stepOut: stop = debugger_.StepOut(callbacks); break;
     }
-    machine::PortOutput = output;
     running_ = false;
-    running = nullptr;
     FlushOutput();
     if (finished_) return;
-    ReportStop(reason, kind);
+    ReportStop(stop, kind);
 }
 
-void Adapter::ReportStop(StopReason reason, RunKind kind) {
-    const uint16_t pc = machineState.pc;
+void Adapter::ReportStop(const debugger::StopReport& stop, RunKind kind) {
+    const uint16_t pc = stop.pc;
     if (inputExhausted_)
         return Exit(static_cast<int>(debugger::RunExit::inputExhausted), inputMessage_);
     const bool stepped = kind == RunKind::next || kind == RunKind::stepIn;
-    switch (reason) {
-        case StopReason::Done: return Stopped("step");
+    switch (stop.reason) {
+        case StopReason::Done:
+        case StopReason::StopAddress:
+        case StopReason::StepLimit:
+        case StopReason::TStateLimit: return Stopped("step");
         case StopReason::Breakpoint:
         case StopReason::Condition: {
             Json hits = Json::array();
@@ -1010,7 +996,7 @@ void Adapter::ReportStop(StopReason reason, RunKind kind) {
         }
         case StopReason::UserStop: return Stopped("pause");
         case StopReason::Watch: {
-            const debugger::WatchHit& hit = debugger::watchHit;
+            const debugger::WatchHit& hit = stop.watch;
             return Stopped("data breakpoint",
                            "memory " + Hex(hit.address, 4) + " changed: old " + Hex(hit.before, 2) +
                                ", new " + Hex(hit.after, 2),
@@ -1042,19 +1028,20 @@ void Adapter::Pause(const Request& request) {
 }
 
 void Adapter::StepBack(const Request& request) {
-    if (!debugger::StepBack())
+    if (!debugger_.StepBack())
         return Fail(request, "no step to go back to (none since the start, a load or an edit)");
     Respond(request);
     Stopped("step");
 }
 
 void Adapter::ReverseContinue(const Request& request) {
-    if (debugger::StepsRecorded() == 0)
+    if (debugger_.StepsRecorded() == 0)
         return Fail(request, "no step to go back to (none since the start, a load or an edit)");
     Respond(request);
-    while (debugger::StepBack())
-        if (machine::IsBreakpoint(machineState.pc))
-            return ReportStop(StopReason::Breakpoint, RunKind::continueRun);
+    while (debugger_.StepBack())
+        if (debugger_.IsBreakpoint(machineState.pc))
+            return ReportStop({.reason = StopReason::Breakpoint, .pc = machineState.pc},
+                              RunKind::continueRun);
     Stopped("step", "back at the oldest step recorded");
 }
 

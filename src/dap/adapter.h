@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dap/requests.h"
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "files/source_map.h"
 
 namespace dap {
@@ -89,7 +89,7 @@ class Adapter {
     void PlaceBreakpoints();
     void Start();
     void RunAndReport(RunKind kind);
-    void ReportStop(debugger::StopReason reason, RunKind kind);
+    void ReportStop(const debugger::StopReport& stop, RunKind kind);
     void Stopped(std::string_view reason, std::string description = {}, Json hits = nullptr);
     void Exit(int code, const std::string& why);
     void FlushOutput();
@@ -99,14 +99,13 @@ class Adapter {
     int EditorLine(int line) const { return line - 1 + lineBase_; }
     int SourceLine(int editorLine) const { return editorLine + 1 - lineBase_; }
 
-    // Port input and output through the queues of the launch; the machine's
-    // hooks are plain functions, so they reach the adapter of the run through
-    // this one pointer while it runs.
-    static uint8_t QueuedInput(uint16_t port);
-    static void WatchedOutput(uint16_t port, uint8_t value);
-    static bool PollDuringRun();
-    static Adapter* running;
+    // The run's callbacks, with the adapter as their context: port input from
+    // the launch's queues, output to the editor, the look at the server's queue.
+    static debugger::PortAnswer QueuedInput(void* self, uint16_t port);
+    static void WatchedOutput(void* self, uint16_t port, uint8_t value);
+    static bool PollDuringRun(void* self);
 
+    debugger::Debugger& debugger_ = debugger::theDebugger;
     Send send_;
     Poll poll_;
     int64_t nextSeq_ = 1;

@@ -11,7 +11,10 @@ enum class RunExit : int {
     limitReached = 3,     // --max-steps or --max-tstates
     undefinedOpcode = 4,  // the program met an opcode the Z80 documentation does not define
     inputExhausted = 5,   // IN found no byte queued, or CP/M console input ended
-    unsupportedCall = 6,  // a CP/M BDOS function that --cpm does not provide
+    unsupportedCall = 6,  // a CP/M call --cpm does not provide, or a BDOS error ending the program
+    outputLost = 7,       // stdout or the trace could not be written (full disk, closed
+                          // pipe, I/O error): what the run printed is incomplete
+    signalBase = 128,     // SIGINT or SIGTERM ended the run: 128 + the signal's number
 };
 
 }  // namespace debugger

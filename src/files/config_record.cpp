@@ -58,9 +58,10 @@ bool ReadConfigFile(const std::filesystem::path& path) {
     return configRead;
 }
 
-bool WriteConfigFile(std::string_view pickerDirectoryMask, const std::filesystem::path& path) {
+platform::SaveResult WriteConfigFile(std::string_view pickerDirectoryMask,
+                                     const std::filesystem::path& path) {
     config.pickerDirectory.Set(pickerDirectoryMask);
-    return platform::SaveFile(path.string(), std::string(),
+    return platform::SaveFile(path.string(), platform::Backup::none,
                               [](std::ostream& out) { return WriteConfigRecord(out); });
 }
 

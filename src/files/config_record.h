@@ -10,6 +10,8 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "platform/file_io.h"
+
 namespace files {
 
 // A 16-bit word as the file holds it, low byte first. Every member of the record is
@@ -137,11 +139,12 @@ bool WriteConfigRecord(std::ostream& out);
 
 // Sets configRead: true only when a whole record was read and the file closed cleanly.
 bool ReadConfigFile(const std::filesystem::path& path = ConfigFileName);
-// Stores the picker's directory mask (cut to 79) and writes the record. Returns false
-// when the file cannot be created or a write fails (full disk, I/O error), so a caller
-// can tell; the file from before is then left as it was.
-bool WriteConfigFile(std::string_view pickerDirectoryMask,
-                     const std::filesystem::path& path = ConfigFileName);
+// Stores the picker's directory mask (cut to 79) and writes the record, through a
+// link to the file it names. Fails (the file from before left as it was) when the
+// name holds no regular file, the file is read-only, the file cannot be created or
+// a write fails (full disk, I/O error); the result tells why, for the exit to say.
+platform::SaveResult WriteConfigFile(std::string_view pickerDirectoryMask,
+                                     const std::filesystem::path& path = ConfigFileName);
 // Every field to its default. The picker's directory becomes the current directory's
 // mask; the program file name is emptied unless the command line named one.
 void SetConfigDefaults(bool keepProgramFileName = false);

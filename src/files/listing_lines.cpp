@@ -51,6 +51,8 @@ std::optional<ListingLine> DecodeAddressFirstLine(std::string_view line) {
         result.bytes[static_cast<std::size_t>(result.byteCount++)] =
             static_cast<uint8_t>(HexDigitValue(line[k + 1]) * 16 + HexDigitValue(line[k + 2]));
     }
+    // " .." in place of bytes (not "...", which follows the first byte of a "ds").
+    result.bytesLeftOut = line.compare(k, 3, " ..") == 0 && (k + 3 == line.size() || IsBlank(line[k + 3]));
 
     // The source line: after the bytes (or whatever stood in for them) and the tabs.
     k = line.find('\t', k);

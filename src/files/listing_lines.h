@@ -27,6 +27,9 @@ struct ListingLine {
     // that comes from an included file or a macro, not from the main source).
     int lineNumber = 0;
     bool continued = false;
+    // z80asm: the line printed ".." for bytes it left out (a string's, a long
+    // data line's): those bytes are not in the listing at all.
+    bool bytesLeftOut = false;
 };
 
 // The heading z80asm writes before the lines of each source file, and the one

@@ -163,6 +163,7 @@ bool ReadAssemblerListing(std::istream& in) {
             if (!listed) continue;
             codeLineFound = true;
             StoreListedCode(*listed);
+            if (listed->bytesLeftOut) loadErrors.bytesLeftOut = true;
             if (listed->byteCount > 0)
                 WidenLoadedRange(listed->address, static_cast<uint32_t>(listed->byteCount));
             continue;

@@ -23,6 +23,7 @@ inline ProgramRange programRange{.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
 struct LoadErrors {
     bool structureError;  // a HEX line did not begin with ":", a listing had no code line
     bool checksumError;   // a data record's checksum did not match
+    bool bytesLeftOut;    // a listing printed ".." for bytes it does not show
 };
 inline LoadErrors loadErrors{};
 

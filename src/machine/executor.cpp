@@ -64,10 +64,14 @@ Z80_HOT uint8_t CurrentF() {
 // one 8-byte store. Storing the bytes one by one and packing F from them
 // stalled on those stores and cost a third of the step. The table leaves out
 // bit 3 of F, which the silicon processor puts back.
+// On the chip the flags computed are also Q.
 template <Mode M>
 Z80_HOT void StoreAF(uint8_t a, uint8_t f) {
     uint64_t word = FlagBytes[f] | uint64_t{a} << 56;
-    if constexpr (M == Mode::Silicon) word |= uint64_t(f & alu::FlagX) << 48;
+    if constexpr (M == Mode::Silicon) {
+        word |= uint64_t(f & alu::FlagX) << 48;
+        machineState.q = f;
+    }
     std::memcpy(&Regs(), &word, sizeof word);
 }
 template <Mode M>
@@ -531,13 +535,15 @@ Z80_HOT bool ExecuteIndexForm(uint8_t op2, uint16_t pc, uint16_t& x) {
         }
         case 0x21: x = WordAt(pc, 2); return false;  // LD X,nn
         case 0x22:                                   // LD (nn),X
-            WriteWord(WordAt(pc, 2), x);
-            SetMemptr<M>(Plus(WordAt(pc, 2), 1));
+        case 0x2A: {                                 // LD X,(nn): nn read once, as above
+            const uint16_t nn = WordAt(pc, 2);
+            if (op2 == 0x22)
+                WriteWord(nn, x);
+            else
+                x = ReadWord(nn);
+            SetMemptr<M>(Plus(nn, 1));
             return false;
-        case 0x2A:  // LD X,(nn)
-            x = ReadWord(WordAt(pc, 2));
-            SetMemptr<M>(Plus(WordAt(pc, 2), 1));
-            return false;
+        }
         case 0x23: x = Plus(x, 1); return false;   // INC X
         case 0x2B: x = Plus(x, -1); return false;  // DEC X
         case 0x34:
@@ -655,6 +661,18 @@ Z80_HOT bool JumpRelative(uint16_t pc) {
     return JumpTo(target, 5);
 }
 
+// Bits 5 and 3 of SCF and CCF on the Zilog NMOS chip: (Q ^ F) | A. After an
+// instruction that computed flags Q is F, and A alone shows; otherwise the
+// bits F already had stay as well.
+template <Mode M>
+Z80_HOT uint8_t ScfCcfXy() {
+    if constexpr (M == Mode::Silicon) {
+        const uint8_t f = Regs().f;
+        return alu::Xy(static_cast<uint8_t>((machineState.q ^ f) | Regs().a));
+    }
+    return 0;
+}
+
 template <Mode M>
 Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     RegisterSet& r = Regs();
@@ -691,6 +709,9 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             const auto afterStore = [&](uint16_t a) {
                 SetMemptr<M>(static_cast<uint16_t>(r.a << 8 | ((a + 1) & 0xFF)));
             };
+            // nn is read once, before the store: a store over its own operand
+            // bytes leaves MEMPTR at the address the instruction was given.
+            const uint16_t nn = WordAt(pc, 1);
             switch (y) {
                 case 0:  // LD (BC),A
                     WriteByte(PairBC(), r.a);
@@ -709,20 +730,20 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
                     SetMemptr<M>(Plus(PairDE(), 1));
                     break;
                 case 4:  // LD (nn),HL
-                    WriteWord(WordAt(pc, 1), PairHL());
-                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    WriteWord(nn, PairHL());
+                    SetMemptr<M>(Plus(nn, 1));
                     break;
                 case 5:  // LD HL,(nn)
-                    SetHL(ReadWord(WordAt(pc, 1)));
-                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    SetHL(ReadWord(nn));
+                    SetMemptr<M>(Plus(nn, 1));
                     break;
                 case 6:  // LD (nn),A
-                    WriteByte(WordAt(pc, 1), r.a);
-                    afterStore(WordAt(pc, 1));
+                    WriteByte(nn, r.a);
+                    afterStore(nn);
                     break;
                 default:  // LD A,(nn)
-                    r.a = ReadByte(WordAt(pc, 1));
-                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    r.a = ReadByte(nn);
+                    SetMemptr<M>(Plus(nn, 1));
                     break;
             }
             return false;
@@ -757,12 +778,12 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             break;
         }
         case 6:  // SCF: C 1, H 0, N 0
-            StoreF<M>((CurrentF<M>() & (FlagS | FlagZ | FlagPV)) | FlagC | Xy<M>(r.a));
+            StoreF<M>((CurrentF<M>() & (FlagS | FlagZ | FlagPV)) | FlagC | ScfCcfXy<M>());
             break;
         case 7:  // CCF: H takes the old C, C inverted, N 0
         {
             const uint8_t f = CurrentF<M>();
-            StoreF<M>((f & (FlagS | FlagZ | FlagPV)) | (f & FlagC ? FlagH : FlagC) | Xy<M>(r.a));
+            StoreF<M>((f & (FlagS | FlagZ | FlagPV)) | (f & FlagC ? FlagH : FlagC) | ScfCcfXy<M>());
             break;
         }
         default: {  // RLCA RRCA RLA RRA: H N 0, C out, S Z P/V kept
@@ -801,6 +822,8 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                     const uint16_t af = Pop();
                     const uint8_t kept = M == Mode::Silicon ? 0xFF : UsedFlagBits;
                     StoreAF<M>(static_cast<uint8_t>(af >> 8), static_cast<uint8_t>(af) & kept);
+                    // F loaded is not F computed: Q stays clear.
+                    if constexpr (M == Mode::Silicon) m.q = 0;
                     return false;
                 }
                 default: WriteRegisterPair(p, Pop()); return false;  // POP BC/DE/HL
@@ -918,7 +941,14 @@ struct MainOps {
         // and length at compile time; a prefix looks them up by its second byte.
         // The length is taken before the instruction runs: one that overwrites
         // itself still moves PC by its original length.
-        Z80_BATCH_INLINE static bool Run(uint16_t pc) {
+        //
+        // The instruction's own clock states go to clock: the machine's counter
+        // for Step, a register of the batch loop for a batch (added to the
+        // machine where the batch ends). A counter in memory that every
+        // instruction adds to made each one wait for the store of the one
+        // before. What a taken jump or a block repetition adds still goes to
+        // the machine's counter at once: that is rare enough to cost nothing.
+        Z80_BATCH_INLINE static bool Count(uint16_t pc, TStateCounter& clock) {
             uint8_t t = tables::MainStates[Op];
             uint8_t length = tables::MainLength[Op];
             if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
@@ -926,10 +956,14 @@ struct MainOps {
                 if (t == 0) return false;
                 length = InstructionLengthIn<M>(pc);
             }
-            tStateCounter += t;
+            clock += t;
+            // Q clears for every instruction that computes no flags; the ones
+            // that do set it as they store F. SCF and CCF read it first.
+            if constexpr (M == Mode::Silicon && Op != 0x37 && Op != 0x3F) machineState.q = 0;
             if (!ExecuteMainForm<M>(Op, pc)) machineState.pc = Plus(pc, length);
             return true;
         }
+        Z80_HOT static bool Run(uint16_t pc) { return Count(pc, tStateCounter); }
     };
 };
 using MainHandler = bool (*)(uint16_t pc);
@@ -970,6 +1004,7 @@ Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
         if (op == 0x76) return RunGroup<M, 3>(op, pc);  // HALT
         tStateCounter += tables::MainStates[op];
         WriteRegister8((op >> 3) & 7, ReadRegister8(op & 7));
+        if constexpr (M == Mode::Silicon) machineState.q = 0;
         machineState.pc = Plus(pc, 1);
         return true;
     }
@@ -1021,6 +1056,7 @@ Z80_HOT void StepIn() {
         // The halted chip runs NOPs: 4 states and one fetch each.
         tStateCounter += tables::MainStates[0x00];
         CountFetches<M>(1);
+        m.q = 0;
     }
     // NOTE: while halted the documented processor counts no clock states.
     // No interrupt is accepted right after EI.
@@ -1083,7 +1119,7 @@ constexpr std::array<bool, 256> EdLeavesBatch = [] {
 enum class Outcome : uint8_t { Next, Halted, Leave, Undefined };
 
 template <Mode M, int Op>
-Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc) {
+Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc, TStateCounter& clock) {
     // EI and IN A,(n) go to Step: no interrupt after EI, and the port question.
     if constexpr (Op == 0xFB || Op == 0xDB) {
         return Outcome::Leave;
@@ -1096,7 +1132,7 @@ Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc) {
             if (tables::IgnoresIndexPrefix(ByteAt(pc, 1))) return Outcome::Leave;
         // The opcode fetch of each instruction is added to R when the batch ends
         // (the second fetch of a prefixed one its handler counts at once).
-        if (!MainOps<M>::template Instance<Op>::Run(pc)) return Outcome::Undefined;
+        if (!MainOps<M>::template Instance<Op>::Count(pc, clock)) return Outcome::Undefined;
         return Op == 0x76 ? Outcome::Halted : Outcome::Next;
     }
 }
@@ -1183,15 +1219,15 @@ struct OverRun {
 #define Z80_NEXT() break
 #endif
 
-#define Z80_BATCH_OPCODE(op)                                 \
-    Z80_LABEL(op) {                                          \
-        const Outcome outcome = BatchInstruction<M, op>(pc); \
-        if (outcome == Outcome::Next) {                      \
-            Z80_NEXT();                                      \
-        }                                                    \
-        if (outcome == Outcome::Halted) goto halted;         \
-        if (outcome == Outcome::Leave) goto leave;           \
-        goto undefined;                                      \
+#define Z80_BATCH_OPCODE(op)                                        \
+    Z80_LABEL(op) {                                                 \
+        const Outcome outcome = BatchInstruction<M, op>(pc, clock); \
+        if (outcome == Outcome::Next) {                             \
+            Z80_NEXT();                                             \
+        }                                                           \
+        if (outcome == Outcome::Halted) goto halted;                \
+        if (outcome == Outcome::Leave) goto leave;                  \
+        goto undefined;                                             \
     }
 
 template <Mode M, typename Policy>
@@ -1210,6 +1246,7 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     if constexpr (M == Mode::Documented) Regs().f &= UsedFlagBits;
     uint32_t left = limit;
     uint16_t pc = m.pc;
+    TStateCounter clock = 0;  // the instructions' own states, see MainOps
     BatchStop stop = BatchStop::Count;
 #if Z80_THREADED
     static const void* const labels[256] = {Z80_ALL_OPCODES(Z80_LABEL_ADDRESS)};
@@ -1242,6 +1279,7 @@ undefined:
     stop = BatchStop::Undefined;
 finish:
     const uint32_t steps = limit - left;
+    tStateCounter += clock;
     CountFetches<M>(steps);
     if (steps == 0) {
         Regs().f = editedF;

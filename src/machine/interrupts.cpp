@@ -1,17 +1,10 @@
 #include "machine/interrupts.h"
 
 #include "machine/executor.h"
+#include "machine/hooks.h"
 #include "machine/machine_state.h"
 
 namespace machine {
-
-bool KeepInterruptVector(uint16_t&) {
-    return true;
-}
-void ShowNothing() {}
-
-InterruptVectorHook AskInterruptVector = KeepInterruptVector;
-InterruptShownHook ShowInterrupt = ShowNothing;
 
 void InterruptCall(uint16_t target) {
     MachineState& m = machineState;
@@ -22,6 +15,7 @@ void InterruptCall(uint16_t target) {
     m.halted = false;
     m.iff1 = false;
     m.memptr = target;
+    m.q = 0;  // the acceptance computes no flags
 }
 
 void AcceptMaskableInterrupt() {

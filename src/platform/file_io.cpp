@@ -49,6 +49,10 @@ class WriteBuffer final : public std::streambuf {
     }
     int sync() override { return Drain() ? 0 : -1; }
 
+  public:
+    // The errno of the write that failed, else 0.
+    int Error() const { return error; }
+
   private:
     bool Drain() {
         if (failed) return false;
@@ -58,6 +62,7 @@ class WriteBuffer final : public std::streambuf {
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) {
                 failed = true;
+                error = put < 0 ? errno : ENOSPC;
                 return false;
             }
             next += put;
@@ -68,6 +73,7 @@ class WriteBuffer final : public std::streambuf {
 
     int fd;
     bool failed = false;
+    int error = 0;
     char bytes[4096];
 };
 
@@ -80,6 +86,24 @@ std::string DirectoryOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path names once every symbolic link on its last step is followed (a
+// relative link from the link's own folder). A dangling link gives the name it
+// points at. False (errno ELOOP) for a chain that does not end.
+bool FollowLinks(const std::string& path, std::string& target) {
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t length = readlink(target.c_str(), link.data(), link.size());
+        if (length <= 0) return true;
+        link.resize(static_cast<std::size_t>(length));
+        target = link.front() == '/' ? link : DirectoryOf(target) + "/" + link;
+    }
+    errno = ELOOP;
+    return false;
 }
 
 // A new file made here and now under a name no other file has (never an existing
@@ -123,52 +147,67 @@ InputFile::~InputFile() {
     if (fd >= 0) close(fd);
 }
 
-bool SaveFile(const std::string& path, const std::string& backupPath, const SaveWriter& write) {
+std::string BackupPath(const std::string& path) {
+    return path + ".bak";
+}
+
+SaveResult SaveFile(const std::string& path, Backup backup, const SaveWriter& write) {
+    std::string target;
+    if (!FollowLinks(path, target)) return {errno};
     struct stat old {};
-    const bool oldExists = stat(path.c_str(), &old) == 0;
+    const bool oldExists = stat(target.c_str(), &old) == 0;
     // A directory is nothing to write over; a device or a FIFO must never be
     // replaced by a file of its name.
-    if (oldExists && !S_ISREG(old.st_mode)) return false;
+    if (oldExists && S_ISDIR(old.st_mode)) return {EISDIR};
+    if (oldExists && !S_ISREG(old.st_mode)) return {EINVAL};
+    // Renaming over a file needs only the folder's permission: the file's own must be
+    // asked separately. Root passes access() whatever the bits, hence the bits too.
+    if (oldExists && ((old.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
+        return {EACCES};
+    }
 
     // Hidden, beside the file, so that the rename stays within one file system.
     std::string created;
     const int fd =
-        CreateUnique(DirectoryOf(path) + "/." + NameOf(path) + ".", ".new", 0666, created);
-    if (fd < 0) return false;
+        CreateUnique(DirectoryOf(target) + "/." + NameOf(target) + ".", ".new", 0666, created);
+    if (fd < 0) return {errno};
     if (oldExists) fchmod(fd, old.st_mode & 07777);
 
-    bool written;
+    int error = 0;
     {
         WriteBuffer buffer(fd);
         std::ostream out(&buffer);
-        written = write(out);
+        const bool written = write(out);
         out.flush();
-        written = written && out.good();
+        if (!written || !out.good()) error = buffer.Error() != 0 ? buffer.Error() : EIO;
     }
     // The data must be on the disk before the name moves: a file system that delays
     // allocation may report a full disk only here. A file system that cannot sync
     // (EINVAL) has nothing more to report.
-    if (written && fsync(fd) != 0 && errno != EINVAL) written = false;
-    if (close(fd) != 0) written = false;
-    if (!written) {
+    if (error == 0 && fsync(fd) != 0 && errno != EINVAL) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
         unlink(created.c_str());
-        return false;
+        return {error};
     }
 
-    const bool keepBackup = oldExists && !backupPath.empty() && backupPath != path;
+    const std::string backupPath = BackupPath(target);
+    const bool keepBackup = oldExists && backup == Backup::keep;
     // rename replaces an older backup in one step, so there is never a moment with
     // neither the old backup nor the new one.
-    if (keepBackup && rename(path.c_str(), backupPath.c_str()) != 0) {
+    if (keepBackup && rename(target.c_str(), backupPath.c_str()) != 0) {
+        error = errno;
         unlink(created.c_str());
-        return false;
+        return {error};
     }
-    if (rename(created.c_str(), path.c_str()) != 0) {
+    if (rename(created.c_str(), target.c_str()) != 0) {
+        error = errno;
         // The file goes back to its name; the older backup it replaced is lost.
-        if (keepBackup) rename(backupPath.c_str(), path.c_str());
+        if (keepBackup) rename(backupPath.c_str(), target.c_str());
         unlink(created.c_str());
-        return false;
+        return {error};
     }
-    return true;
+    return {};
 }
 
 ScratchFile::ScratchFile(const std::string& prefix, std::string_view suffix) {

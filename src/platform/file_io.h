@@ -39,15 +39,33 @@ class InputFile {
 // What SaveFile hands the contents to; false tells that writing failed.
 using SaveWriter = std::function<bool(std::ostream& out)>;
 
-// Saves `path` through `write`: the contents go to a new file in the same directory,
-// which is flushed, synced and closed with every error checked. Only then does the
-// old file, when there is one, become `backupPath` (replacing an older backup; no
-// backup when backupPath is empty or the same as path), and the new file take the
-// name. The new file keeps the old one's permission bits.
-// False when any step failed; the old file and the backup are then unchanged and the
-// new file is gone. A path naming anything but a regular file (a directory, a
-// device, a FIFO) is refused; a symbolic link is replaced by the new file.
-bool SaveFile(const std::string& path, const std::string& backupPath, const SaveWriter& write);
+// Whether the file a save replaces is kept, as its own name with ".bak" added
+// ("prog.hex" keeps "prog.hex.bak"): one backup for each saved file, so that
+// prog.hex and prog.bin never take each other's.
+enum class Backup { none, keep };
+
+// What became of a save: 0 when it was saved, else the errno of the step that
+// stopped it (EISDIR or EINVAL for what is no regular file, EACCES for a
+// read-only file, ENOSPC, EFBIG, EIO while writing, ...).
+struct SaveResult {
+    int error = 0;
+    explicit operator bool() const { return error == 0; }
+};
+
+// Saves `path` through `write`. A symbolic link is followed to the file it names
+// (through any chain of links, a dangling one too), and that file is saved: the
+// link stays a link. The contents go to a new file beside that file, which is
+// flushed, synced and closed with every error checked. Only then does the old file,
+// when there is one, become its backup (replacing an older backup), and the new file
+// take the name. The new file keeps the old one's permission bits.
+// On failure the old file and its backup are unchanged and the new file is gone.
+// Refused before anything is written: a name for anything but a regular file (a
+// directory, a device, a FIFO), and a read-only file (no write permission at all,
+// or none for this user), which a save must not quietly replace.
+SaveResult SaveFile(const std::string& path, Backup backup, const SaveWriter& write);
+
+// The name of the backup SaveFile keeps for the file at `path` (links not followed).
+std::string BackupPath(const std::string& path);
 
 // A file made for a child program to write into (its output, say): created fresh
 // and exclusively, never an existing file and never through a symbolic link, with

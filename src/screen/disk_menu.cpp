@@ -78,6 +78,11 @@ std::string PickerDirectory() {
     return std::string(ui::FilePicker::DirectoryPart(filePicker.Path()));
 }
 
+// The absolute folder of a path, with its "/".
+std::string FolderOf(const std::string& path) {
+    return std::string(ui::FilePicker::DirectoryPart(platform::FullPath(path)));
+}
+
 // The input box under `title`, a black-on-cyan field and the line editor over
 // `text`. The editor shows at most 71 characters: a longer text that comes back
 // unchanged (Enter at once) keeps the characters that did not fit.
@@ -124,19 +129,23 @@ std::filesystem::path MatchIgnoringCase(const std::filesystem::path& path) {
     return match == nullptr ? path : parent / match->name;
 }
 
-void ReportLoad(LoadOutcome outcome, bool silent) {
+// Returns the box's key, 0 when none was shown.
+uint8_t ReportLoad(LoadOutcome outcome, bool silent) {
     switch (outcome) {
-        case LoadOutcome::cannotOpen: screen::ShowError("Ошибка обpащения к диску"_cp866); break;
-        case LoadOutcome::structureError: screen::ShowError("Ошибка стpуктуpы файла"_cp866); break;
-        case LoadOutcome::checksumError: screen::ShowError("Ошибка контpольной суммы"_cp866); break;
+        case LoadOutcome::cannotOpen: return screen::ShowError("Ошибка обpащения к диску"_cp866);
+        case LoadOutcome::structureError: return screen::ShowError("Ошибка стpуктуpы файла"_cp866);
+        case LoadOutcome::checksumError: return screen::ShowError("Ошибка контpольной суммы"_cp866);
         case LoadOutcome::loaded:
-            if (!silent) {
-                screen::ShowInfo(std::string("Файл "_cp866) +
-                                 FileNamePart(session.programFileName) +
-                                 std::string(" загpужен"_cp866));
-            }
-            break;
+            // z80asm's listing prints ".." for a string's bytes: the program in
+            // memory lacks them, which a run would otherwise show only as garbage.
+            if (files::loadErrors.bytesLeftOut)
+                return screen::ShowError("В листинге нет части байтов: загpузите .bin с .sym"_cp866);
+            if (silent) return 0;
+            return screen::ShowInfo(std::string("Файл "_cp866) +
+                                    FileNamePart(session.programFileName) +
+                                    std::string(" загpужен"_cp866));
     }
+    return 0;
 }
 
 enum class SaveFormat { binaryImage, textListing, intelHex };
@@ -149,11 +158,9 @@ SaveFormat SaveFormatOf(const std::string& name, bool textListing) {
 }
 
 // Writes the range in the format. The file that is replaced becomes <name>.bak (an
-// older .bak giving way), but only once the new file is wholly written: a save that
+// older backup giving way), but only once the new file is wholly written: a save that
 // fails (a full disk, the file-size limit) leaves the file and its backup as they were.
-bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
-    std::filesystem::path backup = path;
-    backup.replace_extension("bak");
+bool WriteProgramFile(const std::string& path, SaveFormat format) {
     const auto writeRange = [format](std::ostream& out) {
         switch (format) {
             case SaveFormat::binaryImage: return WriteBinaryImage(out);
@@ -162,13 +169,11 @@ bool WriteProgramFile(const std::filesystem::path& path, SaveFormat format) {
         }
         return false;
     };
-    // Saving as X.bak itself replaces the file, as without a backup.
-    return platform::SaveFile(path.string(), backup == path ? std::string() : backup.string(),
-                              writeRange);
+    return static_cast<bool>(platform::SaveFile(path, platform::Backup::keep, writeRange));
 }
 
-void ShowWriteError() {
-    screen::ShowError("Ошибка записи файла"_cp866);
+uint8_t ShowWriteError() {
+    return screen::ShowError("Ошибка записи файла"_cp866);
 }
 
 }  // namespace
@@ -195,7 +200,7 @@ void BuildFilePicker() {
     filePicker.Refresh();
 }
 
-void RunDiskMenu() {
+uint8_t RunDiskMenu() {
     filePicker.Open();
     const bool symbolsBefore = screen::session.symbolsShown;
 
@@ -208,8 +213,8 @@ void RunDiskMenu() {
 
     const ui::KeySet exitKeys =
         screen::GlobalHotKeys + ui::KeySet{key::Enter, key::Esc, 'D', 'R', 'T', 'W', key::F6};
+    uint8_t ending = 0;
     do {
-        pendingKey = 0;
         platform::KeyCode k = 0;
         if (screen::session.commandLineFile) {
             k = 'R';
@@ -218,29 +223,34 @@ void RunDiskMenu() {
             // An empty list hands the keyboard back.
             if (k == 0) k = ui::UpperCaseKey(ui::ReadKeyCode());
         }
-        pendingKey = k;
+        ending = k;
+        // A message box's or a dialog's key replaces the menu's own.
+        uint8_t boxKey = 0;
         switch (k) {
             case key::Enter:
-            case 'R': LoadProgramFile(); break;
+            case 'R': boxKey = LoadProgramFile().key; break;
             case 'D': ChangePickerDirectory(); break;
-            case 'T': SaveProgramFile(true); break;
-            case 'W': SaveProgramFile(false); break;
+            case 'T': boxKey = SaveProgramFile(true); break;
+            case 'W': boxKey = SaveProgramFile(false); break;
             case key::F6: TogglePickerLayout(); break;
             default: break;
         }
-    } while (pendingKey != key::Esc && !screen::IsGlobalHotKey(pendingKey));
+        if (boxKey != 0) ending = boxKey;
+    } while (ending != key::Esc && !screen::IsGlobalHotKey(ending));
 
     if (filePicker.backgroundSaved) filePicker.Close();
     if (screen::session.symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
     if (screen::session.programLoaded) screen::ResetProcessor(false);
     screen::DrawSymbolMarker();
+    return ending;
 }
 
-void LoadProgramFile() {
+WindowResult LoadProgramFile() {
     const bool silent = screen::session.commandLineFile;
     const bool symbolsBefore = screen::session.symbolsShown;
     const std::string nameBefore = session.programFileName;
     const std::string nameOnDiskBefore = screen::session.programFileNameOnDisk;
+    const std::string folderBefore = screen::session.programFolder;
     z80text::ClearSymbols();
     screen::session.symbolsShown = false;
 
@@ -257,83 +267,111 @@ void LoadProgramFile() {
                                                 : std::filesystem::path(onDisk));
     }
     NameProgramFile(FileNamePart(path.string()));
+    screen::session.programFolder = FolderOf(path.string());
 
     bool opened = false;
+    uint8_t boxKey = 0;
     if (!session.programFileName.empty()) {
         const LoadOutcome outcome = ReadProgramFile(path);
         // Labels come into view with the program that brought them.
         screen::session.symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;
-        ReportLoad(outcome, silent);
+        boxKey = ReportLoad(outcome, silent);
         if (opened) {
-            screen::displayStale = true;
             screen::session.programLoaded = true;
         } else if (screen::session.programLoaded) {
             // Memory still holds the program loaded before: its name stays.
             session.programFileName = nameBefore;
             screen::session.programFileNameOnDisk = nameOnDiskBefore;
+            screen::session.programFolder = folderBefore;
         }
     }
     if (opened || screen::session.symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
 
     if (silent) {
-        pendingKey = key::Esc;
+        boxKey = key::Esc;
         screen::session.commandLineFile = false;
     } else {
         ReadFileHint.Normal();
     }
     session.programFileName = FileNamePart(session.programFileName);
     if (screen::session.programLoaded) screen::DrawStatusLine();
+    return {boxKey, opened};
 }
 
-void SaveProgramFile(bool textListing) {
+uint8_t SaveProgramFile(bool textListing) {
     ui::KeyHint& hint = textListing ? WriteTextHint : WriteFileHint;
     hint.Highlight();
+    uint8_t boxKey = 0;
 
-    const std::string offered = session.programFileName;
-    std::string name = session.programFileName;
+    // The offered name is worked out on the real name, so that a name the screen
+    // shows only approximately (too long, or with characters code page 866 lacks)
+    // still means its own file when it is taken as offered.
+    const std::string& onDisk = screen::session.programFileNameOnDisk;
+    std::string offered =
+        onDisk.empty() ? platform::Cp866ToUtf8(session.programFileName) : FileNamePart(onDisk);
     if (textListing) {
-        const std::size_t dot = ExtensionDot(name);
-        if (dot != std::string::npos) name.resize(dot);
-        name += ".txt";
-    } else if (const std::size_t dot = ExtensionDot(name); dot != std::string::npos &&
-                                                           name.size() - dot == 4 &&
-                                                           UpperExtension(name) == "LST") {
+        const std::size_t dot = ExtensionDot(offered);
+        if (dot != std::string::npos) offered.resize(dot);
+        offered += ".txt";
+    } else if (const std::size_t dot = ExtensionDot(offered); dot != std::string::npos &&
+                                                              offered.size() - dot == 4 &&
+                                                              UpperExtension(offered) == "LST") {
         // W writes Intel HEX here, and the loader reads an .lst name as a listing: the
         // listing just loaded would be replaced by a file it can no longer read.
-        name.replace(dot + 1, std::string::npos, "HEX");
+        offered.replace(dot + 1, std::string::npos, "HEX");
     }
-    if (PromptSaveFileName(name)) {
-        const SaveFormat format = SaveFormatOf(name, textListing);
-        if (ExtensionDot(name) == std::string::npos) name += ".HEX";
-        // The offered name taken as it is means the file of that name, even where the
-        // screen could only show it approximately.
-        const std::string& onDisk = screen::session.programFileNameOnDisk;
-        const bool sameFile =
-            name == offered && !onDisk.empty() && onDisk.find('/') == std::string::npos;
-        const std::filesystem::path path =
-            PickerDirectory() + (sameFile ? onDisk : platform::Cp866ToUtf8(name));
-        const std::string shownName = FileNamePart(name);
+    // A program read from elsewhere than the picker's folder (named on the command
+    // line, or by the Load of the edit window) is written back where it came from,
+    // and the offered text says so by showing that folder.
+    const std::string picker = PickerDirectory();
+    const std::string folder = screen::session.programFolder.empty() ? picker : screen::session.programFolder;
+    const std::string offeredText =
+        platform::Utf8ToCp866((folder == picker ? std::string() : folder) + offered);
 
-        if (screen::PromptRange2(shownName, "Начальный адpес"_cp866, "Конечный адpес"_cp866,
-                                 programRange.rangeStart, programRange.rangeEnd)) {
-            session.programFileName = shownName;
-            if (!sameFile) screen::session.programFileNameOnDisk.clear();
-            // NOTE: a record that could not be written (a full disk, an I/O error)
-            // is reported as the write error it is, never as success.
-            if (WriteProgramFile(path, format)) {
-                screen::ShowInfo(std::string("Файл "_cp866) + shownName +
-                                 std::string(" записан"_cp866));
-                // The backup and the new file are in the directory shown.
-                filePicker.Refresh();
+    std::string text = offeredText;
+    if (PromptSaveFileName(text)) {
+        // A typed name goes into the picker's folder, a typed path where it says.
+        std::string path;
+        if (text == offeredText) {
+            path = folder + offered;
+        } else {
+            const std::string typed = platform::Cp866ToUtf8(text);
+            path = typed.front() == '/' ? typed : picker + typed;
+        }
+        const SaveFormat format = SaveFormatOf(path, textListing);
+        if (ExtensionDot(path) == std::string::npos) path += ".HEX";
+        const std::string shownName = platform::Utf8ToCp866(FileNamePart(path));
+
+        const screen::DialogResult range = screen::PromptRange2(
+            Cut(shownName, screen::FileNameLimit), "Начальный адpес"_cp866,
+            "Конечный адpес"_cp866, programRange.rangeStart, programRange.rangeEnd);
+        boxKey = range.key;
+        if (range) {
+            if (programRange.rangeStart > programRange.rangeEnd) {
+                // Refused as the fill refuses it: the writers would write nothing
+                // and the file would be replaced by an empty one.
+                ui::Beep();
             } else {
-                ShowWriteError();
+                NameProgramFile(FileNamePart(path));
+                screen::session.programFolder = FolderOf(path);
+                // NOTE: a record that could not be written (a full disk, an I/O error)
+                // is reported as the write error it is, never as success.
+                if (WriteProgramFile(path, format)) {
+                    boxKey = screen::ShowInfo(std::string("Файл "_cp866) +
+                                              session.programFileName +
+                                              std::string(" записан"_cp866));
+                    // The backup and the new file may be in the directory shown.
+                    filePicker.Refresh();
+                } else {
+                    boxKey = ShowWriteError();
+                }
             }
         }
     }
 
     hint.Normal();
-    session.programFileName = Cut(FileNamePart(session.programFileName), screen::FileNameLimit);
+    return boxKey;
 }
 
 bool PromptSaveFileName(std::string& name) {

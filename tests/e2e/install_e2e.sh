@@ -23,6 +23,10 @@ esac
 
 [ -x "$root/usr/bin/z80model" ] || fail "no binary in $root/usr/bin"
 "$root/usr/bin/z80model" --version | grep -qE '^z80model [0-9]' || fail "the installed binary"
+# `make install` strips the binary: a user's copy carries no debug information.
+if [ "$mode" = make ] && readelf -S "$root/usr/bin/z80model" | grep -q '\.debug_'; then
+    fail "make install left debug sections in the binary"
+fi
 page="$root/usr/share/man/man1/z80model.1"
 [ -f "$page" ] || fail "no manual page at $page"
 

@@ -88,7 +88,7 @@ tmux send-keys -t "$session" Escape
 wait_for "Конец pаботы"
 tmux send-keys -t "$session" C-c
 wait_file "$d/rc.txt"
-[ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code after Ctrl-C: $(cat "$d/rc.txt")"
+[ "$(cat "$d/rc.txt")" = rc=130 ] || fail "exit code after Ctrl-C: $(cat "$d/rc.txt")"
 [ ! -e "$d/Config.z80" ] || fail "Config.z80 written after Ctrl-C"
 wait_for "Program terminated by user"
 check_terminal_restored "$d"
@@ -102,7 +102,7 @@ tmux send-keys -t "$session" M-n
 wait_for "Количество шагов"
 tmux send-keys -t "$session" 5 C-c
 wait_file "$d/rc.txt"
-[ "$(cat "$d/rc.txt")" = rc=0 ] || fail "exit code after Ctrl-C in a prompt: $(cat "$d/rc.txt")"
+[ "$(cat "$d/rc.txt")" = rc=130 ] || fail "exit code after Ctrl-C in a prompt: $(cat "$d/rc.txt")"
 [ ! -e "$d/Config.z80" ] || fail "Config.z80 written after Ctrl-C in a prompt"
 wait_for "Program terminated by user"
 check_terminal_restored "$d"

@@ -241,4 +241,25 @@ TEST_F(ConfigRecordTest, WriteFailuresAreReported) {
     }
 }
 
+// Config.z80 as a link writes the file it names and stays a link; a folder, a FIFO
+// or a read-only file of that name is left as it is and the failure told.
+TEST_F(ConfigRecordTest, TheSettingsFileIsWrittenThroughALinkOrNotAtAll) {
+    namespace fs = std::filesystem;
+    SetConfigDefaults();
+    fs::create_directories(dir / "kept");
+    fs::create_symlink("kept/settings", dir / "Config.z80");
+    ASSERT_TRUE(WriteConfigFile(Mask, dir / "Config.z80"));
+    EXPECT_TRUE(fs::is_symlink(dir / "Config.z80"));
+    EXPECT_EQ(fs::file_size(dir / "kept" / "settings"), ConfigRecordSize);
+
+    fs::create_directories(dir / "folder" / "Config.z80");
+    EXPECT_EQ(WriteConfigFile(Mask, dir / "folder" / "Config.z80").error, EISDIR);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(WriteConfigFile(Mask, dir / "fifo").error, EINVAL);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    ::chmod((dir / "kept" / "settings").c_str(), 0444);
+    EXPECT_EQ(WriteConfigFile(Mask, dir / "Config.z80").error, EACCES);
+    ::chmod((dir / "kept" / "settings").c_str(), 0644);
+}
+
 }  // namespace

@@ -355,6 +355,11 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
     EXPECT_EQ(SymbolValue("again"), 0x010C);
     EXPECT_EQ(SymbolValue("msg"), 0x0112);
     EXPECT_EQ(SymbolValue("last"), 0x011E);
+    // The ".." line is what the load must own up to; a "ds" line's "..." is not.
+    EXPECT_TRUE(loadErrors.bytesLeftOut);
+    PrepareLoad();
+    ReadListing("# File t.asm\n0000 00...\t\tbuf: ds 3 \n0003 3e 05\t\t\tld a,5\n");
+    EXPECT_FALSE(loadErrors.bytesLeftOut);
 }
 
 TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsAFile) {

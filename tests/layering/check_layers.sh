@@ -8,19 +8,20 @@ src=${1:?usage: check_layers.sh SRC_DIR}
 
 # What each folder may include, besides itself. Arrows point down only:
 # app -> tools -> screen -> ui -> platform, and screen -> debugger ->
-# files/z80text -> machine; the editor protocol (dap) stands beside the screen
-# on the debugger, and never reaches the screen or its toolkit.
+# files/z80text -> machine; the CP/M machine (cpm) and the editor protocol
+# (dap) sit beside the screen, above the debugger, and know no screen.
 declare -A allowed=(
   [platform]=""
   [machine]=""
   [z80text]="machine"
   [files]="z80text machine platform"
   [debugger]="files z80text machine"
+  [cpm]="debugger files z80text machine platform"
   [ui]="platform"
   [screen]="ui debugger files z80text machine platform"
   [tools]="screen ui debugger files z80text machine platform"
-  [dap]="debugger files z80text machine platform"
-  [app]="dap tools screen ui debugger files z80text machine platform"
+  [dap]="cpm debugger files z80text machine platform"
+  [app]="dap tools screen ui cpm debugger files z80text machine platform"
 )
 
 status=0

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -80,11 +81,12 @@ class DiskMenuTest : public files_test::TempDirTest {
         screen::filePicker.Refresh();
     }
 
-    // Runs the menu on the script, which must end the menu.
-    void RunMenu(std::string_view script) {
+    // Runs the menu on the script, which must end the menu; returns its ending key.
+    uint8_t RunMenu(std::string_view script) {
         keyboard.QueueKeys(platform::ParseKeyScript(script));
-        screen::RunDiskMenu();
+        const uint8_t ending = screen::RunDiskMenu();
         EXPECT_TRUE(keyboard.keys.empty()) << "keys left over from: " << script;
+        return ending;
     }
 
     bool Shown(std::string_view text) const {
@@ -104,7 +106,7 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     machine::machineState.pc = 0x1234;
 
     // Right moves from ".." to the file; Esc closes the message and the menu.
-    RunMenu("Right Enter Esc");
+    const uint8_t ending = RunMenu("Right Enter Esc");
 
     EXPECT_TRUE(Shown("Файл PROG.HEX загpужен"));
     EXPECT_EQ(machine::ReadByte(0x0100), 0x3E);
@@ -113,26 +115,38 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     EXPECT_EQ(files::programRange.rangeEnd, 0x0102);
     EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
     EXPECT_TRUE(screen::session.programLoaded);
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ending, keys::Esc);
     // Leaving the menu after a load resets the processor, without the three tones.
     EXPECT_EQ(machine::machineState.pc, 0x0000);
     EXPECT_TRUE(keyboard.tones.empty());
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
 }
 
+TEST_F(DiskMenuTest, AListingThatLeftOutBytesSaysSoInPlaceOfLoaded) {
+    WriteFileBytes(dir / "MSG.LST",
+                   "# File msg.asm\n0000 21 04 00\t\tstart:\tld hl,msg\n0003 76\t\t\thalt\n"
+                   "0004 .. 00\t\tmsg:\tdb \"Hi\",0\n");
+    ShowDirectory();
+    RunMenu("Right Enter Esc");
+    EXPECT_TRUE(Shown("В листинге нет части байтов: загpузите .bin с .sym"));
+    EXPECT_FALSE(Shown("загpужен"));
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x21);
+    EXPECT_TRUE(screen::session.programLoaded);
+}
+
 TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
     WriteFileBytes(dir / "PROG.HEX", EndRecord);
     ShowDirectory();
     machine::machineState.pc = 0x1234;
-    RunMenu("Alt-S");
-    EXPECT_EQ(screen::pendingKey, keys::AltS);
+    const uint8_t ending = RunMenu("Alt-S");
+    EXPECT_EQ(ending, keys::AltS);
     ASSERT_FALSE(keyboard.screens.empty());
     const std::string& first = keyboard.screens.front();
     EXPECT_NE(first.find("Чтение файла    Запись файла    Запись текста    Выбоp диска"),
               std::string::npos)
         << first;
     EXPECT_NE(first.find("Тип экpана"), std::string::npos);
-    EXPECT_NE(first.find("prog.hex"), std::string::npos);
+    EXPECT_NE(first.find("PROG.HEX"), std::string::npos);
     // Nothing was loaded, so nothing is reset.
     EXPECT_EQ(machine::machineState.pc, 0x1234);
 }
@@ -331,22 +345,26 @@ TEST_F(DiskMenuTest, BinaryExtensionsWriteTheImageWhateverTheCommand) {
 
 TEST_F(DiskMenuTest, SavingOverAFileKeepsItAsBak) {
     WriteFileBytes(dir / "A.HEX", "previous");
-    WriteFileBytes(dir / "A.bak", "older");
+    WriteFileBytes(dir / "A.HEX.bak", "older");
+    WriteFileBytes(dir / "A.BIN", "the binary");
     ShowDirectory();
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
     screen::session.programFileName = "A.HEX";
 
     RunMenu("W Enter Enter Esc");
+    // The binary of the same name keeps a backup of its own.
+    RunMenu("W A.BIN Enter Enter Esc");
 
-    EXPECT_EQ(ReadFileBytes(dir / "A.bak"), "previous");
+    EXPECT_EQ(ReadFileBytes(dir / "A.HEX.bak"), "previous");
     EXPECT_EQ(ReadFileBytes(dir / "A.HEX"), ":0100000000FF\r\n:00000001FF\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "A.BIN.bak"), "the binary");
     // The picker read its list again: the new backup is in it.
     bool listed = false;
-    for (const ui::PickerEntry& e : screen::filePicker.entries) listed |= e.name == "A.bak";
+    for (const ui::PickerEntry& e : screen::filePicker.entries) listed |= e.name == "A.BIN.bak";
     EXPECT_TRUE(listed);
 }
 
-TEST_F(DiskMenuTest, SavingAsTheBackupNameItselfReplacesTheFile) {
+TEST_F(DiskMenuTest, SavingAsABackupNameKeepsThatFileAsWell) {
     WriteFileBytes(dir / "A.bak", "previous");
     ShowDirectory();
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
@@ -354,6 +372,7 @@ TEST_F(DiskMenuTest, SavingAsTheBackupNameItselfReplacesTheFile) {
     RunMenu("W Enter Enter Esc");
     EXPECT_TRUE(Shown("Файл A.bak записан"));
     EXPECT_EQ(ReadFileBytes(dir / "A.bak"), ":0100000000FF\r\n:00000001FF\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "A.bak.bak"), "previous");
 }
 
 TEST_F(DiskMenuTest, AFileThatCannotBePreparedOrCreatedIsAWriteError) {
@@ -365,9 +384,12 @@ TEST_F(DiskMenuTest, AFileThatCannotBePreparedOrCreatedIsAWriteError) {
         {"A.HEX", "the older backup cannot be deleted"},
         {"nosuch/B.HEX", "the directory does not exist"},
         {"DIR.HEX", "a directory of that name"},
+        {"RO.HEX", "a read-only file"},
     };
+    WriteFileBytes(dir / "RO.HEX", "read only");
+    ::chmod((dir / "RO.HEX").c_str(), 0444);
     WriteFileBytes(dir / "A.HEX", "previous");
-    fs::create_directories(dir / "A.bak" / "inside");
+    fs::create_directories(dir / "A.HEX.bak" / "inside");
     fs::create_directories(dir / "DIR.HEX");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -380,6 +402,23 @@ TEST_F(DiskMenuTest, AFileThatCannotBePreparedOrCreatedIsAWriteError) {
     }
     EXPECT_EQ(ReadFileBytes(dir / "A.HEX"), "previous");
     EXPECT_TRUE(fs::is_directory(dir / "DIR.HEX"));
+    EXPECT_EQ(ReadFileBytes(dir / "RO.HEX"), "read only");
+    EXPECT_FALSE(fs::exists(dir / "RO.HEX.bak"));
+}
+
+// W onto a link writes the file the link names, beside it, and the link stays.
+TEST_F(DiskMenuTest, WriteThroughALinkSavesItsTarget) {
+    fs::create_directories(dir / "real");
+    WriteFileBytes(dir / "real" / "prog.hex", "previous");
+    fs::create_symlink("real/prog.hex", dir / "prog.hex");
+    ShowDirectory();
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::session.programFileName = "prog.hex";
+    RunMenu("W Enter Enter Esc");
+    EXPECT_TRUE(Shown("Файл prog.hex записан"));
+    EXPECT_TRUE(fs::is_symlink(dir / "prog.hex"));
+    EXPECT_EQ(ReadFileBytes(dir / "real" / "prog.hex"), ":0100000000FF\r\n:00000001FF\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "real" / "prog.hex.bak"), "previous");
 }
 
 TEST_F(DiskMenuTest, AFailedRecordWriteIsReportedNotCalledSuccess) {
@@ -412,7 +451,7 @@ TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
     original += EndRecord;
     ASSERT_GT(original.size(), 2048u);
     WriteFileBytes(dir / "prog.hex", original);
-    WriteFileBytes(dir / "prog.bak", "the backup from before");
+    WriteFileBytes(dir / "prog.hex.bak", "the backup from before");
     ShowDirectory();
     screen::session.commandLineFile = true;
     screen::session.programFileName = (dir / "prog.hex").string();
@@ -437,11 +476,11 @@ TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
     EXPECT_TRUE(retryFailed);
     EXPECT_FALSE(Shown("записан"));
     EXPECT_EQ(ReadFileBytes(dir / "prog.hex"), original);
-    EXPECT_EQ(ReadFileBytes(dir / "prog.bak"), "the backup from before");
+    EXPECT_EQ(ReadFileBytes(dir / "prog.hex.bak"), "the backup from before");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"prog.bak", "prog.hex"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"prog.hex", "prog.hex.bak"}));
 }
 
 TEST_F(DiskMenuTest, CancellingTheNameOrTheRangeWritesNothing) {
@@ -452,10 +491,10 @@ TEST_F(DiskMenuTest, CancellingTheNameOrTheRangeWritesNothing) {
     RunMenu("W Esc Esc");
     EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
     // Esc in the range dialog ends the menu, keeping the typed values.
-    RunMenu("W Enter Up 0300 Esc");
+    const uint8_t ending = RunMenu("W Enter Up 0300 Esc");
     EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
     EXPECT_EQ(files::programRange.rangeEnd, 0x0300);
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ending, keys::Esc);
 }
 
 TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
@@ -466,11 +505,11 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     screen::session.programFileName = (dir / "PROG.HEX").string();
     machine::machineState.pc = 0x1234;
 
-    RunMenu("");  // no key is read: no picker, no message
+    const uint8_t ending = RunMenu("");  // no key is read: no picker, no message
 
     EXPECT_EQ(machine::ReadByte(0x0000), 0xC3);
     EXPECT_FALSE(screen::session.commandLineFile);
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ending, keys::Esc);
     EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
     EXPECT_EQ(machine::machineState.pc, 0x0000);
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
@@ -510,18 +549,88 @@ TEST_F(DiskMenuTest, AFileWithANameTheScreenCannotShowIsSavedUnderItsOwnName) {
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
     RunMenu("W Enter Enter Esc");
     EXPECT_EQ(ReadFileBytes(dir / "café.hex"), HexRecord(0x0000, {0x76, 0x00}) + EndRecord);
-    EXPECT_EQ(ReadFileBytes(dir / "café.bak"), HexRecord(0x0000, {0x76}) + EndRecord);
+    EXPECT_EQ(ReadFileBytes(dir / "café.hex.bak"), HexRecord(0x0000, {0x76}) + EndRecord);
     EXPECT_FALSE(fs::exists(dir / "caf?.hex"));
     EXPECT_EQ(screen::RecordedProgramFileName(), "");
+}
+
+// The program named on the command line came from A; the picker remembers B,
+// where a file of the same name lives. W writes back into A, the offered text
+// showing that folder; only a name typed anew goes into the picker's folder.
+TEST_F(DiskMenuTest, WriteGoesBackToTheFolderTheProgramCameFrom) {
+    fs::create_directories(dir / "A");
+    fs::create_directories(dir / "B");
+    WriteFileBytes(dir / "A" / "prog.hex", HexRecord(0x0000, {0xAA}) + EndRecord);
+    WriteFileBytes(dir / "B" / "prog.hex", HexRecord(0x0000, {0xBB}) + EndRecord);
+    screen::filePicker.Init(ui::ColumnsPickerLayout);
+    screen::filePicker.SetPath((dir / "B").string() + "/");
+    screen::filePicker.Refresh();
+    screen::session.commandLineFile = true;
+    screen::NameProgramFile((dir / "A" / "prog.hex").string());
+    RunMenu("");
+    ASSERT_EQ(machine::ReadByte(0x0000), 0xAA);
+    machine::WriteByte(0x0000, 0xA1);
+
+    RunMenu("W Enter Enter Esc");
+    EXPECT_TRUE(Shown((dir / "A" / "prog.hex").string()));
+    EXPECT_TRUE(Shown("Файл prog.hex записан"));
+    EXPECT_EQ(ReadFileBytes(dir / "A" / "prog.hex"), HexRecord(0x0000, {0xA1}) + EndRecord);
+    EXPECT_EQ(ReadFileBytes(dir / "B" / "prog.hex"), HexRecord(0x0000, {0xBB}) + EndRecord);
+    EXPECT_FALSE(fs::exists(dir / "B" / "prog.hex.bak"));
+    EXPECT_EQ(screen::session.programFileName, "prog.hex");
+
+    // A second W still goes to A; a name typed over the offered path goes to B.
+    machine::WriteByte(0x0000, 0xA2);
+    RunMenu("W Enter Enter Esc");
+    EXPECT_EQ(ReadFileBytes(dir / "A" / "prog.hex"), HexRecord(0x0000, {0xA2}) + EndRecord);
+    RunMenu("W other.hex Enter Enter Esc");
+    EXPECT_EQ(ReadFileBytes(dir / "B" / "other.hex"), HexRecord(0x0000, {0xA2}) + EndRecord);
+    EXPECT_FALSE(fs::exists(dir / "A" / "other.hex"));
+    EXPECT_EQ(ReadFileBytes(dir / "B" / "prog.hex"), HexRecord(0x0000, {0xBB}) + EndRecord);
+}
+
+// The writers write nothing for a range whose start lies above its end: such a
+// save would leave an empty file in place of the program.
+TEST_F(DiskMenuTest, AReversedRangeIsRefusedAndTheFileKept) {
+    const std::string original = HexRecord(0x0000, {0x3E, 0x05}) + EndRecord;
+    WriteFileBytes(dir / "hello.hex", original);
+    ShowDirectory();
+    screen::session.programFileName = "hello.hex";
+    RunMenu("W Enter Down FFF0 Down 000F Down Enter Esc");
+    EXPECT_EQ(ReadFileBytes(dir / "hello.hex"), original);
+    EXPECT_FALSE(Shown("записан"));
+    EXPECT_EQ(keyboard.tones.size(), 2u);  // one refusal beep, on and off
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, (std::vector<std::string>{"hello.hex"}));
+}
+
+// A name longer than the 79 characters the screen keeps: W with the offered name
+// writes the loaded file itself, never a new file named after the cut text.
+TEST_F(DiskMenuTest, ALongLoadedNameIsSavedUnderItself) {
+    const std::string longName = std::string(90, 'L') + ".hex";
+    WriteFileBytes(dir / longName, HexRecord(0x0000, {0x76}) + EndRecord);
+    ShowDirectory();
+    screen::session.commandLineFile = true;
+    screen::NameProgramFile((dir / longName).string());
+    RunMenu("");
+    ASSERT_TRUE(screen::session.programLoaded);
+    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+    RunMenu("W Enter Enter Esc");
+    EXPECT_EQ(ReadFileBytes(dir / longName), HexRecord(0x0000, {0x76, 0x00}) + EndRecord);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{longName, longName + ".bak"}));
 }
 
 TEST_F(DiskMenuTest, TheSilentLoadStillReportsErrors) {
     ShowDirectory();
     screen::session.commandLineFile = true;
     screen::session.programFileName = (dir / "MISSING.HEX").string();
-    RunMenu("Enter");
+    const uint8_t ending = RunMenu("Enter");
     EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ending, keys::Esc);
     EXPECT_FALSE(screen::session.programLoaded);
     EXPECT_EQ(screen::session.programFileName, "MISSING.HEX");
 }
@@ -536,7 +645,7 @@ TEST_F(DiskMenuTest, DirectoryChangeMovesOnlyThePicker) {
     EXPECT_EQ(screen::filePicker.Path(), (dir / "sub" / "*.*").string());
     EXPECT_EQ(fs::current_path(), cwd);
     EXPECT_TRUE(Shown("Новая диpектоpия"));
-    EXPECT_TRUE(Shown("in.hex"));
+    EXPECT_TRUE(Shown("IN.HEX"));
 }
 
 TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
@@ -547,7 +656,7 @@ TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
     EXPECT_FALSE(screen::filePicker.IsColumnsView());
     EXPECT_EQ(screen::filePicker.layout.x1, 20);
     // The detail view showed the file with its size.
-    EXPECT_TRUE(Shown(" prog     hex       13"));
+    EXPECT_TRUE(Shown(" PROG.HEX           13"));
     RunMenu("F6 Esc");
     EXPECT_EQ(files::config.pickerWide, 1);
     EXPECT_TRUE(screen::filePicker.IsColumnsView());
