@@ -26,6 +26,7 @@
 #include "screen/stack_window.h"
 #include "screen/trace_window.h"
 #include "tools/run_program.h"
+#include "ui/keyboard.h"
 #include "z80text/symbol_table.h"
 
 namespace {
@@ -58,6 +59,7 @@ void ResetStateOwners() {
     debugger::ResetStepHistory();
 
     screen::session = {};
+    ui::refusalBell = {};
     screen::traceView = {};
     screen::runView = {};
     screen::listingView = {};
