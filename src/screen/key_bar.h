@@ -17,7 +17,6 @@ inline ui::KeyHint ViewAddressHint;       // F2 Адpес (program window)
 inline ui::KeyHint RunToCursorHint;       // F4 До куpсоpа
 inline ui::KeyHint StepHint;              // F7 Шаг
 inline ui::KeyHint StepOverHint;          // F8 Пpоцедуpа
-inline ui::KeyHint StepOutHint;           // Alt-U Выход (program window)
 inline ui::KeyHint StepBackHint;          // Alt-Z Назад (program window)
 inline ui::KeyHint WatchHint;             // F4 Слежение (memory window)
 inline ui::KeyHint WatchRangeHint;        // F7 Обл.слежения (memory window)
@@ -34,6 +33,8 @@ void DrawWatchHints();
 // DrawMemoryKeyBar, then the view-address, run-to-cursor, step, step-over,
 // step-out and step-back hints.
 void DrawProgramKeyBar();
+// The break conditions window's keys: Up/Down, the value's digits, Enter, Esc.
+void DrawConditionsKeyBar();
 // "[n]" for main window number (1-4) on row 22.
 void DrawWindowMarker(int number);
 // Main window number's frame and title, the focus frame while its key loop runs,

@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "platform/test_support.h"
 #include "program_window_fixture.h"
+#include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/session.h"
@@ -28,6 +29,17 @@ TEST_F(ProgramWindowTest, LineTextShowsMarkerBytesAndInstructionInTheirColumns) 
               "0102 DD 36 05 67 ld   (IX+05),67");
     EXPECT_EQ(second.size(), 33u);  // the inner width: bytes from 8, text from 20
     EXPECT_EQ(a, 0x0106);
+}
+
+// Each hint of the program window's key bar stands apart from the next: the
+// step back hint after F10 once ran into "Поиск", and step out, for which no
+// gap is left, into "Пpоцедуpа".
+TEST_F(ProgramWindowTest, KeyBarHintsEachHaveTheirGap) {
+    screen::DrawProgramKeyBar();
+    EXPECT_EQ(platform::RowText(23),
+              "   F2          F3         F4         F5      F6   F7     F8           F10  Alt-Z");
+    EXPECT_EQ(platform::RowText(24),
+              "  Адpес    Заполнение До куpсоpа Очистка КТ Сдвиг Шаг Пpоцедуpа      Поиск Назад");
 }
 
 TEST_F(ProgramWindowTest, AnInstructionReachingTheEndOfMemoryShowsOnlyItsFirstByte) {
@@ -61,7 +73,7 @@ TEST_F(ProgramWindowTest, PageDownMovesTheCursorOrScrollsByTwelve) {
     EXPECT_EQ(screen::session.viewAddress, 0x0010);
 
     screen::listingView.cursorLine = 1;
-    screen::displayStale = true;
+    screen::listingView.stale = true;
     screen::session.viewAddress = 0;
     RunAt(0x0000, "Down Down Down Down Down Down Down PgDn Esc");  // line 8
     EXPECT_EQ(screen::listingView.cursorLine, 8);
@@ -96,8 +108,7 @@ TEST_F(ProgramWindowTest, ScrollingDownStopsWithTheEndOfMemoryOnTheLastLine) {
 
 TEST_F(ProgramWindowTest, AFullHistoryDropsItsOldestLinesAndStillScrollsBackStepByStep) {
     uint16_t a = 0;
-    uint8_t key = 0;
-    screen::PositionListing(false, a, key);
+    screen::PositionListing(false, a);
     // 340 pages of twelve NOPs pass the 4096 places of the history.
     for (int i = 0; i < 340; ++i) screen::ScrollListingDown(12);
     EXPECT_EQ(screen::listingView.ListingLines[0], 340 * 12);
@@ -149,8 +160,9 @@ TEST_F(ProgramWindowTest, TheDoubleFrameShowsTheFocus) {
 
 TEST_F(ProgramWindowTest, TheKeyThatEndedTheWindowIsHandedBack) {
     for (const char* key : {"Tab", "Alt-S", "Esc"}) {
-        Run(key);
-        EXPECT_EQ(screen::pendingKey, platform::KeyScriptCodes(key).front()) << key;
+        const screen::WindowResult ended = Run(key);
+        EXPECT_EQ(ended.key, platform::KeyScriptCodes(key).front()) << key;
+        EXPECT_FALSE(ended.changed) << key;
         EXPECT_EQ(platform::CharacterAt(37, 1), 0xC2) << key;  // ┬ again
         EXPECT_EQ(platform::RowText(22, 39, 41), "[3]") << key;
     }
@@ -174,7 +186,7 @@ TEST_F(ProgramWindowTest, ThePcLineIsGreenAndFollowPcRepaintsOrRestarts) {
     EXPECT_EQ(screen::listingView.ListingLines[0], 0x0400);
     EXPECT_EQ(screen::session.viewAddress, 0x0400);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(1)), 0x20);
-    EXPECT_FALSE(screen::displayStale);
+    EXPECT_FALSE(screen::listingView.stale);
 }
 
 TEST_F(ProgramWindowTest, ReturningToTheWindowKeepsTheListingAndCursorAsLeft) {
@@ -193,7 +205,7 @@ TEST_F(ProgramWindowTest, WithSymbolsTheWindowWidensAndLinesGetTheLabelColumn) {
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     screen::session.viewAddress = 0x0100;
-    screen::displayStale = true;
+    screen::listingView.stale = true;
     screen::RefreshListing();
     // The frame starts at column 16, so window column c is screen column 15 + c.
     EXPECT_EQ(platform::RowTextTrimmed(2, 17, 70),
