@@ -28,6 +28,7 @@ void PrintUsage() {
     std::printf(
         "Usage: z80model [--silicon] [program-file]\n"
         "       z80model --run [options] FILE\n"
+        "       z80model --run --cpm [options] PROG.COM [-- ARGUMENTS]\n"
         "       z80model --dap | --dap-port PORT\n"
         "       z80model --keys | -h | --help | -V | --version\n"
         "\n"
