@@ -158,7 +158,7 @@ void DrawMainScreen() {
 }
 
 void RefreshMainScreen() {
-    PositionListing(false, session.viewAddress, pendingKey);
+    PositionListing(false, session.viewAddress);
     // Each window draws itself whole; the one with the focus keeps its frame
     // over the shared edges whatever the order.
     DrawRegistersWindow();
@@ -166,6 +166,11 @@ void RefreshMainScreen() {
     DrawProgramWindow();
     DrawStackWindow();
     DrawClockCount();
+}
+
+void RedrawChangedScreen() {
+    listingView.stale = true;
+    RefreshMainScreen();
 }
 
 void ResetProcessor(bool beep) {
@@ -180,9 +185,8 @@ void ResetProcessor(bool beep) {
     }
     traceView = {};
     SetStackTopFromSp();
-    displayStale = true;
     session.viewAddress = 0;
-    RefreshMainScreen();
+    RedrawChangedScreen();
 }
 
 }  // namespace screen

@@ -107,7 +107,6 @@ void HandleRunKey(uint8_t key) {
 }
 
 void StartFreeRun() {
-    pendingKey = 0;
     runView.running = true;
     DrawTraceWindow();
 }
@@ -129,32 +128,33 @@ void RunFree() {
     EndRun();
 }
 
-void ReportStop(RunKind kind, uint16_t savedSP) {
+uint8_t ReportStop(RunKind kind, uint16_t savedSP) {
     runView.runStatusShown = false;
     if (machineState.sp != savedSP) SetStackTopFromSp();
     FollowPc();
-    pendingKey = 0;
+    uint8_t key = 0;
     if (runStatus.atStop && kind != RunKind::Step) {
         // A condition that holds together with a breakpoint (0x81) names what matched,
         // which tells the user more than the breakpoint notice.
         if (runStatus.stopReason & 0x7F) {
             const int k = runStatus.matchedCondition;
-            ShowInfo(std::string("Останов по условию: "_cp866) + ConditionLabels[k] +
+            key = ShowInfo(std::string("Останов по условию: "_cp866) + ConditionLabels[k] +
                      ConditionText(k));
         } else if (runStatus.stopReason == 0x80) {
-            ShowNotice("Останов по контpольной точке"_cp866);
+            key = ShowNotice("Останов по контpольной точке"_cp866);
         }
         runStatus.atStop = false;
     }
     if (debugger::runState.watchStop && kind != RunKind::Step) {
         const debugger::WatchHit& hit = debugger::watchHit;
-        ShowInfo(std::string("Останов по изменению памяти: адpес "_cp866) + ui::WordToHex(hit.address) +
+        key = ShowInfo(std::string("Останов по изменению памяти: адpес "_cp866) + ui::WordToHex(hit.address) +
                  std::string(", было "_cp866) + ui::ByteToHex(hit.before) +
                  std::string(", стало "_cp866) + ui::ByteToHex(hit.after));
     }
     if (machineState.halted && (kind == RunKind::Go || kind == RunKind::StepOut))
-        ShowInfo("Останов по команде HLT"_cp866);
-    if (runStatus.undefinedOpcode) ShowError("Несуществующий код опеpации"_cp866);
+        key = ShowInfo("Останов по команде HLT"_cp866);
+    if (runStatus.undefinedOpcode) key = ShowError("Несуществующий код опеpации"_cp866);
+    return key;
 }
 
 namespace {
@@ -164,34 +164,38 @@ bool ShowNextOfSteps() {
     if (!runStatus.undefinedOpcode) ShowStep();
     FollowPc();
     if (files::config.stepDelay) platform::Delay(StepDelayMs);
-    if (ui::KeyWaiting()) {
-        pendingKey = ui::ReadKeyCode();
-        HandleRunKey(pendingKey);
-    }
-    return pendingKey == keys::Enter || pendingKey == keys::Esc;
+    if (!ui::KeyWaiting()) return false;
+    const uint8_t key = ui::ReadKeyCode();
+    HandleRunKey(key);
+    return key == keys::Enter || key == keys::Esc;
 }
 
-void RunSteps() {
+// The count prompt's key when it was not confirmed (nothing ran), else 0.
+uint8_t RunSteps() {
     BottomArea.Activate();
-    if (!PromptValue("Количество шагов"_cp866, 4, runView.stepCount)) return;
-    pendingKey = 0;
+    const DialogResult count = PromptValue("Количество шагов"_cp866, 4, runView.stepCount);
+    if (!count) return count.key;
     runView.stepping = true;
     DrawRunStatus();
     debugger::RunSteps(runView.stepCount, RunCallbacks(), ShowNextOfSteps);
     runView.stepping = false;
+    return 0;
 }
 
 // A step that finds the processor halted runs nothing until an interrupt comes:
-// say so, instead of a step that seems to do nothing.
-void Step() {
+// say so, instead of a step that seems to do nothing. Returns the box's key, 0
+// when there was none.
+uint8_t Step() {
     const bool halted = machineState.halted;
     StepAndShow();
-    if (!halted || !machineState.halted) return;
-    ShowInfo("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"_cp866);
+    if (!halted || !machineState.halted) return 0;
+    const uint8_t key =
+        ShowInfo("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"_cp866);
     // The box's own key may already give the interrupt the next step takes.
-    if (pendingKey == keys::F1) machine::ToggleIntLine();
-    if (pendingKey == keys::F2) machine::ToggleNmiLine();
+    if (key == keys::F1) machine::ToggleIntLine();
+    if (key == keys::F2) machine::ToggleNmiLine();
     DrawRegisterValues();
+    return key;
 }
 
 // The run to the routine's return, drawn as Go's.
@@ -202,15 +206,15 @@ void StepOut() {
 }
 
 // Undoes the newest recorded step; the windows show the state before it.
-void StepBack() {
+// Returns the key of the box that says there is none, else 0.
+uint8_t StepBack() {
     debugger::runState.watchStop = false;
-    if (!debugger::StepBack()) {
-        ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866);
-        return;
-    }
+    if (!debugger::StepBack())
+        return ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866);
     ShowNewestTrace();
     SetStackTopFromSp();
     RefreshMainScreen();
+    return 0;
 }
 
 void Go() {
@@ -227,30 +231,33 @@ void Go() {
 
 }  // namespace
 
-void RunCommand(RunKind kind) {
+uint8_t RunCommand(RunKind kind) {
     session.portsWindowOpen = false;
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
+    uint8_t key = 0;
     switch (kind) {
-        case RunKind::Step: Step(); break;
+        case RunKind::Step: key = Step(); break;
         case RunKind::Over: StepOver(); break;
         case RunKind::Go: Go(); break;
-        case RunKind::Nstep: RunSteps(); break;
+        case RunKind::Nstep: key = RunSteps(); break;
         case RunKind::StepOut: StepOut(); break;
-        case RunKind::StepBack: StepBack(); break;
+        case RunKind::StepBack: key = StepBack(); break;
     }
     // N steps draw the count before their last step ends; the cost comes after.
     DrawClockCount();
-    ReportStop(kind, savedSP);
+    // A stop box comes later than the command's own box, so its key wins.
+    const uint8_t stopKey = ReportStop(kind, savedSP);
+    return stopKey != 0 ? stopKey : key;
 }
 
-void RunToCursor(uint16_t address) {
+uint8_t RunToCursor(uint16_t address) {
     uint16_t savedSP = 0;
     PrepareRun(savedSP);
     StartFreeRun();
     debugger::RunTo(address, RunCallbacks());
     EndRun();
-    ReportStop(RunKind::Go, savedSP);
+    return ReportStop(RunKind::Go, savedSP);
 }
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
@@ -263,27 +270,19 @@ uint8_t PromptPortInput(uint16_t port) {
     uint16_t value = machine::ReadPort(port);
     FollowPc();
     DrawRegisterValues();
-    PromptValue(PortPromptTitle(pc, port), 2, value);
+    const DialogResult answer = PromptValue(PortPromptTitle(pc, port), 2, value);
     DrawRegisterValues();
-    if (pendingKey == keys::Esc)
-        debugger::RequestStop();
-    else
-        pendingKey = 0;
+    if (answer.key == keys::Esc) debugger::RequestStop();
     const auto byte = static_cast<uint8_t>(value);
     machine::WritePort(port, byte);
     return byte;
 }
 
 bool PromptInterruptVector(uint16_t& vector) {
-    // The prompt's own key never ends a run, but an Esc the port prompt left in this
-    // very step still does.
-    const uint8_t keyBefore = pendingKey;
     // Enter takes the typed vector; only Esc withdraws the request, so a hot key
-    // that closes the prompt lets the prepared vector through.
-    PromptValue("Вектоp пpеpывания"_cp866, 4, vector);
-    const bool withdrawn = pendingKey == keys::Esc;
-    pendingKey = keyBefore;
-    return !withdrawn;
+    // that closes the prompt lets the prepared vector through. The prompt's key
+    // never ends the run.
+    return PromptValue("Вектоp пpеpывания"_cp866, 4, vector).key != keys::Esc;
 }
 
 void ShowInterruptMoment() {
@@ -298,9 +297,9 @@ namespace {
 // the interrupt lines.
 bool PollRunKeys() {
     if (!ui::KeyWaiting()) return false;
-    pendingKey = ui::ReadKeyCode();
-    if (pendingKey == keys::Enter || pendingKey == keys::Esc) return true;
-    HandleRunKey(pendingKey);
+    const uint8_t key = ui::ReadKeyCode();
+    if (key == keys::Enter || key == keys::Esc) return true;
+    HandleRunKey(key);
     return false;
 }
 

@@ -32,8 +32,10 @@ inline RunView runView;
 // (Go), N steps, the run out of the current routine and the step back.
 enum class RunKind : uint8_t { Step, Over, Go, Nstep, StepOut, StepBack };
 
-// Leaves pendingKey 0 unless a message box was closed with a key.
-void RunCommand(RunKind kind);
+// Returns the key that closed the last message box it showed (the stop report's,
+// or the command's own: no step back, a halted step, a count prompt left
+// without Enter), 0 when none; a hot key there is carried out next.
+uint8_t RunCommand(RunKind kind);
 // Before any run: remembers SP, clears the stop flags, shows the newest trace
 // entries.
 void PrepareRun(uint16_t& savedSP);
@@ -54,11 +56,12 @@ void DrawRunStatus();
 void HandleRunKey(uint8_t key);
 // The listing follows PC, the stack window SP, and the stop reason is shown:
 // a single step names no breakpoint, and only a free run reports HALT.
-void ReportStop(RunKind kind, uint16_t savedSP);
+// Returns the key that closed its last message box, 0 when it showed none.
+uint8_t ReportStop(RunKind kind, uint16_t savedSP);
 // The program window's F4: a free run that stops at address as at a breakpoint,
 // without reporting one there; a breakpoint already set at address stays. Its
-// stop is reported as Go's.
-void RunToCursor(uint16_t address);
+// stop is reported as Go's; returns ReportStop's key.
+uint8_t RunToCursor(uint16_t address);
 
 // What the runs ask of the user, through the screen: port input and the
 // interrupt vector by prompt, the keyboard every so many steps (Enter and Esc

@@ -67,7 +67,6 @@ void ResetStateOwners() {
     screen::registerCursor = {};
 
     tools::lastStartError = 0;
-    app::quitRequested = false;
     app::commands = app::StandardCommands;
     app::focusWindows = app::StandardFocusWindows;
 }
