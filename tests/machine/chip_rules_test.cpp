@@ -23,7 +23,10 @@ class ChipRulesTest : public ::testing::Test {
         processorMode = Mode::Silicon;
         machineState.sp = 0x8000;
     }
-    void TearDown() override { processorMode = Mode::Documented; }
+    void TearDown() override {
+        processorMode = Mode::Documented;
+        stepHooks = NeutralHooks();
+    }
     static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
         uint16_t a = at;
         for (uint8_t b : bytes) WriteByte(a++, b);
@@ -278,7 +281,7 @@ TEST_F(ChipRulesTest, DocumentedProcessorRunsTheWholeRepeatInOneStep) {
 // An interrupt during a long LDIR is taken after the current repetition: the
 // address pushed is the LDIR's own, and RET goes on with the rest of it.
 TEST_F(ChipRulesTest, InterruptDuringALongLdirIsTakenAfterTheCurrentRepetition) {
-    AcceptInterrupts = AcceptPendingInterrupts;
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
     Load(0x0038, {0xC9});          // the service routine: RET
     Load(0x1000, {0xED, 0xB0, 0x76});  // LDIR; HALT
     Regs().b = 0x10, Regs().c = 0x00;  // 4 KB
