@@ -946,11 +946,15 @@ class Output(Scratch):
         path = self.binary("print.com", PRINT_LOOP)
         child = start("--cpm", path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                       preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
-        self.assertEqual(child.stdout.read(10), b"AAAAAAAAAA")
-        child.stdout.close()
-        self.assertEqual(child.wait(timeout=60), OUTPUT_LOST)
-        self.assertIn(b"writing stdout: Broken pipe", child.stderr.read())
-        child.stderr.close()
+        try:
+            self.assertEqual(child.stdout.read(10), b"AAAAAAAAAA")
+            child.stdout.close()
+            self.assertEqual(child.wait(timeout=60), OUTPUT_LOST)
+            self.assertIn(b"writing stdout: Broken pipe", child.stderr.read())
+        finally:
+            child.kill()  # never left printing for ever
+            child.wait()
+            child.stderr.close()
 
     @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
     def test_a_trace_file_that_cannot_be_written(self):
@@ -991,10 +995,16 @@ class Signals(Scratch):
         out_path = os.path.join(self.dir, "out")
         with open(out_path, "wb") as out:
             child = start(*arguments, stdin=stdin, stdout=out, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            child.send_signal(sig)
-            code = child.wait(timeout=60)
-            child.stderr.close()
+            try:
+                time.sleep(0.5)
+                child.send_signal(sig)
+                code = child.wait(timeout=60)
+            finally:
+                child.kill()  # never left running
+                child.wait()
+                child.stderr.close()
+                if child.stdin:
+                    child.stdin.close()
         with open(out_path, "rb") as f:
             return code, f.read().decode("latin-1")
 
