@@ -21,6 +21,8 @@ ARGS = None
 
 # The exit codes as --help documents them.
 STOPPED, EXPECT_FAILED, BAD_ARGUMENTS, LIMIT, UNDEFINED, INPUT_EXHAUSTED, UNSUPPORTED = range(7)
+# What the stop message adds to an undefined opcode on the documented processor.
+REFUSED = ": the documented processor refuses it; --silicon runs every opcode"
 OUTPUT_LOST = 7
 SIGNALLED = 128  # + the signal's number
 
@@ -170,7 +172,8 @@ class Limits(Scratch):
         path = self.binary("undef.bin", [0x00, 0xED, 0x77])
         code, out, _ = run(path)
         self.assertEqual(code, UNDEFINED)
-        self.assertEqual(report_field(out, "stopped"), "undefined opcode ED 77 at 0001")
+        self.assertEqual(report_field(out, "stopped"), "undefined opcode ED 77 at 0001"
+                         + REFUSED)
         self.assertEqual(report_field(out, "run"), "1 steps, 4 clock states")
 
     def test_the_silicon_processor_runs_what_the_documented_one_refuses(self):
@@ -178,7 +181,8 @@ class Limits(Scratch):
         path = self.binary("ixh.bin", [0xDD, 0x24, 0x76])
         code, out, _ = run(path, "--set", "IX=12FF")
         self.assertEqual((code, report_field(out, "stopped")),
-                         (UNDEFINED, "undefined opcode DD 24 at 0000"))
+                         (UNDEFINED, "undefined opcode DD 24 at 0000"
+                         + REFUSED))
         code, out, err = run(path, "--set", "IX=12FF", "--silicon", "--expect", "IX=13FF")
         self.assertEqual((code, report_field(out, "stopped")), (STOPPED, "HALT at 0002"), err)
 
@@ -648,6 +652,43 @@ class CpmFiles(CpmProgram):
         self.assertEqual(self.read("r.dat"), bytes(1280) + b"R" * 128)
 
 
+class CpmReadme(CpmProgram):
+    """The Makefile of the README's CP/M section, with stand-ins for ASM and LOAD
+    that copy NAME.ASM to NAME.HEX and NAME.HEX to NAME.COM."""
+
+    def makefile(self):
+        with open(ARGS.readme) as f:
+            text = f.read()
+        section = text[text.index("## Running CP/M programs"):]
+        block = section[section.index("```make\n") + len("```make\n"):]
+        return block[:block.index("```")]
+
+    def make(self, target):
+        return subprocess.run(["make", "-s", target, "Z80MODEL=" + ARGS.binary], cwd=self.dir,
+                              capture_output=True, timeout=120)
+
+    def test_the_makefile_builds_with_the_cp_m_tools(self):
+        for tool in ("asm", "load"):
+            shutil.copy(self.program(tool), os.path.join(self.dir, tool + ".com"))
+        self.write("Makefile", self.makefile().encode())
+        self.write("prog.asm", b"source text\r\n" * 20)  # 260 bytes: three records
+        done = self.make("prog.com")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        # the stand-in's message, with --cpm-text's LF
+        self.assertIn(b"END OF ASSEMBLY\n", done.stdout)
+        self.assertEqual(self.read("prog.com"), b"source text\r\n" * 20 + b"\x1a" * 124)
+        os.remove(os.path.join(self.dir, "prog.com"))
+        os.rename(os.path.join(self.dir, "asm.com"), os.path.join(self.dir, "broken.com"))
+        self.write("asm.com", self.read_program("tail"))  # a tool that makes nothing
+        done = self.make("prog.com")
+        self.assertNotEqual(done.returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "prog.com")))
+
+    def read_program(self, name):
+        with open(self.program(name), "rb") as f:
+            return f.read()
+
+
 class BadArguments(Scratch):
     def test_each_names_the_argument_and_what_is_wrong(self):
         loop = self.binary("loop.bin", [0x18, 0xFE])
@@ -783,7 +824,19 @@ class Zexdoc(unittest.TestCase):
         self.assertEqual(report["stop"]["reason"], "undefined-opcode")
         # the instruction under test, at PC: an IX half-register form (DD 84 = add a,ixh)
         self.assertEqual(report["stop"]["message"],
-                         "undefined opcode DD 84 at " + report["registers"]["PC"])
+                         "undefined opcode DD 84 at " + report["registers"]["PC"] + REFUSED)
+
+    def test_the_readme_example_runs_as_written(self):
+        with open(ARGS.readme) as f:
+            line = next(l for l in f if "--cpm zexdoc.com" in l and l.startswith("z80model"))
+        words = line.split("#")[0].split()
+        self.assertEqual((words[0], words[1]), ("z80model", "--run"))
+        done = subprocess.run([ARGS.binary, *words[1:]], cwd=ARGS.zexdoc, capture_output=True,
+                              timeout=600)
+        out = done.stdout.decode("latin-1")
+        self.assertEqual(done.returncode, STOPPED, out[-300:])
+        self.assertIn("Tests complete", out)
+        self.assertEqual(len([r for r in test_results(out) if r[1] == "OK"]), 67, out)
 
 
 class Toolchains(Scratch):
@@ -854,7 +907,8 @@ class Silicon(Scratch):
         path = self.binary("undoc.bin", [0xDD, 0x26, 0x05, 0xCB, 0x30, 0x76])
         code, out, _ = run(path, "--set", "B=81")
         self.assertEqual(code, UNDEFINED)
-        self.assertEqual(report_field(out, "stopped"), "undefined opcode DD 26 at 0000")
+        self.assertEqual(report_field(out, "stopped"), "undefined opcode DD 26 at 0000"
+                         + REFUSED)
         code, out, _ = run(path, "--silicon", "--set", "B=81", "--expect", "IX=0500",
                            "--expect", "B=03", "--expect", "F.C=1")
         self.assertEqual(code, STOPPED, out)
@@ -909,11 +963,15 @@ class Output(Scratch):
         path = self.binary("print.com", PRINT_LOOP)
         child = start("--cpm", path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                       preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
-        self.assertEqual(child.stdout.read(10), b"AAAAAAAAAA")
-        child.stdout.close()
-        self.assertEqual(child.wait(timeout=60), OUTPUT_LOST)
-        self.assertIn(b"writing stdout: Broken pipe", child.stderr.read())
-        child.stderr.close()
+        try:
+            self.assertEqual(child.stdout.read(10), b"AAAAAAAAAA")
+            child.stdout.close()
+            self.assertEqual(child.wait(timeout=60), OUTPUT_LOST)
+            self.assertIn(b"writing stdout: Broken pipe", child.stderr.read())
+        finally:
+            child.kill()  # never left printing for ever
+            child.wait()
+            child.stderr.close()
 
     @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
     def test_a_trace_file_that_cannot_be_written(self):
@@ -954,10 +1012,16 @@ class Signals(Scratch):
         out_path = os.path.join(self.dir, "out")
         with open(out_path, "wb") as out:
             child = start(*arguments, stdin=stdin, stdout=out, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            child.send_signal(sig)
-            code = child.wait(timeout=60)
-            child.stderr.close()
+            try:
+                time.sleep(0.5)
+                child.send_signal(sig)
+                code = child.wait(timeout=60)
+            finally:
+                child.kill()  # never left running
+                child.wait()
+                child.stderr.close()
+                if child.stdin:
+                    child.stdin.close()
         with open(out_path, "rb") as f:
             return code, f.read().decode("latin-1")
 
