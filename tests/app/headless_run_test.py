@@ -953,10 +953,19 @@ class Output(Scratch):
                 self.assertIn(b"writing stdout: No space left on device", done.stderr)
 
     def test_a_closed_stdout_loses_the_report_and_says_so(self):
-        done = subprocess.run([ARGS.binary, "--run", example("sum.bin")],
-                              preexec_fn=lambda: os.close(1), stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(done.returncode, OUTPUT_LOST)
-        self.assertIn(b"writing stdout", done.stderr)
+        trace = os.path.join(self.dir, "trace.txt")
+        for extra in [[], ["--trace-file", trace]]:
+            with self.subTest(extra=extra):
+                done = subprocess.run([ARGS.binary, "--run", example("sum.bin"), *extra],
+                                      preexec_fn=lambda: os.close(1), stderr=subprocess.PIPE,
+                                      timeout=60)
+                self.assertEqual(done.returncode, OUTPUT_LOST)
+                self.assertIn(b"writing stdout", done.stderr)
+        # The trace file never stood in for the closed stdout: no report in it.
+        with open(trace) as f:
+            text = f.read()
+        self.assertNotIn("stopped:", text)
+        self.assertEqual(len(text.splitlines()), 39)
 
     def test_a_closed_pipe_ends_a_program_that_prints_for_ever(self):
         # As `z80model --run --cpm printloop.com | head` with SIGPIPE ignored.
