@@ -315,7 +315,11 @@ std::string UndefinedOpcodeMessage(uint16_t pc) {
     const int length = machine::InstructionLength(pc);
     for (int k = 0; k < length; ++k)
         bytes += (k ? " " : "") + Hex(machine::ReadByte(static_cast<uint16_t>(pc + k)), 2);
-    return "undefined opcode " + bytes + " at " + Hex(pc, 4);
+    std::string message = "undefined opcode " + bytes + " at " + Hex(pc, 4);
+    // Most such opcodes are the chip's undocumented ones: say where they run.
+    if (machine::processorMode == machine::Mode::Documented)
+        message += ": the documented processor refuses it; --silicon runs every opcode";
+    return message;
 }
 
 // After a step that ended the fast loop, or any traced step: true when the run ends.
