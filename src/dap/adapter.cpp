@@ -909,10 +909,11 @@ debugger::PortAnswer Adapter::QueuedInput(void* self, uint16_t port) {
     return {(*queue)[taken++], false};
 }
 
-void Adapter::WatchedOutput(void* self, uint16_t port, uint8_t value) {
+bool Adapter::WatchedOutput(void* self, uint16_t port, uint8_t value) {
     Adapter& a = *static_cast<Adapter*>(self);
     if (a.outputPorts_.count(port) || a.shortOutputPorts_.count(static_cast<uint8_t>(port)))
         a.output_ += static_cast<char>(value);
+    return false;
 }
 
 bool Adapter::PollDuringRun(void* self) {

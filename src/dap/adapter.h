@@ -102,7 +102,7 @@ class Adapter {
     // The run's callbacks, with the adapter as their context: port input from
     // the launch's queues, output to the editor, the look at the server's queue.
     static debugger::PortAnswer QueuedInput(void* self, uint16_t port);
-    static void WatchedOutput(void* self, uint16_t port, uint8_t value);
+    static bool WatchedOutput(void* self, uint16_t port, uint8_t value);
     static bool PollDuringRun(void* self);
 
     debugger::Debugger& debugger_ = debugger::theDebugger;
