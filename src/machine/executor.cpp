@@ -1134,6 +1134,39 @@ struct FreeRun {
     }
 };
 
+// The free run that also profiles: each instruction's clock states, read off
+// the running count, go to the address it ran at, and a taken call or return
+// is noted for the debugger's frames.
+// NOTE: the opcode is read after the instruction ran, so a CALL whose push
+// overwrote its own opcode goes unnoted (its RET then ends no frame).
+template <bool Trace, bool Conditions>
+struct ProfiledRun : FreeRun<Trace, Conditions> {
+    ProfileCounters& counters;
+    TStateCounter last = tStateCounter;
+    uint16_t sp = machineState.sp;
+    uint32_t steps = 0;
+
+    Z80_HOT void Record(uint16_t pc) {
+        FreeRun<Trace, Conditions>::Record(pc);
+        const TStateCounter now = tStateCounter;
+        AddressCost& cost = counters.perAddress[pc];
+        cost.tStates += now - last;
+        ++cost.instructions;
+        last = now;
+        ++steps;
+        const uint8_t op = ReadByte(pc);
+        if (MayTransfer[op]) [[unlikely]]
+            Note(pc, op, now);
+        sp = machineState.sp;
+    }
+    void Note(uint16_t pc, uint8_t op, TStateCounter now) {
+        const uint16_t spAfter = machineState.sp;
+        const Transfer kind = ClassifyTransfer(op, ByteAt(pc, 1), sp, spAfter);
+        if (kind == Transfer::None) return;
+        counters.notes[counters.noteCount++] = {kind, pc, machineState.pc, sp, spAfter, steps, now};
+    }
+};
+
 // Over's inner run: nothing recorded, no stop test, only the return.
 struct OverRun {
     uint16_t returnAddress;
@@ -1306,6 +1339,32 @@ BatchResult RunBatchIn(uint32_t limit, const StopConditions& conditions) {
 BatchResult RunBatch(uint32_t limit, const StopConditions& conditions) {
     if (processorMode == Mode::Silicon) return RunBatchIn<Mode::Silicon>(limit, conditions);
     return RunBatchIn<Mode::Documented>(limit, conditions);
+}
+
+namespace {
+
+template <Mode M>
+BatchResult RunProfiledBatchIn(uint32_t limit, const StopConditions& conditions,
+                               ProfileCounters& counters) {
+    const bool trace = traceRing.recording;
+    if (conditions.Empty()) {
+        if (trace) return BatchLoop<M>(limit, ProfiledRun<true, false>{{conditions}, counters});
+        return BatchLoop<M>(limit, ProfiledRun<false, false>{{conditions}, counters});
+    }
+    if (trace) return BatchLoop<M>(limit, ProfiledRun<true, true>{{conditions}, counters});
+    return BatchLoop<M>(limit, ProfiledRun<false, true>{{conditions}, counters});
+}
+
+}  // namespace
+
+BatchResult RunProfiledBatch(uint32_t limit, const StopConditions& conditions,
+                             ProfileCounters& counters) {
+    if (limit > ProfileCounters::NoteCapacity - counters.noteCount)
+        limit = ProfileCounters::NoteCapacity - counters.noteCount;
+    if (limit == 0) return {BatchStop::Count, 0};
+    if (processorMode == Mode::Silicon)
+        return RunProfiledBatchIn<Mode::Silicon>(limit, conditions, counters);
+    return RunProfiledBatchIn<Mode::Documented>(limit, conditions, counters);
 }
 
 BatchResult RunOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP) {
