@@ -9,6 +9,9 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 marker=$(mktemp)
 trap 'rm -f "$marker"' EXIT
+# File times advance by the kernel's clock tick: a write in the same tick as the
+# marker would not count as newer, so the run starts a tick or two later.
+sleep 0.05
 
 # The build folders are the suite's own: build*, and the folder the command runs
 # in when it lies inside the tree (ctest runs in its build folder, whatever its name).

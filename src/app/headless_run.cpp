@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "app/register_names.h"
 #include "app/run_options.h"
@@ -19,7 +21,9 @@
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/machine_state.h"
+#include "platform/file_io.h"
 #include "platform/standard_input.h"
+#include "platform/stop_signals.h"
 #include "z80text/disassembler.h"
 #include "z80text/symbol_table.h"
 
@@ -111,12 +115,30 @@ uint64_t TStates() {
 }
 
 // What the program prints: to stdout as it comes, or kept for the JSON report.
+void StopWith(RunExit exit, std::string kind, std::string message);
+
+// Output that cannot be written ends the run: what it prints is no longer whole,
+// and a program printing into a closed pipe would otherwise run for ever.
+void StopForLostOutput(const std::string& where, int error) {
+    StopWith(RunExit::outputLost, "output-lost", "writing " + where + ": " + std::strerror(error));
+}
+
+// A stop signal ends the run at its next look; true when one came.
+bool StopForSignal() {
+    const int signal = platform::CaughtStopSignal();
+    if (signal == 0) return false;
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+    StopWith(static_cast<RunExit>(static_cast<int>(RunExit::signalBase) + signal), "signal",
+             std::string("stopped by ") + name + " (" + std::to_string(signal) + ")");
+    return true;
+}
+
 void Emit(uint8_t byte) {
     Session& s = *session;
     if (s.options.json) {
         s.report.output += static_cast<char>(byte);
-    } else {
-        std::fputc(byte, stdout);
+    } else if (std::fputc(byte, stdout) == EOF) {
+        StopForLostOutput("stdout", errno);
     }
     s.lastOutput = byte;
 }
@@ -154,7 +176,12 @@ uint8_t QueuedPortInput(uint16_t port) {
 void WatchedPortOutput(uint16_t port, uint8_t value) {
     Session& s = *session;
     machine::WritePort(port, value);
-    if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) Emit(value);
+    if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) {
+        Emit(value);
+        if (s.options.json)
+            s.report.portOutput[s.outPorts[port] ? Hex(port, 4) : Hex(port & 0xFF, 2)] +=
+                static_cast<char>(value);
+    }
     if (s.options.outLog) s.report.portWrites.push_back({machineState.pc, port, value});
 }
 
@@ -172,6 +199,7 @@ void AnswerBdos() {
             break;
         case 1: {
             const int c = ReadConsole();
+            if (c < 0 && StopForSignal()) break;
             if (c < 0) {
                 StopWith(RunExit::inputExhausted, "input-exhausted",
                          "CP/M console input exhausted (BDOS function 1 called from " +
@@ -257,6 +285,8 @@ bool LookAfterStep(bool undefined) {
         StopWith(RunExit::undefinedOpcode, "undefined-opcode", UndefinedOpcodeMessage(pc));
         return true;
     }
+    // A signal or lost output during the step ends the run, whatever else holds.
+    if (StopForSignal() || s.stop) return true;
     if (s.inputEvent) {
         StopWith(RunExit::inputExhausted, "input-exhausted", s.inputMessage);
         return true;
@@ -289,8 +319,13 @@ constexpr uint64_t MostStatesOfOneStep = 21 * 65536 + 16 + 19;
 // in the breakpoint map), HALT, a port event or a limit.
 bool NeedsALook(const Session& s) {
     return machine::IsBreakpoint(machineState.pc) || machineState.halted || s.inputEvent ||
-           s.steps >= s.stepLimit || TStates() >= s.tStateLimit;
+           s.stop || platform::CaughtStopSignal() != 0 || s.steps >= s.stepLimit ||
+           TStates() >= s.tStateLimit;
 }
+
+// The most instructions of one batch: a signal or lost output is noticed between
+// batches, so a batch ends well within a tenth of a second.
+constexpr uint32_t BatchLimit = 1u << 20;
 
 // Runs the machine's batch loop until something needs a look, with one Step for
 // each instruction the batch leaves to it (an input, EI, RETN). Nothing of the
@@ -310,7 +345,7 @@ bool RunFast() {
         }
         if (room > 0) {
             const machine::BatchResult batch =
-                machine::RunBatch(static_cast<uint32_t>(std::min<uint64_t>(room, 1u << 30)),
+                machine::RunBatch(static_cast<uint32_t>(std::min<uint64_t>(room, BatchLimit)),
                                   noConditions);
             s.steps += batch.steps;
             switch (batch.stop) {
@@ -340,7 +375,10 @@ bool StepTraced() {
     machine::Step();
     if (machine::runStatus.undefinedOpcode) return true;
     ++s.steps;
-    std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace);
+    if (std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace) == EOF) {
+        StopForLostOutput(s.trace == stdout ? "stdout" : "--trace-file " + s.options.traceFile,
+                          errno);
+    }
     return false;
 }
 
@@ -368,15 +406,20 @@ bool LoadProgram(Session& s, std::string& error) {
     if (!std::filesystem::is_regular_file(path, problem))
         return Fail(error, s.options.file + ": not a regular file");
     if (s.cpm) {
-        const auto size = std::filesystem::file_size(path, problem);
-        if (problem) return Fail(error, s.options.file + ": cannot read: " + problem.message());
-        if (size == 0 || size > CpmTop - CpmStart)
+        // Opened once and read from what was opened: the file checked is the file read.
+        platform::InputFile in(s.options.file);
+        if (!in.IsOpen()) return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
+        constexpr std::size_t Room = CpmTop - CpmStart;
+        std::string image;
+        image.resize(Room + 1);
+        in.Stream().read(image.data(), static_cast<std::streamsize>(image.size()));
+        image.resize(static_cast<std::size_t>(in.Stream().gcount()));
+        if (image.empty() || image.size() > Room)
             return Fail(error, s.options.file + ": a CP/M program must hold 1 to " +
-                                   std::to_string(CpmTop - CpmStart) + " bytes");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
+                                   std::to_string(Room) + " bytes");
+        std::istringstream bytes(image);
         files::PrepareLoad();
-        files::ReadBinaryImage(in, CpmStart);
+        files::ReadBinaryImage(bytes, CpmStart);
         files::ReadSymbolFile(path);
         return true;
     }
@@ -656,6 +699,8 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     if (!s->options.json && !(s->options.trace && s->trace == stdout))
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
     session = s.get();
+    // From here on SIGINT and SIGTERM end the run with its report, not the process.
+    platform::CatchStopSignals();
     {
         const InstalledHooks hooks;
         Run();
@@ -668,9 +713,13 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     r.stopKind = s->stop->kind;
     r.stopMessage = s->stop->message;
     CheckExpectations(*s);
-    if (s->ownTrace && std::fclose(s->trace) != 0)
-        std::fprintf(stderr, "z80model --run: --trace-file %s: %s\n", s->options.traceFile.c_str(),
-                     std::strerror(errno));
+    // The trace's last lines may fail only as the file is closed: the run stopped
+    // as it did, but its output is not whole.
+    std::string lostOutput;
+    if (s->ownTrace && std::fclose(s->trace) != 0 && r.exit != RunExit::outputLost) {
+        lostOutput = "writing --trace-file " + s->options.traceFile + ": " + std::strerror(errno);
+        if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+    }
     bool failed = false;
     for (const CheckResult& c : r.checks) failed = failed || !c.ok;
     if (r.exit == RunExit::stoppedAsAsked && failed) r.exit = RunExit::expectFailed;
@@ -682,18 +731,23 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         if (s->lastOutput != '\n') std::fputc('\n', stdout);
         WriteTextReport(r, stdout);
     }
-    // The text report says it already; otherwise a script's log shows why.
-    if ((s->options.quiet || s->options.json) && r.exit != RunExit::stoppedAsAsked) {
-        if (r.exit != RunExit::expectFailed)
-            std::fprintf(stderr, "z80model --run: %s\n", r.stopMessage.c_str());
+    // The text report says it already, unless it was the output that was lost;
+    // otherwise a script's log shows why.
+    const bool reportShown = !s->options.quiet && !s->options.json;
+    const RunExit stopExit = s->stop->exit;
+    if (!lostOutput.empty()) std::fprintf(stderr, "z80model --run: %s\n", lostOutput.c_str());
+    if ((!reportShown || stopExit == RunExit::outputLost) && stopExit != RunExit::stoppedAsAsked)
+        std::fprintf(stderr, "z80model --run: %s\n", r.stopMessage.c_str());
+    if (!reportShown) {
         for (const CheckResult& c : r.checks)
             if (!c.ok)
                 std::fprintf(stderr, "z80model --run: expect %s=%s failed, actual %s\n",
                              c.what.c_str(), c.expected.c_str(), c.actual.c_str());
     }
-    if (std::fflush(stdout) != 0) {
+    // The report itself may be what is lost (a full disk, a closed stdout).
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && r.exit != RunExit::outputLost) {
         std::fprintf(stderr, "z80model --run: writing stdout: %s\n", std::strerror(errno));
-        return static_cast<int>(RunExit::badArguments);
+        if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
     }
     return static_cast<int>(r.exit);
 }

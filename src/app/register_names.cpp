@@ -128,6 +128,10 @@ const std::array Names = {
                  WriteControlByte<&MachineState::i>},
     RegisterName{"R", 2, 0xFF, ReadControlByte<&MachineState::r>,
                  WriteControlByte<&MachineState::r>},
+    // The chip's internal registers, which the silicon processor keeps.
+    Word<&MachineState::memptr>("WZ"),
+    RegisterName{"Q", 2, 0xFF, ReadControlByte<&MachineState::q>,
+                 WriteControlByte<&MachineState::q>},
     RegisterName{"IM", 1, 2, ReadControlByte<&MachineState::interruptMode>,
                  WriteControlByte<&MachineState::interruptMode>},
     RegisterName{"IFF1", 1, 1, ReadControlBit<&MachineState::iff1>,

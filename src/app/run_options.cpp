@@ -316,7 +316,7 @@ const char* RunUsage() {
            "  --pc ADDR             start address\n"
            "  --sp ADDR             stack pointer\n"
            "  --set REG=VALUE       A F B C D E H L AF BC DE HL AF' BC' DE' HL' (or AF_ ...)\n"
-           "                        IX IY SP PC I R IM IFF1 IFF2, flags F.S F.Z F.H F.PV\n"
+           "                        IX IY SP PC I R IM IFF1 IFF2 WZ Q, flags F.S F.Z F.H F.PV\n"
            "                        F.N F.C (0 or 1); repeatable\n"
            "  --poke ADDR=BYTES     store bytes; repeatable\n"
            "  --call LABEL          push a return address and run until the routine\n"
@@ -350,7 +350,9 @@ const char* RunUsage() {
            "  --expect REG=VALUE    check a register or flag after the run; repeatable\n"
            "  --expect-mem ADDR=BYTES  check memory after the run; repeatable\n"
            "  --json                the report as one JSON object; what the program\n"
-           "                        prints goes into its \"output\" field\n"
+           "                        prints goes into its \"output\" field, and each\n"
+           "                        --out port's bytes into \"portOutput\" under the\n"
+           "                        port as named (\"01\", or \"0001\" for 4 digits)\n"
            "  --quiet               no report: only what the program prints\n"
            "  --trace               each instruction: address, bytes, instruction,\n"
            "                        registers and flags after it, to stdout\n"
@@ -366,7 +368,11 @@ const char* RunUsage() {
            "  3  --max-steps or --max-tstates reached\n"
            "  4  undefined opcode\n"
            "  5  port input or CP/M console input exhausted\n"
-           "  6  a CP/M BDOS function that --cpm does not provide\n";
+           "  6  a CP/M BDOS function that --cpm does not provide\n"
+           "  7  output lost: stdout or the trace file could not be written (a full\n"
+           "     disk, a closed pipe, an I/O error); the run stops there\n"
+           "  128+N  ended by signal N (SIGINT 130, SIGTERM 143): the report so far is\n"
+           "     printed, with the stop \"signal\"\n";
 }
 
 }  // namespace app

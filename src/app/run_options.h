@@ -20,6 +20,9 @@ enum class RunExit : int {
     undefinedOpcode = 4,  // the program met an opcode the Z80 documentation does not define
     inputExhausted = 5,   // IN found no byte queued, or CP/M console input ended
     unsupportedCall = 6,  // a CP/M BDOS function that --cpm does not provide
+    outputLost = 7,       // stdout or the trace could not be written (full disk, closed
+                          // pipe, I/O error): what the run printed is incomplete
+    signalBase = 128,     // SIGINT or SIGTERM ended the run: 128 + the signal's number
 };
 
 // An argument as typed, with the option it came with, for error messages.

@@ -54,23 +54,76 @@ std::string DumpBytes(uint16_t from, uint16_t to) {
 }
 
 // Minimal JSON writing: the object is built as text, strings escaped.
+// One byte of a JSON string: quotes, backslashes and controls escaped.
+// Bytes, not UTF-8: each one above 7E is its own code point, so a reader gets
+// back exactly the bytes the program sent.
+void AppendJsonByte(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c >= 0x7F)
+                out += "\\u00" + Hex(c, 2);
+            else
+                out += static_cast<char>(c);
+    }
+}
+
 std::string Quoted(std::string_view text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                // Bytes, not UTF-8: each one above 7E is its own code point, so
-                // a reader gets back exactly the bytes the program sent.
-                if (c < 0x20 || c >= 0x7F)
-                    out += "\\u00" + Hex(c, 2);
-                else
-                    out += static_cast<char>(c);
+    for (unsigned char c : text) AppendJsonByte(out, c);
+    return out + "\"";
+}
+
+// The length of the well-formed UTF-8 sequence at the start of text, or 0 when
+// it starts with a byte that is not one (a stray continuation byte, an overlong
+// form, a surrogate, a value past 10FFFF, a sequence cut short).
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t k) {
+        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
+    };
+    const auto continues = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+    const unsigned b0 = byte(0), b1 = byte(1);
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) return continues(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const bool second = b0 == 0xE0 ? b1 >= 0xA0 && b1 <= 0xBF
+                            : b0 == 0xED ? b1 >= 0x80 && b1 <= 0x9F
+                                         : continues(1);
+        return second && continues(2) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const bool second = b0 == 0xF0 ? b1 >= 0x90 && b1 <= 0xBF
+                            : b0 == 0xF4 ? b1 >= 0x80 && b1 <= 0x8F
+                                         : continues(1);
+        return second && continues(2) && continues(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// A file name as JSON text: Linux names are bytes, almost always UTF-8, and a
+// reader wants the characters. Well-formed UTF-8 passes as it is; any other byte
+// XX becomes the lone surrogate \uDCXX, as Python's "surrogateescape" reads
+// such bytes, so os.fsencode (or the same rule) gives the exact name back.
+std::string QuotedFileName(std::string_view name) {
+    std::string out = "\"";
+    while (!name.empty()) {
+        const std::size_t length = Utf8SequenceLength(name);
+        const auto c = static_cast<unsigned char>(name[0]);
+        if (length == 0) {
+            out += "\\uDC" + Hex(c, 2);
+            name.remove_prefix(1);
+            continue;
         }
+        if (length == 1) {
+            AppendJsonByte(out, c);
+        } else {
+            out += name.substr(0, length);
+        }
+        name.remove_prefix(length);
     }
     return out + "\"";
 }
@@ -154,7 +207,7 @@ void WriteTextReport(const RunReport& r, std::FILE* out) {
 
 void WriteJsonReport(const RunReport& r, std::FILE* out) {
     std::vector<std::string> fields;
-    fields.push_back(Field("file", Quoted(r.file)));
+    fields.push_back(Field("file", QuotedFileName(r.file)));
     fields.push_back(Field("exitCode", Number(static_cast<int>(r.exit))));
     fields.push_back(Field("stop", Object({Field("reason", Quoted(r.stopKind)),
                                            Field("message", Quoted(r.stopMessage))})));
@@ -204,6 +257,9 @@ void WriteJsonReport(const RunReport& r, std::FILE* out) {
     }
     fields.push_back(Field("expects", "[" + Join(checks, ", ") + "]"));
     fields.push_back(Field("output", Quoted(r.output)));
+    std::vector<std::string> ports;
+    for (const auto& [port, bytes] : r.portOutput) ports.push_back(Field(port, Quoted(bytes)));
+    fields.push_back(Field("portOutput", Object(ports)));
     if (r.outLog) {
         std::vector<std::string> writes;
         writes.reserve(r.portWrites.size());

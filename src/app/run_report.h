@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ struct RunReport {
     std::vector<std::pair<uint16_t, uint16_t>> dumps;
     std::vector<CheckResult> checks;
     std::string output;  // what the program printed, kept for --json
+    // With --json, also each --out port's bytes on their own, keyed by the port
+    // as it was named: "01" for a low address byte, "0001" for a full address.
+    std::map<std::string, std::string> portOutput;
     bool outLog = false;
     std::vector<PortWrite> portWrites;
 };

@@ -64,10 +64,14 @@ Z80_HOT uint8_t CurrentF() {
 // one 8-byte store. Storing the bytes one by one and packing F from them
 // stalled on those stores and cost a third of the step. The table leaves out
 // bit 3 of F, which the silicon processor puts back.
+// On the chip the flags computed are also Q.
 template <Mode M>
 Z80_HOT void StoreAF(uint8_t a, uint8_t f) {
     uint64_t word = FlagBytes[f] | uint64_t{a} << 56;
-    if constexpr (M == Mode::Silicon) word |= uint64_t(f & alu::FlagX) << 48;
+    if constexpr (M == Mode::Silicon) {
+        word |= uint64_t(f & alu::FlagX) << 48;
+        machineState.q = f;
+    }
     std::memcpy(&Regs(), &word, sizeof word);
 }
 template <Mode M>
@@ -531,13 +535,15 @@ Z80_HOT bool ExecuteIndexForm(uint8_t op2, uint16_t pc, uint16_t& x) {
         }
         case 0x21: x = WordAt(pc, 2); return false;  // LD X,nn
         case 0x22:                                   // LD (nn),X
-            WriteWord(WordAt(pc, 2), x);
-            SetMemptr<M>(Plus(WordAt(pc, 2), 1));
+        case 0x2A: {                                 // LD X,(nn): nn read once, as above
+            const uint16_t nn = WordAt(pc, 2);
+            if (op2 == 0x22)
+                WriteWord(nn, x);
+            else
+                x = ReadWord(nn);
+            SetMemptr<M>(Plus(nn, 1));
             return false;
-        case 0x2A:  // LD X,(nn)
-            x = ReadWord(WordAt(pc, 2));
-            SetMemptr<M>(Plus(WordAt(pc, 2), 1));
-            return false;
+        }
         case 0x23: x = Plus(x, 1); return false;   // INC X
         case 0x2B: x = Plus(x, -1); return false;  // DEC X
         case 0x34:
@@ -655,6 +661,18 @@ Z80_HOT bool JumpRelative(uint16_t pc) {
     return JumpTo(target, 5);
 }
 
+// Bits 5 and 3 of SCF and CCF on the Zilog NMOS chip: (Q ^ F) | A. After an
+// instruction that computed flags Q is F, and A alone shows; otherwise the
+// bits F already had stay as well.
+template <Mode M>
+Z80_HOT uint8_t ScfCcfXy() {
+    if constexpr (M == Mode::Silicon) {
+        const uint8_t f = Regs().f;
+        return alu::Xy(static_cast<uint8_t>((machineState.q ^ f) | Regs().a));
+    }
+    return 0;
+}
+
 template <Mode M>
 Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
     RegisterSet& r = Regs();
@@ -691,6 +709,9 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             const auto afterStore = [&](uint16_t a) {
                 SetMemptr<M>(static_cast<uint16_t>(r.a << 8 | ((a + 1) & 0xFF)));
             };
+            // nn is read once, before the store: a store over its own operand
+            // bytes leaves MEMPTR at the address the instruction was given.
+            const uint16_t nn = WordAt(pc, 1);
             switch (y) {
                 case 0:  // LD (BC),A
                     WriteByte(PairBC(), r.a);
@@ -709,20 +730,20 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
                     SetMemptr<M>(Plus(PairDE(), 1));
                     break;
                 case 4:  // LD (nn),HL
-                    WriteWord(WordAt(pc, 1), PairHL());
-                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    WriteWord(nn, PairHL());
+                    SetMemptr<M>(Plus(nn, 1));
                     break;
                 case 5:  // LD HL,(nn)
-                    SetHL(ReadWord(WordAt(pc, 1)));
-                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    SetHL(ReadWord(nn));
+                    SetMemptr<M>(Plus(nn, 1));
                     break;
                 case 6:  // LD (nn),A
-                    WriteByte(WordAt(pc, 1), r.a);
-                    afterStore(WordAt(pc, 1));
+                    WriteByte(nn, r.a);
+                    afterStore(nn);
                     break;
                 default:  // LD A,(nn)
-                    r.a = ReadByte(WordAt(pc, 1));
-                    SetMemptr<M>(Plus(WordAt(pc, 1), 1));
+                    r.a = ReadByte(nn);
+                    SetMemptr<M>(Plus(nn, 1));
                     break;
             }
             return false;
@@ -757,12 +778,12 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
             break;
         }
         case 6:  // SCF: C 1, H 0, N 0
-            StoreF<M>((CurrentF<M>() & (FlagS | FlagZ | FlagPV)) | FlagC | Xy<M>(r.a));
+            StoreF<M>((CurrentF<M>() & (FlagS | FlagZ | FlagPV)) | FlagC | ScfCcfXy<M>());
             break;
         case 7:  // CCF: H takes the old C, C inverted, N 0
         {
             const uint8_t f = CurrentF<M>();
-            StoreF<M>((f & (FlagS | FlagZ | FlagPV)) | (f & FlagC ? FlagH : FlagC) | Xy<M>(r.a));
+            StoreF<M>((f & (FlagS | FlagZ | FlagPV)) | (f & FlagC ? FlagH : FlagC) | ScfCcfXy<M>());
             break;
         }
         default: {  // RLCA RRCA RLA RRA: H N 0, C out, S Z P/V kept
@@ -801,6 +822,8 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                     const uint16_t af = Pop();
                     const uint8_t kept = M == Mode::Silicon ? 0xFF : UsedFlagBits;
                     StoreAF<M>(static_cast<uint8_t>(af >> 8), static_cast<uint8_t>(af) & kept);
+                    // F loaded is not F computed: Q stays clear.
+                    if constexpr (M == Mode::Silicon) m.q = 0;
                     return false;
                 }
                 default: WriteRegisterPair(p, Pop()); return false;  // POP BC/DE/HL
@@ -927,6 +950,9 @@ struct MainOps {
                 length = InstructionLengthIn<M>(pc);
             }
             tStateCounter += t;
+            // Q clears for every instruction that computes no flags; the ones
+            // that do set it as they store F. SCF and CCF read it first.
+            if constexpr (M == Mode::Silicon && Op != 0x37 && Op != 0x3F) machineState.q = 0;
             if (!ExecuteMainForm<M>(Op, pc)) machineState.pc = Plus(pc, length);
             return true;
         }
@@ -970,6 +996,7 @@ Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
         if (op == 0x76) return RunGroup<M, 3>(op, pc);  // HALT
         tStateCounter += tables::MainStates[op];
         WriteRegister8((op >> 3) & 7, ReadRegister8(op & 7));
+        if constexpr (M == Mode::Silicon) machineState.q = 0;
         machineState.pc = Plus(pc, 1);
         return true;
     }
@@ -1021,6 +1048,7 @@ Z80_HOT void StepIn() {
         // The halted chip runs NOPs: 4 states and one fetch each.
         tStateCounter += tables::MainStates[0x00];
         CountFetches<M>(1);
+        m.q = 0;
     }
     // NOTE: while halted the documented processor counts no clock states.
     // No interrupt is accepted right after EI.

@@ -22,6 +22,7 @@ void InterruptCall(uint16_t target) {
     m.halted = false;
     m.iff1 = false;
     m.memptr = target;
+    m.q = 0;  // the acceptance computes no flags
 }
 
 void AcceptMaskableInterrupt() {

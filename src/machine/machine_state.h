@@ -52,6 +52,10 @@ struct MachineState {
     // The internal address register (WZ). Only the silicon processor keeps it:
     // BIT b,(HL) shows its high byte in flag bits 3 and 5.
     uint16_t memptr = 0;
+    // Where the chip assembles new flags: F as the last instruction left it when
+    // that instruction computed flags, 0 when it did not. Only the silicon
+    // processor keeps it; SCF and CCF show it in flag bits 5 and 3.
+    uint8_t q = 0;
     bool operator==(const MachineState&) const = default;
 };
 

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// The next byte (0-255), waiting for it; -1 at the end of the input or on a
-// read error.
+// The next byte (0-255), waiting for it; -1 at the end of the input, on a read
+// error, or when a stop signal (stop_signals.h) interrupted the wait.
 int ReadStandardInputByte();
 
 // True when a byte can be read at once; false when none is waiting yet and at

@@ -65,8 +65,9 @@ void DrawProgramKeyBar() {
     RunToCursorHint.Init("F4", "До куpсоpа"_cp866, 23);
     StepHint.Init("F7", "Шаг"_cp866, 51);
     StepOverHint.Init("F8", "Пpоцедуpа"_cp866, 55);
-    StepOutHint.Init("Alt-U", "Выход"_cp866, 64);
-    StepBackHint.Init("Alt-Z", "Назад"_cp866, 75);
+    // Between F8 and F10 four columns are left, too few for "Alt-U" with a gap
+    // on each side: step out is in the key map only. Step back fits after F10.
+    StepBackHint.Init("Alt-Z", "Назад"_cp866, 76);
 }
 
 namespace {

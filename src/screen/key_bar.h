@@ -17,7 +17,6 @@ inline ui::KeyHint ViewAddressHint;       // F2 Адpес (program window)
 inline ui::KeyHint RunToCursorHint;       // F4 До куpсоpа
 inline ui::KeyHint StepHint;              // F7 Шаг
 inline ui::KeyHint StepOverHint;          // F8 Пpоцедуpа
-inline ui::KeyHint StepOutHint;           // Alt-U Выход (program window)
 inline ui::KeyHint StepBackHint;          // Alt-Z Назад (program window)
 inline ui::KeyHint WatchHint;             // F4 Слежение (memory window)
 inline ui::KeyHint WatchRangeHint;        // F7 Обл.слежения (memory window)

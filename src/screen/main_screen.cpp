@@ -50,22 +50,38 @@ void RestorePlainScreen() {
 namespace {
 
 // The cost of the last run command, "+states т/instructions к", empty before
-// the first. Where the status text would lose its end to it, or it is longer
-// than its field, it drops the instructions; a long one then keeps its last
-// digits.
+// the first. It gives way before the file name does: it drops the instruction
+// count where the status text would lose its end to it, then shows the states
+// in thousands or millions ("+6317M т"), and goes altogether where even that
+// would cut the name below MinimumName characters.
 constexpr std::size_t CostWidth = 15;
+constexpr std::size_t MinimumName = 12;
 
-std::string_view CostText(char (&text)[48], std::size_t room) {
+// `room`: what is left after the whole status text; `roomCutting`: what is
+// left when the name keeps only its minimum.
+std::string_view CostText(char (&text)[48], std::size_t room, std::size_t roomCutting) {
     const debugger::CommandCost& cost = debugger::lastCommandCost;
     if (!cost.measured) return {};
-    int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(),
-                               static_cast<unsigned long long>(cost.tStates),
+    const auto states = static_cast<unsigned long long>(cost.tStates);
+    int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(), states,
                                static_cast<unsigned long long>(cost.instructions));
-    if (length > static_cast<int>(std::min(CostWidth, room)))
-        length = std::snprintf(text, sizeof text, "+%llu т"_cp866.data(),
-                               static_cast<unsigned long long>(cost.tStates));
-    const auto n = static_cast<std::size_t>(length);
-    return n > CostWidth ? std::string_view(text + n - CostWidth, CostWidth) : std::string_view(text, n);
+    if (static_cast<std::size_t>(length) <= std::min(CostWidth, room)) return {text, static_cast<std::size_t>(length)};
+    const std::size_t fit = std::min(CostWidth, roomCutting);
+    length = std::snprintf(text, sizeof text, "+%llu т"_cp866.data(), states);
+    if (static_cast<std::size_t>(length) <= fit) return {text, static_cast<std::size_t>(length)};
+    struct Unit {
+        unsigned long long size;
+        std::string_view format;
+    };
+    static constexpr Unit Units[] = {{1'000ULL, "+%lluk т"_cp866},
+                                     {1'000'000ULL, "+%lluM т"_cp866},
+                                     {1'000'000'000ULL, "+%lluG т"_cp866}};
+    for (const Unit& unit : Units) {
+        length = std::snprintf(text, sizeof text, unit.format.data(),
+                               (states + unit.size / 2) / unit.size);
+        if (static_cast<std::size_t>(length) <= fit) return {text, static_cast<std::size_t>(length)};
+    }
+    return {};
 }
 
 // Row 25 up to column 50: the status text, and the cost right-aligned at its
@@ -82,15 +98,18 @@ void DrawStatusAndCost() {
     append(" Модель Z80 "_cp866);
     // The processor running undocumented instructions is marked for as long as it is on.
     if (machine::processorMode == machine::Mode::Silicon) append(SiliconMarker);
+    std::size_t shortest = used;
     if (session.programLoaded) {
         append("   Загpужен файл: "_cp866);
+        shortest = std::min<std::size_t>(used + std::min(session.programFileName.size(), MinimumName),
+                                         StatusWidth);
         append(session.programFileName);
     }
     // The cost stands one blank after the text where it fits; otherwise the text
-    // gives up its end to it.
+    // gives up its end to it, down to the name's minimum.
     char costBuffer[48];
-    const std::size_t free = StatusWidth - used;
-    const std::string_view cost = CostText(costBuffer, free > 0 ? free - 1 : 0);
+    const auto roomAfter = [](std::size_t n) { return n + 1 < StatusWidth ? StatusWidth - n - 1 : 0; };
+    const std::string_view cost = CostText(costBuffer, roomAfter(used), roomAfter(shortest));
     const std::size_t textEnd = cost.empty() ? StatusWidth : StatusWidth - cost.size() - 1;
     if (used > textEnd) used = textEnd;
     std::memset(line + used, ' ', StatusWidth - used);

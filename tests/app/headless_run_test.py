@@ -9,15 +9,19 @@ import argparse
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ARGS = None
 
 # The exit codes as --help documents them.
 STOPPED, EXPECT_FAILED, BAD_ARGUMENTS, LIMIT, UNDEFINED, INPUT_EXHAUSTED, UNSUPPORTED = range(7)
+OUTPUT_LOST = 7
+SIGNALLED = 128  # + the signal's number
 
 
 def run(*arguments, stdin=b"", cwd=None):
@@ -291,6 +295,22 @@ class Json(unittest.TestCase):
         self.assertEqual(len(writes), 11)
         self.assertEqual(writes[0], {"pc": "000D", "port": "0001", "value": "48"})
         self.assertEqual({w["port"] for w in writes}, {"0001"})
+        self.assertEqual(report["portOutput"], {"01": "Hello, Z80!"})
+
+
+class JsonPorts(Scratch):
+    def test_each_out_port_has_its_own_output(self):
+        # ld a,41 / out (01),a / ld a,42 / out (02),a / ld a,43 / out (01),a / halt
+        path = self.binary("two.bin", [0x3E, 0x41, 0xD3, 0x01, 0x3E, 0x42, 0xD3, 0x02,
+                                       0x3E, 0x43, 0xD3, 0x01, 0x76])
+        code, out, _ = run(path, "--json", "--out", "1", "--out", "0x02")
+        self.assertEqual(code, STOPPED)
+        report = json.loads(out)
+        self.assertEqual(report["output"], "ABC")
+        self.assertEqual(report["portOutput"], {"01": "AC", "02": "B"})
+        # Nothing asked for: an empty object, so a script can index it safely.
+        code, out, _ = run(path, "--json")
+        self.assertEqual(json.loads(out)["portOutput"], {})
 
 
 class Trace(Scratch):
@@ -353,7 +373,7 @@ class BadArguments(Scratch):
             ([], "no program file named"),
             ([loop, "--bogus"], "unknown option --bogus"),
             ([loop, "--until"], "--until needs a value"),
-            ([loop, "--set", "Q=1"], "--set Q=1: no register or flag named Q"),
+            ([loop, "--set", "QX=1"], "--set QX=1: no register or flag named QX"),
             ([loop, "--set", "A"], "--set A: expected REGISTER=VALUE"),
             ([loop, "--set", "A=100"], "--set A=100: A holds at most FF"),
             ([loop, "--set", "F.Z=2"], "--set F.Z=2: F.Z holds at most 1"),
@@ -564,6 +584,133 @@ class Silicon(Scratch):
         self.assertEqual(code, STOPPED, out)
         code, out, _ = run(path, "--set", "R=80", "--expect", "A=80")
         self.assertEqual(code, STOPPED, out)
+
+
+# 0100: ld c,2 / ld e,"A" / call 5 / jr 0100 — prints for ever.
+PRINT_LOOP = [0x0E, 0x02, 0x1E, 0x41, 0xCD, 0x05, 0x00, 0x18, 0xF7]
+# 0100: ld c,1 / call 5 / jr 0100 — reads the console for ever.
+READ_LOOP = [0x0E, 0x01, 0xCD, 0x05, 0x00, 0x18, 0xF9]
+
+
+def start(*arguments, **popen):
+    """Starts `z80model --run ARGUMENTS` without waiting for it."""
+    return subprocess.Popen([ARGS.binary, "--run", *arguments], **popen)
+
+
+class Output(Scratch):
+    """Output that cannot be written is never taken for a run that went well."""
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
+    def test_a_full_disk_loses_the_report_and_says_so(self):
+        cases = [
+            [example("sum.bin")],
+            [example("sum.bin"), "--json"],
+            [example("hello.hex"), "--out", "1", "--quiet"],
+            [example("sum.bin"), "--trace"],
+        ]
+        for arguments in cases:
+            with self.subTest(arguments=arguments), open("/dev/full", "w") as full:
+                done = subprocess.run([ARGS.binary, "--run", *arguments], stdout=full,
+                                      stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(done.returncode, OUTPUT_LOST)
+                self.assertIn(b"writing stdout: No space left on device", done.stderr)
+
+    def test_a_closed_stdout_loses_the_report_and_says_so(self):
+        done = subprocess.run([ARGS.binary, "--run", example("sum.bin")],
+                              preexec_fn=lambda: os.close(1), stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(done.returncode, OUTPUT_LOST)
+        self.assertIn(b"writing stdout", done.stderr)
+
+    def test_a_closed_pipe_ends_a_program_that_prints_for_ever(self):
+        # As `z80model --run --cpm printloop.com | head` with SIGPIPE ignored.
+        path = self.binary("print.com", PRINT_LOOP)
+        child = start("--cpm", path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                      preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+        self.assertEqual(child.stdout.read(10), b"AAAAAAAAAA")
+        child.stdout.close()
+        self.assertEqual(child.wait(timeout=60), OUTPUT_LOST)
+        self.assertIn(b"writing stdout: Broken pipe", child.stderr.read())
+        child.stderr.close()
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
+    def test_a_trace_file_that_cannot_be_written(self):
+        # Short: the trace fails only as the file is closed; the report still shows
+        # how the run stopped.
+        code, out, err = run(example("sum.bin"), "--max-steps", "3", "--trace-file", "/dev/full")
+        self.assertEqual(code, OUTPUT_LOST)
+        self.assertEqual(report_field(out, "stopped"), "step limit reached (--max-steps 3)")
+        self.assertIn("writing --trace-file /dev/full: No space left on device", err)
+        # Long: the run stops as soon as a write fails.
+        path = self.binary("print.com", PRINT_LOOP)
+        code, out, err = run("--cpm", path, "--quiet", "--trace-file", "/dev/full")
+        self.assertEqual(code, OUTPUT_LOST)
+        self.assertIn("writing --trace-file /dev/full: No space left on device", err)
+
+    def test_file_names_are_utf8_text_with_other_bytes_escaped(self):
+        # name, and how the "file" field must spell it in the object's text
+        cases = [("прог.com".encode(), "прог.com"),
+                 (b"x\xff\xc3.com", "x\\uDCFF\\uDCC3.com")]
+        for raw, spelled in cases:
+            with self.subTest(name=raw):
+                path = os.path.join(os.fsencode(self.dir), raw)
+                with open(path, "wb") as f:
+                    f.write(bytes([0x76]))
+                done = subprocess.run([os.fsencode(ARGS.binary), b"--run", b"--cpm", path,
+                                       b"--json"], capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, STOPPED, done.stderr)
+                text = done.stdout.decode("utf-8")  # the object is UTF-8 text
+                self.assertIn(spelled + '"', text)
+                # The bytes that are not UTF-8 come back through surrogateescape.
+                self.assertEqual(os.fsencode(json.loads(text)["file"]), path)
+
+
+class Signals(Scratch):
+    """SIGINT and SIGTERM end the run with the report so far."""
+
+    def stopped_by(self, sig, *arguments, stdin=subprocess.DEVNULL):
+        out_path = os.path.join(self.dir, "out")
+        with open(out_path, "wb") as out:
+            child = start(*arguments, stdin=stdin, stdout=out, stderr=subprocess.PIPE)
+            time.sleep(0.5)
+            child.send_signal(sig)
+            code = child.wait(timeout=60)
+            child.stderr.close()
+        with open(out_path, "rb") as f:
+            return code, f.read().decode("latin-1")
+
+    def test_text_and_json_reports_after_a_signal(self):
+        path = self.binary("print.com", PRINT_LOOP)
+        for sig, name in [(signal.SIGTERM, "SIGTERM"), (signal.SIGINT, "SIGINT")]:
+            with self.subTest(signal=name):
+                code, out = self.stopped_by(sig, "--cpm", path)
+                self.assertEqual(code, SIGNALLED + sig)
+                self.assertEqual(report_field(out, "stopped"),
+                                 "stopped by %s (%d)" % (name, sig))
+                self.assertTrue(out.startswith("AAAA"), out[:80])
+                self.assertRegex(report_field(out, "run"), r"^\d+ steps, \d+ clock states$")
+                code, out = self.stopped_by(sig, "--cpm", path, "--json")
+                self.assertEqual(code, SIGNALLED + sig)
+                report = json.loads(out)
+                self.assertEqual(report["stop"]["reason"], "signal")
+                self.assertEqual(report["exitCode"], SIGNALLED + sig)
+                self.assertTrue(report["output"].startswith("AAAA"))
+
+    def test_the_trace_ends_on_a_whole_line(self):
+        path = self.binary("print.com", PRINT_LOOP)
+        trace = os.path.join(self.dir, "trace.txt")
+        code, _ = self.stopped_by(signal.SIGTERM, "--cpm", path, "--trace-file", trace)
+        self.assertEqual(code, SIGNALLED + signal.SIGTERM)
+        with open(trace, "rb") as f:
+            text = f.read()
+        self.assertTrue(text.endswith(b"\n"))
+        last = text.splitlines()[-1]
+        self.assertRegex(last, rb"^[0-9A-F]{4} .* SZHPNC=[01]{6}$")
+
+    def test_a_run_waiting_for_input_ends_too(self):
+        path = self.binary("read.com", READ_LOOP)
+        code, out = self.stopped_by(signal.SIGTERM, "--cpm", path, stdin=subprocess.PIPE)
+        self.assertEqual(code, SIGNALLED + signal.SIGTERM)
+        self.assertEqual(report_field(out, "stopped"), "stopped by SIGTERM (15)")
 
 
 SKIPPED_ALL = 77

@@ -84,6 +84,10 @@ TEST_F(DebuggingAidsTest, TheCostGivesUpItsInstructionsBeforeTheFileNameLosesIts
         {"hello.hex", 697, 93, " Модель Z80    Загpужен файл: hello.hex     +697 т"},
         {"a.hex", 697, 93, " Модель Z80    Загpужен файл: a.hex    +697 т/93 к"},
         {"a_rather_long_name.hex", 697, 93, " Модель Z80    Загpужен файл: a_rather_long +697 т"},
+        // After a long run the states come in thousands before the name is cut.
+        {"prog.hex", 6316624949, 901234567, " Модель Z80    Загpужен файл: prog.hex +6316625k т"},
+        {"twelve_chars.hex", 6316624949, 901234567, " Модель Z80    Загpужен файл: twelve_chars.h +6G т"},
+        {"twelve_chars.hex", 63166249490000, 1, " Модель Z80    Загpужен файл: twelve_chars.hex    "},
     };
     for (const Case& c : cases) {
         screen::session.programFileName = c.name;
@@ -91,6 +95,18 @@ TEST_F(DebuggingAidsTest, TheCostGivesUpItsInstructionsBeforeTheFileNameLosesIts
         screen::DrawStatusLine();
         EXPECT_EQ(platform::RowText(25, 1, 50), c.row) << c.name << " " << c.states;
     }
+}
+
+// In silicon mode the marker leaves ten columns: the name stays whole and the
+// cost goes (it once cut "prog.hex" to "prog").
+TEST_F(DebuggingAidsTest, TheSiliconMarkerLeavesTheNameWholeAndTheCostGoes) {
+    screen::session.programLoaded = true;
+    screen::session.programFileName = "prog.hex";
+    machine::processorMode = machine::Mode::Silicon;
+    debugger::lastCommandCost = {.tStates = 15, .instructions = 2, .measured = true};
+    screen::DrawStatusLine();
+    machine::processorMode = machine::Mode::Documented;
+    EXPECT_EQ(platform::RowText(25, 1, 50), " Модель Z80 [Кpисталл]   Загpужен файл: prog.hex  ");
 }
 
 TEST_F(DebuggingAidsTest, F5SwitchesTheNstepPauseWhileTheStepsGo) {

@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "platform/test_support.h"
 #include "program_window_fixture.h"
+#include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/session.h"
@@ -28,6 +29,17 @@ TEST_F(ProgramWindowTest, LineTextShowsMarkerBytesAndInstructionInTheirColumns) 
               "0102 DD 36 05 67 ld   (IX+05),67");
     EXPECT_EQ(second.size(), 33u);  // the inner width: bytes from 8, text from 20
     EXPECT_EQ(a, 0x0106);
+}
+
+// Each hint of the program window's key bar stands apart from the next: the
+// step back hint after F10 once ran into "Поиск", and step out, for which no
+// gap is left, into "Пpоцедуpа".
+TEST_F(ProgramWindowTest, KeyBarHintsEachHaveTheirGap) {
+    screen::DrawProgramKeyBar();
+    EXPECT_EQ(platform::RowText(23),
+              "   F2          F3         F4         F5      F6   F7     F8           F10  Alt-Z");
+    EXPECT_EQ(platform::RowText(24),
+              "  Адpес    Заполнение До куpсоpа Очистка КТ Сдвиг Шаг Пpоцедуpа      Поиск Назад");
 }
 
 TEST_F(ProgramWindowTest, AnInstructionReachingTheEndOfMemoryShowsOnlyItsFirstByte) {
