@@ -119,7 +119,7 @@ int main() {
     }
     screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
-    screen::displayStale = true;
+    screen::listingView.stale = true;
     Report("the same with 1024 labels shown", Refresh, 2000);
     platform::InstallPlatform(nullptr);
     return 0;

@@ -24,81 +24,80 @@
 namespace app {
 
 using platform::operator""_cp866;
-using screen::pendingKey;
 namespace key = platform::keys;
 
 namespace {
 
-void ExitCommand(uint8_t) {
-    quitRequested = tools::RunExitDialog();
+CommandResult FromWindow(screen::WindowResult window) {
+    return {.nextKey = window.key, .redraw = window.changed};
 }
-void MemoryCommand(uint8_t) {
-    screen::RunMemoryWindow();
+
+CommandResult ExitCommand(uint8_t) {
+    return {.quit = tools::RunExitDialog()};
 }
-void PortsCommand(uint8_t) {
-    screen::RunPortsWindow();
+CommandResult MemoryCommand(uint8_t) {
+    return FromWindow(screen::RunMemoryWindow());
+}
+CommandResult PortsCommand(uint8_t) {
+    return {.nextKey = screen::RunPortsWindow()};
 }
 template <screen::RunKind Kind>
-void RunCommand(uint8_t) {
-    screen::RunCommand(Kind);
+CommandResult RunCommand(uint8_t) {
+    return {.nextKey = screen::RunCommand(Kind)};
 }
-void ResetCommand(uint8_t) {
+CommandResult ResetCommand(uint8_t) {
     screen::ResetProcessor(true);
-    pendingKey = 0;
+    return {};
 }
-void DiskCommand(uint8_t) {
-    screen::RunDiskMenu();
+// A load resets the processor, which draws the main windows again.
+CommandResult DiskCommand(uint8_t) {
+    return {.nextKey = screen::RunDiskMenu()};
 }
-// The conditions window reads the key that started it from pendingKey.
-void BreakCommand(uint8_t startKey) {
-    pendingKey = startKey;
-    screen::RunConditionsWindow(pendingKey);
+CommandResult BreakCommand(uint8_t) {
+    return {.nextKey = screen::RunConditionsWindow()};
 }
-void EditCommand(uint8_t startKey) {
-    tools::RunEditCompileWindow(startKey);
+CommandResult EditCommand(uint8_t startKey) {
+    return FromWindow(tools::RunEditCompileWindow(startKey));
 }
-void BreakpointsCommand(uint8_t) {
-    screen::RunBreakpointWindow();
+CommandResult BreakpointsCommand(uint8_t) {
+    return {.nextKey = screen::RunBreakpointWindow()};
 }
 
 // Tab moves to the window after activeWindowNumber.
-void NextWindowCommand(uint8_t) {
+CommandResult NextWindowCommand(uint8_t) {
     switch (screen::session.activeWindowNumber) {
         case 1:
             // The widened program window covers the trace while symbols are shown.
-            focusWindows[screen::session.symbolsShown ? 2 : 1]();
-            break;
-        case 2: focusWindows[2](); break;
-        case 3: focusWindows[3](); break;
-        default: focusWindows[0](); break;
+            return FromWindow(focusWindows[screen::session.symbolsShown ? 2 : 1]());
+        case 2: return FromWindow(focusWindows[2]());
+        case 3: return FromWindow(focusWindows[3]());
+        default: return FromWindow(focusWindows[0]());
     }
 }
 
-// F3 stays the pending key while the screen is redrawn: the listing then counts
-// as stale, so it starts afresh at the view address and the program window asks
-// for that address when it takes the focus next.
-void SymbolsCommand(uint8_t startKey) {
-    pendingKey = startKey;
+// The listing starts afresh at the view address in its new width.
+CommandResult SymbolsCommand(uint8_t) {
     screen::session.symbolsShown = !screen::session.symbolsShown && z80text::SymbolCount() > 0;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
-    screen::RefreshMainScreen();
-    pendingKey = 0;
+    screen::RedrawChangedScreen();
+    return {};
 }
 
-void ClockResetCommand(uint8_t) {
+CommandResult ClockResetCommand(uint8_t) {
     machine::tStateCounter = 0;
     screen::DrawClockCount();
+    return {};
 }
 
 // The other processor. Every register and byte stays; the listing is rebuilt,
 // since the two read undocumented opcodes differently.
-void ProcessorCommand(uint8_t) {
+CommandResult ProcessorCommand(uint8_t) {
     using machine::Mode;
     machine::processorMode =
         machine::processorMode == Mode::Silicon ? Mode::Documented : Mode::Silicon;
     screen::DrawStatusLine();
-    screen::displayStale = true;
+    return {.redraw = true};
 }
 
 constexpr ui::KeySet None{};

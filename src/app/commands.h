@@ -8,10 +8,21 @@
 #include <array>
 #include <cstdint>
 
+#include "screen/session.h"
 #include "ui/key_set.h"
 #include "ui/menu.h"
 
 namespace app {
+
+// What a command did, for the main loop: the key it ended with (a member of
+// GlobalHotKeys is carried out next, any other is dropped; 0 for none), whether
+// memory or the machine changed so that the main windows are drawn again, and
+// whether the user chose to end the program.
+struct CommandResult {
+    uint8_t nextKey = 0;
+    bool redraw = false;
+    bool quit = false;
+};
 
 // The rows. Exit to Edit are the menu choices 0-10 (menuChoice is the row):
 // 0 is the exit dialog after Esc at the menu bar, 1-10 the bar's items in bar
@@ -45,10 +56,10 @@ inline constexpr int LastMenuItem = Edit;
 inline constexpr int FirstBarItems = 8;
 
 struct Command {
-    ui::MenuEntry item;                 // the bar's name and description; empty outside the bar
-    ui::KeySet keys;                    // select the item at the bar, or (no item) carry it out
-    ui::KeySet global;                  // those of keys that also end every window's key loop
-    void (*handler)(uint8_t startKey);  // startKey: the key that started it
+    ui::MenuEntry item;  // the bar's name and description; empty outside the bar
+    ui::KeySet keys;     // select the item at the bar, or (no item) carry it out
+    ui::KeySet global;   // those of keys that also end every window's key loop
+    CommandResult (*handler)(uint8_t startKey);  // startKey: the key that started it
 };
 
 using CommandTable = std::array<Command, CommandCount>;
@@ -58,7 +69,7 @@ extern CommandTable commands;
 
 // The main windows Tab walks through, window 1 (registers) to 4 (stack); the
 // same kind of seam as the table.
-using FocusWindows = std::array<void (*)(), 4>;
+using FocusWindows = std::array<screen::WindowResult (*)(), 4>;
 extern const FocusWindows StandardFocusWindows;
 extern FocusWindows focusWindows;
 

@@ -1,5 +1,7 @@
 #include "app/headless_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
@@ -11,11 +13,12 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <utility>
 
 #include "app/register_names.h"
 #include "app/run_options.h"
 #include "app/run_report.h"
+#include "cpm/cpm_machine.h"
 #include "files/program_files.h"
 #include "machine/batch.h"
 #include "machine/executor.h"
@@ -33,15 +36,6 @@ namespace {
 
 using machine::machineState;
 using machine::Regs;
-
-// The CP/M set-up: the program at 0100, the BDOS entry 0005 answered here and
-// left by the RET stored there, and the word at 0006 giving the top of the
-// program area, where programs put their stack.
-constexpr uint16_t CpmStart = 0x0100;
-constexpr uint16_t CpmWarmBoot = 0x0000;
-constexpr uint16_t CpmBdos = 0x0005;
-constexpr uint16_t CpmTop = 0xF000;
-constexpr uint8_t Ret = 0xC9;
 
 // The address a --call returns to; the return counts only with the stack back
 // where it was before the call, so the routine may pass there on its own.
@@ -78,6 +72,32 @@ struct Stop {
     std::string message;
 };
 
+// The CP/M console on the standard streams. Input: a LF ends a line as Enter
+// does, so it reaches the program as CR (one CR for a CR LF); output: with
+// --cpm-text a CR right before a LF is left out.
+struct StreamConsole {
+    bool text = false;
+    bool heldCr = false;  // output: a CR waiting to see whether a LF follows
+    bool lastCr = false;  // input: the last byte given was a CR
+    int lookahead = -2;   // input: a byte taken to answer a status call
+
+    int Take() {
+        if (lookahead != -2) return std::exchange(lookahead, -2);
+        return platform::ReadStandardInputByte();
+    }
+    // The next byte as the program sees it, or -1 at the end.
+    int Translate(int c) {
+        if (c == '\n' && lastCr) {
+            lastCr = false;
+            return -2;  // the LF of a CR LF: nothing
+        }
+        lastCr = c == '\r';
+        return c == '\n' ? '\r' : c;
+    }
+};
+
+StreamConsole streamConsole;
+
 // Everything the run needs between the hooks, which are plain function pointers.
 struct Session {
     RunOptions options;
@@ -106,6 +126,7 @@ struct Session {
     bool inputEvent = false;
     std::string inputMessage;
     std::optional<Stop> stop;
+    std::unique_ptr<cpm::CpmMachine> cpmMachine;
 };
 
 Session* session = nullptr;
@@ -143,10 +164,53 @@ void Emit(uint8_t byte) {
     s.lastOutput = byte;
 }
 
+void FlushHeldCr() {
+    if (streamConsole.heldCr) Emit('\r');
+    streamConsole.heldCr = false;
+}
+
 int ReadConsole() {
     // Whatever was printed so far is on the way before the program waits.
+    FlushHeldCr();
     std::fflush(stdout);
-    return platform::ReadStandardInputByte();
+    for (;;) {
+        const int c = streamConsole.Take();
+        // A stop signal gives up the wait too; the run then ends with it.
+        if (c < 0) return platform::CaughtStopSignal() != 0 ? cpm::StopAsked : cpm::EndOfInput;
+        const int seen = streamConsole.Translate(c);
+        if (seen >= 0) return seen;
+    }
+}
+
+cpm::InputState ConsoleStatus() {
+    StreamConsole& in = streamConsole;
+    while (in.lookahead == -2 && platform::StandardInputReady()) {
+        // Taken now, so that the LF of a CR LF does not show as a key.
+        const int c = platform::ReadStandardInputByte();
+        if (c < 0) break;
+        if (c == '\n' && in.lastCr) {
+            in.lastCr = false;
+            continue;
+        }
+        in.lookahead = c;
+    }
+    if (in.lookahead != -2) return cpm::InputState::waiting;
+    return platform::StandardInputEnded() ? cpm::InputState::ended : cpm::InputState::none;
+}
+
+void ConsoleOutput(uint8_t c) {
+    StreamConsole& out = streamConsole;
+    if (out.text) {
+        if (out.heldCr) {
+            out.heldCr = false;
+            if (c != '\n') Emit('\r');
+        }
+        if (c == '\r') {
+            out.heldCr = true;
+            return;
+        }
+    }
+    Emit(c);
 }
 
 uint8_t QueuedPortInput(uint16_t port) {
@@ -189,44 +253,25 @@ void StopWith(RunExit exit, std::string kind, std::string message) {
     if (!session->stop) session->stop = Stop{exit, std::move(kind), std::move(message)};
 }
 
-// The console calls of the minimal BDOS; results in A and L as CP/M gives them.
-void AnswerBdos() {
-    machine::RegisterSet& r = Regs();
-    auto result = [&](uint8_t value) { r.a = r.l = value; };
-    switch (r.c) {
-        case 0:
-            StopWith(RunExit::stoppedAsAsked, "cpm-exit", "CP/M BDOS function 0 (system reset)");
-            break;
-        case 1: {
-            const int c = ReadConsole();
-            if (c < 0 && StopForSignal()) break;
-            if (c < 0) {
-                StopWith(RunExit::inputExhausted, "input-exhausted",
-                         "CP/M console input exhausted (BDOS function 1 called from " +
-                             Hex(machine::ReadWord(machineState.sp), 4) + ")");
-                break;
-            }
-            Emit(static_cast<uint8_t>(c));  // function 1 echoes what it reads
-            result(static_cast<uint8_t>(c));
-            break;
-        }
-        case 2: Emit(r.e); break;
-        case 9: {
-            // At most the whole memory once, should the "$" be missing.
-            uint16_t a = machine::PairDE();
-            for (int n = 0; n < 0x10000 && machine::ReadByte(a) != '$'; ++n, ++a)
-                Emit(machine::ReadByte(a));
-            break;
-        }
-        case 11: result(platform::StandardInputReady() ? 0xFF : 0x00); break;
-        case 12:  // CP/M 2.2
-            result(0x22);
-            r.b = r.h = 0x00;
-            break;
-        default:
-            StopWith(RunExit::unsupportedCall, "unsupported-bdos",
-                     "BDOS function " + Hex(r.c, 2) + " is not provided by --cpm (called from " +
-                         Hex(machine::ReadWord(machineState.sp), 4) + ")");
+// A trap of the CP/M machine ending the run, as the report says it.
+void StopAtTrap(uint16_t pc, cpm::TrapOutcome outcome) {
+    switch (outcome.ending) {
+        case cpm::Ending::none: return;
+        case cpm::Ending::stopAsked: StopForSignal(); return;
+        case cpm::Ending::programEnded:
+            StopWith(RunExit::stoppedAsAsked, "cpm-exit", std::move(outcome.message));
+            return;
+        case cpm::Ending::inputEnded:
+            StopWith(RunExit::inputExhausted, "input-exhausted", std::move(outcome.message));
+            return;
+        case cpm::Ending::notProvided:
+            StopWith(RunExit::unsupportedCall,
+                     pc >= cpm::BiosTraps ? "unsupported-bios" : "unsupported-bdos",
+                     std::move(outcome.message));
+            return;
+        case cpm::Ending::bdosError:
+            StopWith(RunExit::unsupportedCall, "bdos-error", std::move(outcome.message));
+            return;
     }
 }
 
@@ -262,11 +307,7 @@ void Arrive(uint16_t pc, bool first) {
             return;
         }
     }
-    if (s.cpm && pc == CpmWarmBoot) {
-        StopWith(RunExit::stoppedAsAsked, "cpm-exit", "CP/M warm boot (jump to 0000)");
-    } else if (s.cpm && pc == CpmBdos) {
-        AnswerBdos();
-    }
+    if (s.cpm && cpm::CpmMachine::IsTrap(pc)) StopAtTrap(pc, s.cpmMachine->Arrive(pc));
 }
 
 std::string UndefinedOpcodeMessage(uint16_t pc) {
@@ -406,22 +447,11 @@ bool LoadProgram(Session& s, std::string& error) {
     if (!std::filesystem::is_regular_file(path, problem))
         return Fail(error, s.options.file + ": not a regular file");
     if (s.cpm) {
-        // Opened once and read from what was opened: the file checked is the file read.
-        platform::InputFile in(s.options.file);
-        if (!in.IsOpen()) return Fail(error, s.options.file + ": cannot read: " + std::strerror(errno));
-        constexpr std::size_t Room = CpmTop - CpmStart;
-        std::string image;
-        image.resize(Room + 1);
-        in.Stream().read(image.data(), static_cast<std::streamsize>(image.size()));
-        image.resize(static_cast<std::size_t>(in.Stream().gcount()));
-        if (image.empty() || image.size() > Room)
-            return Fail(error, s.options.file + ": a CP/M program must hold 1 to " +
-                                   std::to_string(Room) + " bytes");
-        std::istringstream bytes(image);
-        files::PrepareLoad();
-        files::ReadBinaryImage(bytes, CpmStart);
-        files::ReadSymbolFile(path);
-        return true;
+        const std::string problem = s.cpmMachine->Load(s.options.file, s.options.cpmImage);
+        if (problem.empty()) return true;
+        return Fail(error, problem.find(": not a CP/M .COM program") != std::string::npos
+                               ? problem + " (--cpm-image runs it as one all the same)"
+                               : problem);
     }
     switch (files::ReadProgramFile(path)) {
         case files::LoadOutcome::loaded:
@@ -493,14 +523,13 @@ bool PrepareRun(Session& s, std::string& error) {
     RunOptions& o = s.options;
     RunReport& r = s.report;
     if (s.cpm) {
-        machine::WriteByte(CpmBdos, Ret);
-        machine::WriteWord(CpmBdos + 1, CpmTop);
-        // A RET from the program ends in the warm boot, as under CP/M.
-        machineState.sp = CpmTop - 2;
-        machine::WriteWord(machineState.sp, CpmWarmBoot);
-        machineState.pc = CpmStart;
-        machine::SetBreakpoint(CpmWarmBoot, true);
-        machine::SetBreakpoint(CpmBdos, true);
+        cpm::Settings settings;
+        for (const Typed& dir : o.cpmDirs)
+            settings.drives.push_back({dir.text[0], dir.text.substr(1)});
+        settings.tail = o.cpmTail;
+        const std::string problem = s.cpmMachine->Prepare(settings);
+        if (!problem.empty())
+            return Fail(error, (o.cpmDirs.empty() ? "--cpm: " : "--cpm-dir: ") + problem);
     }
     uint16_t address = 0;
     if (o.pc) {
@@ -643,30 +672,15 @@ void CheckExpectations(Session& s) {
 // The hooks of the run, put back as they were when it ends.
 class InstalledHooks {
   public:
-    InstalledHooks()
-        : input_(machine::PortInput),
-          output_(machine::PortOutput),
-          accept_(machine::AcceptInterrupts),
-          test_(machine::TestStop) {
-        machine::PortInput = QueuedPortInput;
-        machine::PortOutput = WatchedPortOutput;
-        machine::AcceptInterrupts = machine::DefaultAcceptInterrupts;
-        machine::TestStop = machine::DefaultTestStop;
+    InstalledHooks() {
+        machine::stepHooks.portInput = [](void*, uint16_t port) { return QueuedPortInput(port); };
+        machine::stepHooks.portOutput = [](void*, uint16_t port, uint8_t value) {
+            WatchedPortOutput(port, value);
+        };
     }
-    ~InstalledHooks() {
-        machine::PortInput = input_;
-        machine::PortOutput = output_;
-        machine::AcceptInterrupts = accept_;
-        machine::TestStop = test_;
-    }
+    ~InstalledHooks() { machine::stepHooks = machine::NeutralHooks(); }
     InstalledHooks(const InstalledHooks&) = delete;
     InstalledHooks& operator=(const InstalledHooks&) = delete;
-
-  private:
-    machine::PortInputHook input_;
-    machine::PortOutputHook output_;
-    machine::AcceptInterruptsHook accept_;
-    machine::TestStopHook test_;
 };
 
 }  // namespace
@@ -684,8 +698,15 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         return 0;
     }
     s->cpm = s->options.cpm;
+    if (s->cpm) {
+        streamConsole = {};
+        streamConsole.text = s->options.cpmText;
+        s->cpmMachine = std::make_unique<cpm::CpmMachine>(
+            cpm::Console{ReadConsole, ConsoleStatus, ConsoleOutput});
+    }
     s->report.file = s->options.file;
-    machine::processorMode = s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
+    machine::processorMode =
+        s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
@@ -696,14 +717,18 @@ int RunHeadless(const std::vector<std::string>& arguments) {
 
     // What the program prints shows up line by line, also in a pipe; a trace
     // on stdout would pay a write per line for that, so it keeps full buffers.
+    // A CP/M program's prompt shows at a terminal before its line ends.
     if (!s->options.json && !(s->options.trace && s->trace == stdout))
-        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        std::setvbuf(stdout, nullptr, s->cpm && isatty(STDOUT_FILENO) ? _IONBF : _IOLBF, 0);
     session = s.get();
     // From here on SIGINT and SIGTERM end the run with its report, not the process.
     platform::CatchStopSignals();
     {
         const InstalledHooks hooks;
+        std::optional<platform::RawStandardInput> keys;
+        if (s->cpm) keys.emplace();
         Run();
+        FlushHeldCr();
     }
     session = nullptr;
 

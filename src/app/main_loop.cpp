@@ -4,7 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/commands.h"
-#include "debugger/break_settings.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -22,7 +22,6 @@
 namespace app {
 
 using platform::operator""_cp866;
-using screen::pendingKey;
 namespace key = platform::keys;
 
 namespace {
@@ -54,7 +53,7 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     if (!screen::session.commandLineFile) {
         screen::session.programFileName = std::string(files::config.programFileName.View());
     }
-    debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
+    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::config.breakConditions);
 }
 
 }  // namespace
@@ -81,65 +80,66 @@ void StartUp(const std::vector<std::string>& parameters) {
     screen::RefreshMainScreen();
 }
 
-void MapKey() {
-    if (pendingKey >= key::Alt1 && pendingKey <= key::Alt4) {
+uint8_t MapKey(uint8_t pressed) {
+    if (pressed >= key::Alt1 && pressed <= key::Alt4) {
         // Tab moves to the window after activeWindowNumber.
-        screen::session.activeWindowNumber = pendingKey - key::Alt1;
-        pendingKey = key::Tab;
-        return;
+        screen::session.activeWindowNumber = pressed - key::Alt1;
+        return key::Tab;
     }
     for (int row = 1; row <= LastMenuItem; ++row) {
-        if (commands[static_cast<std::size_t>(row)].keys.Contains(pendingKey)) {
+        if (commands[static_cast<std::size_t>(row)].keys.Contains(pressed)) {
             screen::session.menuChoice = row;
-            return;
+            break;
         }
     }
+    return pressed;
 }
 
 namespace {
 
-// Every command starts with pendingKey 0 and leaves there the key that ended
-// it; a command that forgets to cannot make the loop repeat it for ever.
-void CarryOut(int row) {
-    const uint8_t startKey = pendingKey;
-    pendingKey = 0;
-    commands[static_cast<std::size_t>(row)].handler(startKey);
+CommandResult CarryOut(int row, uint8_t startKey) {
+    return commands[static_cast<std::size_t>(row)].handler(startKey);
 }
 
 }  // namespace
 
-void CarryOutKey() {
+CommandResult CarryOutKey(uint8_t pressed) {
     for (int row = LastMenuItem + 1; row < CommandCount; ++row) {
-        if (commands[static_cast<std::size_t>(row)].keys.Contains(pendingKey)) {
-            CarryOut(row);
-            return;
-        }
+        if (commands[static_cast<std::size_t>(row)].keys.Contains(pressed))
+            return CarryOut(row, pressed);
     }
-    if (pendingKey == key::Enter || pendingKey == key::Esc || screen::IsGlobalHotKey(pendingKey)) {
+    if (pressed == key::Enter || pressed == key::Esc || screen::IsGlobalHotKey(pressed)) {
         if (screen::session.menuChoice >= 0 && screen::session.menuChoice <= LastMenuItem)
-            CarryOut(screen::session.menuChoice);
+            return CarryOut(screen::session.menuChoice, pressed);
     }
+    return {.nextKey = pressed};
 }
 
-void RunMainLoopPass() {
+CommandResult RunMainLoopPass(uint8_t carriedKey) {
     platform::SetActiveRegion(platform::WholeScreen);
-    mainMenu.Run(screen::session.menuChoice, pendingKey);
-    MapKey();
-    CarryOutKey();
-    if (screen::displayStale) screen::RefreshMainScreen();
-    if (pendingKey != key::Tab) screen::session.activeWindowNumber = 0;
-    if (!screen::IsGlobalHotKey(pendingKey)) pendingKey = 0;
+    uint8_t pressed = carriedKey;
+    mainMenu.Run(screen::session.menuChoice, pressed);
+    CommandResult result = CarryOutKey(MapKey(pressed));
+    if (result.redraw) screen::RedrawChangedScreen();
+    if (result.nextKey != key::Tab) screen::session.activeWindowNumber = 0;
+    if (!screen::IsGlobalHotKey(result.nextKey)) result.nextKey = 0;
+    return result;
 }
 
 void RunMainLoop() {
-    while (!quitRequested) RunMainLoopPass();
+    uint8_t carriedKey = 0;
+    for (;;) {
+        const CommandResult result = RunMainLoopPass(carriedKey);
+        if (result.quit) return;
+        carriedKey = result.nextKey;
+    }
 }
 
 int ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::config.programFileName.Set(screen::RecordedProgramFileName());
-    debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
+    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::config.breakConditions);
     return files::WriteConfigFile(screen::filePicker.Path()).error;
 }
 

@@ -5,18 +5,20 @@
 #include <string>
 #include <vector>
 
-namespace app {
+#include "app/commands.h"
 
-// Set from the exit dialog's answer; ends the main loop.
-inline bool quitRequested = false;
+namespace app {
 
 // Everything before the main loop: title screen, configuration, command line,
 // the user-interface objects, the machine, the main screen. The platform must
 // be installed already.
 void StartUp(const std::vector<std::string>& parameters);
-// One pass: menu bar (unless a key is pending), key mapping, one command.
-void RunMainLoopPass();
-// Passes until quitRequested.
+// One pass: the menu bar (unless carriedKey, a hot key the pass before ended
+// with, is not 0), key mapping, one command, and the main windows drawn again
+// when it changed something. Returns the command's result with its next key
+// kept only when it is a member of GlobalHotKeys.
+CommandResult RunMainLoopPass(uint8_t carriedKey);
+// Passes until a command quits.
 void RunMainLoop();
 // Plain screen, menu released, configuration written. Returns the errno of a
 // configuration that could not be written, else 0.
@@ -36,10 +38,11 @@ struct RunEnding {
 RunEnding Run(const std::vector<std::string>& parameters);
 
 // After the menu bar: a hot key selects its menu item; Alt-1 ... Alt-4 become
-// Tab with the focus set up for window 1 ... 4.
-void MapKey();
-// Then pendingKey is carried out: a key that acts at once, or the menu choice
-// on Enter, Esc and the global hot keys.
-void CarryOutKey();
+// Tab with the focus set up for window 1 ... 4. Returns the key to carry out.
+uint8_t MapKey(uint8_t key);
+// Then the key is carried out: a key that acts at once, or the menu choice
+// on Enter, Esc and the global hot keys. A key that carries out nothing comes
+// back as the next key.
+CommandResult CarryOutKey(uint8_t key);
 
 }  // namespace app

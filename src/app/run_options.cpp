@@ -53,7 +53,8 @@ constexpr OptionName Options[] = {
     {"--expect", Takes::value},     {"--expect-mem", Takes::value}, {"--json", Takes::nothing},
     {"--quiet", Takes::nothing},    {"--trace", Takes::nothing},    {"--trace-file", Takes::value},
     {"--count-from", Takes::value}, {"--count-to", Takes::value},   {"--help", Takes::nothing},
-    {"--silicon", Takes::nothing},  {"--sym", Takes::value},
+    {"--silicon", Takes::nothing},  {"--sym", Takes::value},        {"--cpm-image", Takes::nothing},
+    {"--cpm-dir", Takes::value},    {"--cpm-text", Takes::nothing},
 };
 
 const OptionName* FindOption(std::string_view name) {
@@ -93,6 +94,7 @@ class Parser {
         if (option == "--max-steps") return TakeCount(typed, o.maxSteps);
         if (option == "--max-tstates") return TakeCount(typed, o.maxTStates);
         if (option == "--dump") return TakeDump(typed);
+        if (option == "--cpm-dir") return TakeDrive(typed);
         if (option == "--trace-file") {
             if (!o.traceFile.empty()) return Fail(option + " given twice");
             o.traceFile = value;
@@ -111,6 +113,8 @@ class Parser {
         if (option == "--trace") o.trace = true;
         if (option == "--help") o.help = true;
         if (option == "--silicon") o.silicon = true;
+        if (option == "--cpm-image") o.cpm = o.cpmImage = true;
+        if (option == "--cpm-text") o.cpmText = true;
         return true;
     }
 
@@ -171,13 +175,34 @@ class Parser {
         switch (ParseCount(typed.text, value)) {
             case CountProblem::none: break;
             case CountProblem::notACount:
-                return Fail(typed.option + " " + typed.text + ": expected a decimal number above 0");
+                return Fail(typed.option + " " + typed.text +
+                            ": expected a decimal number above 0");
             case CountProblem::tooLarge:
                 return Fail(typed.option + " " + typed.text + ": too large (at most " +
                             std::to_string(UINT64_MAX) + ")");
         }
         if (slot) return Fail(typed.option + " given twice");
         slot = value;
+        return true;
+    }
+
+    // DIR for drive A:, or X:DIR for drive X (A to P); each drive once.
+    bool TakeDrive(const Typed& typed) {
+        std::string text = typed.text;
+        char drive = 'A';
+        if (text.size() >= 2 && text[1] == ':') {
+            drive =
+                static_cast<char>(text[0] >= 'a' && text[0] <= 'z' ? text[0] - 'a' + 'A' : text[0]);
+            if (drive < 'A' || drive > 'P')
+                return Fail(typed.option + " " + typed.text +
+                            ": the drive is a letter from A to P");
+            text = text.substr(2);
+        }
+        if (text.empty()) return Fail(typed.option + " " + typed.text + ": no folder named");
+        for (const Typed& given : options_.cpmDirs)
+            if (given.text[0] == drive)
+                return Fail(typed.option + " " + typed.text + ": drive " + drive + ": given twice");
+        options_.cpmDirs.push_back({typed.option, std::string(1, drive) + text});
         return true;
     }
 
@@ -221,6 +246,13 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
     Parser parser(options, error);
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         const std::string& argument = arguments[k];
+        // What follows "--" is the command tail of a CP/M program, as typed.
+        if (argument == "--") {
+            options.cpmTail.assign(arguments.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                                   arguments.end());
+            options.tailGiven = true;
+            break;
+        }
         if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
             if (!options.file.empty())
                 return parser.Fail("more than one program file: " + options.file + " and " +
@@ -255,6 +287,11 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
         return parser.Fail("--call and --pc both give the start address; use one");
     if (options.countFrom.has_value() != options.countTo.has_value())
         return parser.Fail("--count-from and --count-to go together");
+    if (!options.cpm) {
+        if (!options.cpmDirs.empty()) return parser.Fail("--cpm-dir goes with --cpm");
+        if (options.cpmText) return parser.Fail("--cpm-text goes with --cpm");
+        if (options.tailGiven) return parser.Fail("a command tail after \"--\" goes with --cpm");
+    }
     if (options.json && options.quiet) return parser.Fail("--json and --quiet exclude each other");
     if (options.json && options.trace && options.traceFile.empty())
         return parser.Fail("--trace with --json needs --trace-file: stdout holds the JSON");
@@ -337,14 +374,30 @@ const char* RunUsage() {
            "                        takes nothing from a queue.\n"
            "  --out PORT            write every byte sent to PORT to stdout; repeatable\n"
            "  --out-log             list every port write in the report\n"
-           "CP/M:\n"
-           "  --cpm                 FILE is a CP/M .COM program, loaded at 0100 and run\n"
-           "                        from there, with console BDOS calls at 0005:\n"
-           "                        0 and a jump to 0000 end the run, 1 reads stdin (and\n"
-           "                        echoes), 2 and 9 print to stdout, 11 console status,\n"
-           "                        12 version 2.2. Anything else (files, disks, the\n"
-           "                        command tail and FCBs, BIOS calls) is not provided:\n"
-           "                        another BDOS function stops the run (exit code 6).\n"
+           "CP/M (usage: --run --cpm [options] PROG.COM [-- ARGUMENTS]):\n"
+           "  --cpm                 FILE is a CP/M 2.2 program (.COM; another name is\n"
+           "                        refused), loaded at 0100 and run there with a BIOS\n"
+           "                        and a BDOS: the console, files and the command tail.\n"
+           "                        A jump to 0000, BIOS BOOT or WBOOT and BDOS function\n"
+           "                        0 end the run. Console input comes from stdin (a\n"
+           "                        terminal key by key, unechoed; LF read as CR), its\n"
+           "                        end at a read stops the run (exit code 5), console\n"
+           "                        status there says \"no key\" (but 10000 status\n"
+           "                        calls in a row and nothing else stop it too).\n"
+           "                        Output goes to stdout as the program writes it.\n"
+           "                        LIST, PUNCH, READER and the BIOS disk entries are\n"
+           "                        not provided and stop the run (exit code 6), as do\n"
+           "                        the BDOS errors that end a CP/M program: a\n"
+           "                        read-only file or disk, a drive with no folder\n"
+           "  --cpm-image           the same for a FILE of any name\n"
+           "  --cpm-dir [X:]DIR     the folder of drive X (A to P; A when no X:), by\n"
+           "                        default A: is the current folder. CP/M names match\n"
+           "                        host names in any letter case; new files get lower\n"
+           "                        case names; nothing outside the folders is touched\n"
+           "  --cpm-text            the program's CR LF printed as LF\n"
+           "  -- ARGUMENTS          the command tail at 0080, upper case, with the\n"
+           "                        first two arguments parsed into the FCBs at 005C\n"
+           "                        and 006C\n"
            "Output:\n"
            "  --dump START-END      hex dump of memory; repeatable\n"
            "  --expect REG=VALUE    check a register or flag after the run; repeatable\n"
@@ -368,7 +421,8 @@ const char* RunUsage() {
            "  3  --max-steps or --max-tstates reached\n"
            "  4  undefined opcode\n"
            "  5  port input or CP/M console input exhausted\n"
-           "  6  a CP/M BDOS function that --cpm does not provide\n"
+           "  6  a CP/M BDOS function or BIOS entry that --cpm does not provide, or a\n"
+           "     BDOS error that ends the program\n"
            "  7  output lost: stdout or the trace file could not be written (a full\n"
            "     disk, a closed pipe, an I/O error); the run stops there\n"
            "  128+N  ended by signal N (SIGINT 130, SIGTERM 143): the report so far is\n"

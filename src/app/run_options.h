@@ -19,7 +19,7 @@ enum class RunExit : int {
     limitReached = 3,     // --max-steps or --max-tstates
     undefinedOpcode = 4,  // the program met an opcode the Z80 documentation does not define
     inputExhausted = 5,   // IN found no byte queued, or CP/M console input ended
-    unsupportedCall = 6,  // a CP/M BDOS function that --cpm does not provide
+    unsupportedCall = 6,  // a CP/M call --cpm does not provide, or a BDOS error ending the program
     outputLost = 7,       // stdout or the trace could not be written (full disk, closed
                           // pipe, I/O error): what the run printed is incomplete
     signalBase = 128,     // SIGINT or SIGTERM ended the run: 128 + the signal's number
@@ -51,6 +51,11 @@ struct RunOptions {
     std::string file;
     std::vector<std::string> symbolFiles;  // --sym: read after the program's own
     bool cpm = false;
+    bool cpmImage = false;             // a CP/M program whatever its name
+    std::vector<Typed> cpmDirs;        // [X:]DIR, the folder of a drive
+    bool cpmText = false;              // CR LF printed as LF
+    std::vector<std::string> cpmTail;  // after "--": the command tail
+    bool tailGiven = false;            // "--" was there, even with nothing after it
     std::optional<Typed> pc, sp, call, until, countFrom, countTo;
     std::vector<Typed> breaks;
     std::vector<RegisterCheck> sets, expects;

@@ -1,9 +1,12 @@
 #include "platform/standard_input.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 
 #include "platform/stop_signals.h"
 
@@ -42,7 +45,55 @@ bool Refill() {
     }
 }
 
+// The terminal's mode before RawStandardInput changed it; read by the signal
+// handler, hence plain statics set before the handlers are installed.
+termios savedMode{};
+volatile sig_atomic_t modeChanged = 0;
+
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction previousActions[std::size(EndingSignals)];
+
+void GiveModeBack(int signal) {
+    if (modeChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    modeChanged = 0;
+    // The signal then does what it would have done.
+    for (std::size_t k = 0; k < std::size(EndingSignals); ++k)
+        if (EndingSignals[k] == signal) sigaction(signal, &previousActions[k], nullptr);
+    raise(signal);
+}
+
 }  // namespace
+
+bool StandardInputEnded() {
+    return ended && next == filled;
+}
+
+RawStandardInput::RawStandardInput() {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
+    termios raw = savedMode;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    struct sigaction handler {};
+    handler.sa_handler = GiveModeBack;
+    sigemptyset(&handler.sa_mask);
+    for (std::size_t k = 0; k < std::size(EndingSignals); ++k)
+        sigaction(EndingSignals[k], &handler, &previousActions[k]);
+    modeChanged = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) return;
+    modeChanged = 0;
+    for (std::size_t k = 0; k < std::size(EndingSignals); ++k)
+        sigaction(EndingSignals[k], &previousActions[k], nullptr);
+}
+
+RawStandardInput::~RawStandardInput() {
+    if (!modeChanged) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    modeChanged = 0;
+    for (std::size_t k = 0; k < std::size(EndingSignals); ++k)
+        sigaction(EndingSignals[k], &previousActions[k], nullptr);
+}
 
 int ReadStandardInputByte() {
     if (next == filled && !Refill()) return -1;

@@ -14,4 +14,20 @@ int ReadStandardInputByte();
 // the end of the input.
 bool StandardInputReady();
 
+// True once a read found the end of the input: no byte will ever come.
+bool StandardInputEnded();
+
+// While one lives, a terminal on standard input hands over each key as it is
+// typed, without echoing it (the program run does its own echo) and with Enter
+// as CR; signals such as Ctrl-C still act. The terminal's mode is given back
+// when it goes, and also when a signal ends the process. Nothing happens when
+// standard input is no terminal.
+class RawStandardInput {
+  public:
+    RawStandardInput();
+    ~RawStandardInput();
+    RawStandardInput(const RawStandardInput&) = delete;
+    RawStandardInput& operator=(const RawStandardInput&) = delete;
+};
+
 }  // namespace platform

@@ -69,7 +69,7 @@ std::string DigitsOnly(std::string_view text) {
 }
 
 // Shows each match and asks whether to go on; the answer keys belong to the
-// search, so pendingKey keeps the range dialog's Enter.
+// search, so the search ends on the range dialog's Enter.
 void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
     ui::Window result;
     result.Init(SearchResultLayout);
@@ -103,9 +103,9 @@ void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
 
 }  // namespace
 
-void HandleMemoryKey(uint8_t key) {
+WindowResult HandleMemoryKey(uint8_t key) {
     ui::KeyHint* hint = nullptr;
-    void (*operation)() = nullptr;
+    WindowResult (*operation)() = nullptr;
     switch (key) {
         case keys::F3:
             hint = &FillHint;
@@ -123,41 +123,45 @@ void HandleMemoryKey(uint8_t key) {
             hint = &SearchHint;
             operation = SearchPattern;
             break;
-        case keys::CtrlF8: RunBreakpointWindow(); return;
-        default: return;
+        case keys::CtrlF8: return {RunBreakpointWindow(), false};
+        default: return {key, false};
     }
     hint->Highlight();
-    operation();
+    WindowResult result = operation();
     hint->Normal();
+    if (result.key == 0) result.key = key;
+    return result;
 }
 
-void FillBlock() {
+WindowResult FillBlock() {
     uint16_t code = config.fillCode;
     uint16_t start = config.fillStart;
     uint16_t end = config.fillEnd;
-    const bool confirmed = PromptRange3("Заполнение кодом"_cp866, "Код заполнения"_cp866,
-                                        StartLabel, EndLabel, code, start, end);
+    const DialogResult range = PromptRange3("Заполнение кодом"_cp866, "Код заполнения"_cp866,
+                                            StartLabel, EndLabel, code, start, end);
     // Remembered as typed, also when the dialog was left without OK.
     config.fillCode = static_cast<uint8_t>(code);
     config.fillStart = start;
     config.fillEnd = end;
-    if (!confirmed) return;
+    if (!range) return {range.key, false};
     if (start > end) {
         ui::Beep();
-        return;
+        return {range.key, false};
     }
     machine::FillMemory(static_cast<uint8_t>(code), start, end);
-    displayStale = true;
+    return {range.key, true};
 }
 
-void ClearBlockBreakpoints() {
+WindowResult ClearBlockBreakpoints() {
     uint16_t start = 0x0000;
     uint16_t end = 0xFFFF;
-    if (PromptRange2("Очистка контpольных точек"_cp866, StartLabel, EndLabel, start, end))
-        machine::ClearBreakpoints(start, end);
+    const DialogResult range =
+        PromptRange2("Очистка контpольных точек"_cp866, StartLabel, EndLabel, start, end);
+    if (range) machine::ClearBreakpoints(start, end);
+    return {range.key, false};
 }
 
-void MoveBlock() {
+WindowResult MoveBlock() {
     RangeForm form;
     form.count = 3;
     form.title = "Сдвиг фpагмента"_cp866;
@@ -165,41 +169,45 @@ void MoveBlock() {
                    std::string("Адpес назначения"_cp866)};
     form.widths = {4, 4, 4};
     form.values = {config.moveStart, config.moveEnd, config.moveDestination};
-    const bool confirmed = RangeDialog(form);
+    const DialogResult range = RangeDialog(form);
     config.moveStart = form.values[0];
     config.moveEnd = form.values[1];
     config.moveDestination = form.values[2];
     // A reversed range is ignored without a signal.
-    if (!confirmed || form.values[0] > form.values[1]) return;
+    if (!range || form.values[0] > form.values[1]) return {range.key, false};
     MoveMemory(form.values[0], form.values[1], form.values[2]);
     session.viewAddress = form.values[2];
-    displayStale = true;
+    return {range.key, true};
 }
 
 
-void SearchPattern() {
+WindowResult SearchPattern() {
     ui::Window& box = InputBox;
     box.SetTitle("Модель поиска"_cp866);
-    if (!box.Open()) return;
+    if (!box.Open()) return {};
     ui::SetColours(Role::Field);
     ui::WriteAt(PatternColumn, PatternRow, ui::Blanks(PatternTextLimit));
     std::string text(config.searchText.View().substr(0, PatternTextLimit));
     platform::ShowCursor(true);
-    pendingKey =
+    uint8_t key =
         ui::EditLine(text, PatternTextLimit, PatternColumn, PatternRow,
                      ui::HexDigitKeys + ui::KeySet{' '}, ui::KeySet{keys::Enter, keys::Esc});
     platform::ShowCursor(false);
     const std::string digits = DigitsOnly(text);
     uint16_t start = session.viewAddress;
     uint16_t end = 0xFFFF;
-    if (pendingKey == keys::Esc || digits.empty() ||
-        !PromptRange2("Поиск модели"_cp866, StartLabel, EndLabel, start, end)) {
+    if (key == keys::Esc || digits.empty()) {
         box.Close();
-        return;
+        return {key, false};
     }
-    config.searchText.Set(digits);
-    RunSearch(PatternBytes(digits), start, end);
+    const DialogResult range = PromptRange2("Поиск модели"_cp866, StartLabel, EndLabel, start, end);
+    if (range.key != 0) key = range.key;
+    if (range) {
+        config.searchText.Set(digits);
+        RunSearch(PatternBytes(digits), start, end);
+    }
     box.Close();
+    return {key, false};
 }
 
 }  // namespace screen

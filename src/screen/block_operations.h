@@ -5,22 +5,27 @@
 
 #include <cstdint>
 
+#include "screen/session.h"
+
 namespace screen {
 
 // The keys a window hands on: F3 fill, F5 clear breakpoints, F6 move, F10
 // search, Ctrl-F8 the breakpoint window; other keys do nothing. The key's hint
-// is lit while its operation runs. Leaves the key that ended the operation's
-// dialog in pendingKey.
-void HandleMemoryKey(uint8_t key);
+// is lit while its operation runs. The result's key is the one the window goes
+// on with: the key that ended the operation's dialog (the breakpoint window's,
+// 0 for its Esc), or key itself when no dialog ran.
+WindowResult HandleMemoryKey(uint8_t key);
 
+// Each returns the key that ended its dialog (0 when none could open) and
+// whether memory changed.
 // Fill a range with one byte; a range whose start lies above its end is
 // refused with a beep.
-void FillBlock();
+WindowResult FillBlock();
 // Clear the breakpoints of a range, offered as 0000-FFFF every time.
-void ClearBlockBreakpoints();
+WindowResult ClearBlockBreakpoints();
 // Move a block; overlapping blocks arrive intact. viewAddress follows it.
-void MoveBlock();
+WindowResult MoveBlock();
 // Ask for a byte pattern and a range, then show the matches one at a time.
-void SearchPattern();
+WindowResult SearchPattern();
 
 }  // namespace screen

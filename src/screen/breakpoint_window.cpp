@@ -3,11 +3,12 @@
 #include <string>
 #include <type_traits>
 
-#include "debugger/break_settings.h"
+#include "debugger/debugger.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/program_window.h"
 #include "screen/session.h"
@@ -40,7 +41,7 @@ void PlaceBreakpointWindow() {
 
 void WriteConditionMark(int index) {
     ui::SetColours(Role::Dialog);
-    const bool on = debugger::breakSettings.conditions[static_cast<std::size_t>(index)].enabled;
+    const bool on = debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)].enabled;
     ui::WriteAt(5, index + 2, std::string(1, on ? CheckMark : ' '));
 }
 
@@ -48,12 +49,12 @@ void WriteConditionMark(int index) {
 
 std::string ConditionText(int index) {
     const debugger::BreakCondition& c =
-        debugger::breakSettings.conditions[static_cast<std::size_t>(index)];
+        debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)];
     return debugger::IsWordCondition(index) ? ui::WordToHex(c.value)
                                             : ui::ByteToHex(static_cast<uint8_t>(c.value));
 }
 
-void RunBreakpointWindow() {
+uint8_t RunBreakpointWindow() {
     PlaceBreakpointWindow();
     breakpointWindow.Open();
     const ui::WindowLayout& w = breakpointWindow.layout;
@@ -63,6 +64,7 @@ void RunBreakpointWindow() {
     ui::WriteAt(7, 5, "(Ins - установка/сбpос КТ)"_cp866);
     const ui::KeySet endKeys = GlobalHotKeys + ui::KeySet{keys::Enter, keys::Esc, keys::Ins};
     bool changed = false;
+    uint8_t key = 0;
     do {
         std::string text = ui::WordToHex(breakpointView.breakpointAddress);
         uint16_t lineAddress = breakpointView.breakpointAddress;
@@ -72,21 +74,23 @@ void RunBreakpointWindow() {
         ui::WriteAt(3, 3, line);
         ui::SetColours(Role::CurrentLine);
         platform::ShowCursor(true);
-        pendingKey = ui::EditLine(text, 4, 10, 2, ui::HexDigitKeys, endKeys);
+        key = ui::EditLine(text, 4, 10, 2, ui::HexDigitKeys, endKeys);
         platform::ShowCursor(false);
         breakpointView.breakpointAddress = ui::HexToWord(text);
-        if (pendingKey == keys::Ins) {
+        if (key == keys::Ins) {
             machine::ToggleBreakpoint(breakpointView.breakpointAddress);
             changed = true;
         }
-    } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
-    if (pendingKey == keys::Esc || pendingKey == keys::CtrlF8) pendingKey = 0;
+    } while (key != keys::Esc && !IsGlobalHotKey(key));
+    if (key == keys::Esc || key == keys::CtrlF8) key = 0;
     breakpointWindow.Close();
     // After the close: the background it puts back still holds the old markers.
     if (changed) RefreshListing();
+    return key;
 }
 
-void RunConditionsWindow(uint8_t& key) {
+uint8_t RunConditionsWindow() {
+    DrawConditionsKeyBar();
     BreakConditionsWindow.Open();
     ui::SetColours(Role::DialogLabel);
     for (int k = 0; k < debugger::BreakConditionCount; ++k)
@@ -97,13 +101,14 @@ void RunConditionsWindow(uint8_t& key) {
     }
     platform::ShowCursor(true);
     int r = 0;
+    uint8_t key = 0;
     do {
         std::string text = ConditionText(r);
         ui::SetColours(Role::Dialog);
         key = ui::EditLineOverwrite(text, static_cast<int>(text.size()), 10, r + 2,
                                     ui::HexDigitKeys, ui::NavigationKeys);
         debugger::BreakCondition& c =
-            debugger::breakSettings.conditions[static_cast<std::size_t>(r)];
+            debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(r)];
         c.value = ui::HexToWord(text);
         if (key == keys::Enter) {
             c.enabled = !c.enabled;
@@ -116,6 +121,7 @@ void RunConditionsWindow(uint8_t& key) {
     } while (key != keys::Esc);
     platform::ShowCursor(false);
     BreakConditionsWindow.Close();
+    return key;
 }
 
 static_assert(std::is_same_v<decltype(&MarkBreakpointCell), ui::HexGrid::DecorateCellFunction>,

@@ -20,12 +20,11 @@ struct BreakpointView {
 };
 inline BreakpointView breakpointView;
 
-// Sets and clears breakpoints by address; leaves its ending key in pendingKey
-// (0 for Esc and for Ctrl-F8, which only closes the window).
-void RunBreakpointWindow();
-// Edits the break conditions; key is the key it was entered with and, on
-// return, the key that ended it (always Esc).
-void RunConditionsWindow(uint8_t& key);
+// Sets and clears breakpoints by address; returns its ending key (0 for Esc
+// and for Ctrl-F8, which only closes the window).
+uint8_t RunBreakpointWindow();
+// Edits the break conditions; returns the key that ended it (always Esc).
+uint8_t RunConditionsWindow();
 // The triangle that marks a breakpoint in the memory grid.
 constexpr char BreakpointGlyph = '\x10';
 // The memory grid's cell decoration: the triangle one column left of a cell

@@ -46,47 +46,49 @@ ui::WindowLayout BuildMessageWindow(std::string_view text, Role frame) {
     return MakeWindowLayout(left, 11, left + n + 2, 15, frame, frame, ui::DoubleFrame);
 }
 
-void MessageBox(std::string_view text, Role body, Role frame, bool wait) {
+uint8_t MessageBox(std::string_view text, Role body, Role frame, bool wait) {
     text = Cut(text, MessageLimit);
     ui::Window box;
     box.Init(BuildMessageWindow(text, frame));
-    if (!box.Open()) return;
+    if (!box.Open()) return 0;
     ui::SetColours(body);
     ui::WriteAt(3, 2, text);
     ui::SetColours(Role::Field);
     ui::WriteAt(static_cast<int>(text.size()) / 2 + 2, 4, "OK");
+    uint8_t pressed = 0;
     if (wait) {
-        pendingKey = ui::ReadKeyCode();
+        pressed = ui::ReadKeyCode();
     } else {
         platform::ToneOn(350);
         platform::Delay(100);
         platform::ToneOff();
         platform::Delay(600);
-        if (ui::KeyWaiting()) pendingKey = ui::ReadKeyCode();
+        if (ui::KeyWaiting()) pressed = ui::ReadKeyCode();
     }
     box.Close();
+    return pressed;
 }
 
-void ShowError(std::string_view text) {
-    MessageBox(text, Role::Error, Role::ErrorFrame, true);
+uint8_t ShowError(std::string_view text) {
+    return MessageBox(text, Role::Error, Role::ErrorFrame, true);
 }
 
-void ShowInfo(std::string_view text) {
-    MessageBox(text, Role::Dialog, Role::Dialog, true);
+uint8_t ShowInfo(std::string_view text) {
+    return MessageBox(text, Role::Dialog, Role::Dialog, true);
 }
 
-void ShowNotice(std::string_view text) {
-    MessageBox(text, Role::Dialog, Role::Dialog, false);
+uint8_t ShowNotice(std::string_view text) {
+    return MessageBox(text, Role::Dialog, Role::Dialog, false);
 }
 
-bool PromptValue(std::string_view title, int digits, uint16_t& value) {
+DialogResult PromptValue(std::string_view title, int digits, uint16_t& value) {
     title = Cut(title, PromptTitleLimit);
     const int n = static_cast<int>(title.size());
     const int left = (78 - n) / 2;
     const int right = left + n + 3;
     ui::Window prompt;
     prompt.Init(MakeWindowLayout(left, 11, right, 13, Role::Dialog, Role::Dialog, ui::SingleFrame));
-    if (!prompt.Open()) return false;
+    if (!prompt.Open()) return {};
     // A window title holds 50 characters; a prompt's may run to 76 (the port
     // prompt's does), so it goes into the top frame line directly, centred.
     platform::WriteAbsolute(left + 2, 11, title, ui::AttributeOf(Role::Dialog));
@@ -96,23 +98,24 @@ bool PromptValue(std::string_view title, int digits, uint16_t& value) {
     std::string text = FieldText(value, digits);
     ui::SetColours(Role::Field);
     platform::ShowCursor(true);
-    pendingKey = ui::EditLine(text, digits, column, 2, ui::HexDigitKeys,
+    DialogResult result;
+    result.key = ui::EditLine(text, digits, column, 2, ui::HexDigitKeys,
                               GlobalHotKeys + ui::KeySet{key::Enter, key::Esc});
-    const bool confirmed = pendingKey == key::Enter;
-    if (confirmed) value = ui::HexToWord(text);
+    result.confirmed = result.key == key::Enter;
+    if (result.confirmed) value = ui::HexToWord(text);
     platform::ShowCursor(false);
     prompt.Close();
-    return confirmed;
+    return result;
 }
 
-bool PromptPage(uint16_t& address) {
+DialogResult PromptPage(uint16_t& address) {
     uint16_t page = address >> 8;
-    if (!PromptValue("Новая стpаница"_cp866, 2, page)) return false;
-    address = static_cast<uint16_t>((page & 0xFF) << 8 | (address & 0xFF));
-    return true;
+    const DialogResult result = PromptValue("Новая стpаница"_cp866, 2, page);
+    if (result) address = static_cast<uint16_t>((page & 0xFF) << 8 | (address & 0xFF));
+    return result;
 }
 
-bool RangeDialog(RangeForm& form) {
+DialogResult RangeDialog(RangeForm& form) {
     const int count = std::clamp(form.count, 1, 3);
     const std::string_view title = Cut(form.title, RangeTextLimit);
     int w = 10;
@@ -125,7 +128,7 @@ bool RangeDialog(RangeForm& form) {
     dialog.Init(MakeWindowLayout(left, 10, left + w - 1, count + 14, Role::Dialog, Role::Dialog,
                                  ui::DoubleFrame));
     dialog.SetTitle(title);
-    if (!dialog.Open()) return false;
+    if (!dialog.Open()) return {};
 
     const uint8_t normal = ui::AttributeOf(Role::Dialog);
     const uint8_t focused = ui::AttributeOf(Role::Field);
@@ -149,66 +152,68 @@ bool RangeDialog(RangeForm& form) {
     const ui::KeySet endKeys = GlobalHotKeys + ui::KeySet{key::Enter, key::Esc, key::Up, key::Down};
     // Focus 0 is "OK", focus i + 1 is field i.
     int focus = 0;
-    bool confirmed = false;
+    DialogResult result;
+    uint8_t& pressed = result.key;
     for (;;) {
         for (int i = 0; i < count; ++i) texts[i] = FieldText(form.values[i], form.widths[i]);
         if (focus == 0) {
             PaintInWindow(dialog, w / 2 - 1, 4, 2, focused);
-            pendingKey = ui::ReadKeyCode();
+            pressed = ui::ReadKeyCode();
             PaintInWindow(dialog, w / 2 - 1, 4, 2, normal);
         } else {
             const int i = focus - 1;
             PaintInWindow(dialog, w - 4, i + 5, 4, focused);
             ui::SetColours(Role::Field);
             platform::ShowCursor(true);
-            pendingKey = ui::EditLine(texts[i], form.widths[i], textColumn(i), i + 5,
-                                      ui::HexDigitKeys, endKeys);
+            pressed = ui::EditLine(texts[i], form.widths[i], textColumn(i), i + 5, ui::HexDigitKeys,
+                                   endKeys);
             platform::ShowCursor(false);
             PaintInWindow(dialog, w - 4, i + 5, 4, normal);
         }
-        if (pendingKey == key::Enter && focus == 0) {
-            confirmed = true;
+        if (pressed == key::Enter && focus == 0) {
+            result.confirmed = true;
             break;
         }
-        if (pendingKey == key::Enter || pendingKey == key::Down) {
+        if (pressed == key::Enter || pressed == key::Down) {
             focus = focus == count ? 0 : focus + 1;
-        } else if (pendingKey == key::Up) {
+        } else if (pressed == key::Up) {
             focus = focus == 0 ? count : focus - 1;
         }
         for (int i = 0; i < count; ++i) form.values[i] = ui::HexToWord(texts[i]);
-        if (pendingKey == key::Esc || IsGlobalHotKey(pendingKey)) break;
+        if (pressed == key::Esc || IsGlobalHotKey(pressed)) break;
     }
     dialog.Close();
-    return confirmed;
+    return result;
 }
 
-bool PromptRange2(std::string_view title, std::string_view label1, std::string_view label2,
-                  uint16_t& value1, uint16_t& value2) {
+DialogResult PromptRange2(std::string_view title, std::string_view label1, std::string_view label2,
+                          uint16_t& value1, uint16_t& value2) {
     RangeForm form;
     form.count = 2;
     form.title = title;
     form.labels = {std::string(label1), std::string(label2), {}};
     form.widths = {4, 4, 0};
     form.values = {value1, value2, 0};
-    const bool confirmed = RangeDialog(form);
+    const DialogResult result = RangeDialog(form);
     value1 = form.values[0];
     value2 = form.values[1];
-    return confirmed;
+    return result;
 }
 
-bool PromptRange3(std::string_view title, std::string_view label1, std::string_view label2,
-                  std::string_view label3, uint16_t& value1, uint16_t& value2, uint16_t& value3) {
+DialogResult PromptRange3(std::string_view title, std::string_view label1, std::string_view label2,
+                          std::string_view label3, uint16_t& value1, uint16_t& value2,
+                          uint16_t& value3) {
     RangeForm form;
     form.count = 3;
     form.title = title;
     form.labels = {std::string(label1), std::string(label2), std::string(label3)};
     form.widths = {2, 4, 4};
     form.values = {value1, value2, value3};
-    const bool confirmed = RangeDialog(form);
+    const DialogResult result = RangeDialog(form);
     value1 = form.values[0];
     value2 = form.values[1];
     value3 = form.values[2];
-    return confirmed;
+    return result;
 }
 
 }  // namespace screen

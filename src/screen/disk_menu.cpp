@@ -129,25 +129,23 @@ std::filesystem::path MatchIgnoringCase(const std::filesystem::path& path) {
     return match == nullptr ? path : parent / match->name;
 }
 
-void ReportLoad(LoadOutcome outcome, bool silent) {
+// Returns the box's key, 0 when none was shown.
+uint8_t ReportLoad(LoadOutcome outcome, bool silent) {
     switch (outcome) {
-        case LoadOutcome::cannotOpen: screen::ShowError("Ошибка обpащения к диску"_cp866); break;
-        case LoadOutcome::structureError: screen::ShowError("Ошибка стpуктуpы файла"_cp866); break;
-        case LoadOutcome::checksumError: screen::ShowError("Ошибка контpольной суммы"_cp866); break;
+        case LoadOutcome::cannotOpen: return screen::ShowError("Ошибка обpащения к диску"_cp866);
+        case LoadOutcome::structureError: return screen::ShowError("Ошибка стpуктуpы файла"_cp866);
+        case LoadOutcome::checksumError: return screen::ShowError("Ошибка контpольной суммы"_cp866);
         case LoadOutcome::loaded:
             // z80asm's listing prints ".." for a string's bytes: the program in
             // memory lacks them, which a run would otherwise show only as garbage.
-            if (files::loadErrors.bytesLeftOut) {
-                screen::ShowError("В листинге нет части байтов: загpузите .bin с .sym"_cp866);
-                break;
-            }
-            if (!silent) {
-                screen::ShowInfo(std::string("Файл "_cp866) +
-                                 FileNamePart(session.programFileName) +
-                                 std::string(" загpужен"_cp866));
-            }
-            break;
+            if (files::loadErrors.bytesLeftOut)
+                return screen::ShowError("В листинге нет части байтов: загpузите .bin с .sym"_cp866);
+            if (silent) return 0;
+            return screen::ShowInfo(std::string("Файл "_cp866) +
+                                    FileNamePart(session.programFileName) +
+                                    std::string(" загpужен"_cp866));
     }
+    return 0;
 }
 
 enum class SaveFormat { binaryImage, textListing, intelHex };
@@ -174,8 +172,8 @@ bool WriteProgramFile(const std::string& path, SaveFormat format) {
     return static_cast<bool>(platform::SaveFile(path, platform::Backup::keep, writeRange));
 }
 
-void ShowWriteError() {
-    screen::ShowError("Ошибка записи файла"_cp866);
+uint8_t ShowWriteError() {
+    return screen::ShowError("Ошибка записи файла"_cp866);
 }
 
 }  // namespace
@@ -202,7 +200,7 @@ void BuildFilePicker() {
     filePicker.Refresh();
 }
 
-void RunDiskMenu() {
+uint8_t RunDiskMenu() {
     filePicker.Open();
     const bool symbolsBefore = screen::session.symbolsShown;
 
@@ -215,8 +213,8 @@ void RunDiskMenu() {
 
     const ui::KeySet exitKeys =
         screen::GlobalHotKeys + ui::KeySet{key::Enter, key::Esc, 'D', 'R', 'T', 'W', key::F6};
+    uint8_t ending = 0;
     do {
-        pendingKey = 0;
         platform::KeyCode k = 0;
         if (screen::session.commandLineFile) {
             k = 'R';
@@ -225,25 +223,29 @@ void RunDiskMenu() {
             // An empty list hands the keyboard back.
             if (k == 0) k = ui::UpperCaseKey(ui::ReadKeyCode());
         }
-        pendingKey = k;
+        ending = k;
+        // A message box's or a dialog's key replaces the menu's own.
+        uint8_t boxKey = 0;
         switch (k) {
             case key::Enter:
-            case 'R': LoadProgramFile(); break;
+            case 'R': boxKey = LoadProgramFile().key; break;
             case 'D': ChangePickerDirectory(); break;
-            case 'T': SaveProgramFile(true); break;
-            case 'W': SaveProgramFile(false); break;
+            case 'T': boxKey = SaveProgramFile(true); break;
+            case 'W': boxKey = SaveProgramFile(false); break;
             case key::F6: TogglePickerLayout(); break;
             default: break;
         }
-    } while (pendingKey != key::Esc && !screen::IsGlobalHotKey(pendingKey));
+        if (boxKey != 0) ending = boxKey;
+    } while (ending != key::Esc && !screen::IsGlobalHotKey(ending));
 
     if (filePicker.backgroundSaved) filePicker.Close();
     if (screen::session.symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
     if (screen::session.programLoaded) screen::ResetProcessor(false);
     screen::DrawSymbolMarker();
+    return ending;
 }
 
-void LoadProgramFile() {
+WindowResult LoadProgramFile() {
     const bool silent = screen::session.commandLineFile;
     const bool symbolsBefore = screen::session.symbolsShown;
     const std::string nameBefore = session.programFileName;
@@ -268,14 +270,14 @@ void LoadProgramFile() {
     screen::session.programFolder = FolderOf(path.string());
 
     bool opened = false;
+    uint8_t boxKey = 0;
     if (!session.programFileName.empty()) {
         const LoadOutcome outcome = ReadProgramFile(path);
         // Labels come into view with the program that brought them.
         screen::session.symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;
-        ReportLoad(outcome, silent);
+        boxKey = ReportLoad(outcome, silent);
         if (opened) {
-            screen::displayStale = true;
             screen::session.programLoaded = true;
         } else if (screen::session.programLoaded) {
             // Memory still holds the program loaded before: its name stays.
@@ -287,18 +289,20 @@ void LoadProgramFile() {
     if (opened || screen::session.symbolsShown != symbolsBefore) screen::PlaceProgramWindow();
 
     if (silent) {
-        pendingKey = key::Esc;
+        boxKey = key::Esc;
         screen::session.commandLineFile = false;
     } else {
         ReadFileHint.Normal();
     }
     session.programFileName = FileNamePart(session.programFileName);
     if (screen::session.programLoaded) screen::DrawStatusLine();
+    return {boxKey, opened};
 }
 
-void SaveProgramFile(bool textListing) {
+uint8_t SaveProgramFile(bool textListing) {
     ui::KeyHint& hint = textListing ? WriteTextHint : WriteFileHint;
     hint.Highlight();
+    uint8_t boxKey = 0;
 
     // The offered name is worked out on the real name, so that a name the screen
     // shows only approximately (too long, or with characters code page 866 lacks)
@@ -339,9 +343,11 @@ void SaveProgramFile(bool textListing) {
         if (ExtensionDot(path) == std::string::npos) path += ".HEX";
         const std::string shownName = platform::Utf8ToCp866(FileNamePart(path));
 
-        if (screen::PromptRange2(Cut(shownName, screen::FileNameLimit), "Начальный адpес"_cp866,
-                                 "Конечный адpес"_cp866, programRange.rangeStart,
-                                 programRange.rangeEnd)) {
+        const screen::DialogResult range = screen::PromptRange2(
+            Cut(shownName, screen::FileNameLimit), "Начальный адpес"_cp866,
+            "Конечный адpес"_cp866, programRange.rangeStart, programRange.rangeEnd);
+        boxKey = range.key;
+        if (range) {
             if (programRange.rangeStart > programRange.rangeEnd) {
                 // Refused as the fill refuses it: the writers would write nothing
                 // and the file would be replaced by an empty one.
@@ -352,18 +358,20 @@ void SaveProgramFile(bool textListing) {
                 // NOTE: a record that could not be written (a full disk, an I/O error)
                 // is reported as the write error it is, never as success.
                 if (WriteProgramFile(path, format)) {
-                    screen::ShowInfo(std::string("Файл "_cp866) + session.programFileName +
-                                     std::string(" записан"_cp866));
+                    boxKey = screen::ShowInfo(std::string("Файл "_cp866) +
+                                              session.programFileName +
+                                              std::string(" записан"_cp866));
                     // The backup and the new file may be in the directory shown.
                     filePicker.Refresh();
                 } else {
-                    ShowWriteError();
+                    boxKey = ShowWriteError();
                 }
             }
         }
     }
 
     hint.Normal();
+    return boxKey;
 }
 
 bool PromptSaveFileName(std::string& name) {

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "screen/session.h"
 #include "ui/file_picker.h"
 #include "ui/menu.h"
 
@@ -31,19 +32,21 @@ inline ui::KeyHint ScreenTypeHint;  // F6 Тип экpана
 void BuildFilePicker();
 
 // The menu loop; reads a file named on the command line at once and ends as if Esc
-// had been pressed. Leaves the key that ended it (Esc or a member of
-// GlobalHotKeys) in pendingKey. The processor is reset when a program has been
-// loaded, by this or any earlier use.
-void RunDiskMenu();
+// had been pressed. Returns the key that ended it (Esc or a member of
+// GlobalHotKeys). The processor is reset when a program has been loaded, by this
+// or any earlier use, which draws the main windows again.
+uint8_t RunDiskMenu();
 
 // The load command, silent while commandLineFile is set (the path is then the
-// current program file's name as it stands, and pendingKey becomes Esc). Otherwise the file is
-// the picker's selected one. Does not reset the processor.
-void LoadProgramFile();
+// current program file's name as it stands, and the key returned is Esc). Otherwise
+// the file is the picker's selected one. Returns the key that closed its message
+// box (0 for none) and whether the file was read. Does not reset the processor.
+WindowResult LoadProgramFile();
 
 // W (false) and T (true): asks for the name and the range, keeps the old file as
 // .bak and writes a binary image (BIN, ABS), a text listing (TXT, or T) or Intel HEX.
-void SaveProgramFile(bool textListing);
+// Returns the key of the last dialog or box that closed, 0 for none.
+uint8_t SaveProgramFile(bool textListing);
 
 // The one-line prompt for the name of the file to be written. True when ended with
 // Enter and the name is not empty.

@@ -42,6 +42,13 @@ void DrawKeyBar() {
     platform::SetActiveRegion(platform::WholeScreen);
 }
 
+void DrawConditionsKeyBar() {
+    BottomArea.Draw();
+    WriteBarLines("\x18\x19 - выбоp условия     0-9,A-F - значение     Enter - вкл./выкл. (√)"_cp866,
+                  "ESC - выход в меню"_cp866);
+    platform::SetActiveRegion(platform::WholeScreen);
+}
+
 void DrawMemoryKeyBar() {
     DrawKeyBar();
     FillHint.Init("F3", "Заполнение"_cp866, 12);

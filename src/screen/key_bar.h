@@ -33,6 +33,8 @@ void DrawWatchHints();
 // DrawMemoryKeyBar, then the view-address, run-to-cursor, step, step-over,
 // step-out and step-back hints.
 void DrawProgramKeyBar();
+// The break conditions window's keys: Up/Down, the value's digits, Enter, Esc.
+void DrawConditionsKeyBar();
 // "[n]" for main window number (1-4) on row 22.
 void DrawWindowMarker(int number);
 // Main window number's frame and title, the focus frame while its key loop runs,

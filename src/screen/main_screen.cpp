@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -60,7 +60,7 @@ constexpr std::size_t MinimumName = 12;
 // `room`: what is left after the whole status text; `roomCutting`: what is
 // left when the name keeps only its minimum.
 std::string_view CostText(char (&text)[48], std::size_t room, std::size_t roomCutting) {
-    const debugger::CommandCost& cost = debugger::lastCommandCost;
+    const debugger::CommandCost& cost = debugger::theDebugger.LastCommandCost();
     if (!cost.measured) return {};
     const auto states = static_cast<unsigned long long>(cost.tStates);
     int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(), states,
@@ -158,7 +158,7 @@ void DrawMainScreen() {
 }
 
 void RefreshMainScreen() {
-    PositionListing(false, session.viewAddress, pendingKey);
+    PositionListing(false, session.viewAddress);
     // Each window draws itself whole; the one with the focus keeps its frame
     // over the shared edges whatever the order.
     DrawRegistersWindow();
@@ -168,8 +168,13 @@ void RefreshMainScreen() {
     DrawClockCount();
 }
 
+void RedrawChangedScreen() {
+    listingView.stale = true;
+    RefreshMainScreen();
+}
+
 void ResetProcessor(bool beep) {
-    debugger::ResetProcessor();
+    debugger::theDebugger.ResetProcessor();
     if (beep) {
         // high, low, high: the processor was reset
         for (unsigned hertz : {1200u, 800u, 1200u}) {
@@ -180,9 +185,8 @@ void ResetProcessor(bool beep) {
     }
     traceView = {};
     SetStackTopFromSp();
-    displayStale = true;
     session.viewAddress = 0;
-    RefreshMainScreen();
+    RedrawChangedScreen();
 }
 
 }  // namespace screen

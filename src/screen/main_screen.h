@@ -18,6 +18,9 @@ void DrawMainScreen();
 // The listing placed for viewAddress, then every main window drawn whole, and
 // the clock.
 void RefreshMainScreen();
+// After a command that changed memory or the machine: the listing starts
+// afresh at viewAddress, then RefreshMainScreen.
+void RedrawChangedScreen();
 // Reset: control state cleared, clock and trace emptied, stack top from SP,
 // listing rebuilt. beep: the three-tone signal first.
 void ResetProcessor(bool beep);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "debugger/memory_watches.h"
+#include "debugger/debugger.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -31,7 +31,7 @@ constexpr char WatchGlyph = '\xFE';
 // (the square where no breakpoint stands).
 void MarkMemoryCell(int column, int row, uint16_t address) {
     MarkBreakpointCell(column, row, address);
-    if (!debugger::IsWatched(address)) return;
+    if (!debugger::theDebugger.watches.Covers(address)) return;
     const uint8_t foreground = platform::screen.foreground;
     const uint8_t background = platform::screen.background;
     // A breakpoint's marker stays, in the watch colour.
@@ -41,26 +41,35 @@ void MarkMemoryCell(int column, int row, uint16_t address) {
     ui::SetColours(foreground, background);
 }
 
-void AddWatch(uint16_t first, uint16_t last) {
-    if (!debugger::AddWatch(first, last))
-        ShowError(std::string("Все "_cp866) + std::to_string(debugger::MaxWatches) +
-                  std::string(" областей слежения заняты: снимите одну (F4)"_cp866));
+// Each returns the key of the last dialog or message box it showed, 0 for none.
+uint8_t AddWatch(uint16_t first, uint16_t last) {
+    if (debugger::theDebugger.watches.Add(first, last)) return 0;
+    return ShowError(std::string("Все "_cp866) + std::to_string(debugger::MaxWatches) +
+                     std::string(" областей слежения заняты: снимите одну (F4)"_cp866));
 }
 
 // F4: the cell's watch off, or a watch on the cell alone.
-void ToggleWatch(uint16_t address) {
-    if (!debugger::RemoveWatchAt(address)) AddWatch(address, address);
+uint8_t ToggleWatch(uint16_t address) {
+    if (debugger::theDebugger.watches.RemoveAt(address)) return 0;
+    return AddWatch(address, address);
 }
 
 // F7: a watch over the given number of bytes from the cell, up to FFFF.
-void PromptWatchRange(uint16_t address) {
+uint8_t PromptWatchRange(uint16_t address) {
     uint16_t length = 1;
     WatchRangeHint.Highlight();
-    const bool confirmed = PromptValue("Длина области слежения"_cp866, 4, length);
+    const DialogResult answer = PromptValue("Длина области слежения"_cp866, 4, length);
     WatchRangeHint.Normal();
-    if (!confirmed || length == 0) return;
+    if (!answer || length == 0) return answer.key;
     const uint32_t last = uint32_t{address} + length - 1;
-    AddWatch(address, static_cast<uint16_t>(last > 0xFFFF ? 0xFFFF : last));
+    const uint8_t errorKey =
+        AddWatch(address, static_cast<uint16_t>(last > 0xFFFF ? 0xFFFF : last));
+    return errorKey != 0 ? errorKey : answer.key;
+}
+
+// A dialog's key replaces the window's own; none leaves it.
+void TakeKey(uint8_t& key, uint8_t dialogKey) {
+    if (dialogKey != 0) key = dialogKey;
 }
 
 }  // namespace
@@ -78,10 +87,11 @@ ui::HexGrid& MemoryGrid() {
     return memoryGrid;
 }
 
-void RunMemoryWindow() {
-    pendingKey = 0;
+WindowResult RunMemoryWindow() {
+    WindowResult result;
+    uint8_t& key = result.key;
     ui::HexGrid& grid = MemoryGrid();
-    if (!grid.Open()) return;
+    if (!grid.Open()) return result;
     grid.ShowAt(session.viewAddress);
     DrawMemoryKeyBar();
     DrawPageHint();
@@ -90,50 +100,51 @@ void RunMemoryWindow() {
     // brought up to date when the window closes.
     bool markersChanged = false;
     do {
-        platform::KeyCode key = 0;
         grid.EditGrid(key);
-        pendingKey = key;
         session.viewAddress = grid.CurrentAddress();
-        if (grid.IsModified()) displayStale = true;
-        switch (pendingKey) {
+        if (grid.IsModified()) result.changed = true;
+        switch (key) {
             case keys::Ins:
                 // The grid draws the marker again when its loop resumes.
                 machine::ToggleBreakpoint(session.viewAddress);
                 markersChanged = true;
                 break;
             case keys::F4:
-                ToggleWatch(session.viewAddress);
+                TakeKey(key, ToggleWatch(session.viewAddress));
                 grid.ShowAt(session.viewAddress);
                 break;
             case keys::F7:
-                PromptWatchRange(session.viewAddress);
+                TakeKey(key, PromptWatchRange(session.viewAddress));
                 grid.ShowAt(session.viewAddress);
                 break;
             case keys::F2:
                 PageHint.Highlight();
-                PromptPage(session.viewAddress);
+                TakeKey(key, PromptPage(session.viewAddress).key);
                 PageHint.Normal();
                 break;
             case keys::CtrlF8:
-                HandleMemoryKey(pendingKey);
+                key = HandleMemoryKey(key).key;
                 markersChanged = true;
                 // Toggling there redraws the program listing, which lies
                 // partly under this window: draw the whole window again.
                 grid.Draw();
                 grid.ShowAt(session.viewAddress);
                 break;
-            default:
-                if (pendingKey == keys::F5) markersChanged = true;
-                HandleMemoryKey(pendingKey);
+            default: {
+                if (key == keys::F5) markersChanged = true;
+                const WindowResult operation = HandleMemoryKey(key);
+                key = operation.key;
+                if (operation.changed) result.changed = true;
                 break;
+            }
         }
         // A block operation or the page prompt may have changed memory or
         // the address.
-        if (ui::FunctionKeys.Contains(pendingKey) || pendingKey == keys::Enter)
-            grid.ShowAt(session.viewAddress);
-    } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
+        if (ui::FunctionKeys.Contains(key) || key == keys::Enter) grid.ShowAt(session.viewAddress);
+    } while (key != keys::Esc && !IsGlobalHotKey(key));
     grid.Close();
-    if (markersChanged) displayStale = true;
+    if (markersChanged) result.changed = true;
+    return result;
 }
 
 }  // namespace screen

@@ -2,16 +2,18 @@
 // breakpoints toggled on its cells and the block operations on its keys.
 #pragma once
 
+#include "screen/session.h"
 #include "ui/hex_grid.h"
 
 namespace screen {
 
-// Opens the window at viewAddress, runs its loop, closes it; leaves the
-// ending key in pendingKey. The cursor cell's address stays in viewAddress.
-void RunMemoryWindow();
+// Opens the window at viewAddress, runs its loop, closes it; returns the
+// ending key, and as changed whether memory or the breakpoints were changed.
+// The cursor cell's address stays in viewAddress.
+WindowResult RunMemoryWindow();
 
-// The grid the window shows; built on first use and kept for the whole run.
-// The grid, once at start-up (BuildScreenWindows), and the grid itself.
+// The grid, built once at start-up (BuildScreenWindows) and kept for the whole
+// run, and the grid itself.
 void BuildMemoryGrid();
 ui::HexGrid& MemoryGrid();
 

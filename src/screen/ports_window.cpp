@@ -27,25 +27,24 @@ void BuildPortsGrid() {
     portsGrid.SetCellAccess(machine::ReadPort, machine::WritePort);
 }
 
-void RunPortsWindow() {
-    pendingKey = 0;
+uint8_t RunPortsWindow() {
     session.portsWindowOpen = true;
     DrawKeyBar();
     ui::HexGrid& grid = PortsGrid();
     if (!grid.Open()) {
         session.portsWindowOpen = false;
         DrawKeyBar();
-        return;
+        return 0;
     }
     grid.ShowAt(portsView.portViewAddress);
+    platform::KeyCode key = 0;
     do {
-        platform::KeyCode key = 0;
         grid.EditGrid(key);
-        pendingKey = key;
         portsView.portViewAddress = grid.CurrentAddress();
-    } while (pendingKey != platform::keys::Esc && !IsGlobalHotKey(pendingKey));
+    } while (key != platform::keys::Esc && !IsGlobalHotKey(key));
     grid.Close();
     session.portsWindowOpen = false;
+    return key;
 }
 
 }  // namespace screen

@@ -14,7 +14,7 @@ inline PortsView portsView;
 // The grid, once at start-up (BuildScreenWindows).
 void BuildPortsGrid();
 // Opens the window, runs its loop, closes it; sets portsWindowOpen while it
-// is open and leaves the ending key in pendingKey.
-void RunPortsWindow();
+// is open and returns the ending key (0 when it could not open).
+uint8_t RunPortsWindow();
 
 }  // namespace screen

@@ -153,13 +153,16 @@ uint8_t RunCursorLoop() {
     return key;
 }
 
-void ViewAddressPrompt() {
+// Returns the prompt's key, 0 when it could not open.
+uint8_t ViewAddressPrompt() {
     ViewAddressHint.Highlight();
-    if (PromptValue("Адpес пpосмотpа"_cp866, 4, session.viewAddress)) {
+    const DialogResult answer = PromptValue("Адpес пpосмотpа"_cp866, 4, session.viewAddress);
+    if (answer) {
         BuildListingLines(session.viewAddress);
         DrawListing();
     }
     ViewAddressHint.Normal();
+    return answer.key;
 }
 
 void TakeFocus() {
@@ -250,9 +253,9 @@ void DrawListing() {
     for (int line = 1; line <= ListingLineCount; ++line) DrawListingLine(line, text);
 }
 
-void PositionListing(bool interactive, uint16_t& address, uint8_t& key) {
+uint8_t PositionListing(bool interactive, uint16_t& address) {
     bool restart =
-        displayStale || listingView.historyBase > address ||
+        listingView.stale || listingView.historyBase > address ||
         listingView.ListingHistory[static_cast<std::size_t>(listingView.historyTop + 15)] < address;
     if (!restart) {
         int found = -1;
@@ -282,10 +285,11 @@ void PositionListing(bool interactive, uint16_t& address, uint8_t& key) {
     BuildListingLines(start);
     SetViewFromCursor();
     CopyLinesToHistory();
-    if (interactive) key = RunCursorLoop();
+    const uint8_t key = interactive ? RunCursorLoop() : 0;
     address = listingView.ListingLines[listingView.cursorLine - 1];
     listingView.lastCursorAddress = address;
-    displayStale = key == keys::F2 || key == keys::F3 || key == keys::F7 || key == keys::F8;
+    listingView.stale = key == keys::F2 || key == keys::F3 || key == keys::F7 || key == keys::F8;
+    return key;
 }
 
 void ScrollListingDown(int s) {
@@ -343,7 +347,7 @@ void DrawProgramWindow() {
 }
 
 void RefreshListing() {
-    PositionListing(false, session.viewAddress, pendingKey);
+    PositionListing(false, session.viewAddress);
     DrawProgramWindow();
 }
 
@@ -352,7 +356,7 @@ void FollowPc() {
     if (pc < listingView.ListingLines[0] || pc > listingView.ListingLines[ListingLineCount - 1]) {
         session.viewAddress = pc;
         listingView.cursorLine = 1;
-        displayStale = true;
+        listingView.stale = true;
         RefreshListing();
     } else {
         DrawProgramWindow();
@@ -360,53 +364,62 @@ void FollowPc() {
     DrawStackWindow();
 }
 
-void RunProgramWindow() {
+WindowResult RunProgramWindow() {
     TakeFocus();
-    if (displayStale && PromptValue("Адpес пpосмотpа"_cp866, 4, session.viewAddress))
+    if (listingView.stale && PromptValue("Адpес пpосмотpа"_cp866, 4, session.viewAddress))
         RefreshListing();
+    // The key being acted on: the cursor loop's, then the key that ended
+    // whatever that key opened.
+    uint8_t key = 0;
+    auto takeKey = [&key](uint8_t dialogKey) {
+        if (dialogKey != 0) key = dialogKey;
+    };
     for (;;) {
-        if (pendingKey != keys::F2) RefreshListing();
-        pendingKey = 0;
-        PositionListing(true, session.viewAddress, pendingKey);
-        if (pendingKey == 0) pendingKey = ui::UpperCaseKey(ui::ReadKeyCode());
-        switch (pendingKey) {
-            case keys::F2: ViewAddressPrompt(); break;
+        if (key != keys::F2) RefreshListing();
+        key = PositionListing(true, session.viewAddress);
+        if (key == 0) key = ui::UpperCaseKey(ui::ReadKeyCode());
+        switch (key) {
+            case keys::F2: takeKey(ViewAddressPrompt()); break;
             case keys::F4: {
                 const uint16_t a = session.viewAddress;
-                RunToCursor(a);
+                key = RunToCursor(a);
                 session.viewAddress = a;
                 DrawProgramKeyBar();
                 break;
             }
-            case keys::F7: RunCommand(RunKind::Step); break;
+            case keys::F7: key = RunCommand(RunKind::Step); break;
             case keys::F8:
-                RunCommand(RunKind::Over);
+                key = RunCommand(RunKind::Over);
                 DrawProgramKeyBar();
                 break;
             case keys::CtrlF9:
-                RunCommand(RunKind::Go);
+                key = RunCommand(RunKind::Go);
                 DrawProgramKeyBar();
                 break;
             case keys::AltU:
-                RunCommand(RunKind::StepOut);
+                key = RunCommand(RunKind::StepOut);
                 DrawProgramKeyBar();
                 break;
             case keys::AltZ:
-                RunCommand(RunKind::StepBack);
+                key = RunCommand(RunKind::StepBack);
                 DrawProgramKeyBar();
                 break;
-            case keys::F3:
-                HandleMemoryKey(pendingKey);
-                RedrawStackIfShown(session.viewAddress);
+            default: {
+                const bool fill = key == keys::F3;
+                const WindowResult operation = HandleMemoryKey(key);
+                key = operation.key;
+                if (operation.changed) listingView.stale = true;
+                if (fill) RedrawStackIfShown(session.viewAddress);
                 break;
-            default: HandleMemoryKey(pendingKey); break;
+            }
         }
-        if (ui::FunctionKeys.Contains(pendingKey)) RefreshListing();
-        const bool staysOpen = pendingKey == keys::CtrlF8 || pendingKey == keys::CtrlF9 ||
-                               pendingKey == keys::AltU || pendingKey == keys::AltZ;
-        if (pendingKey == keys::Esc || (IsGlobalHotKey(pendingKey) && !staysOpen)) break;
+        if (ui::FunctionKeys.Contains(key)) RefreshListing();
+        const bool staysOpen =
+            key == keys::CtrlF8 || key == keys::CtrlF9 || key == keys::AltU || key == keys::AltZ;
+        if (key == keys::Esc || (IsGlobalHotKey(key) && !staysOpen)) break;
     }
     LeaveFocus();
+    return {key, listingView.stale};
 }
 
 }  // namespace screen

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/session.h"
 #include "ui/palette.h"
 #include "ui/short_string.h"
 
@@ -33,6 +34,11 @@ struct ListingView {
     int cursorLine = 1;  // 1-19
     // The cursor line's address when the listing was last left.
     uint16_t lastCursorAddress = 0;
+    // The lines remembered may no longer be the right ones: memory or the
+    // machine changed, or the cursor loop was left by F2, F3, F7 or F8. The
+    // next positioning then starts afresh at its address, and the window asks
+    // for the view address when it takes the focus.
+    bool stale = false;
 };
 inline ListingView listingView;
 
@@ -57,8 +63,8 @@ void DrawListingHeader();
 void DrawListing();
 // Places the listing for address (reusing the history when address is on or
 // near the lines already shown); when interactive, runs the cursor loop and
-// returns its ending key in key. address becomes the cursor line's address.
-void PositionListing(bool interactive, uint16_t& address, uint8_t& key);
+// returns its ending key (0 otherwise). address becomes the cursor line's address.
+uint8_t PositionListing(bool interactive, uint16_t& address);
 // Moves the listing by s lines (1 or 12) and draws it. Down stops where the end
 // of memory is on the screen; up only returns to lines already listed.
 void ScrollListingDown(int s);
@@ -67,14 +73,14 @@ void ScrollListingUp(int s);
 // The whole window from ListingLines: frame (the focus frame while its key loop
 // runs), title, markers, header and the 19 lines, the one at PC lit.
 void DrawProgramWindow();
-// PositionListing(false, viewAddress, pendingKey), then the whole window.
+// PositionListing(false, viewAddress), then the whole window.
 void RefreshListing();
 // After steps and runs: restarts the listing at PC when PC left the 19 lines
 // shown, then draws the window; then the stack window.
 void FollowPc();
-// The key loop; takes the focus (activeWindowNumber = 3) and leaves the key
-// that ended it in pendingKey.
-void RunProgramWindow();
+// The key loop; takes the focus (activeWindowNumber = 3) and returns the key
+// that ended it, and as changed whether the listing is left stale.
+WindowResult RunProgramWindow();
 
 // Whether the instruction at address would reach or pass the last byte of
 // memory: its line then shows only the first byte and " ??".

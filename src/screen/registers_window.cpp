@@ -248,7 +248,7 @@ void SetRegisterField(int row, int column, uint16_t value) {
     }
 }
 
-void RunRegistersWindow() {
+WindowResult RunRegistersWindow() {
     session.activeWindowNumber = RegistersWindowNumber;
     session.focusedWindow = RegistersWindowNumber;
     DrawKeyBar();
@@ -261,15 +261,14 @@ void RunRegistersWindow() {
     const ui::KeySet endKeys = GlobalHotKeys + ui::NavigationKeys;
     // Reused for every field: the editor reserves its room once, not per key.
     static std::string text;
+    uint8_t key = 0;
     do {
         const RegisterFieldRow& field = FieldRowAt(row);
         RegistersWindow.Activate();
         platform::SetCursor(field.valueColumn[column - 1], field.windowRow);
         const RegisterText shown = RegisterFieldText(row, column);
         text.assign(shown.View());
-        const uint8_t key =
-            ui::EditField(text, field.bitField ? BitKeys : ui::HexDigitKeys, endKeys);
-        pendingKey = key;
+        key = ui::EditField(text, field.bitField ? BitKeys : ui::HexDigitKeys, endKeys);
 
         if (text != shown.View()) {
             SetRegisterField(row, column, ui::HexToWord(text));
@@ -283,15 +282,14 @@ void RunRegistersWindow() {
                 ShowStackAtSp();
             }
         }
-        // The listing's refresh shares pendingKey; the move is by our own key.
-        pendingKey = key;
         MoveCursor(key, row, column);
-    } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
+    } while (key != keys::Esc && !IsGlobalHotKey(key));
 
     platform::ShowCursor(false);
     session.focusedWindow = 0;
     DrawMainFrame(RegistersWindowNumber);
     registerCursor = {row, column};
+    return {key, false};
 }
 
 }  // namespace screen

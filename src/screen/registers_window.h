@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/session.h"
 #include "ui/short_string.h"
 
 namespace screen {
@@ -52,8 +53,8 @@ RegisterText RegisterFieldText(int row, int column);
 // Stores a parsed value into the register behind the field; narrower
 // registers take its low bits.
 void SetRegisterField(int row, int column, uint16_t value);
-// The key loop; takes the focus (activeWindowNumber = 1) and leaves the key
-// that ended it in pendingKey.
-void RunRegistersWindow();
+// The key loop; takes the focus (activeWindowNumber = 1) and returns the
+// key that ended it.
+WindowResult RunRegistersWindow();
 
 }  // namespace screen

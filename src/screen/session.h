@@ -1,4 +1,5 @@
-// The main loop's shared state: the session, one value.
+// What the debugger's screen keeps between commands (the session, one value),
+// and what a window hands back to the main loop when it ends.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,6 @@
 namespace screen {
 
 struct Session {
-    // The key that ended the last window, prompt or menu bar run; 0 means none.
-    // A member of GlobalHotKeys left here is carried out by the main loop next.
-    uint8_t pendingKey = 0;
     // Menu item 1-10 (rAm, Ports, Step, Over, Go, Nstep, Reset, Disk, Break,
     // Edit), 0 after Esc at the menu bar. Starts on Disk, the usual first command.
     int menuChoice = 8;
@@ -22,9 +20,6 @@ struct Session {
     // The main window whose key loop runs now (1-4), 0 none: it is drawn in
     // the focus frame, over the edges it shares with its neighbours.
     int focusedWindow = 0;
-    // Set by any command that changed memory or the processor; the loop then
-    // brings the main windows up to date and the program window clears it.
-    bool displayStale = false;
     // The current program file, at most 79 characters; empty when none. The
     // configuration record takes it from here when it is written.
     std::string programFileName;
@@ -51,20 +46,23 @@ struct Session {
     bool symbolsShown = false;
 };
 
-// The main loop's shared state. Every command and window reads and writes it
-// directly: the loop and its commands talk through it, never through return
-// values, so a key pressed deep inside a dialog reaches the loop.
+// The one session of the debugger's screen.
 inline Session session;
-
-// The fields by their own names, as every window uses them.
-inline uint8_t& pendingKey = session.pendingKey;
-inline bool& displayStale = session.displayStale;
 
 constexpr std::size_t FileNameLimit = 79;
 
-// The keys that end every window's key loop and are then carried out by the
-// main loop (17 keys). Alt-E, Alt-B, F7, F8, F3 and F10 only select or act at
-// the menu bar, so they are not here.
+// How a window of the screen ended: the key that closed it (0 for none), and
+// whether what it did changed memory or the machine so that the main windows
+// no longer show them as they are.
+struct WindowResult {
+    uint8_t key = 0;
+    bool changed = false;
+};
+
+// The keys that end every window's key loop, prompt and message box and are
+// then carried out by the main loop (19 keys): the window hands the key back,
+// and every caller up to the loop hands it on. Alt-E, Alt-B, F7, F8, F3 and F10 only select or act
+// at the menu bar, so they are not here.
 inline constexpr ui::KeySet GlobalHotKeys{
     platform::keys::Tab,    platform::keys::AltR, platform::keys::AltO, platform::keys::AltP,
     platform::keys::AltA,   platform::keys::AltS, platform::keys::AltD, platform::keys::AltG,

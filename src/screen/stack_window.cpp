@@ -86,7 +86,7 @@ void RedrawStackIfShown(uint16_t address) {
         DrawStackLines(stackView.stackTop);
 }
 
-void RunStackWindow() {
+WindowResult RunStackWindow() {
     session.activeWindowNumber = StackWindowNumber;
     session.focusedWindow = StackWindowNumber;
     DrawKeyBar();
@@ -97,6 +97,8 @@ void RunStackWindow() {
     // Reused for every line: the editor reserves its room once, not per key.
     static std::string text;
     int r = 1;  // edit line, 1-19
+    WindowResult result;
+    uint8_t& key = result.key;
     do {
         const auto a = static_cast<uint16_t>(stackView.stackTop + r - 1);
         const uint8_t before = machine::ReadByte(a);
@@ -104,7 +106,7 @@ void RunStackWindow() {
         ui::SetColours(LineRole(a));
         platform::SetCursor(ByteColumn, FirstLineRow + r - 1);
         text.assign(ui::ByteToHex(before));
-        pendingKey = ui::EditField(text, ui::HexDigitKeys, endKeys);
+        key = ui::EditField(text, ui::HexDigitKeys, endKeys);
 
         // Passing over a line rewrites its byte too; an emptied field stores 00.
         const auto value = static_cast<uint8_t>(ui::HexToWord(text));
@@ -112,9 +114,9 @@ void RunStackWindow() {
         // The field may show a single digit: put the byte back in its two.
         DrawStackLine(r - 1, a);
         // The byte may also be code in the listing.
-        if (value != before) displayStale = true;
+        if (value != before) result.changed = true;
 
-        switch (pendingKey) {
+        switch (key) {
             case keys::Up:
             case keys::Left:
                 if (r > 1) {
@@ -173,11 +175,12 @@ void RunStackWindow() {
                 break;
             default: break;
         }
-    } while (pendingKey != keys::Esc && !IsGlobalHotKey(pendingKey));
+    } while (key != keys::Esc && !IsGlobalHotKey(key));
 
     platform::ShowCursor(false);
     session.focusedWindow = 0;
     DrawMainFrame(StackWindowNumber);
+    return result;
 }
 
 }  // namespace screen

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "screen/session.h"
+
 namespace screen {
 
 constexpr int StackLineCount = 19;            // window rows 3-21
@@ -28,8 +30,8 @@ void DrawStackLines(uint16_t top);
 void ShowStackAtSp();
 // Redraws the lines from stackTop when address is one of the 19 shown.
 void RedrawStackIfShown(uint16_t address);
-// The key loop; takes the focus (activeWindowNumber = 4) and leaves the key
-// that ended it in pendingKey.
-void RunStackWindow();
+// The key loop; takes the focus (activeWindowNumber = 4) and returns the
+// key that ended it, and as changed whether a byte was changed.
+WindowResult RunStackWindow();
 
 }  // namespace screen

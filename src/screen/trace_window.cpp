@@ -119,25 +119,23 @@ void DrawTraceWindow() {
     DrawTraceLines(traceView.traceFirstShown);
 }
 
-void RunTraceWindow() {
+WindowResult RunTraceWindow() {
     // The widened program window covers this one while symbols are shown; the
     // focus walk skips it then, so this is only a guard.
-    if (screen::session.symbolsShown) {
-        pendingKey = 0;
-        return;
-    }
+    if (screen::session.symbolsShown) return {};
     session.activeWindowNumber = TraceWindowNumber;
     session.focusedWindow = TraceWindowNumber;
     DrawKeyBar();
     DrawTraceWindow();
+    uint8_t key = 0;
     for (;;) {
-        pendingKey = ui::ReadKeyCode();
-        if (pendingKey == keys::Esc || IsGlobalHotKey(pendingKey)) break;
+        key = ui::ReadKeyCode();
+        if (key == keys::Esc || IsGlobalHotKey(key)) break;
         const uint16_t d = TraceDistance();
         const int first = traceView.traceFirstShown;
         const int head = ring.head;
         const int oldest = head - ring.count;
-        switch (pendingKey) {
+        switch (key) {
             case keys::Up:
                 if (OlderEntriesExist(d)) ShowFrom(first - 1);
                 break;
@@ -164,6 +162,7 @@ void RunTraceWindow() {
     }
     session.focusedWindow = 0;
     DrawMainFrame(TraceWindowNumber);
+    return {key, false};
 }
 
 }  // namespace screen

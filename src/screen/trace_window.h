@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "screen/session.h"
+
 namespace screen {
 
 constexpr int TraceLineCount = 19;  // window rows 3-21
@@ -37,8 +39,8 @@ void ShowNewestTrace();
 // The whole window from the ring and traceView: frame (the focus frame while its
 // key loop runs), title, marker, header and the lines from traceFirstShown.
 void DrawTraceWindow();
-// The key loop; takes the focus (activeWindowNumber = 2) and leaves the key
-// that ended it in pendingKey.
-void RunTraceWindow();
+// The key loop; takes the focus (activeWindowNumber = 2) and returns the
+// key that ended it.
+WindowResult RunTraceWindow();
 
 }  // namespace screen

@@ -67,7 +67,8 @@ struct WindowState {
     bool optionColumn = false;
     bool compileChain = false;
     bool makeChain = false;
-    std::string output;  // the last output line, shown once
+    bool loaded = false;  // a load read a file into memory
+    std::string output;   // the last output line, shown once
 };
 
 constexpr ui::KeySet SettingEndKeys{keys::Enter, keys::Esc,  keys::Tab,  keys::Up, keys::Down,
@@ -156,7 +157,8 @@ void Load(WindowState& state) {
     state.makeChain = false;
     screen::NameProgramFile(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
     screen::session.commandLineFile = true;
-    screen::LoadProgramFile();
+    // The load's own box keys stay inside: the window's loop reads its own keys.
+    if (screen::LoadProgramFile().changed) state.loaded = true;
 }
 
 // Carries out the command of the cursor row. Returns the errno of a child
@@ -211,10 +213,9 @@ bool EndsWindow(uint8_t key) {
 
 }  // namespace
 
-void RunEditCompileWindow(uint8_t startKey) {
+screen::WindowResult RunEditCompileWindow(uint8_t startKey) {
     ui::Window& window = screen::EditCompileWindow;
-    screen::pendingKey = 0;
-    if (!window.Open()) return;
+    if (!window.Open()) return {};
     const bool symbolsBefore = screen::session.symbolsShown;
     DrawContents();
 
@@ -251,11 +252,9 @@ void RunEditCompileWindow(uint8_t startKey) {
     window.Close();
     // A load switches the symbols off, even one that could not read its file: the
     // wide listing with its labels must not stay on the screen.
-    if (screen::session.symbolsShown != symbolsBefore) {
-        screen::ProgramWindow.Draw();
-        screen::displayStale = true;
-    }
-    screen::pendingKey = key;
+    const bool widthChanged = screen::session.symbolsShown != symbolsBefore;
+    if (widthChanged) screen::ProgramWindow.Draw();
+    return {key, widthChanged || state.loaded};
 }
 
 }  // namespace tools

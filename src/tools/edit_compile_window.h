@@ -6,11 +6,14 @@
 
 #include <cstdint>
 
+#include "screen/session.h"
+
 namespace tools {
 
 // Runs the window; startKey is the key the main loop came in with (F9 starts
-// the Make chain at once). Leaves the key that closed it in pendingKey: Esc or
-// a member of GlobalHotKeys other than Tab.
-void RunEditCompileWindow(uint8_t startKey);
+// the Make chain at once). Returns the key that closed it (Esc or a member of
+// GlobalHotKeys other than Tab; 0 when it could not open), and as changed
+// whether a load changed memory or the program window's width.
+screen::WindowResult RunEditCompileWindow(uint8_t startKey);
 
 }  // namespace tools

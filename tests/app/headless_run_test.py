@@ -9,6 +9,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -348,11 +349,18 @@ class Cpm(Scratch):
         self.assertIn("CP/M console input exhausted (BDOS function 1 called from 010D)", err)
 
     def test_a_function_it_does_not_provide(self):
-        # ld c,0F (open file) / call 5
-        path = self.binary("open.com", [0x0E, 0x0F, 0xCD, 0x05, 0x00])
+        # ld c,05 (list output) / call 5
+        path = self.binary("list.com", [0x0E, 0x05, 0xCD, 0x05, 0x00])
         code, _, err = run("--cpm", "--quiet", path)
         self.assertEqual(code, UNSUPPORTED)
-        self.assertIn("BDOS function 0F is not provided by --cpm (called from 0105)", err)
+        self.assertIn("BDOS function 05 (list output) is not provided (called from 0105)", err)
+        # ld c,2D / call 5: a function of later CP/M versions
+        path = self.binary("later.com", [0x0E, 0x2D, 0xCD, 0x05, 0x00])
+        code, out, err = run("--cpm", "--json", path)
+        self.assertEqual(code, UNSUPPORTED)
+        self.assertEqual(json.loads(out)["stop"], {
+            "reason": "unsupported-bdos",
+            "message": "BDOS function 2D is not a CP/M 2.2 function (called from 0105)"})
 
     def test_status_version_and_function_0(self):
         # ld c,0B / call 5 / ld b,a / ld c,0C / call 5 / ld c,0 / call 5
@@ -363,6 +371,318 @@ class Cpm(Scratch):
         report = json.loads(out)
         self.assertEqual(report["stop"]["message"], "CP/M BDOS function 0 (system reset)")
         self.assertEqual(report["registers"]["HL"], "0022")  # version 2.2
+
+
+class CpmProgram(Scratch):
+    """Small CP/M programs written here (tests/app/cpm), assembled with pasmo
+    into a folder of their own; each runs with a scratch folder as drive A:."""
+
+    programs = None
+
+    @classmethod
+    def setUpClass(cls):
+        if CpmProgram.programs is not None:
+            return
+        if shutil.which("pasmo") is None:
+            if os.environ.get("CI") == "true":
+                raise AssertionError("pasmo is not installed")
+            raise unittest.SkipTest("pasmo is not installed (scripts/install-deps.sh test)")
+        CpmProgram._built = tempfile.TemporaryDirectory()
+        CpmProgram.programs = CpmProgram._built.name
+        for source in os.listdir(ARGS.cpm_sources):
+            if source.endswith(".com.asm"):
+                subprocess.run(["pasmo", source, os.path.join(CpmProgram.programs, source[:-4])],
+                               cwd=ARGS.cpm_sources, check=True, capture_output=True)
+
+    def program(self, name):
+        return os.path.join(CpmProgram.programs, name + ".com")
+
+    def cpm(self, name, *arguments, stdin=b"", tail=None):
+        """Runs the program in self.dir; (exit code, stdout as bytes, stderr)."""
+        command = [ARGS.binary, "--run", "--cpm", *arguments, self.program(name)]
+        if tail is not None:
+            command += ["--", *tail]
+        # Input from a file: all of it is there at the first status call,
+        # where a pipe might not have been written yet.
+        with tempfile.TemporaryFile() as keys:
+            keys.write(stdin)
+            keys.seek(0)
+            done = subprocess.run(command, stdin=keys, capture_output=True, cwd=self.dir,
+                                  timeout=60)
+        return done.returncode, done.stdout, done.stderr.decode("latin-1")
+
+    def write(self, name, data, mode=None):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(path, mode)
+        return path
+
+    def read(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+
+class CpmConsole(CpmProgram):
+    def test_read_console_buffer_edits_as_cp_m_does(self):
+        # Each line's keys, what the program got, and what the line echoed.
+        cases = [
+            (b"ab\x08c\r", b"ac", b"ab\x08 \x08c\r"),                # backspace rubs out
+            (b"ab\x7fc\r", b"ac", b"ab\x08 \x08c\r"),                # so does DEL
+            (b"xy\x15z\r", b"z", b"xy#\r\n" + b" " * 8 + b"z\r"),  # ^U: a fresh line
+            (b"abc\x18d\r", b"d", b"abc" + b"\x08 \x08" * 3 + b"d\r"),  # ^X: rubbed out
+            (b"ab\x05cd\r", b"abcd", b"ab\r\ncd\r"),                  # ^E: one line on two
+            (b"ab\x12c\r", b"abc", b"ab#\r\n" + b" " * 8 + b"abc\r"),  # ^R: typed again
+            (b"a\x01b\r", b"a\x01b", b"a^Ab\r"),                        # a control key shown
+            (b"a\tb\x08\x08c\r", b"ac", b"a       b\x08 \x08" + b"\x08 \x08" * 7 + b"c\r"),
+            (b"abc\n", b"abc", b"abc\r"),                                 # LF ends it too
+            (b"0123456789abcdefghijk\r", b"0123456789abcdefghij",        # 20 fill it
+             b"0123456789abcdefghij"),
+        ]
+        for keys, got, echo in cases:
+            with self.subTest(keys=keys):
+                code, out, err = self.cpm("line", "--quiet", stdin=keys + b"\r")
+                self.assertEqual(code, STOPPED, err)
+                # the prompt ">" and its tab to column 8, the echo, then what the program got
+                shown = b">" + b" " * 7 + echo + b"[" + got + b"]\r\n"
+                self.assertEqual(out[:len(shown)], shown)
+
+    def test_the_end_of_the_input_at_a_read(self):
+        # A last line without its end is a line; the read after it ends the run.
+        code, out, err = self.cpm("line", "--quiet", stdin=b"last")
+        self.assertEqual(code, INPUT_EXHAUSTED)
+        self.assertIn(b"[last]", out)
+        self.assertIn("CP/M console input exhausted (BDOS function 10 called from 010E)", err)
+        code, out, err = self.cpm("line", stdin=b"\x03")
+        self.assertEqual(code, STOPPED, err)
+        self.assertEqual(report_field(out.decode("latin-1"), "stopped"),
+                         "CP/M warm boot (^C typed at the start of a line)")
+
+    def test_direct_console_io_in_every_mode(self):
+        # FE: a key waits (FF); FF: it; FD: the next; FF: none (00); FE: none (00);
+        # "!" written; FD at the end of the input stops the run.
+        code, out, err = self.cpm("direct", "--quiet", stdin=b"xy")
+        self.assertEqual((code, out), (INPUT_EXHAUSTED, b"FFxy0000!"), err)
+        self.assertIn("CP/M console input exhausted (BDOS function 6 called from 0132)", err)
+        # The LF of a CR LF is no key of its own.
+        code, out, err = self.cpm("direct", "--quiet", stdin=b"\r\ny")
+        self.assertEqual(out, b"FF\ry0000!")
+
+    def test_a_break_key_check_runs_on_and_a_bare_wait_ends(self):
+        code, out, err = self.cpm("poll", "--quiet")
+        self.assertEqual(code, STOPPED, err)
+        self.assertEqual(out, b"line\r\n" * 50)
+        code, out, err = self.cpm("poll", "--quiet", stdin=b"k")
+        self.assertEqual((code, out), (STOPPED, b"line\r\nbreak\r\n"), err)
+        for how, caller in [("00", "BDOS function 11"), ("01", "BDOS function 6"),
+                            ("02", "BIOS CONST")]:
+            with self.subTest(caller=caller):
+                code, out, err = self.cpm("spin", "--quiet", "--poke", "0103=" + how)
+                self.assertEqual(code, INPUT_EXHAUSTED)
+                self.assertIn("CP/M console status asked 10000 times in a row at the end of the "
+                              "input with nothing else called (" + caller, err)
+        # A key that comes ends the wait.
+        code, _, err = self.cpm("spin", "--quiet", stdin=b"k")
+        self.assertEqual(code, STOPPED, err)
+
+    def test_the_command_tail_and_both_fcbs(self):
+        code, out, err = self.cpm("tail", "--quiet", tail=["b:foo.txt", "*.a", "more"])
+        self.assertEqual(code, STOPPED, err)
+        self.assertEqual(out, b"[ B:FOO.TXT *.A MORE] 02:FOO     -TXT 00:????????-A  \r\n")
+        code, out, err = self.cpm("tail", "--quiet", tail=[])
+        self.assertEqual(out, b"[] 00:        -    00:        -   \r\n")
+        code, _, err = self.cpm("tail", "--quiet", tail=["x" * 127])
+        self.assertEqual(code, BAD_ARGUMENTS)
+        self.assertIn("the command tail holds 128 characters; CP/M has room for 127", err)
+
+    def test_cr_lf_kept_or_made_lf(self):
+        code, out, _ = self.cpm("poll", "--quiet", stdin=b"k")
+        self.assertEqual(out, b"line\r\nbreak\r\n")
+        code, out, _ = self.cpm("poll", "--quiet", "--cpm-text", stdin=b"k")
+        self.assertEqual(out, b"line\nbreak\n")
+
+    def test_each_bios_entry(self):
+        # CONST with a key waiting, CONIN takes it (no echo), CONOUT prints C.
+        code, out, err = self.cpm("bios", "--quiet", "--poke", "0103=02", stdin=b"q")
+        self.assertEqual(out, b"FF", err)
+        code, out, err = self.cpm("bios", "--quiet", "--poke", "0103=03", stdin=b"q")
+        self.assertEqual(out, b"71", err)
+        code, out, err = self.cpm("bios", "--quiet", "--poke", "0103=03")
+        self.assertEqual(code, INPUT_EXHAUSTED)
+        self.assertIn("(BIOS CONIN called from 0120)", err)
+        code, out, err = self.cpm("bios", "--quiet", "--poke", "0103=04", "--set", "A=00")
+        self.assertEqual(out[:1], b"B", err)
+        for entry, message in [(0, "CP/M cold boot (BIOS BOOT called from 0120)"),
+                               (1, "CP/M warm boot (BIOS WBOOT called from 0120)")]:
+            code, out, err = self.cpm("bios", "--poke", "0103=%02X" % entry)
+            self.assertEqual((code, report_field(out.decode(), "stopped")), (STOPPED, message))
+        names = ["LIST", "PUNCH", "READER", "HOME", "SELDSK", "SETTRK", "SETSEC", "SETDMA",
+                 "READ", "WRITE", "LISTST", "SECTRAN"]
+        for entry, name in enumerate(names, start=5):
+            with self.subTest(entry=name):
+                code, out, err = self.cpm("bios", "--json", "--poke", "0103=%02X" % entry)
+                self.assertEqual(code, UNSUPPORTED)
+                self.assertEqual(json.loads(out)["stop"], {
+                    "reason": "unsupported-bios",
+                    "message": "BIOS %s (entry %d at %04X) is not provided (called from 0120)"
+                               % (name, entry, 0xF200 + 3 * entry)})
+
+    def test_only_com_files_unless_forced(self):
+        code, out, err = run("--cpm", example("hello.hex"))
+        self.assertEqual((code, out), (BAD_ARGUMENTS, ""))
+        self.assertIn("hello.hex: not a CP/M .COM program: the name says Intel HEX "
+                      "(--cpm-image runs it as one all the same)", err)
+        for name, says in [("prog.bin", "a binary memory image"), ("prog.lst", "an assembler listing"),
+                           ("prog", "no format (it has no extension)"), ("prog.z80", ".Z80, not .COM")]:
+            with self.subTest(name=name):
+                path = self.write(name, self.read_program("tail"))
+                code, _, err = run("--cpm", path)
+                self.assertEqual(code, BAD_ARGUMENTS)
+                self.assertIn("the name says " + says, err)
+                code, out, err = run("--cpm-image", "--quiet", path, "--", "x")
+                self.assertEqual((code, out[:4]), (STOPPED, "[ X]"), err)
+        upper = self.write("PROG.COM", self.read_program("tail"))
+        self.assertEqual(run("--cpm", "--quiet", upper)[0], STOPPED)
+
+    def read_program(self, name):
+        with open(self.program(name), "rb") as f:
+            return f.read()
+
+
+class CpmFiles(CpmProgram):
+    def test_a_file_copy_pads_the_last_record(self):
+        data = bytes(range(256)) + b"tail" * 11  # 300 bytes: two records and a part
+        self.write("Source.Txt", data)
+        code, out, err = self.cpm("copy", "--quiet", tail=["source.txt", "dest.txt"])
+        self.assertEqual((code, out), (STOPPED, b"copied 03\r\n"), err)
+        # the new file under a lower-case name, in whole records
+        self.assertEqual(self.read("dest.txt"), data + b"\x1a" * 84)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["Source.Txt", "dest.txt"])
+        # Another folder as drive A:, a second one as B:.
+        other = os.path.join(self.dir, "other")
+        os.mkdir(other)
+        code, out, err = self.cpm("copy", "--quiet", "--cpm-dir", other, "--cpm-dir", "b:" + self.dir,
+                                  tail=["b:dest.txt", "back"])
+        self.assertEqual((code, out), (STOPPED, b"copied 03\r\n"), err)
+        self.assertEqual(self.read("other/back"), data + b"\x1a" * 84)
+        code, _, err = self.cpm("copy", "--quiet", tail=["c:x", "y"])
+        self.assertEqual(code, UNSUPPORTED)
+        self.assertIn("CP/M BDOS error on C: select (no folder is given for this drive)", err)
+        code, _, err = self.cpm("copy", "--cpm-dir", os.path.join(self.dir, "none"))
+        self.assertEqual(code, BAD_ARGUMENTS)
+        self.assertIn("--cpm-dir: drive A: " + os.path.join(self.dir, "none"), err)
+
+    def test_a_directory_listing_shows_what_cp_m_can_name(self):
+        for name in ["Hello.TXT", "b.com", "noext", "long-name.text", "two.dots.x", "x.long",
+                     "has space"]:
+            self.write(name, b"x")
+        os.mkdir(os.path.join(self.dir, "sub"))
+        os.symlink("/etc/passwd", os.path.join(self.dir, "link"))
+        code, out, err = self.cpm("dir", "--quiet", tail=["*.*"])
+        self.assertEqual(code, STOPPED, err)
+        self.assertEqual(out, b"HELLO   TXT\r\nB       COM\r\nNOEXT      \r\n")
+        code, out, _ = self.cpm("dir", "--quiet", tail=["?.COM"])
+        self.assertEqual(out, b"B       COM\r\n")
+
+    def test_rename_delete_and_a_read_only_file(self):
+        self.write("a.txt", b"A" * 10)
+        self.write("taken.txt", b"T")
+        self.write("ro.txt", b"R", mode=0o444)
+        rename, delete, attributes = "0103=17", "0103=13", "0103=1E"
+        cases = [
+            (rename, ["a.txt", "b.txt"], b"00", {"b.txt": b"A" * 10}),
+            (rename, ["b.txt", "taken.txt"], b"FF", {"b.txt": b"A" * 10, "taken.txt": b"T"}),
+            (rename, ["none.txt", "c.txt"], b"FF", {}),
+            (delete, ["*.txt"], None, {"ro.txt": b"R", "b.txt": b"A" * 10}),  # R/O: nothing goes
+            (delete, ["taken.txt"], b"00", {"b.txt": b"A" * 10}),
+            (delete, ["taken.txt"], b"FF", {}),
+        ]
+        for poke, tail, shown, files in cases:
+            with self.subTest(poke=poke, tail=tail):
+                code, out, err = self.cpm("fileop", "--quiet", "--poke", poke, tail=tail)
+                if shown is None:
+                    self.assertEqual(code, UNSUPPORTED)
+                    self.assertIn("CP/M BDOS error on A: file R/O (function 19, delete file, RO.TXT", err)
+                else:
+                    self.assertEqual((code, out), (STOPPED, shown + b"\r\n"), err)
+                for name, data in files.items():
+                    self.assertEqual(self.read(name), data)
+        self.assertNotIn("taken.txt", os.listdir(self.dir))
+        code, _, err = self.cpm("fileop", "--quiet", "--poke", rename, tail=["ro.txt", "rw.txt"])
+        self.assertEqual(code, UNSUPPORTED)
+        self.assertIn("file R/O (function 23, rename file, RO.TXT", err)
+        code, _, err = self.cpm("copy", "--quiet", tail=["b.txt", "ro.txt"])
+        self.assertEqual(code, UNSUPPORTED)
+        self.assertEqual(self.read("ro.txt"), b"R")
+        # Set file attributes without t1' makes it writable; then it can go.
+        code, out, err = self.cpm("fileop", "--quiet", "--poke", attributes, tail=["ro.txt"])
+        self.assertEqual(out, b"00\r\n", err)
+        self.assertTrue(os.stat(os.path.join(self.dir, "ro.txt")).st_mode & 0o200)
+
+    def test_names_never_leave_the_folder(self):
+        outside = os.path.join(self.dir, "outside")
+        os.mkdir(outside)
+        self.write("outside/target", b"secret")
+        inside = os.path.join(self.dir, "inside")
+        os.mkdir(inside)
+        os.symlink("../outside/target", os.path.join(inside, "link.txt"))
+        self.write("inside/src.txt", b"new")
+        for to in ["link.txt", "../target", "..", "/etc/x"]:
+            with self.subTest(to=to):
+                code, out, err = self.cpm("copy", "--quiet", "--cpm-dir", inside, tail=["src.txt", to])
+                self.assertEqual(code, STOPPED, err)
+                self.assertEqual(out, b"cannot make")
+        self.assertEqual(self.read("outside/target"), b"secret")
+        self.assertEqual(sorted(os.listdir(inside)), ["link.txt", "src.txt"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["inside", "outside"])
+        code, out, _ = self.cpm("copy", "--quiet", "--cpm-dir", inside, tail=["link.txt", "x"])
+        self.assertEqual(out, b"no source")
+
+    def test_random_records_past_the_end(self):
+        code, out, err = self.cpm("random", "--quiet", tail=["r.dat"])
+        self.assertEqual(code, STOPPED, err)
+        # make 00; write 10: 00, size 0B records; read 5 (a gap): 00 reading zeros;
+        # read 20: 01; read 300: 04; read 10: 00 "R"; sequential 00 "R", then 01
+        self.assertEqual(out, b"00 000B 0000 01 04 00R00R01\r\n")
+        self.assertEqual(self.read("r.dat"), bytes(1280) + b"R" * 128)
+
+
+class CpmReadme(CpmProgram):
+    """The Makefile of the README's CP/M section, with stand-ins for ASM and LOAD
+    that copy NAME.ASM to NAME.HEX and NAME.HEX to NAME.COM."""
+
+    def makefile(self):
+        with open(ARGS.readme) as f:
+            text = f.read()
+        section = text[text.index("## Running CP/M programs"):]
+        block = section[section.index("```make\n") + len("```make\n"):]
+        return block[:block.index("```")]
+
+    def make(self, target):
+        return subprocess.run(["make", "-s", target, "Z80MODEL=" + ARGS.binary], cwd=self.dir,
+                              capture_output=True, timeout=120)
+
+    def test_the_makefile_builds_with_the_cp_m_tools(self):
+        for tool in ("asm", "load"):
+            shutil.copy(self.program(tool), os.path.join(self.dir, tool + ".com"))
+        self.write("Makefile", self.makefile().encode())
+        self.write("prog.asm", b"source text\r\n" * 20)  # 260 bytes: three records
+        done = self.make("prog.com")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        # the stand-in's message, with --cpm-text's LF
+        self.assertIn(b"END OF ASSEMBLY\n", done.stdout)
+        self.assertEqual(self.read("prog.com"), b"source text\r\n" * 20 + b"\x1a" * 124)
+        os.remove(os.path.join(self.dir, "prog.com"))
+        os.rename(os.path.join(self.dir, "asm.com"), os.path.join(self.dir, "broken.com"))
+        self.write("asm.com", self.read_program("tail"))  # a tool that makes nothing
+        done = self.make("prog.com")
+        self.assertNotEqual(done.returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "prog.com")))
+
+    def read_program(self, name):
+        with open(self.program(name), "rb") as f:
+            return f.read()
 
 
 class BadArguments(Scratch):
@@ -724,6 +1044,7 @@ def main():
     parser.add_argument("--zexdoc")
     parser.add_argument("--harness")
     parser.add_argument("--readme")
+    parser.add_argument("--cpm-sources")
     ARGS, rest = parser.parse_known_args()
     result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
     if not result.wasSuccessful():

@@ -30,37 +30,43 @@ std::vector<std::string> calls;
 
 // A run command, by its menu item.
 template <int Item>
-void RecordRun(uint8_t) {
+app::CommandResult RecordRun(uint8_t) {
     calls.push_back("run " + std::to_string(Item));
+    return {};
 }
-void RecordMemory(uint8_t) {
+app::CommandResult RecordMemory(uint8_t) {
     calls.push_back("memory");
+    return {};
 }
-void RecordPorts(uint8_t) {
+app::CommandResult RecordPorts(uint8_t) {
     calls.push_back("ports");
+    return {};
 }
-void RecordDisk(uint8_t) {
+app::CommandResult RecordDisk(uint8_t) {
     calls.push_back("disk");
+    return {};
 }
-void RecordBreakpoints(uint8_t) {
+app::CommandResult RecordBreakpoints(uint8_t) {
     calls.push_back("breakpoints");
+    return {};
 }
-void RecordConditions(uint8_t) {
+app::CommandResult RecordConditions(uint8_t) {
     calls.push_back("conditions");
-    screen::pendingKey = keys::Esc;
+    return {.nextKey = keys::Esc};
 }
-void RecordEditCompile(uint8_t startKey) {
+app::CommandResult RecordEditCompile(uint8_t startKey) {
     calls.push_back("edit " + std::string(platform::KeyName(startKey)));
+    return {};
 }
 
 // A main window as the loop sees one: takes the focus, reads one key and
 // hands it back (Tab moves on, a hot key is carried out).
 template <int Number>
-void FocusWindow() {
+screen::WindowResult FocusWindow() {
     static const char* const names[] = {"", "registers", "trace", "program", "stack"};
     calls.push_back(names[Number]);
     screen::session.activeWindowNumber = Number;
-    screen::pendingKey = ui::ReadKeyCode();
+    return {.key = ui::ReadKeyCode()};
 }
 
 class MainLoopTest : public AppTest {
@@ -168,8 +174,7 @@ TEST_F(MainLoopTest, EnterRepeatsTheLastCommandAndAltMCarriesItOutAgain) {
 }
 
 TEST_F(MainLoopTest, EscOpensTheExitDialogAndEscComesBackOnRam) {
-    StartAndRun("Esc Esc");
-    EXPECT_FALSE(app::quitRequested);
+    StartAndRun("Esc Esc");  // the loop goes on until the keys run dry
     EXPECT_EQ(platform::AttributeAt(RamColumn, 23), Selected);
     EXPECT_NE(platform::AttributeAt(DiskColumn, 23), Selected);
 }
@@ -177,15 +182,14 @@ TEST_F(MainLoopTest, EscOpensTheExitDialogAndEscComesBackOnRam) {
 TEST_F(MainLoopTest, EnterOnEndOfWorkLeavesTheLoop) {
     app::StartUp({});
     session.Keys("Esc Enter");
-    app::RunMainLoop();
-    EXPECT_TRUE(app::quitRequested);
+    EXPECT_NO_THROW(app::RunMainLoop());  // it returned before the keys ran dry
 }
 
 // A window that asks for a value; a hot key typed in the prompt ends both.
-void MemoryWindowWithPrompt(uint8_t) {
+app::CommandResult MemoryWindowWithPrompt(uint8_t) {
     calls.push_back("memory");
     uint16_t value = 0;
-    screen::PromptValue("Value", 2, value);
+    return {.nextKey = screen::PromptValue("Value", 2, value).key};
 }
 
 TEST_F(MainLoopTest, HotKeyPressedInsideAPromptIsCarriedOutAfterwards) {
@@ -218,9 +222,9 @@ TEST_F(MainLoopTest, LeavingAWindowWithoutTabForgetsTheFocus) {
 
 // The memory window left with Alt-P: the ports window opens next, without
 // the menu bar reading a key in between.
-void MemoryWindowLeftWithAltP(uint8_t) {
+app::CommandResult MemoryWindowLeftWithAltP(uint8_t) {
     calls.push_back("memory");
-    screen::pendingKey = keys::AltP;
+    return {.nextKey = keys::AltP};
 }
 
 TEST_F(MainLoopTest, HotKeyEndingAWindowOpensTheNextDirectly) {
@@ -230,10 +234,10 @@ TEST_F(MainLoopTest, HotKeyEndingAWindowOpensTheNextDirectly) {
     EXPECT_EQ(screen::session.menuChoice, 2);
 }
 
-void StepThatChangesTheMachine(uint8_t) {
+app::CommandResult StepThatChangesTheMachine(uint8_t) {
     calls.push_back("changed");
     machine::tStateCounter = 77;
-    screen::displayStale = true;
+    return {.redraw = true};
 }
 
 TEST_F(MainLoopTest, StaleDisplayIsRefreshedAfterTheCommand) {
@@ -300,7 +304,8 @@ TEST_F(MainLoopTest, ResetSoundsThreeTonesAndKeepsTheRegisters) {
     EXPECT_EQ(machine::machineState.ix, 0x4321);
     EXPECT_EQ(machine::ReadByte(0x100), 0x77);
     EXPECT_EQ(machine::tStateCounter, 0u);
-    EXPECT_EQ(screen::pendingKey, 0);
+    // Reset leaves no key for the next pass.
+    EXPECT_EQ(app::CarryOutKey(keys::AltR).nextKey, 0);
 }
 
 TEST_F(MainLoopTest, CommandLineFileIsNamedButNotReadAtStart) {
@@ -357,6 +362,35 @@ TEST_F(MainLoopTest, SavedNameComesBackWhenNoFileIsNamed) {
     app::StartUp({});
     EXPECT_EQ(screen::session.programFileName, "prog.HEX");
     EXPECT_FALSE(screen::session.commandLineFile);
+}
+
+}  // namespace
+
+namespace {
+
+// A message box a run command shows of its own (no step back, the halted step)
+// hands the key that closed it on, as the stop boxes do: Alt-A opens the memory
+// window, where the page prompt and the typed byte land, and the program stays.
+TEST_F(AppTest, AHotKeyClosingARunCommandsOwnBoxIsCarriedOut) {
+    struct Case {
+        const char* name;
+        const char* script;
+        uint8_t program[2];
+    } const cases[] = {
+        {"no step back", "Alt-Z Alt-A F2 A0 Enter Home 77", {0x3E, 0x01}},       // ld a,1
+        {"halted step", "Alt-S Alt-S Alt-A F2 A0 Enter Home 77", {0x76, 0x3E}},  // halt
+    };
+    for (const Case& c : cases) {
+        NextKeys(c.script);  // each case on a keyboard of its own
+        app::StartUp({});
+        machine::WriteByte(0x0000, c.program[0]);
+        machine::WriteByte(0x0001, c.program[1]);
+        EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted) << c.name;
+        EXPECT_EQ(machine::ReadByte(0x0000), c.program[0]) << c.name;
+        EXPECT_EQ(machine::ReadByte(0x0001), c.program[1]) << c.name;
+        EXPECT_EQ(machine::ReadByte(0xA000), 0x77) << c.name;
+        EXPECT_NE(platform::RowText(3, 17, 71).find("Память"), std::string::npos) << c.name;
+    }
 }
 
 }  // namespace

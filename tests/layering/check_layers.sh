@@ -8,17 +8,19 @@ src=${1:?usage: check_layers.sh SRC_DIR}
 
 # What each folder may include, besides itself. Arrows point down only:
 # app -> tools -> screen -> ui -> platform, and screen -> debugger ->
-# files/z80text -> machine.
+# files/z80text -> machine; the CP/M machine (cpm) sits beside the screen,
+# above the debugger, and knows no screen.
 declare -A allowed=(
   [platform]=""
   [machine]=""
   [z80text]="machine"
   [files]="z80text machine platform"
   [debugger]="files z80text machine"
+  [cpm]="debugger files z80text machine platform"
   [ui]="platform"
   [screen]="ui debugger files z80text machine platform"
   [tools]="screen ui debugger files z80text machine platform"
-  [app]="tools screen ui debugger files z80text machine platform"
+  [app]="tools screen ui cpm debugger files z80text machine platform"
 )
 
 status=0

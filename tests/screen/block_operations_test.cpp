@@ -43,11 +43,11 @@ using test_support::WriteCounting;
 TEST_F(BlockTest, FillChangesExactlyTheRangeAndIsRememberedAcrossARestart) {
     // The three fields in turn, then OK.
     session.Keys("Down E5 Enter 1000 Enter 1003 Enter Enter");
-    screen::FillBlock();
-    EXPECT_EQ(screen::pendingKey, keys::Enter);
+    const auto ended = screen::FillBlock();
+    EXPECT_EQ(ended.key, keys::Enter);
     for (uint16_t a = 0x0FFE; a <= 0x1005; ++a)
         EXPECT_EQ(ReadByte(a), a >= 0x1000 && a <= 0x1003 ? 0xE5 : 0x00) << std::hex << a;
-    EXPECT_TRUE(screen::displayStale);
+    EXPECT_TRUE(ended.changed);
     EXPECT_EQ(Beeps(), 0u);
 
     // Saved with the configuration and read back at the next start.
@@ -129,11 +129,12 @@ TEST_F(BlockTest, ClearBreakpointsOffersTheWholeMemoryEachTime) {
 TEST_F(BlockTest, MoveBlockFollowsTheDestinationAndRemembersItsValues) {
     WriteCounting(0x3000, 16);
     session.Keys("Down 3000 Enter 300F Enter 3008 Enter Enter");
-    screen::MoveBlock();
+    const screen::WindowResult moved = screen::MoveBlock();
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(ReadByte(static_cast<uint16_t>(0x3008 + i)), static_cast<uint8_t>(i * 7 + 1));
     EXPECT_EQ(screen::session.viewAddress, 0x3008);
-    EXPECT_TRUE(screen::displayStale);
+    EXPECT_TRUE(moved.changed);
+    EXPECT_EQ(moved.key, keys::Enter);
     EXPECT_EQ(uint16_t{files::config.moveStart}, 0x3000);
     EXPECT_EQ(uint16_t{files::config.moveEnd}, 0x300F);
     EXPECT_EQ(uint16_t{files::config.moveDestination}, 0x3008);
@@ -151,10 +152,10 @@ TEST_F(BlockTest, ReversedMoveIsIgnoredWithoutASignal) {
     const auto before = MemorySnapshot();
     screen::session.viewAddress = 0x0042;
     session.Keys("Down 300F Enter 3000 Enter 5000 Enter Enter");
-    screen::MoveBlock();
+    const screen::WindowResult moved = screen::MoveBlock();
     EXPECT_TRUE(MemorySnapshot() == before);
     EXPECT_EQ(screen::session.viewAddress, 0x0042);
-    EXPECT_FALSE(screen::displayStale);
+    EXPECT_FALSE(moved.changed);
     EXPECT_EQ(Beeps(), 0u);
     EXPECT_EQ(uint16_t{files::config.moveDestination}, 0x5000);
 }
@@ -193,9 +194,9 @@ TEST_F(BlockTest, SearchShowsEachMatchAndGoesOnWithY) {
 
     // A lower-case y goes on to the next match; anything else stops there.
     platform::HeadlessSession again("Enter Enter y x");
-    screen::SearchPattern();  // the remembered 123 offered and taken as it is
+    const auto ended = screen::SearchPattern();  // the remembered 123 offered and taken as it is
     EXPECT_EQ(screen::session.viewAddress, 0x5000);
-    EXPECT_EQ(screen::pendingKey, keys::Enter);
+    EXPECT_EQ(ended.key, keys::Enter);
     EXPECT_EQ(platform::RowText(11, 3, 78).find("Модель поиска"), std::string::npos);
 }
 
@@ -213,9 +214,9 @@ TEST_F(BlockTest, SearchThatFindsNothingSaysSo) {
 
     // The one key after it only closes the windows.
     platform::HeadlessSession again("Enter Down 7001 Enter Enter Enter F5");
-    screen::SearchPattern();
+    const auto ended = screen::SearchPattern();
     EXPECT_EQ(screen::session.viewAddress, 0x7000);
-    EXPECT_EQ(screen::pendingKey, keys::Enter);
+    EXPECT_EQ(ended.key, keys::Enter);
     EXPECT_EQ(platform::RowTextTrimmed(16), "");
 }
 
@@ -232,8 +233,8 @@ TEST_F(BlockTest, SearchEndsBeforeTheRangeOnEscOrAnEmptyPattern) {
     for (const Case& c : cases) {
         // Asking for the range would read past the script.
         platform::HeadlessSession s(c.keys);
-        screen::SearchPattern();
-        EXPECT_EQ(screen::pendingKey, c.pending) << c.keys;
+        const auto ended = screen::SearchPattern();
+        EXPECT_EQ(ended.key, c.pending) << c.keys;
         EXPECT_EQ(files::config.searchText.View(), "AB") << c.keys;
         EXPECT_EQ(platform::RowTextTrimmed(12), "") << c.keys;  // the input box is gone
     }
@@ -268,9 +269,9 @@ TEST_F(BlockTest, HandleMemoryKeyDispatchesAndIgnoresOtherKeys) {
     }
     for (uint8_t key : {keys::F2, keys::F4, keys::Ins, keys::Enter, uint8_t{'A'}}) {
         platform::HeadlessSession s("");
-        screen::pendingKey = keys::AltP;
-        screen::HandleMemoryKey(key);  // reads nothing
-        EXPECT_EQ(screen::pendingKey, keys::AltP);
+        const auto ended = screen::HandleMemoryKey(key);  // reads nothing
+        EXPECT_EQ(ended.key, key);  // the window goes on with its own key
+        EXPECT_FALSE(ended.changed);
         EXPECT_EQ(platform::ScreenText().find_first_not_of("\n "), std::string::npos);
     }
 }

@@ -21,9 +21,10 @@ TEST(PromptValue, TwoDigitsShowTheLowByteAndStoreWhatWasTyped) {
 
     platform::HeadlessSession again("7 Enter");
     value = 0x1234;
-    EXPECT_TRUE(screen::PromptValue("Title", 2, value));
+    const screen::DialogResult answer = screen::PromptValue("Title", 2, value);
+    EXPECT_TRUE(answer.confirmed);
     EXPECT_EQ(value, 7);
-    EXPECT_EQ(screen::pendingKey, keys::Enter);
+    EXPECT_EQ(answer.key, keys::Enter);
 }
 
 TEST(PromptValue, ShowsTheCurrentValueCentredInTheField) {
@@ -42,9 +43,10 @@ TEST(PromptValue, EscAndHotKeysCancelLeavingTheValue) {
     for (const char* script : {"5 Esc", "5 Alt-S"}) {
         platform::HeadlessSession session(script);
         uint16_t value = 0x1234;
-        EXPECT_FALSE(screen::PromptValue("Title", 4, value)) << script;
+        const screen::DialogResult answer = screen::PromptValue("Title", 4, value);
+        EXPECT_FALSE(answer.confirmed) << script;
         EXPECT_EQ(value, 0x1234) << script;
-        EXPECT_EQ(screen::pendingKey, platform::ParseKeyScript(script).back().code) << script;
+        EXPECT_EQ(answer.key, platform::ParseKeyScript(script).back().code) << script;
     }
 }
 
@@ -142,10 +144,11 @@ TEST(RangeDialog, CancelledValuesAreHandedBack) {
     for (const char* script : {"Down 12 Enter 5 Esc", "Down 12 Enter 5 Alt-P"}) {
         platform::HeadlessSession session(script);
         uint16_t start = 0xAAAA, end = 0xBBBB;
-        EXPECT_FALSE(screen::PromptRange2(Title30, "S", "E", start, end)) << script;
+        const screen::DialogResult range = screen::PromptRange2(Title30, "S", "E", start, end);
+        EXPECT_FALSE(range.confirmed) << script;
         EXPECT_EQ(start, 0x12) << script;
         EXPECT_EQ(end, 0x5) << script;
-        EXPECT_EQ(screen::pendingKey, platform::ParseKeyScript(script).back().code) << script;
+        EXPECT_EQ(range.key, platform::ParseKeyScript(script).back().code) << script;
     }
 }
 
@@ -172,34 +175,28 @@ TEST(MessageBox, WindowIsSizedByTheTextWithOkBelowIt) {
 
 TEST(MessageBox, WaitingBoxesHandTheKeyOn) {
     platform::HeadlessSession session("Alt-S");
-    screen::ShowInfo("Done");
-    EXPECT_EQ(screen::pendingKey, keys::AltS);
+    EXPECT_EQ(screen::ShowInfo("Done"), keys::AltS);
 }
 
 TEST(ShowNotice, SoundsWaitsAndClosesByItself) {
     platform::HeadlessSession session("");
-    screen::pendingKey = 0;
     const std::string before = platform::ScreenText();
-    screen::ShowNotice("Stopped");
+    EXPECT_EQ(screen::ShowNotice("Stopped"), 0);
     EXPECT_EQ(session.platform.tones, (std::vector<platform::ToneEvent>{{0, 350}, {100, 0}}));
     EXPECT_EQ(session.platform.clockMs, 700u);
-    EXPECT_EQ(screen::pendingKey, 0);
     EXPECT_EQ(platform::ScreenText(), before);
 }
 
-TEST(ShowNotice, KeyPressedMeanwhileBecomesPendingKey) {
+TEST(ShowNotice, KeyPressedMeanwhileIsHandedBack) {
     platform::HeadlessSession session("Alt-G");
-    screen::ShowNotice("Stopped");
-    EXPECT_EQ(screen::pendingKey, keys::AltG);
+    EXPECT_EQ(screen::ShowNotice("Stopped"), keys::AltG);
     EXPECT_TRUE(session.platform.keys.empty());
 }
 
 TEST(ShowNotice, KeyAfterTheWaitIsLeftForLater) {
     platform::HeadlessSession session;
     session.KeysAt(800, "Alt-G");
-    screen::pendingKey = 0;
-    screen::ShowNotice("Stopped");
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(screen::ShowNotice("Stopped"), 0);
     EXPECT_EQ(session.platform.keys.size(), 1u);
 }
 

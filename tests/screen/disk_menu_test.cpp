@@ -81,11 +81,12 @@ class DiskMenuTest : public files_test::TempDirTest {
         screen::filePicker.Refresh();
     }
 
-    // Runs the menu on the script, which must end the menu.
-    void RunMenu(std::string_view script) {
+    // Runs the menu on the script, which must end the menu; returns its ending key.
+    uint8_t RunMenu(std::string_view script) {
         keyboard.QueueKeys(platform::ParseKeyScript(script));
-        screen::RunDiskMenu();
+        const uint8_t ending = screen::RunDiskMenu();
         EXPECT_TRUE(keyboard.keys.empty()) << "keys left over from: " << script;
+        return ending;
     }
 
     bool Shown(std::string_view text) const {
@@ -105,7 +106,7 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     machine::machineState.pc = 0x1234;
 
     // Right moves from ".." to the file; Esc closes the message and the menu.
-    RunMenu("Right Enter Esc");
+    const uint8_t ending = RunMenu("Right Enter Esc");
 
     EXPECT_TRUE(Shown("Файл PROG.HEX загpужен"));
     EXPECT_EQ(machine::ReadByte(0x0100), 0x3E);
@@ -114,7 +115,7 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     EXPECT_EQ(files::programRange.rangeEnd, 0x0102);
     EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
     EXPECT_TRUE(screen::session.programLoaded);
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ending, keys::Esc);
     // Leaving the menu after a load resets the processor, without the three tones.
     EXPECT_EQ(machine::machineState.pc, 0x0000);
     EXPECT_TRUE(keyboard.tones.empty());
@@ -137,15 +138,15 @@ TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
     WriteFileBytes(dir / "PROG.HEX", EndRecord);
     ShowDirectory();
     machine::machineState.pc = 0x1234;
-    RunMenu("Alt-S");
-    EXPECT_EQ(screen::pendingKey, keys::AltS);
+    const uint8_t ending = RunMenu("Alt-S");
+    EXPECT_EQ(ending, keys::AltS);
     ASSERT_FALSE(keyboard.screens.empty());
     const std::string& first = keyboard.screens.front();
     EXPECT_NE(first.find("Чтение файла    Запись файла    Запись текста    Выбоp диска"),
               std::string::npos)
         << first;
     EXPECT_NE(first.find("Тип экpана"), std::string::npos);
-    EXPECT_NE(first.find("prog.hex"), std::string::npos);
+    EXPECT_NE(first.find("PROG.HEX"), std::string::npos);
     // Nothing was loaded, so nothing is reset.
     EXPECT_EQ(machine::machineState.pc, 0x1234);
 }
@@ -490,10 +491,10 @@ TEST_F(DiskMenuTest, CancellingTheNameOrTheRangeWritesNothing) {
     RunMenu("W Esc Esc");
     EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
     // Esc in the range dialog ends the menu, keeping the typed values.
-    RunMenu("W Enter Up 0300 Esc");
+    const uint8_t ending = RunMenu("W Enter Up 0300 Esc");
     EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
     EXPECT_EQ(files::programRange.rangeEnd, 0x0300);
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ending, keys::Esc);
 }
 
 TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
@@ -504,11 +505,11 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     screen::session.programFileName = (dir / "PROG.HEX").string();
     machine::machineState.pc = 0x1234;
 
-    RunMenu("");  // no key is read: no picker, no message
+    const uint8_t ending = RunMenu("");  // no key is read: no picker, no message
 
     EXPECT_EQ(machine::ReadByte(0x0000), 0xC3);
     EXPECT_FALSE(screen::session.commandLineFile);
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ending, keys::Esc);
     EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
     EXPECT_EQ(machine::machineState.pc, 0x0000);
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
@@ -627,9 +628,9 @@ TEST_F(DiskMenuTest, TheSilentLoadStillReportsErrors) {
     ShowDirectory();
     screen::session.commandLineFile = true;
     screen::session.programFileName = (dir / "MISSING.HEX").string();
-    RunMenu("Enter");
+    const uint8_t ending = RunMenu("Enter");
     EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ending, keys::Esc);
     EXPECT_FALSE(screen::session.programLoaded);
     EXPECT_EQ(screen::session.programFileName, "MISSING.HEX");
 }
@@ -644,7 +645,7 @@ TEST_F(DiskMenuTest, DirectoryChangeMovesOnlyThePicker) {
     EXPECT_EQ(screen::filePicker.Path(), (dir / "sub" / "*.*").string());
     EXPECT_EQ(fs::current_path(), cwd);
     EXPECT_TRUE(Shown("Новая диpектоpия"));
-    EXPECT_TRUE(Shown("in.hex"));
+    EXPECT_TRUE(Shown("IN.HEX"));
 }
 
 TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
@@ -655,7 +656,7 @@ TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
     EXPECT_FALSE(screen::filePicker.IsColumnsView());
     EXPECT_EQ(screen::filePicker.layout.x1, 20);
     // The detail view showed the file with its size.
-    EXPECT_TRUE(Shown(" prog     hex       13"));
+    EXPECT_TRUE(Shown(" PROG.HEX           13"));
     RunMenu("F6 Esc");
     EXPECT_EQ(files::config.pickerWide, 1);
     EXPECT_TRUE(screen::filePicker.IsColumnsView());

@@ -9,6 +9,7 @@
 #include "machine/machine_state.h"
 #include "platform/test_support.h"
 #include "screen/main_screen.h"
+#include "screen/program_window.h"
 #include "screen/session.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(AppTest, BytesTypedInTheMemoryWindowShowInTheListingAfterIt) {
     StartAndRun("Alt-A 3E 01 Left Left Esc");
     EXPECT_EQ(machine::ReadByte(0x0000), 0x3E);
     EXPECT_NE(platform::RowText(3, 37, 71).find("3E 01"), std::string::npos);
-    EXPECT_FALSE(screen::displayStale);  // the loop brought the screen up to date
+    EXPECT_FALSE(screen::listingView.stale);  // the loop brought the screen up to date
 }
 
 TEST_F(AppTest, TabInTheMemoryWindowFocusesTheRegistersWindow) {

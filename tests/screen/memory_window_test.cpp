@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "debugger/memory_watches.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
@@ -72,23 +72,23 @@ TEST_F(MemoryWindowTest, TypedBytesGoToMemoryAndTheScreenComesBack) {
     for (int row = 1; row <= 22; ++row) before[row - 1] = platform::RowText(row);
     screen::session.viewAddress = 0x0123;
     session.Keys("12 5 Enter Esc");
-    screen::RunMemoryWindow();
+    const auto ended = screen::RunMemoryWindow();
     EXPECT_EQ(machine::ReadByte(0x0123), 0x12);
     EXPECT_EQ(machine::ReadByte(0x0124), 0x05);
     EXPECT_EQ(machine::ReadByte(0x0125), 0x00);
     EXPECT_EQ(screen::session.viewAddress, 0x0134);  // Enter moved a row down
-    EXPECT_TRUE(screen::displayStale);
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_TRUE(ended.changed);
+    EXPECT_EQ(ended.key, keys::Esc);
     for (int row = 1; row <= 22; ++row) EXPECT_EQ(platform::RowText(row), before[row - 1]) << row;
 }
 
 TEST_F(MemoryWindowTest, LookingWithoutTypingLeavesTheDisplayAlone) {
     screen::session.viewAddress = 0x0123;
     session.Keys("Right PgDn 00 Alt-P");
-    screen::RunMemoryWindow();
+    const auto ended = screen::RunMemoryWindow();
     EXPECT_EQ(screen::session.viewAddress, 0x0225);  // paged on; the cell retyped as it was
-    EXPECT_FALSE(screen::displayStale);
-    EXPECT_EQ(screen::pendingKey, keys::AltP);
+    EXPECT_FALSE(ended.changed);
+    EXPECT_EQ(ended.key, keys::AltP);
 }
 
 TEST_F(MemoryWindowTest, PagePromptKeepsTheCursorCell) {
@@ -112,15 +112,15 @@ TEST_F(MemoryWindowTest, PagePromptLightsItsItem) {
 }
 
 TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
-    debugger::ClearWatches();
+    debugger::theDebugger.watches.Clear();
     screen::session.viewAddress = 0x0123;
     // F4 on 0123; F7 on 0125 over 3 bytes; a breakpoint on 0126 keeps its triangle.
     session.Keys("F4 Right Right F7 3 Enter Right Ins");
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
-    EXPECT_TRUE(debugger::IsWatched(0x0123));
-    EXPECT_FALSE(debugger::IsWatched(0x0124));
-    for (uint16_t a = 0x0125; a <= 0x0127; ++a) EXPECT_TRUE(debugger::IsWatched(a)) << a;
-    EXPECT_FALSE(debugger::IsWatched(0x0128));
+    EXPECT_TRUE(debugger::theDebugger.watches.Covers(0x0123));
+    EXPECT_FALSE(debugger::theDebugger.watches.Covers(0x0124));
+    for (uint16_t a = 0x0125; a <= 0x0127; ++a) EXPECT_TRUE(debugger::theDebugger.watches.Covers(a)) << a;
+    EXPECT_FALSE(debugger::theDebugger.watches.Covers(0x0128));
     EXPECT_EQ(Marker(3, 2), "■");
     EXPECT_EQ(Marker(4, 2), " ");
     EXPECT_EQ(Marker(5, 2), "■");
@@ -134,10 +134,10 @@ TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
     platform::HeadlessSession again("F4");
     screen::session.viewAddress = 0x0126;
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
-    EXPECT_FALSE(debugger::IsWatched(0x0125));
-    EXPECT_TRUE(debugger::IsWatched(0x0123));
+    EXPECT_FALSE(debugger::theDebugger.watches.Covers(0x0125));
+    EXPECT_TRUE(debugger::theDebugger.watches.Covers(0x0123));
     EXPECT_EQ(Marker(5, 2), " ");
-    debugger::ClearWatches();
+    debugger::theDebugger.watches.Clear();
 }
 
 TEST_F(MemoryWindowTest, InsTogglesTheBreakpointAndItsMarker) {
@@ -155,19 +155,18 @@ TEST_F(MemoryWindowTest, InsTogglesTheBreakpointAndItsMarker) {
     EXPECT_TRUE(machine::IsBreakpoint(0x0124));
     EXPECT_EQ(Marker(4, 2), "►");
     platform::HeadlessSession third("Ins Esc");  // still on 0124
-    screen::displayStale = false;
-    screen::RunMemoryWindow();
+    const screen::WindowResult ended = screen::RunMemoryWindow();
     EXPECT_FALSE(machine::IsBreakpoint(0x0124));
     EXPECT_TRUE(machine::IsBreakpoint(0x0123));
     // The listing under the window has markers too: it is brought up to date.
-    EXPECT_TRUE(screen::displayStale);
+    EXPECT_TRUE(ended.changed);
 }
 
 TEST_F(MemoryWindowTest, FillDialogLightsItsItemAndRemembersCancelledValues) {
     screen::session.viewAddress = 0x0100;
     session.Keys("F3 Down E5 Enter 0102 Enter 0105 Esc");
-    screen::RunMemoryWindow();
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    const auto ended = screen::RunMemoryWindow();
+    EXPECT_EQ(ended.key, keys::Esc);
     EXPECT_EQ(machine::ReadByte(0x0102), 0x00);  // not confirmed: nothing filled
 
     platform::HeadlessSession again("F3");
@@ -187,7 +186,10 @@ TEST_F(MemoryWindowTest, ConfirmedFillRedrawsThePage) {
     EXPECT_EQ(platform::RowText(5, 23, 42), "00 00 E5 E5 E5 E5 00");
     EXPECT_EQ(platform::AttributeAt(12, 23), 0x70);
     EXPECT_EQ(platform::screen.cursorColumn, 23);  // back on its cell
-    EXPECT_TRUE(screen::displayStale);
+    // Left, the window says memory changed; the dialog now waits on OK.
+    platform::HeadlessSession again("F3 Enter Esc");
+    EXPECT_TRUE(screen::RunMemoryWindow().changed);
+    EXPECT_EQ(machine::ReadByte(0x0105), 0xE5);
 }
 
 TEST_F(MemoryWindowTest, BreakpointWindowInsideKeepsTheGridWhole) {
@@ -214,16 +216,15 @@ TEST_F(MemoryWindowTest, EndingKeys) {
     };
     for (const Case& c : cases) {
         platform::HeadlessSession s(c.keys);
-        screen::RunMemoryWindow();
-        EXPECT_EQ(screen::pendingKey, c.pending) << c.keys;
+        const auto ended = screen::RunMemoryWindow();
+        EXPECT_EQ(ended.key, c.pending) << c.keys;
     }
 }
 
 TEST_F(MemoryWindowTest, NoRoomForTheBackgroundMeansNoWindow) {
     platform::FailNextSave();
-    screen::pendingKey = keys::AltA;
-    screen::RunMemoryWindow();  // reads no key: the script is empty
-    EXPECT_EQ(screen::pendingKey, 0);
+    const auto ended = screen::RunMemoryWindow();  // reads no key: the script is empty
+    EXPECT_EQ(ended.key, 0);
     EXPECT_EQ(platform::RowTextTrimmed(3), "");
 }
 

@@ -55,20 +55,19 @@ TEST_F(PortsWindowTest, TypedCellsGoStraightToThePorts) {
     std::string before[22];
     for (int row = 1; row <= 22; ++row) before[row - 1] = platform::RowText(row);
     session.Keys("12 5 Enter Esc");
-    screen::RunPortsWindow();
+    const auto ended = screen::RunPortsWindow();
     EXPECT_EQ(machine::ReadPort(0x0000), 0x12);
     EXPECT_EQ(machine::ReadPort(0x0001), 0x05);
     EXPECT_EQ(machine::ReadPort(0x0002), 0xFF);
     EXPECT_EQ(screen::portsView.portViewAddress, 0x0011);  // Enter moved down a row
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ended, keys::Esc);
     EXPECT_FALSE(screen::session.portsWindowOpen);
     // Closing put back what lay under the window and its shadow.
     for (int row = 1; row <= 22; ++row) EXPECT_EQ(platform::RowText(row), before[row - 1]) << row;
 
     // Reopened, the window comes back on the port it was left on.
     session.Keys("Left PgUp 0 Alt-A");
-    screen::RunPortsWindow();
-    EXPECT_EQ(screen::pendingKey, keys::AltA);
+    EXPECT_EQ(screen::RunPortsWindow(), keys::AltA);
     EXPECT_EQ(machine::ReadPort(0xFF10), 0x00);
     EXPECT_EQ(screen::portsView.portViewAddress, 0xFF10);
     EXPECT_FALSE(screen::session.portsWindowOpen);
@@ -78,17 +77,16 @@ TEST_F(PortsWindowTest, GridEndsOnlyOnEscAndHotKeys) {
     // F3 and Ins end the memory grid, not this one: they are refused here
     // (and, no longer the first key, the 4 goes in before the old digits).
     session.Keys("F3 Ins 4 Tab");
-    screen::RunPortsWindow();
-    EXPECT_EQ(screen::pendingKey, keys::Tab);
+    const auto ended = screen::RunPortsWindow();
+    EXPECT_EQ(ended, keys::Tab);
     EXPECT_EQ(machine::ReadPort(0x0000), 0x4F);
     EXPECT_EQ(session.platform.tones.size(), 4u);  // two beeps, each on and off
 }
 
 TEST_F(PortsWindowTest, NoRoomForTheBackgroundMeansNoWindow) {
     platform::FailNextSave();
-    screen::pendingKey = 0;
-    screen::RunPortsWindow();  // reads no key: the script is empty
-    EXPECT_EQ(screen::pendingKey, 0);
+    const auto ended = screen::RunPortsWindow();  // reads no key: the script is empty
+    EXPECT_EQ(ended, 0);
     EXPECT_FALSE(screen::session.portsWindowOpen);
     EXPECT_EQ(platform::RowTextTrimmed(3), "");
     EXPECT_EQ(platform::RowTextTrimmed(23), "");  // the ports key bar is gone again

@@ -32,7 +32,7 @@ TEST_F(ProgramWindowTest, ListingAndTraceRedrawsAllocateNothing) {
     z80text::AddSymbol(0x1234, "NINECHARS");
     screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
-    screen::displayStale = true;
+    screen::listingView.stale = true;
     EXPECT_EQ(AllocationsDuring([] { screen::RefreshListing(); }), 0);
 }
 

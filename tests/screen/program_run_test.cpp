@@ -28,7 +28,7 @@ TEST_F(ProgramRunTest, RunToCursorStopsOnTheLineAndKeepsOnlyAnOldBreakpoint) {
         machine::machineState.pc = 0x0000;
         machine::SetBreakpoint(0x0004, hadOne);
         screen::session.viewAddress = 0;
-        screen::displayStale = true;
+        screen::listingView.stale = true;
         Run("0000 Enter Down Down Down Down F4 Esc");
         EXPECT_EQ(machine::machineState.pc, 0x0004) << hadOne;
         EXPECT_EQ(machine::IsBreakpoint(0x0004), hadOne);
@@ -50,19 +50,19 @@ TEST_F(ProgramRunTest, StepKeysRunAndTheListingFollowsPc) {
 
     machine::machineState.pc = 0x0000;
     machine::machineState.sp = 0x8000;
-    Run("F8 Esc");
+    const screen::WindowResult ended = Run("F8 Esc");
     EXPECT_EQ(machine::machineState.pc, 0x0003);
     EXPECT_EQ(machine::machineState.sp, 0x8000);
-    EXPECT_EQ(screen::pendingKey, platform::keys::Esc);
+    EXPECT_EQ(ended.key, platform::keys::Esc);
 }
 
 TEST_F(ProgramRunTest, TheRunKeyRunsAndTheWindowStaysOpen) {
     Load(0x0000, {0x00, 0x00, 0x76});  // nop; nop; halt
     // Ctrl-F9, Enter at the start-address prompt, Enter on the HALT message.
-    Run("Ctrl-F9 Enter Enter Esc");
+    const screen::WindowResult ended = Run("Ctrl-F9 Enter Enter Esc");
     EXPECT_TRUE(machine::machineState.halted);
     EXPECT_TRUE(session.platform.keys.empty());  // the window itself read the Esc
-    EXPECT_EQ(screen::pendingKey, platform::keys::Esc);
+    EXPECT_EQ(ended.key, platform::keys::Esc);
     EXPECT_EQ(platform::RowText(23, 2, 8), "  F2   ");  // its key bar came back after the run
 }
 

@@ -47,16 +47,16 @@ class ProgramWindowTest : public ::testing::Test {
         for (uint8_t b : bytes) machine::WriteByte(a++, b);
     }
     // Runs the program window on the script, which must leave it (Esc).
-    void Run(std::string_view script) {
+    screen::WindowResult Run(std::string_view script) {
         session.Keys(script);
-        screen::RunProgramWindow();
+        return screen::RunProgramWindow();
     }
-    // Starts the window at address: a stale display asks for the view address first.
-    void RunAt(uint16_t address, std::string_view script) {
+    // Starts the window at address: a stale listing asks for the view address first.
+    screen::WindowResult RunAt(uint16_t address, std::string_view script) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04X", address);
-        screen::displayStale = true;
-        Run(std::string(hex) + " Enter " + std::string(script));
+        screen::listingView.stale = true;
+        return Run(std::string(hex) + " Enter " + std::string(script));
     }
     static std::string Line(int line) {
         return platform::RowTextTrimmed(ListingRow(line), ListingColumn, 70);

@@ -73,7 +73,7 @@ TEST_F(ProgramWindowTest, PageDownMovesTheCursorOrScrollsByTwelve) {
     EXPECT_EQ(screen::session.viewAddress, 0x0010);
 
     screen::listingView.cursorLine = 1;
-    screen::displayStale = true;
+    screen::listingView.stale = true;
     screen::session.viewAddress = 0;
     RunAt(0x0000, "Down Down Down Down Down Down Down PgDn Esc");  // line 8
     EXPECT_EQ(screen::listingView.cursorLine, 8);
@@ -108,8 +108,7 @@ TEST_F(ProgramWindowTest, ScrollingDownStopsWithTheEndOfMemoryOnTheLastLine) {
 
 TEST_F(ProgramWindowTest, AFullHistoryDropsItsOldestLinesAndStillScrollsBackStepByStep) {
     uint16_t a = 0;
-    uint8_t key = 0;
-    screen::PositionListing(false, a, key);
+    screen::PositionListing(false, a);
     // 340 pages of twelve NOPs pass the 4096 places of the history.
     for (int i = 0; i < 340; ++i) screen::ScrollListingDown(12);
     EXPECT_EQ(screen::listingView.ListingLines[0], 340 * 12);
@@ -158,8 +157,9 @@ TEST_F(ProgramWindowTest, TheDoubleFrameShowsTheFocus) {
 
 TEST_F(ProgramWindowTest, TheKeyThatEndedTheWindowIsHandedBack) {
     for (const char* key : {"Tab", "Alt-S", "Esc"}) {
-        Run(key);
-        EXPECT_EQ(screen::pendingKey, platform::KeyScriptCodes(key).front()) << key;
+        const screen::WindowResult ended = Run(key);
+        EXPECT_EQ(ended.key, platform::KeyScriptCodes(key).front()) << key;
+        EXPECT_FALSE(ended.changed) << key;
         EXPECT_EQ(platform::CharacterAt(37, 1), 0xC2) << key;  // ┬ again
         EXPECT_EQ(platform::RowText(22, 39, 41), "[3]") << key;
     }
@@ -183,7 +183,7 @@ TEST_F(ProgramWindowTest, ThePcLineIsGreenAndFollowPcRepaintsOrRestarts) {
     EXPECT_EQ(screen::listingView.ListingLines[0], 0x0400);
     EXPECT_EQ(screen::session.viewAddress, 0x0400);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(1)), 0x20);
-    EXPECT_FALSE(screen::displayStale);
+    EXPECT_FALSE(screen::listingView.stale);
 }
 
 TEST_F(ProgramWindowTest, ReturningToTheWindowKeepsTheListingAndCursorAsLeft) {
@@ -202,7 +202,7 @@ TEST_F(ProgramWindowTest, WithSymbolsTheWindowWidensAndLinesGetTheLabelColumn) {
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     screen::session.viewAddress = 0x0100;
-    screen::displayStale = true;
+    screen::listingView.stale = true;
     screen::RefreshListing();
     // The frame starts at column 16, so window column c is screen column 15 + c.
     EXPECT_EQ(platform::RowTextTrimmed(2, 17, 70),

@@ -38,7 +38,7 @@ class RegistersWindowTest : public ::testing::Test {
         session.Keys(script);
         screen::registerCursor = {row, column};
         try {
-            screen::RunRegistersWindow();
+            ended = screen::RunRegistersWindow();
         } catch (const platform::KeysExhausted&) {
             return false;
         }
@@ -48,6 +48,7 @@ class RegistersWindowTest : public ::testing::Test {
     machine::RegisterSet& Alternate() { return machineState.registerSets[1]; }
 
     platform::HeadlessSession session;
+    screen::WindowResult ended;  // what the last Run that ended handed back
 };
 
 // Inner columns 2-15 of window rows; the window stands at the screen's corner.
@@ -254,7 +255,7 @@ TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     EXPECT_NE(platform::RowText(3, 38, 70).find("4000"), std::string::npos);
     EXPECT_EQ(screen::traceView.traceFirstShown, 82);
     EXPECT_EQ(screen::registerCursor.row, 1);  // Right on a one-column row stays
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ended.key, keys::Esc);
 
     // A short trace keeps its first line.
     machine::traceRing = {};
@@ -306,22 +307,22 @@ TEST_F(RegistersWindowTest, TakesTheFocusAndGivesItBack) {
 
 TEST_F(RegistersWindowTest, EndsOnEscOrAHotKeyAndKeepsTheCursor) {
     ASSERT_TRUE(Run("Down Esc", 5, 2));
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ended.key, keys::Esc);
     EXPECT_EQ(platform::RowText(1, 1, 4), "┌───");
     EXPECT_EQ(platform::RowText(22, 1, 5), "└─[1]");
     EXPECT_FALSE(platform::screen.cursorShown);
 
     // A hot key typed in the middle of a field keeps what was typed.
     session.Keys("9 Alt-S");
-    screen::RunRegistersWindow();
-    EXPECT_EQ(screen::pendingKey, keys::AltS);
+    ended = screen::RunRegistersWindow();
+    EXPECT_EQ(ended.key, keys::AltS);
     EXPECT_EQ(Alternate().d, 0x09);
     EXPECT_EQ(screen::registerCursor.row, 6);
     EXPECT_EQ(screen::registerCursor.column, 2);
     // Keys that only select at the menu bar are not hot keys here.
     session.Keys("F7 Alt-E Tab");
-    screen::RunRegistersWindow();
-    EXPECT_EQ(screen::pendingKey, keys::Tab);
+    ended = screen::RunRegistersWindow();
+    EXPECT_EQ(ended.key, keys::Tab);
     EXPECT_EQ(screen::session.activeWindowNumber, 1);
 }
 

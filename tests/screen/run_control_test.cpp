@@ -39,11 +39,11 @@ TEST_F(PortInputTest, OffersTheStoredValue) {
 TEST_F(PortInputTest, TheAnswerIsStoredAndOfferedNextTime) {
     Load(0x0100, {0xDB, 0x10, 0xDB, 0x10});  // IN A,(10); IN A,(10)
     session.Keys("3C Enter");
-    screen::RunCommand(screen::RunKind::Step);
+    const auto ended = screen::RunCommand(screen::RunKind::Step);
     EXPECT_EQ(Regs().a, 0x3C);
     EXPECT_EQ(ReadPort(0x0010), 0x3C);
     EXPECT_EQ(machineState.pc, 0x0102);
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(ended, 0);
 
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("PC=0102")) << platform::ScreenText();
@@ -54,23 +54,23 @@ TEST_F(PortInputTest, EscInAFreeRunSuppliesTheStoredValueAndEndsTheRun) {
     Load(0x0100, {0xDB, 0x10, 0x18, 0xFC});  // loop: IN A,(10); JR loop
     WritePort(0x0010, 0x55);
     session.Keys("Enter Esc");  // start address as offered; Esc at the port prompt
-    screen::RunCommand(screen::RunKind::Go);
+    const auto ended = screen::RunCommand(screen::RunKind::Go);
     EXPECT_EQ(Regs().a, 0x55);
     EXPECT_EQ(ReadPort(0x0010), 0x55);
     EXPECT_EQ(machineState.pc, 0x0102);  // the IN completed, nothing after it ran
     EXPECT_FALSE(screen::runView.running);
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(ended, 0);
 }
 
 TEST_F(PortInputTest, EscInAnNstepRunEndsItAfterThatStep) {
     Load(0x0100, {0xDB, 0x10, 0x18, 0xFC});
     WritePort(0x0010, 0x66);
     session.Keys("Enter Esc");  // the count 18; Esc at the first port prompt
-    screen::RunCommand(screen::RunKind::Nstep);
+    const auto ended = screen::RunCommand(screen::RunKind::Nstep);
     EXPECT_EQ(Regs().a, 0x66);
     EXPECT_EQ(machineState.pc, 0x0102);
     EXPECT_EQ(traceRing.count, 1);
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(ended, 0);
 }
 
 TEST_F(PortInputTest, BlockInputAsksOncePerByteForCellsBCDownwards) {
@@ -124,11 +124,11 @@ TEST_F(InterruptPromptTest, AHotKeyAtTheVectorPromptAcceptsThePreparedVector) {
     WriteWord(0x8000, 0x4321);
     Load(0x0100, {0x00});
     session.Keys("80FE Alt-S");
-    screen::RunCommand(screen::RunKind::Step);
+    const auto ended = screen::RunCommand(screen::RunKind::Step);
     EXPECT_TRUE(machineState.intLine);
     EXPECT_EQ(machineState.interruptVector, 0x8000);
     EXPECT_EQ(machineState.pc, 0x4321);
-    EXPECT_EQ(screen::pendingKey, 0);  // the prompt's key never reaches the main loop
+    EXPECT_EQ(ended, 0);  // the prompt's key never reaches the main loop
 }
 
 TEST_F(InterruptPromptTest, EscAtTheVectorPromptWithdrawsTheRequestWithoutEndingTheRun) {
@@ -205,12 +205,12 @@ TEST_F(StepOverTest, ARoutineThatNeverReturnsRunsUntilEsc) {
     Load(0x0200, {0x18, 0xFE});  // JR $
     Load(0x0100, {0xCD, 0x00, 0x02});
     session.Keys("A Esc");  // other keys are read and ignored
-    screen::RunCommand(screen::RunKind::Over);
+    const auto ended = screen::RunCommand(screen::RunKind::Over);
     EXPECT_EQ(machineState.pc, 0x0200);
     EXPECT_TRUE(session.platform.keys.empty());
     EXPECT_TRUE(traceRing.recording);
     EXPECT_GT(tStateCounter, 17u + 12u * 100u);
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(ended, 0);
 }
 
 using GoTest = RunFixture;
@@ -310,11 +310,11 @@ INSTANTIATE_TEST_SUITE_P(Causes, GoStops,
 TEST_F(GoTest, StoppedByEnterWhileLoopingForever) {
     Load(0x0100, {0x18, 0xFE});
     session.Keys("Enter Enter");
-    screen::RunCommand(screen::RunKind::Go);
+    const auto ended = screen::RunCommand(screen::RunKind::Go);
     EXPECT_EQ(machineState.pc, 0x0100);
     EXPECT_GT(tStateCounter, 0u);
     EXPECT_FALSE(NoticeSounded());
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(ended, 0);
 }
 
 TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
@@ -354,9 +354,9 @@ TEST_F(GoTest, AnEarlierUndefinedOpcodeIsNotReportedByACommandThatRunsNothing) {
     screen::RunCommand(screen::RunKind::Step);
     ASSERT_TRUE(runStatus.undefinedOpcode);
     session.Keys("Esc");  // Nstep cancelled at its count: nothing runs, nothing to report
-    screen::RunCommand(screen::RunKind::Nstep);
+    const auto ended = screen::RunCommand(screen::RunKind::Nstep);
     EXPECT_FALSE(runStatus.undefinedOpcode);
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(ended, platform::keys::Esc);  // the prompt's own key, handed on
     EXPECT_TRUE(session.platform.keys.empty());
 }
 
@@ -400,13 +400,13 @@ TEST_F(NstepTest, TheKeptCountRunsWithThePauseAndDoesNotStopAtHalt) {
     files::config.stepDelay = 1;
     Load(0x0100, {0x00, 0x76});
     session.Keys("Enter");  // 18 offered
-    screen::RunCommand(screen::RunKind::Nstep);
+    const auto ended = screen::RunCommand(screen::RunKind::Nstep);
     EXPECT_EQ(machineState.pc, 0x0102);
     EXPECT_TRUE(machineState.halted);
     EXPECT_EQ(traceRing.count, 2);
     EXPECT_GE(session.platform.clockMs, 18u * 200u);
     EXPECT_FALSE(ScreenHas("HLT"));
-    EXPECT_EQ(screen::pendingKey, 0);  // no box waited for a key
+    EXPECT_EQ(ended, 0);  // no box waited for a key
 }
 
 TEST_F(NstepTest, StopsAtABreakpointAndOnEnter) {
@@ -525,10 +525,11 @@ TEST_F(ConditionTest, WordConditionsCompareTheWholeRegister) {
 TEST_F(ConditionTest, ASingleStepReportsNoStop) {
     Load(0x0100, {0x00});
     Condition(1, 0x00);
-    screen::RunCommand(screen::RunKind::Step);  // a box would have read a key: the script is empty
+    const auto ended = screen::RunCommand(
+        screen::RunKind::Step);  // a box would have read a key: the script is empty
     EXPECT_EQ(machineState.pc, 0x0101);
     EXPECT_FALSE(NoticeSounded());
-    EXPECT_EQ(screen::pendingKey, 0);
+    EXPECT_EQ(ended, 0);
 }
 
 }  // namespace

@@ -34,13 +34,14 @@ class StackWindowTest : public ::testing::Test {
     bool Run(std::string_view script) {
         session.Keys(script);
         try {
-            screen::RunStackWindow();
+            ended = screen::RunStackWindow();
         } catch (const platform::KeysExhausted&) {
             return false;
         }
         return true;
     }
     platform::HeadlessSession session;
+    screen::WindowResult ended;  // what the last Run that ended handed back
 };
 
 // Line i (0-18) of the window: screen row 3 + i, columns 72-79.
@@ -103,7 +104,7 @@ TEST_F(StackWindowTest, TypingWritesTheByteAndMovesDown) {
     EXPECT_EQ(machine::ReadByte(0x00FF), 0x07);
     EXPECT_EQ(Line(1), "00FF  07");  // the single digit shown as the byte
     EXPECT_EQ(machine::ReadByte(0x0100), 0x00);
-    EXPECT_TRUE(screen::displayStale);
+    EXPECT_TRUE(ended.changed);
 }
 
 TEST_F(StackWindowTest, PassingOverLinesLeavesTheirBytes) {
@@ -111,7 +112,7 @@ TEST_F(StackWindowTest, PassingOverLinesLeavesTheirBytes) {
     ShowAt(0x0100);
     ASSERT_TRUE(Run("Down Right Down Up Left Esc"));
     for (int a = 0xF0; a < 0x110; ++a) EXPECT_EQ(machine::ReadByte(a), static_cast<uint8_t>(a * 7));
-    EXPECT_FALSE(screen::displayStale);
+    EXPECT_FALSE(ended.changed);
     EXPECT_EQ(screen::stackView.stackTop, 0x00FE);
 }
 
@@ -203,8 +204,8 @@ TEST_F(StackWindowTest, TakesTheFocusAndGivesItBack) {
     EXPECT_TRUE(platform::screen.cursorShown);
 
     platform::HeadlessSession again("Tab");
-    screen::RunStackWindow();
-    EXPECT_EQ(screen::pendingKey, keys::Tab);
+    ended = screen::RunStackWindow();
+    EXPECT_EQ(ended.key, keys::Tab);
     EXPECT_EQ(screen::session.activeWindowNumber, 4);
     EXPECT_EQ(platform::RowText(1, 71, 72), "┬─");
     EXPECT_EQ(platform::RowText(22, 71, 80), "┴─[4]────┘");

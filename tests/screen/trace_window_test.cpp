@@ -78,10 +78,10 @@ TEST_F(ProgramWindowTest, NothingOfTheTraceIsDrawnWhileSymbolsAreShown) {
 TEST_F(ProgramWindowTest, WithFewTraceEntriesNoBrowsingKeyMovesTheTrace) {
     FillRing(10);
     session.Keys("Up Down PgUp PgDn Home End Esc");
-    screen::RunTraceWindow();
+    const auto ended = screen::RunTraceWindow();
     EXPECT_EQ(screen::traceView.traceFirstShown, 0);
     EXPECT_EQ(TraceRow(3), "1000 nop            ");
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ended.key, keys::Esc);
 }
 
 // 40 entries, the newest 18 and the PC line shown: first shown is 22.
@@ -124,8 +124,8 @@ TEST_F(ProgramWindowTest, TraceWindowEndsOnHotKeysWithItsFrameBack) {
     FillRing(3);
     screen::DrawTraceWindow();
     session.Keys("Tab");
-    screen::RunTraceWindow();
-    EXPECT_EQ(screen::pendingKey, keys::Tab);
+    const auto ended = screen::RunTraceWindow();
+    EXPECT_EQ(ended.key, keys::Tab);
     EXPECT_EQ(platform::CharacterAt(16, 1), 0xC2);
     EXPECT_EQ(platform::RowText(22, 18, 20), "[2]");
 }

@@ -16,9 +16,9 @@ using app_test::AppTest;
 using machine::machineState;
 
 int memoryWindowRuns = 0;
-void CountMemoryWindow(uint8_t) {
+app::CommandResult CountMemoryWindow(uint8_t) {
     ++memoryWindowRuns;
-    screen::pendingKey = 0;
+    return {};
 }
 
 TEST_F(AppTest, HotKeyLeavingTheRegistersWindowIsCarriedOut) {

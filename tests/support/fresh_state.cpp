@@ -6,14 +6,10 @@
 
 #include "app/commands.h"
 #include "app/main_loop.h"
-#include "debugger/break_settings.h"
-#include "debugger/memory_watches.h"
-#include "debugger/run_loops.h"
-#include "debugger/step_history.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "files/program_files.h"
 #include "machine/hooks.h"
-#include "machine/interrupts.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/screen.h"
@@ -34,12 +30,7 @@ void ResetStateOwners() {
     platform::screen = {};
 
     machine::InitialiseMachine();
-    machine::PortInput = machine::DefaultPortInput;
-    machine::AcceptInterrupts = machine::DefaultAcceptInterrupts;
-    machine::TestStop = machine::DefaultTestStop;
-    machine::AskInterruptVector = machine::KeepInterruptVector;
-    machine::ShowInterrupt = machine::ShowNothing;
-    machine::PortOutput = machine::DefaultPortOutput;
+    machine::stepHooks = machine::NeutralHooks();
     machine::processorMode = machine::Mode::Documented;
 
     z80text::symbolTable = {};
@@ -50,12 +41,7 @@ void ResetStateOwners() {
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
     files::loadErrors = {};
 
-    debugger::breakSettings = {};
-    debugger::runState = {};
-    debugger::lastCommandCost = {};
-    debugger::memoryWatches = {};
-    debugger::watchHit = {};
-    debugger::ResetStepHistory();
+    debugger::theDebugger.Reset();
 
     screen::session = {};
     screen::traceView = {};
@@ -67,7 +53,6 @@ void ResetStateOwners() {
     screen::registerCursor = {};
 
     tools::lastStartError = 0;
-    app::quitRequested = false;
     app::commands = app::StandardCommands;
     app::focusWindows = app::StandardFocusWindows;
 }

@@ -51,10 +51,11 @@ bool NoOutputFileLeft() {
 
 class EditCompileTest : public tools_test::ToolsTest {
   protected:
-    // Runs the window on the keys; the test ends with the window's own ending.
-    void Run(std::string_view script, uint8_t startKey = 0) {
+    // Runs the window on the keys; the test ends with the window's own ending,
+    // which is handed back.
+    screen::WindowResult Run(std::string_view script, uint8_t startKey = 0) {
         Keys(script);
-        tools::RunEditCompileWindow(startKey);
+        return tools::RunEditCompileWindow(startKey);
     }
     // Runs until the keys run dry, the window still open, to look at it.
     void RunOpen(std::string_view script, uint8_t startKey = 0) {
@@ -116,8 +117,7 @@ TEST_F(EditCompileTest, DrawsCommandsSettingsAndSeparator) {
 }
 
 TEST_F(EditCompileTest, CursorMovesWrapAndTabOnRowSixDoesNothing) {
-    Run("Up Down Down Down Esc");
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(Run("Up Down Down Down Esc").key, keys::Esc);
     RunOpen("Up Tab");
     EXPECT_EQ(CursorRow(), 6);
     EXPECT_FALSE(OptionCursorOn(6));
@@ -153,8 +153,7 @@ TEST_F(EditCompileTest, EndsOnEscOrAHotKeyButNotOnTab) {
     };
     for (const auto& c : cases) {
         tools.keys.clear();
-        Run(c.script);
-        EXPECT_EQ(screen::pendingKey, c.key) << c.script;
+        EXPECT_EQ(Run(c.script).key, c.key) << c.script;
         EXPECT_TRUE(tools.keys.empty()) << c.script;
     }
 }
@@ -304,22 +303,23 @@ TEST_F(EditCompileTest, F9MakesAtOnceAndLoadsTheResult) {
     EXPECT_EQ(machine::ReadByte(0x0100), 0xC3);
     EXPECT_EQ(machine::ReadWord(0x0101), 0x0100);
     EXPECT_TRUE(screen::session.programLoaded);
-    EXPECT_TRUE(screen::displayStale);
     EXPECT_FALSE(screen::session.commandLineFile);
     EXPECT_EQ(screen::session.programFileName, "prog.HEX");
     // The status line names the file, though the screen was put back over it.
     EXPECT_EQ(RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: prog.HEX");
     EXPECT_EQ(CursorRow(), 5);
+    // Left, the window says memory changed: the main windows are drawn again.
+    EXPECT_TRUE(Run("Esc", keys::F9).changed);
 }
 
 TEST_F(EditCompileTest, AFailedStartIsReportedAndEndsTheChain) {
     Sources("prog.asm", "asm", "ld");
     tools.childResult = ENOENT;
-    Run("Enter Esc", keys::F9);  // Enter closes the error box
+    const screen::WindowResult ended = Run("Enter Esc", keys::F9);  // Enter closes the error box
     EXPECT_TRUE(AnyScreenShows("Ошибка DOS  #0002"));
     ASSERT_EQ(tools.children.size(), 1u);  // the editor; nothing was assembled or loaded
     EXPECT_FALSE(screen::session.programLoaded);
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ended.key, keys::Esc);
 }
 
 TEST_F(EditCompileTest, TheOutputLineIsShownOnceAndTheFileDeleted) {
@@ -403,9 +403,9 @@ TEST_F(EditCompileTest, AssembleLeavesFilesOfTheOutputsOldNameAlone) {
 // The default editor is not there: its errno is the error number shown.
 TEST_F(EditCompileTest, AMissingEditorShowsDosErrorTwo) {
     tools.runChildren = true;
-    Run("Enter Enter Esc");
+    const screen::WindowResult ended = Run("Enter Enter Esc");
     EXPECT_TRUE(AnyScreenShows("║ Ошибка DOS  #0002║"));
-    EXPECT_EQ(screen::pendingKey, keys::Esc);
+    EXPECT_EQ(ended.key, keys::Esc);
 }
 
 }  // namespace
@@ -421,11 +421,12 @@ TEST_F(EditCompileTest, ALoadThatSwitchesSymbolsOffRedrawsTheListing) {
     screen::ProgramWindow.Draw();
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 16);
     tools::SetToolSetting(tools::SourceSetting, "missing");
-    Run("Up Up Up Enter Enter Esc");  // Load; Enter closes the disk error box
+    // Load; Enter closes the disk error box
+    const screen::WindowResult ended = Run("Up Up Up Enter Enter Esc");
     EXPECT_TRUE(AnyScreenShows("Ошибка обpащения к диску"));
     EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(screen::ProgramWindow.layout.x1, 37);
-    EXPECT_TRUE(screen::displayStale);
+    EXPECT_TRUE(ended.changed);
     EXPECT_EQ(RowText(1, 37, 40), "┬───");  // the narrow frame, drawn
 }
 

@@ -104,10 +104,8 @@ class ToolsTest : public files_test::TempDirTest {
         files::config.toolSettings.programs[2].Set("tasm.exe");
         screen::BuildScreenWindows();
         machine::InitialiseMachine();
-        screen::pendingKey = 0;
         screen::session.programLoaded = false;
         screen::session.commandLineFile = false;
-        screen::displayStale = false;
         screen::session.programFileName.clear();
     }
     void TearDown() override {
