@@ -15,10 +15,12 @@
 #include <memory>
 #include <utility>
 
+#include "app/profile_files.h"
 #include "app/register_names.h"
 #include "app/run_options.h"
 #include "app/run_report.h"
 #include "cpm/cpm_machine.h"
+#include "debugger/debugger.h"
 #include "files/program_files.h"
 #include "machine/batch.h"
 #include "machine/executor.h"
@@ -405,6 +407,35 @@ bool RunFast() {
     }
 }
 
+// The fast loop of a profiled run: the debugger's free run with the profile
+// on, stopping where RunFast would (the watched addresses are breakpoints).
+// The run's questions as the debugger's callbacks, for the profiled run.
+debugger::RunCallbacks ProfiledCallbacks() {
+    debugger::RunCallbacks callbacks;
+    callbacks.portInput = [](void*, uint16_t port) {
+        const uint8_t value = QueuedPortInput(port);
+        return debugger::PortAnswer{value, session->inputEvent};
+    };
+    callbacks.portOutput = [](void*, uint16_t port, uint8_t value) {
+        WatchedPortOutput(port, value);
+    };
+    callbacks.pollKeys = [](void*) {
+        return platform::CaughtStopSignal() != 0 || session->stop.has_value();
+    };
+    return callbacks;
+}
+
+bool RunProfiled() {
+    Session& s = *session;
+    const debugger::RunCallbacks callbacks = ProfiledCallbacks();
+    debugger::RunLimits limits;
+    limits.steps = s.stepLimit - s.steps;
+    limits.tStates = s.tStateLimit;
+    const debugger::StopReport report = debugger::theDebugger.RunFree(callbacks, limits);
+    s.steps += report.instructions;
+    return report.reason == debugger::StopReason::UndefinedOpcode;
+}
+
 // One step with its trace line.
 bool StepTraced() {
     Session& s = *session;
@@ -413,7 +444,10 @@ bool StepTraced() {
     for (int k = 0; k < 4; ++k) bytes[k] = machine::ReadByte(static_cast<uint16_t>(pc + k));
     const int length = machine::InstructionLength(pc);
     const std::string text = z80text::DisassemblyField(pc, z80text::SymbolCount() > 0);
-    machine::Step();
+    if (debugger::theDebugger.Profiling())
+        debugger::theDebugger.Step(ProfiledCallbacks());
+    else
+        machine::Step();
     if (machine::runStatus.undefinedOpcode) return true;
     ++s.steps;
     if (std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace) == EOF) {
@@ -427,7 +461,9 @@ void Run() {
     Session& s = *session;
     Arrive(machineState.pc, true);
     while (!s.stop) {
-        const bool undefined = s.trace ? StepTraced() : RunFast();
+        const bool undefined = s.trace                           ? StepTraced()
+                               : debugger::theDebugger.Profiling() ? RunProfiled()
+                                                                   : RunFast();
         if (LookAfterStep(undefined)) break;
     }
 }
@@ -710,9 +746,17 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
-    if (!PrepareRun(*s, error)) {
+    if (!PrepareRun(*s, error) || !CoverageSourceReady(s->options, error)) {
         if (s->ownTrace) std::fclose(s->trace);
         return bad(error);
+    }
+    const uint16_t entry = machineState.pc;
+    const bool profiled = WantsProfile(s->options);
+    if (profiled) {
+        debugger::Debugger& d = debugger::theDebugger;
+        d.SetStepRecording(false);
+        d.CurrentProfile().Clear();
+        d.SetProfiling(true);
     }
 
     // What the program prints shows up line by line, also in a pipe; a trace
@@ -744,6 +788,15 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     if (s->ownTrace && std::fclose(s->trace) != 0 && r.exit != RunExit::outputLost) {
         lostOutput = "writing --trace-file " + s->options.traceFile + ": " + std::strerror(errno);
         if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+    }
+    if (profiled) {
+        debugger::theDebugger.SetProfiling(false);
+        std::string problem;
+        if (!WriteProfileFiles(s->options, debugger::theDebugger.CurrentProfile(), entry, s->cpm,
+                               problem)) {
+            if (lostOutput.empty()) lostOutput = problem;
+            if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+        }
     }
     bool failed = false;
     for (const CheckResult& c : r.checks) failed = failed || !c.ok;

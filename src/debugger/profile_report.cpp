@@ -189,10 +189,11 @@ std::string CallgrindText(const Profile& profile, const RoutineTable& routines,
 }
 
 std::string LcovText(const Profile& profile, const files::SourceMap& sources,
-                     const std::vector<std::string>& sourceNames) {
+                     const std::vector<std::string>& sourceNames, const SourceLinePredicate& isData) {
     // Per file and line, the most times any instruction of its code ran.
     std::map<int, std::map<int, uint64_t>> lines;
     for (const files::CodeSpan& span : sources.Spans()) {
+        if (isData && isData(span.file, span.line)) continue;
         uint64_t& count = lines[span.file][span.line];
         for (uint32_t a = span.address; a < uint32_t{span.address} + span.length && a <= 0xFFFF; ++a)
             count = std::max(count, profile.At(static_cast<uint16_t>(a)).instructions);

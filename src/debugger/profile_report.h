@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,9 +73,13 @@ std::string CallgrindText(const Profile& profile, const RoutineTable& routines,
                           const std::vector<std::string>& sourceNames);
 
 // The lcov tracefile of the lines in sources; sourceNames as above (genhtml
-// opens them, so they should be paths it can reach).
+// opens them, so they should be paths it can reach). isData, when given,
+// tells the lines whose bytes are data, not code: they are left out, as they
+// never run.
+using SourceLinePredicate = std::function<bool(int file, int line)>;
 std::string LcovText(const Profile& profile, const files::SourceMap& sources,
-                     const std::vector<std::string>& sourceNames);
+                     const std::vector<std::string>& sourceNames,
+                     const SourceLinePredicate& isData = {});
 
 // "0000-0012" per executed range, lowest first; an instruction covers its bytes.
 std::string CoverageMapText(const Profile& profile);

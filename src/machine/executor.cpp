@@ -1143,7 +1143,8 @@ struct FreeRun {
     const StopConditions& conditions;
     uint16_t head = traceRing.head;
 
-    Z80_HOT void Record(uint16_t pc) {
+    // clock: the states the batch has not yet added to the machine's counter.
+    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/) {
         if constexpr (Trace) {
             traceRing.entries[head] = pc;
             head = (head + 1) & (TraceSize - 1);
@@ -1171,7 +1172,7 @@ struct FreeRun {
 };
 
 // The free run that also profiles: each instruction's clock states, read off
-// the running count, go to the address it ran at, and a taken call or return
+// the running count (the machine's and the batch's own), go to the address it ran at, and a taken call or return
 // is noted for the debugger's frames.
 // NOTE: the opcode is read after the instruction ran, so a CALL whose push
 // overwrote its own opcode goes unnoted (its RET then ends no frame).
@@ -1182,9 +1183,9 @@ struct ProfiledRun : FreeRun<Trace, Conditions> {
     uint16_t sp = machineState.sp;
     uint32_t steps = 0;
 
-    Z80_HOT void Record(uint16_t pc) {
-        FreeRun<Trace, Conditions>::Record(pc);
-        const TStateCounter now = tStateCounter;
+    Z80_HOT void Record(uint16_t pc, TStateCounter clock) {
+        FreeRun<Trace, Conditions>::Record(pc, clock);
+        const TStateCounter now = tStateCounter + clock;
         AddressCost& cost = counters.perAddress[pc];
         cost.tStates += now - last;
         ++cost.instructions;
@@ -1208,7 +1209,7 @@ struct OverRun {
     uint16_t returnAddress;
     uint16_t callerSP;
 
-    Z80_HOT void Record(uint16_t) {}
+    Z80_HOT void Record(uint16_t, TStateCounter) {}
     Z80_HOT bool Stops(uint16_t pc) const {
         return pc == returnAddress && machineState.sp == callerSP;
     }
@@ -1232,7 +1233,7 @@ struct OverRun {
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
 #define Z80_END_OF_STEP()              \
-    policy.Record(pc);                 \
+    policy.Record(pc, clock);          \
     --left;                            \
     pc = m.pc;                         \
     if (policy.Stops(pc)) [[unlikely]] \
@@ -1293,7 +1294,7 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
 #endif
 halted:
     // HALT may also end where the run stops (a breakpoint, Over's return).
-    policy.Record(pc);
+    policy.Record(pc, clock);
     --left;
     if (policy.Stops(m.pc)) goto stopped;
     stop = BatchStop::Halt;
