@@ -34,6 +34,7 @@ Outcome Run(const zexdoc::Image& image, bool profiled) {
     d.SetStepRecording(false);
     for (std::size_t a = 0; a < AddressSpace; ++a) memory.bytes[a] = image.bytes[a];
     machineState.pc = 0x0100;
+    machineState.intLine = false;
     SetBreakpoint(0x0000, true);
     SetBreakpoint(0x0005, true);
     d.SetProfiling(profiled);

@@ -13,6 +13,7 @@
 #include "machine/executor.h"
 #include "machine/interrupts.h"
 #include "machine/machine_state.h"
+#include "machine/zexdoc_image.h"
 
 namespace {
 
@@ -274,6 +275,40 @@ TEST_F(ProfileTest, TheCallgrindFileNamesEveryRoutineAndCall) {
     EXPECT_NE(text.find("cfn=inner\ncalls=1 0x0020 0\n0x0013 0 14 2\n"), std::string::npos)
         << text;
     EXPECT_NE(text.find("totals: 103 10\n"), std::string::npos);
+}
+
+// Every instruction form the exerciser's quick tests run, block instructions
+// and their repeats among them: the profile still adds up to the run exactly,
+// and the run prints what it prints unprofiled.
+TEST_F(ProfileTest, TheExercisersShortRunAddsUpExactly) {
+    SKIP_WITHOUT_EXERCISER();
+    for (const auto& [selection, mode] : {std::pair{zexdoc::Selection::Short, Mode::Documented},
+                                          std::pair{zexdoc::Selection::SiliconShort, Mode::Silicon}}) {
+        zexdoc::Image image;
+        ASSERT_EQ(zexdoc::PrepareImage(zexdoc::DefaultDirectory(), selection, image), "");
+        InitialiseMachine();
+        d.Reset();
+        processorMode = mode;
+        for (std::size_t a = 0; a < AddressSpace; ++a) memory.bytes[a] = image.bytes[a];
+        machineState.pc = 0x0100;
+        machineState.intLine = false;
+        SetBreakpoint(0x0000, true);
+        SetBreakpoint(0x0005, true);
+        d.SetStepRecording(false);
+        d.SetProfiling(true);
+        std::string output;
+        uint64_t instructions = 0;
+        for (;;) {
+            instructions += d.RunFree().instructions;
+            if (runStatus.undefinedOpcode || machineState.pc == 0x0000) break;
+            zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, output);
+        }
+        EXPECT_EQ(zexdoc::CountOk(output), image.testCount) << output;
+        EXPECT_EQ(d.CurrentProfile().Total().tStates, tStateCounter);
+        EXPECT_EQ(d.CurrentProfile().Total().instructions, instructions);
+        // The exerciser's console routine is entered once per line it prints.
+        EXPECT_GT(d.CurrentProfile().EnteredAt(0x0005).calls, 0u);
+    }
 }
 
 }  // namespace
