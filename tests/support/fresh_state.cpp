@@ -22,6 +22,7 @@
 #include "screen/stack_window.h"
 #include "screen/trace_window.h"
 #include "tools/run_program.h"
+#include "ui/keyboard.h"
 #include "z80text/symbol_table.h"
 
 namespace {
@@ -44,6 +45,7 @@ void ResetStateOwners() {
     debugger::theDebugger.Reset();
 
     screen::session = {};
+    ui::refusalBell = {};
     screen::traceView = {};
     screen::runView = {};
     screen::listingView = {};
