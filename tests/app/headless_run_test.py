@@ -205,6 +205,21 @@ class Ports(Scratch):
         self.assertEqual(code, STOPPED)
         self.assertTrue(out.startswith("Hello, Z80!\nstopped:"), out)
 
+    def test_a_queue_feeds_every_input_instruction_on_its_port(self):
+        # ld bc,0010 / in a,(c) / in d,(c) / in (c) / in e,(n=10 via A) / halt
+        path = self.binary("inc.bin", [0x01, 0x10, 0x00, 0xED, 0x78, 0xED, 0x50, 0xED, 0x70,
+                                       0xDB, 0x10, 0x5F, 0x76])
+        code, out, err = run(path, "--in", "10=41 42 43 44", "--expect", "D=42", "--expect", "E=44")
+        self.assertEqual(code, STOPPED, out + err)
+        # IN (C) took the third byte: the cell holds it until IN A,(n) reads the fourth.
+        code, out, err = run(path, "--in", "10=41 42 43", "--quiet")
+        self.assertEqual(code, INPUT_EXHAUSTED, out + err)
+        # A port with no queue at all: IN r,(C) reads its stored cell and runs on.
+        # ld bc,0020 / in a,(c) / halt
+        other = self.binary("cell.bin", [0x01, 0x20, 0x00, 0xED, 0x78, 0x76])
+        code, out, err = run(other, "--in", "10=41", "--expect", "A=FF")
+        self.assertEqual(code, STOPPED, out + err)
+
     def test_numbers_in_the_usual_hexadecimal_forms(self):
         # The same port, address and value written as 10, 0x10, 10h and $10.
         path = self.binary("echo.bin", self.ECHO)
