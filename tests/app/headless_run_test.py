@@ -921,6 +921,18 @@ class Toolchains(Scratch):
 class Silicon(Scratch):
     """--silicon: the real chip's processor for the headless run too."""
 
+    def test_q_and_wz_are_set_and_checked_like_registers(self):
+        # scf / halt: bits 5 and 3 from (Q ^ F) | A, F = F7 as set (bit 3 drops)
+        path = self.binary("scf.bin", [0x37, 0x76])
+        for q, f in (("00", "E5"), ("FF", "CD"), ("F7", "C5")):
+            code, out, err = run(path, "--silicon", "--set", "F=FF", "--set", "Q=" + q,
+                                 "--expect", "F=" + f)
+            self.assertEqual(code, STOPPED, out + err)
+        # ld (0001),a at 0000 overwrites its own operand: WZ = A:02
+        path = self.binary("wz.bin", [0x32, 0x01, 0x00, 0x76])
+        code, out, err = run(path, "--silicon", "--set", "A=87", "--expect", "WZ=8702")
+        self.assertEqual(code, STOPPED, out + err)
+
     def test_an_undocumented_opcode_runs_only_on_the_silicon_processor(self):
         # ld ixh,05 / sll b / halt
         path = self.binary("undoc.bin", [0xDD, 0x26, 0x05, 0xCB, 0x30, 0x76])
