@@ -98,7 +98,7 @@ std::string RoutineName(uint16_t address) {
                          1 + (address - symbol.value > 15) + (address - symbol.value > 255));
 }
 
-// A call found on the stack: where it was made and the routine it entered.
+// A call of the stack trace: where it was made and the routine it entered.
 struct StackCall {
     uint16_t callSite;
     uint16_t target;
@@ -395,6 +395,15 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
             outputPorts_.insert(*number);
     }
 
+    const std::string frames = arguments.OptionalString("callFrames").value_or("stack");
+    if (frames != "stack" && frames != "tracked") {
+        error = "callFrames must be \"stack\" or \"tracked\"";
+        return false;
+    }
+    trackedFrames_ = frames == "tracked";
+    debugger_.SetProfiling(trackedFrames_);
+    if (trackedFrames_) debugger_.CurrentProfile().Clear();
+
     ReadSourceMap(arguments, fs::absolute(program));
     stopOnEntry_ = arguments.Boolean("stopOnEntry", false);
     launchArguments_ = json;
@@ -658,7 +667,14 @@ void Adapter::StackTrace(const Request& request) {
     const Arguments arguments(request.arguments);
     const int64_t start = std::max<int64_t>(0, arguments.OptionalInteger("startFrame").value_or(0));
     const int64_t levels = arguments.OptionalInteger("levels").value_or(0);
-    const std::vector<StackCall> calls = CallsOnStack();
+    std::vector<StackCall> calls;
+    if (trackedFrames_) {
+        const auto live = debugger_.CurrentProfile().Frames().Live(machineState.sp);
+        for (auto frame = live.rbegin(); frame != live.rend(); ++frame)
+            calls.push_back({frame->callSite, frame->target});
+    } else {
+        calls = CallsOnStack();
+    }
     Json frames = Json::array();
     const int64_t total = static_cast<int64_t>(calls.size()) + 1;
     for (int64_t k = start; k < total && (levels <= 0 || k < start + levels); ++k) {

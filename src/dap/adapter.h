@@ -120,6 +120,9 @@ class Adapter {
 
     Json launchArguments_;
     bool stopOnEntry_ = false;
+    // The call stack from the calls the runs made (the debugger's profile of
+    // them), not read back from the stack: exact, at about half the speed.
+    bool trackedFrames_ = false;
     files::SourceMap sourceMap_;
     std::vector<std::filesystem::path> sourcePaths_;  // by the map's file index
     std::map<std::string, std::vector<SourceBreakpoint>> sourceBreakpoints_;

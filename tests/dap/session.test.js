@@ -165,6 +165,27 @@ test('function, instruction and exception breakpoints; registers edited; hovers'
   }
 });
 
+test('the call stack from the calls the run made (callFrames: tracked)', async () => {
+  const dc = await started();
+  try {
+    await dc.initializeRequest();
+    await Promise.all([dc.waitForEvent('initialized'),
+                       dc.launchRequest({ program: countLst, callFrames: 'tracked' })]);
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'addb' }] });
+    const hit = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    assert.equal((await hit).body.reason, 'function breakpoint');
+    const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    assert.deepEqual(frames.map(f => [f.name, f.instructionPointerReference, f.line]),
+                     [['addb', '0x000F', 15], ['again', '0x0006', 10]]);
+    // Returned: the frame is gone.
+    await andThen(dc.waitForEvent('stopped'), dc.stepOutRequest({ threadId: 1 }));
+    assert.equal((await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames.length, 1);
+  } finally {
+    await dc.stop();
+  }
+});
+
 // An endless loop at 0000 (jr 0000), its listing as z80asm writes it.
 function endlessLoop() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'z80dap-'));
