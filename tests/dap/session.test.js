@@ -216,6 +216,45 @@ test('pause during an endless loop', async () => {
   }
 });
 
+// A CP/M program: BDOS 9 prints "Hi$", BDOS 1 reads a key and the RET goes to
+// the warm boot.
+test('a CP/M program with its console on the output channel', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'z80dap-'));
+  const program = path.join(dir, 'HI.COM');
+  fs.writeFileSync(program, Buffer.from([
+    0x11, 0x0E, 0x01,  // 0100 ld de,010E
+    0x0E, 0x09,        // 0103 ld c,9
+    0xCD, 0x05, 0x00,  // 0105 call 0005
+    0x0E, 0x01,        // 0108 ld c,1
+    0xCD, 0x05, 0x00,  // 010A call 0005
+    0xC9,              // 010D ret
+    0x48, 0x69, 0x24,  // 010E "Hi$"
+  ]));
+  const dc = await started();
+  try {
+    await dc.initializeRequest();
+    await Promise.all([dc.waitForEvent('initialized'),
+                       dc.launchRequest({ program, cpm: true, console: 'k', stopOnEntry: true })]);
+    const entry = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    await entry;
+    assert.equal((await topFrame(dc)).instructionPointerReference, '0x0100');
+    await andThen(dc.waitForEvent('stopped'), dc.nextRequest({ threadId: 1 }));
+    await andThen(dc.waitForEvent('stopped'), dc.nextRequest({ threadId: 1 }));
+    // Over the BDOS call: it printed, and the step ends after the call.
+    const printed = dc.assertOutput('stdout', 'Hi');
+    await andThen(dc.waitForEvent('stopped'), dc.nextRequest({ threadId: 1 }));
+    await printed;
+    assert.equal((await topFrame(dc)).instructionPointerReference, '0x0108');
+    // The key read is echoed; the RET ends the program.
+    const exited = await andThen(dc.waitForEvent('exited'), dc.continueRequest({ threadId: 1 }));
+    assert.equal(exited.body.exitCode, 0);
+  } finally {
+    await dc.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 // The adapter as a process, fed raw bytes: what it answers and how it ends.
 function raw(input) {
   const run = cp.spawnSync(z80model, ['--dap'], { input, timeout: 10000 });
