@@ -1,6 +1,7 @@
 #include "dap/adapter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -442,10 +443,15 @@ void Adapter::ReadSourceMap(const Arguments& arguments, const fs::path& program)
     } else if (files::ProgramKindOf(program) == files::ProgramKind::assemblerListing) {
         listing = program;
     } else {
+        // The listing of the same name, else sdcc's debug file of a C program.
         listing = fs::path(program).replace_extension(".lst");
+        if (!fs::is_regular_file(listing, problem))
+            listing = fs::path(program).replace_extension(".cdb");
     }
     if (!fs::is_regular_file(listing, problem)) return;
     std::ifstream in(listing, std::ios::binary);
+    std::string extension = listing.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A numbered listing names no source: the first source file given, else
     // the listing's own name with ".asm".
     fs::path numbered = fs::path(listing).replace_extension(".asm");
@@ -454,7 +460,10 @@ void Adapter::ReadSourceMap(const Arguments& arguments, const fs::path& program)
             numbered = source;
             break;
         }
-    sourceMap_.ReadListing(in, numbered.string());
+    if (extension == ".cdb")
+        sourceMap_.ReadSdccDebug(in);
+    else
+        sourceMap_.ReadListing(in, numbered.string());
     for (const std::string& name : sourceMap_.Files()) {
         const fs::path named(name);
         std::vector<fs::path> candidates;
