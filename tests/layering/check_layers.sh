@@ -18,7 +18,7 @@ declare -A allowed=(
   [debugger]="files z80text machine"
   [cpm]="debugger files z80text machine platform"
   [ui]="platform"
-  [screen]="ui debugger files z80text machine platform"
+  [screen]="ui cpm debugger files z80text machine platform"
   [tools]="screen ui debugger files z80text machine platform"
   [app]="tools screen ui cpm debugger files z80text machine platform"
 )
