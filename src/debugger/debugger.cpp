@@ -40,6 +40,16 @@ uint8_t Debugger::PortInputHook(void* self, uint16_t port) {
     return answer.value;
 }
 
+uint8_t Debugger::PortReadHook(void* self, uint16_t port) {
+    Debugger& d = *static_cast<Debugger*>(self);
+    if (!d.callbacks_->portRead) return machine::ReadPort(port);
+    d.history_.NotePort(port);
+    const PortAnswer answer = d.callbacks_->portRead(d.callbacks_->context, port);
+    if (answer.stop) d.stopRequested_ = true;
+    machine::WritePort(port, answer.value);
+    return answer.value;
+}
+
 void Debugger::PortOutputHook(void* self, uint16_t port, uint8_t value) {
     Debugger& d = *static_cast<Debugger*>(self);
     d.history_.NotePort(port);
@@ -49,14 +59,29 @@ void Debugger::PortOutputHook(void* self, uint16_t port, uint8_t value) {
 }
 
 void Debugger::AcceptInterruptsHook(void* self, uint8_t lastOpcode) {
-    static_cast<Debugger*>(self)->history_.NoteInterruptPush();
+    Debugger& d = *static_cast<Debugger*>(self);
+    d.history_.NoteInterruptPush();
+    if (!d.profiling_) {
+        machine::AcceptPendingInterrupts(lastOpcode);
+        return;
+    }
+    d.profile_->AcceptanceStarting();
     machine::AcceptPendingInterrupts(lastOpcode);
+    d.profile_->AcceptanceEnded();
 }
 
 bool Debugger::InterruptVectorHook(void* self, uint16_t& vector) {
     Debugger& d = *static_cast<Debugger*>(self);
     if (!d.callbacks_->interruptVector) return true;
     const VectorAnswer answer = d.callbacks_->interruptVector(d.callbacks_->context, vector);
+    if (answer.stop) d.stopRequested_ = true;
+    return answer.keep;
+}
+
+bool Debugger::BusInstructionHook(void* self, uint32_t& bytes) {
+    Debugger& d = *static_cast<Debugger*>(self);
+    if (!d.callbacks_->busInstruction) return true;
+    const VectorAnswer answer = d.callbacks_->busInstruction(d.callbacks_->context, bytes);
     if (answer.stop) d.stopRequested_ = true;
     return answer.keep;
 }
@@ -91,9 +116,11 @@ void Debugger::SetTraps(std::span<const uint16_t> addresses) {
 machine::StepHooks Debugger::RunHooks(Debugger* self) {
     return {.context = self,
             .portInput = PortInputHook,
+            .portRead = PortReadHook,
             .portOutput = PortOutputHook,
             .acceptInterrupts = AcceptInterruptsHook,
             .interruptVector = InterruptVectorHook,
+            .busInstruction = BusInstructionHook,
             .interruptShown = InterruptShownHook,
             .stopTest = StopTestHook};
 }
@@ -205,12 +232,43 @@ bool Debugger::Poll() {
     return callbacks_->pollKeys && callbacks_->pollKeys(callbacks_->context);
 }
 
+// machine::Step, with the profile told what it ran.
+void Debugger::ExecuteStep() {
+    if (!profiling_) {
+        machine::Step();
+        return;
+    }
+    profile_->StepStarting();
+    machine::Step();
+    profile_->StepEnded();
+}
+
+// One batch of the free run, profiled while the profile is on.
+machine::BatchResult Debugger::FreeBatch(uint32_t limit) {
+    if (!profiling_) return machine::RunBatch(limit, stopConditions_);
+    profile_->BatchStarting();
+    const machine::BatchResult batch =
+        machine::RunProfiledBatch(limit, stopConditions_, profile_->Counters());
+    profile_->BatchEnded(batch.steps);
+    return batch;
+}
+
+void Debugger::SetProfiling(bool on) {
+    if (on && !profile_) profile_ = std::make_unique<Profile>();
+    profiling_ = on;
+}
+
+Profile& Debugger::CurrentProfile() {
+    if (!profile_) profile_ = std::make_unique<Profile>();
+    return *profile_;
+}
+
 // One recorded step, counted, with the watches compared after it when any is
 // set; true when a watched byte changed.
 bool Debugger::RecordedStep() {
     const bool ran = !machineState.halted;
     history_.BeginStep();
-    machine::Step();
+    ExecuteStep();
     history_.EndStep();
     instructions_ += ran && !runStatus.undefinedOpcode;
     return watches.Any() && watched_.Changed(watchHit_);
@@ -220,7 +278,7 @@ bool Debugger::RecordedStep() {
 template <bool Watching>
 bool Debugger::CountedStep() {
     const bool ran = !machineState.halted;
-    machine::Step();
+    ExecuteStep();
     instructions_ += ran && !runStatus.undefinedOpcode;
     if constexpr (Watching) return watched_.Changed(watchHit_);
     return false;
@@ -296,8 +354,9 @@ StopReport Debugger::StepOver(const RunCallbacks& callbacks) {
         return Finish(ReasonFromStatus());
     machine::traceRing.recording = false;
     if (callbacks.longRunStarted) callbacks.longRunStarted(callbacks.context);
-    // The Over batch passes traps by: a routine that may call one goes step by step.
-    StopReport report = watches.Any() || (hasTraps_ && callbacks.trap)
+    // The Over batch notes no calls and passes traps by: a profiled routine,
+    // and one that may reach a trap, go step by step.
+    StopReport report = watches.Any() || profiling_ || (hasTraps_ && callbacks.trap)
                             ? WatchedRoutine(returnAddress, callerSP)
                             : BatchedRoutine(returnAddress, callerSP);
     machine::traceRing.recording = true;
@@ -338,7 +397,7 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
         unsigned steps = 0;
         if (room > 0) {
             const machine::BatchResult batch =
-                machine::RunBatch(static_cast<uint32_t>(room), stopConditions_);
+                FreeBatch(static_cast<uint32_t>(room));
             instructions_ += batch.steps;
             steps = batch.steps;
             // The batch stops at a trap as at a breakpoint, without the step hook.
@@ -478,6 +537,8 @@ void Debugger::Reset() {
     watchStop_ = false;
     stopRequested_ = false;
     hasTraps_ = false;
+    profiling_ = false;
+    if (profile_) profile_->Clear();
 }
 
 }  // namespace debugger

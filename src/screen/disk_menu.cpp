@@ -277,6 +277,11 @@ WindowResult LoadProgramFile() {
         const bool cpmProgram = screen::IsCpmProgramName(path);
         if (!cpmProgram) screen::ForgetCpmProgram();
         const LoadOutcome outcome = cpmProgram ? screen::LoadCpmProgram(path) : ReadProgramFile(path);
+        // The command line's --sym files come with its program, each load of it.
+        if (outcome == LoadOutcome::loaded && !screen::session.symbolFiles.empty() &&
+            SameIgnoringCase(platform::FullPath(path.string()), screen::session.symbolFilesProgram))
+            for (const std::string& file : screen::session.symbolFiles)
+                files::ReadNamedSymbolFile(file);
         // Labels come into view with the program that brought them.
         screen::session.symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;
