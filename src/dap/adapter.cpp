@@ -417,6 +417,7 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
     if (trackedFrames_) debugger_.CurrentProfile().Clear();
 
     ReadSourceMap(arguments, fs::absolute(program));
+    PlaceBreakpoints();
     stopOnEntry_ = arguments.Boolean("stopOnEntry", false);
     launchArguments_ = json;
     ended_ = false;
@@ -557,9 +558,8 @@ void Adapter::PlaceBreakpoints() {
     machine::ClearBreakpoints(0x0000, 0xFFFF);
     // The CP/M machine answers its calls where runs stop: at its traps.
     if (cpm_)
-        for (unsigned a = 0; a <= 0xFFFF; ++a)
-            if (cpm::CpmMachine::IsTrap(static_cast<uint16_t>(a)))
-                debugger_.SetBreakpoint(static_cast<uint16_t>(a), true);
+        for (const uint16_t trap : cpm::CpmMachine::TrapAddresses())
+            debugger_.SetBreakpoint(trap, true);
     for (const auto& [path, placed] : sourcePlaced_)
         for (const Placed& p : placed) debugger_.SetBreakpoint(p.address, true);
     for (const auto* list : {&functionPlaced_, &instructionPlaced_})
