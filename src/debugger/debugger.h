@@ -156,9 +156,9 @@ class Debugger {
     void WritePort(uint16_t port, uint8_t value) { machine_.portSpace.cells[port] = value; }
     bool IsBreakpoint(uint16_t address) const { return machine_.breakpointMap.set[address] != 0; }
     void SetBreakpoint(uint16_t address, bool on) { machine_.breakpointMap.set[address] = on; }
-    // The processor's reset: control registers cleared, the clock count and the
-    // trace emptied, the step history forgotten; memory, ports and the other
-    // registers stay.
+    // The processor's reset: control registers cleared, the clock count, the
+    // profile and the trace emptied, the step history forgotten; memory, ports
+    // and the other registers stay.
     void ResetProcessor();
 
     // --- what stops a run --------------------------------------------------
