@@ -845,6 +845,16 @@ class Zexdoc(unittest.TestCase):
         self.assertEqual(report["stop"]["message"],
                          "undefined opcode DD 84 at " + report["registers"]["PC"] + REFUSED)
 
+    def test_zexall_passes_every_test_on_the_silicon_processor(self):
+        code, out, err = run("--cpm", "--silicon", "--json", os.path.join(ARGS.zexdoc, "zexall.com"))
+        self.assertEqual(code, STOPPED, err)
+        report = json.loads(out)
+        self.assertEqual(report["stop"]["reason"], "cpm-exit")
+        results = test_results(report["output"])
+        self.assertEqual(len(results), 67)
+        self.assertEqual([r[1] for r in results], ["OK"] * 67, report["output"][-500:])
+        self.assertTrue(report["output"].endswith("Tests complete"), report["output"][-200:])
+
     def test_the_readme_example_runs_as_written(self):
         with open(ARGS.readme) as f:
             line = next(l for l in f if "--cpm zexdoc.com" in l and l.startswith("z80model"))
