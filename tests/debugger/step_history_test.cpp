@@ -263,3 +263,28 @@ TEST_F(StepBackTest, NothingIsRecordedWhenRecordingIsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// The history says why it is empty: its limit dropped the older steps, or an
+// edit (a load, a reset) ended it; a new step after the edit starts afresh.
+TEST_F(StepBackTest, TheHistoryTellsItsLimitFromAnEdit) {
+    Put(0x0100, {0x23, 0x18, 0xFD});  // loop: INC HL; JR loop
+    machineState.pc = 0x0100;
+    debugger::Debugger& d = debugger::theDebugger;
+    d.RunSteps(10);
+    while (d.StepBack()) {
+    }
+    EXPECT_FALSE(d.OlderStepsDropped());
+    d.RunSteps(static_cast<uint16_t>(debugger::StepHistoryDepth + 1));
+    while (d.StepBack()) {
+    }
+    EXPECT_TRUE(d.OlderStepsDropped());
+    EXPECT_EQ(d.StepsRecorded(), 0u);
+    EXPECT_TRUE(d.OlderStepsDropped()) << "looking at the history changes nothing";
+    WriteByte(0x4000, 0x99);
+    EXPECT_EQ(d.StepsRecorded(), 0u);
+    EXPECT_FALSE(d.OlderStepsDropped());
+}
+
+}  // namespace
