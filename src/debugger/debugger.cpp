@@ -185,11 +185,14 @@ bool Debugger::Poll() {
 }
 
 // One recorded step, counted, with the watches compared after it when any is
-// set; true when a watched byte changed.
+// set; true when a watched byte changed. A step the halted processor spends
+// waiting still writes a trace line, of the instruction after the HALT, so the
+// shown steps stay one line each.
 bool Debugger::RecordedStep() {
     const bool ran = !machineState.halted;
     history_.BeginStep();
     machine::Step();
+    if (!ran && machineState.halted) machine::RecordTrace(machineState.pc);
     history_.EndStep();
     instructions_ += ran && !runStatus.undefinedOpcode;
     return watches.Any() && watched_.Changed(watchHit_);

@@ -112,13 +112,20 @@ TEST_F(StepBackTest, AnInterruptAcceptanceIsUndoneWithItsStep) {
     EXPECT_FALSE(debugger::theDebugger.StepBack());
 }
 
-TEST_F(StepBackTest, AHaltedStepThatChangesNothingLeavesNoEntry) {
+// A halted step changes only the trace (its line of the instruction after the
+// HALT): undoing it takes back that line and nothing else.
+TEST_F(StepBackTest, AHaltedStepIsUndoneWithItsTraceLine) {
     Put(0x0100, {0x00, 0x76});
     machineState.pc = 0x0100;
     debugger::theDebugger.Step();
     debugger::theDebugger.Step();
+    const Machine halted = theMachine;
     for (int k = 0; k < 5; ++k) debugger::theDebugger.Step();
-    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 2u);
+    EXPECT_EQ(traceRing.count, 2 + 5);
+    EXPECT_EQ(traceRing.entries[(traceRing.head - 1) & (TraceSize - 1)], 0x0102);
+    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 2u + 5);
+    for (int k = 0; k < 5; ++k) ASSERT_TRUE(debugger::theDebugger.StepBack());
+    EXPECT_TRUE(theMachine == halted);
 }
 
 // A random machine, random code, random registers and interrupt mode, run step by
