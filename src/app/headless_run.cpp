@@ -15,7 +15,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/register_names.h"
+#include "debugger/register_names.h"
 #include "app/run_options.h"
 #include "app/run_report.h"
 #include "cpm/cpm_machine.h"
@@ -30,6 +30,9 @@
 #include "z80text/symbol_table.h"
 
 namespace app {
+
+using debugger::FindRegister;
+using debugger::RegisterName;
 
 namespace {
 

@@ -121,7 +121,11 @@ std::string ConditionStopText(int k) {
 }
 
 std::string WatchStopText(const debugger::WatchHit& hit) {
-    return std::string("Останов по изменению памяти: адpес "_cp866) + ui::WordToHex(hit.address) +
+    // The address with its label, when the program has one there: "9000 (buffer)".
+    std::string address = ui::WordToHex(hit.address);
+    if (const auto label = z80text::FindSymbolName(hit.address))
+        address += " (" + std::string(*label) + ")";
+    return std::string("Останов по изменению памяти: адpес "_cp866) + address +
            std::string(", было "_cp866) + ui::ByteToHex(hit.before) + std::string(", стало "_cp866) +
            ui::ByteToHex(hit.after);
 }
@@ -263,7 +267,7 @@ Outcome StepBackAndShow() {
 
 Outcome GoAndShow() {
     uint16_t start = machineState.pc;
-    if (PromptValue("Адpес пуска пpогpаммы"_cp866, 4, start) && start != machineState.pc) {
+    if (PromptAddress("Адpес пуска пpогpаммы"_cp866, start) && start != machineState.pc) {
         machineState.pc = start;
         // A new start address means running from there: a processor still halted
         // from an earlier HALT would otherwise stop at once without a step.
@@ -334,6 +338,21 @@ debugger::VectorAnswer PromptInterruptVector(void*, uint16_t& vector) {
     return {.keep = PromptValue("Вектоp пpеpывания"_cp866, 4, vector).key != keys::Esc, .stop = false};
 }
 
+// The silicon processor in IM 0: the bytes of the RST or CALL on the bus, asked
+// again until they are one of the two.
+debugger::VectorAnswer PromptBusInstruction(void*, uint32_t& bytes) {
+    for (;;) {
+        uint32_t typed = bytes;
+        if (PromptValue("Вектоp пpеpывания: команда RST p или CALL nn"_cp866, 6, typed).key ==
+            keys::Esc)
+            return {.keep = false, .stop = false};
+        if (machine::DecodeBusInstruction(typed).valid) {
+            bytes = typed;
+            return {.keep = true, .stop = false};
+        }
+    }
+}
+
 void ShowInterruptMoment(void*) {
     DrawRegisterValues();
     FollowPc();
@@ -355,6 +374,7 @@ bool PollRunKeys(void*) {
 debugger::RunCallbacks ScreenCallbacks() {
     return {.portInput = PromptPortInput,
             .interruptVector = PromptInterruptVector,
+            .busInstruction = PromptBusInstruction,
             .interruptShown = ShowInterruptMoment,
             .pollKeys = PollRunKeys,
             .longRunStarted = [](void*) { DrawRunStatus(); }};

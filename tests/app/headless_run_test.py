@@ -588,6 +588,9 @@ class CpmFiles(CpmProgram):
         self.assertEqual(out, b"HELLO   TXT\r\nB       COM\r\nNOEXT      \r\n")
         code, out, _ = self.cpm("dir", "--quiet", tail=["?.COM"])
         self.assertEqual(out, b"B       COM\r\n")
+        # A "?" in the drive byte: every entry of the current drive.
+        code, out, err = self.cpm("dir", "--quiet", "--poke", "005C=3F", tail=["x"])
+        self.assertEqual(out, b"HELLO   TXT\r\nB       COM\r\nNOEXT      \r\n", err)
 
     def test_rename_delete_and_a_read_only_file(self):
         self.write("a.txt", b"A" * 10)
@@ -595,6 +598,7 @@ class CpmFiles(CpmProgram):
         self.write("ro.txt", b"R", mode=0o444)
         rename, delete, attributes = "0103=17", "0103=13", "0103=1E"
         cases = [
+            (rename, ["a.txt", "a.txt"], b"00", {"a.txt": b"A" * 10}),  # its own name
             (rename, ["a.txt", "b.txt"], b"00", {"b.txt": b"A" * 10}),
             (rename, ["b.txt", "taken.txt"], b"FF", {"b.txt": b"A" * 10, "taken.txt": b"T"}),
             (rename, ["none.txt", "c.txt"], b"FF", {}),
