@@ -243,6 +243,15 @@ debugger::PortAnswer QueuedPortInput(void*, uint16_t port) {
     return {.value = static_cast<uint8_t>(value)};
 }
 
+// IN r,(C) and IN (C) take from a port's queue as the other inputs do; a port
+// with nothing queued is read from its cell, as in the debugger.
+debugger::PortAnswer QueuedPortRead(void* context, uint16_t port) {
+    const HeadlessState& s = *session;
+    if (!s.inputs.contains(port) && !s.shortInputs.contains(static_cast<uint8_t>(port)))
+        return {.value = machine::ReadPort(port)};
+    return QueuedPortInput(context, port);
+}
+
 // Output lost while printing ends the run.
 bool WatchedPortOutput(void*, uint16_t port, uint8_t value) {
     HeadlessState& s = *session;
@@ -369,6 +378,7 @@ constexpr uint32_t SignalPollInterval = 1u << 20;
 
 debugger::RunCallbacks HeadlessCallbacks() {
     return {.portInput = QueuedPortInput,
+            .portRead = QueuedPortRead,
             .portOutput = WatchedPortOutput,
             .pollKeys = [](void*) { return session->stop || platform::CaughtStopSignal() != 0; },
             .pollInterval = SignalPollInterval};

@@ -37,6 +37,16 @@ uint8_t Debugger::PortInputHook(void* self, uint16_t port) {
     return answer.value;
 }
 
+uint8_t Debugger::PortReadHook(void* self, uint16_t port) {
+    Debugger& d = *static_cast<Debugger*>(self);
+    if (!d.callbacks_->portRead) return machine::ReadPort(port);
+    d.history_.NotePort(port);
+    const PortAnswer answer = d.callbacks_->portRead(d.callbacks_->context, port);
+    if (answer.stop) d.stopRequested_ = true;
+    machine::WritePort(port, answer.value);
+    return answer.value;
+}
+
 void Debugger::PortOutputHook(void* self, uint16_t port, uint8_t value) {
     Debugger& d = *static_cast<Debugger*>(self);
     d.history_.NotePort(port);
@@ -78,6 +88,7 @@ void Debugger::StopTestHook(void* self) {
 machine::StepHooks Debugger::RunHooks(Debugger* self) {
     return {.context = self,
             .portInput = PortInputHook,
+            .portRead = PortReadHook,
             .portOutput = PortOutputHook,
             .acceptInterrupts = AcceptInterruptsHook,
             .interruptVector = InterruptVectorHook,

@@ -88,6 +88,9 @@ struct VectorAnswer {
 struct RunCallbacks {
     void* context = nullptr;
     PortAnswer (*portInput)(void* context, uint16_t port) = nullptr;
+    // IN r,(C) and IN (C), which otherwise read the stored cell without asking:
+    // a front end that feeds ports (the headless run's queues) answers them here.
+    PortAnswer (*portRead)(void* context, uint16_t port) = nullptr;
     // After the byte is in the cell: every OUT, OUTI/OUTD and their repeats;
     // true ends the run (UserStop) once the batch or step it came in is over.
     bool (*portOutput)(void* context, uint16_t port, uint8_t value) = nullptr;
@@ -221,6 +224,7 @@ class Debugger {
     // The step hooks of a run: they ask the callbacks and keep the history.
     static machine::StepHooks RunHooks(Debugger* self);
     static uint8_t PortInputHook(void* self, uint16_t port);
+    static uint8_t PortReadHook(void* self, uint16_t port);
     static void PortOutputHook(void* self, uint16_t port, uint8_t value);
     static void AcceptInterruptsHook(void* self, uint8_t lastOpcode);
     static bool InterruptVectorHook(void* self, uint16_t& vector);

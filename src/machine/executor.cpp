@@ -385,7 +385,7 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
     const int p = y >> 1;
     switch (op2 & 7) {
         case 0: {  // IN r,(C): S Z P/V from the cell, H N 0. IN (C) (70): H and C kept
-            const uint8_t v = ReadPort(PairBC());
+            const uint8_t v = PortRead(PairBC());
             SetMemptr<M>(Plus(PairBC(), 1));
             // The silicon processor clears H for 70 as for the others.
             const uint8_t kept = CurrentF<M>() & (y != 6 || Silicon ? FlagC : FlagH | FlagC);

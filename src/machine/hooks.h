@@ -16,6 +16,9 @@ struct StepHooks {
     // Handed to every hook: the object that installed them.
     void* context = nullptr;
     uint8_t (*portInput)(void* context, uint16_t port);
+    // IN r,(C) and IN (C): they read the port's stored cell (the debugger asks
+    // no one for them), unless whoever runs the machine feeds that port.
+    uint8_t (*portRead)(void* context, uint16_t port);
     // Every OUT, OUTI/OUTD and their repeats; the hook stores the byte in the cell.
     void (*portOutput)(void* context, uint16_t port, uint8_t value);
     // At the end of a step that may accept an interrupt. lastOpcode: the first
@@ -45,6 +48,9 @@ inline StepHooks stepHooks = NeutralHooks();
 // The executor's and the interrupt code's way to the hooks in place.
 inline uint8_t PortInput(uint16_t port) {
     return stepHooks.portInput(stepHooks.context, port);
+}
+inline uint8_t PortRead(uint16_t port) {
+    return stepHooks.portRead(stepHooks.context, port);
 }
 inline void PortOutput(uint16_t port, uint8_t value) {
     stepHooks.portOutput(stepHooks.context, port, value);

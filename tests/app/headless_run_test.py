@@ -205,6 +205,21 @@ class Ports(Scratch):
         self.assertEqual(code, STOPPED)
         self.assertTrue(out.startswith("Hello, Z80!\nstopped:"), out)
 
+    def test_a_queue_feeds_every_input_instruction_on_its_port(self):
+        # ld bc,0010 / in a,(c) / in d,(c) / in (c) / in e,(n=10 via A) / halt
+        path = self.binary("inc.bin", [0x01, 0x10, 0x00, 0xED, 0x78, 0xED, 0x50, 0xED, 0x70,
+                                       0xDB, 0x10, 0x5F, 0x76])
+        code, out, err = run(path, "--in", "10=41 42 43 44", "--expect", "D=42", "--expect", "E=44")
+        self.assertEqual(code, STOPPED, out + err)
+        # IN (C) took the third byte: the cell holds it until IN A,(n) reads the fourth.
+        code, out, err = run(path, "--in", "10=41 42 43", "--quiet")
+        self.assertEqual(code, INPUT_EXHAUSTED, out + err)
+        # A port with no queue at all: IN r,(C) reads its stored cell and runs on.
+        # ld bc,0020 / in a,(c) / halt
+        other = self.binary("cell.bin", [0x01, 0x20, 0x00, 0xED, 0x78, 0x76])
+        code, out, err = run(other, "--in", "10=41", "--expect", "A=FF")
+        self.assertEqual(code, STOPPED, out + err)
+
     def test_numbers_in_the_usual_hexadecimal_forms(self):
         # The same port, address and value written as 10, 0x10, 10h and $10.
         path = self.binary("echo.bin", self.ECHO)
@@ -905,6 +920,18 @@ class Toolchains(Scratch):
 
 class Silicon(Scratch):
     """--silicon: the real chip's processor for the headless run too."""
+
+    def test_q_and_wz_are_set_and_checked_like_registers(self):
+        # scf / halt: bits 5 and 3 from (Q ^ F) | A, F = F7 as set (bit 3 drops)
+        path = self.binary("scf.bin", [0x37, 0x76])
+        for q, f in (("00", "E5"), ("FF", "CD"), ("F7", "C5")):
+            code, out, err = run(path, "--silicon", "--set", "F=FF", "--set", "Q=" + q,
+                                 "--expect", "F=" + f)
+            self.assertEqual(code, STOPPED, out + err)
+        # ld (0001),a at 0000 overwrites its own operand: WZ = A:02
+        path = self.binary("wz.bin", [0x32, 0x01, 0x00, 0x76])
+        code, out, err = run(path, "--silicon", "--set", "A=87", "--expect", "WZ=8702")
+        self.assertEqual(code, STOPPED, out + err)
 
     def test_an_undocumented_opcode_runs_only_on_the_silicon_processor(self):
         # ld ixh,05 / sll b / halt
