@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "debugger/register_names.h"
+#include "app/profile_files.h"
 #include "app/run_options.h"
 #include "app/run_report.h"
 #include "cpm/cpm_machine.h"
@@ -690,10 +691,13 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
-    if (!SetUpRun(*s, error)) {
+    if (!SetUpRun(*s, error) || !CoverageSourceReady(s->options, error)) {
         if (s->ownTrace) std::fclose(s->trace);
         return bad(error);
     }
+    const uint16_t entry = machineState.pc;
+    const bool profiled = WantsProfile(s->options);
+    debugger::theDebugger.SetProfiling(profiled);
 
     // What the program prints shows up line by line, also in a pipe; a trace
     // on stdout would pay a write per line for that, so it keeps full buffers.
@@ -723,6 +727,15 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     if (s->ownTrace && std::fclose(s->trace) != 0 && r.exit != RunExit::outputLost) {
         lostOutput = "writing --trace-file " + s->options.traceFile + ": " + std::strerror(errno);
         if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+    }
+    if (profiled) {
+        debugger::theDebugger.SetProfiling(false);
+        std::string problem;
+        if (!WriteProfileFiles(s->options, debugger::theDebugger.CurrentProfile(), entry, s->cpm,
+                               problem)) {
+            if (lostOutput.empty()) lostOutput = problem;
+            if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+        }
     }
     bool failed = false;
     for (const CheckResult& c : r.checks) failed = failed || !c.ok;

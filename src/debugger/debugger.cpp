@@ -56,8 +56,15 @@ void Debugger::PortOutputHook(void* self, uint16_t port, uint8_t value) {
 }
 
 void Debugger::AcceptInterruptsHook(void* self, uint8_t lastOpcode) {
-    static_cast<Debugger*>(self)->history_.NoteInterruptPush();
+    Debugger& d = *static_cast<Debugger*>(self);
+    d.history_.NoteInterruptPush();
+    if (!d.profiling_) {
+        machine::AcceptPendingInterrupts(lastOpcode);
+        return;
+    }
+    d.profile_->AcceptanceStarting();
     machine::AcceptPendingInterrupts(lastOpcode);
+    d.profile_->AcceptanceEnded();
 }
 
 bool Debugger::InterruptVectorHook(void* self, uint16_t& vector) {
@@ -204,6 +211,37 @@ bool Debugger::Poll() {
     return callbacks_->pollKeys && callbacks_->pollKeys(callbacks_->context);
 }
 
+// machine::Step, with the profile told what it ran.
+void Debugger::ExecuteStep() {
+    if (!profiling_) {
+        machine::Step();
+        return;
+    }
+    profile_->StepStarting();
+    machine::Step();
+    profile_->StepEnded();
+}
+
+// One batch of the free run, profiled while the profile is on.
+machine::BatchResult Debugger::FreeBatch(uint32_t limit) {
+    if (!profiling_) return machine::RunBatch(limit, stopConditions_);
+    profile_->BatchStarting();
+    const machine::BatchResult batch =
+        machine::RunProfiledBatch(limit, stopConditions_, profile_->Counters());
+    profile_->BatchEnded(batch.steps);
+    return batch;
+}
+
+void Debugger::SetProfiling(bool on) {
+    if (on && !profile_) profile_ = std::make_unique<Profile>();
+    profiling_ = on;
+}
+
+Profile& Debugger::CurrentProfile() {
+    if (!profile_) profile_ = std::make_unique<Profile>();
+    return *profile_;
+}
+
 // One recorded step, counted, with the watches compared after it when any is
 // set; true when a watched byte changed. A step the halted processor spends
 // waiting still writes a trace line, of the instruction after the HALT, so the
@@ -211,7 +249,7 @@ bool Debugger::Poll() {
 bool Debugger::RecordedStep() {
     const bool ran = !machineState.halted;
     history_.BeginStep();
-    machine::Step();
+    ExecuteStep();
     if (!ran && machineState.halted) machine::RecordTrace(machineState.pc);
     history_.EndStep();
     instructions_ += ran && !runStatus.undefinedOpcode;
@@ -222,7 +260,7 @@ bool Debugger::RecordedStep() {
 template <bool Watching>
 bool Debugger::CountedStep() {
     const bool ran = !machineState.halted;
-    machine::Step();
+    ExecuteStep();
     instructions_ += ran && !runStatus.undefinedOpcode;
     if constexpr (Watching) return watched_.Changed(watchHit_);
     return false;
@@ -296,8 +334,9 @@ StopReport Debugger::StepOver(const RunCallbacks& callbacks) {
     if (machineState.pc == returnAddress || runStatus.undefinedOpcode) return Finish(ReasonFromStatus());
     machine::traceRing.recording = false;
     if (callbacks.longRunStarted) callbacks.longRunStarted(callbacks.context);
-    StopReport report = watches.Any() ? WatchedRoutine(returnAddress, callerSP)
-                                      : BatchedRoutine(returnAddress, callerSP);
+    // The profiled routine goes step by step: Over's batch notes no calls.
+    StopReport report = watches.Any() || profiling_ ? WatchedRoutine(returnAddress, callerSP)
+                                                    : BatchedRoutine(returnAddress, callerSP);
     machine::traceRing.recording = true;
     if (report.reason == StopReason::Done) {
         // A breakpoint or condition at the return address is the command's stop; the
@@ -336,7 +375,7 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
         unsigned steps = 0;
         if (room > 0) {
             const machine::BatchResult batch =
-                machine::RunBatch(static_cast<uint32_t>(room), stopConditions_);
+                FreeBatch(static_cast<uint32_t>(room));
             instructions_ += batch.steps;
             steps = batch.steps;
             if (batch.stop == machine::BatchStop::SlowPath) {
@@ -470,6 +509,8 @@ void Debugger::Reset() {
     watchHit_ = {};
     watchStop_ = false;
     stopRequested_ = false;
+    profiling_ = false;
+    if (profile_) profile_->Clear();
 }
 
 }  // namespace debugger

@@ -18,10 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "debugger/break_settings.h"
 #include "debugger/memory_watches.h"
+#include "debugger/profile.h"
 #include "debugger/step_history.h"
 #include "machine/batch.h"
 #include "machine/hooks.h"
@@ -138,8 +140,8 @@ class Debugger {
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
 
-    // The session as at start-up: conditions, watches, history, cost cleared,
-    // recording on. The machine is left as it is (machine::InitialiseMachine).
+    // The session as at start-up: conditions, watches, history, cost and profile
+    // cleared, profiling off, recording on. The machine is left as it is (machine::InitialiseMachine).
     void Reset();
 
     // --- the machine -------------------------------------------------------
@@ -202,12 +204,24 @@ class Debugger {
     // then forgotten.
     void SetStepRecording(bool on) { history_.SetRecording(on); }
 
+    // --- the profile ----------------------------------------------------------
+    // While it is on, every run adds each instruction's cost and the calls it
+    // makes to the profile (debugger/profile.h), which keeps adding up until
+    // it is cleared; a profiled free run goes at a little over half the speed
+    // of one without. Off, the runs pay nothing for it. Switching keeps what
+    // was counted.
+    void SetProfiling(bool on);
+    bool Profiling() const { return profiling_; }
+    Profile& CurrentProfile();
+
   private:
     class RunScope;
     friend class RunScope;
     template <bool Watching>
     bool CountedStep();
     bool RecordedStep();
+    void ExecuteStep();
+    machine::BatchResult FreeBatch(uint32_t limit);
     StopReport FreeLoop(const RunLimits& limits);
     StopReport WatchedFreeLoop(const RunLimits& limits);
     template <bool Watching>
@@ -234,6 +248,9 @@ class Debugger {
 
     machine::Machine& machine_;
     StepHistory history_;
+    // Made on the first use: most sessions never profile.
+    std::unique_ptr<Profile> profile_;
+    bool profiling_ = false;
     CommandCost lastCost_;
     // Between the steps of the run in progress.
     const RunCallbacks* callbacks_ = nullptr;
