@@ -28,9 +28,9 @@ struct StepHooks {
     // true keeps the request with the possibly changed vector, false withdraws it.
     bool (*interruptVector)(void* context, uint16_t& vector);
     // The silicon processor in IM 0 runs the instruction the device puts on the
-    // data bus: asked with its bytes offered, first byte highest (FF is RST 38,
-    // CD3412 is CALL 1234); true keeps the possibly changed bytes, false
-    // withdraws the request.
+    // data bus: asked with its three bytes offered, first byte highest (FF0000
+    // is RST 38, the bytes behind a RST not counting; CD3412 is CALL 1234); true
+    // keeps the possibly changed bytes, false withdraws the request.
     bool (*busInstruction)(void* context, uint32_t& bytes);
     // Just before and just after a maskable acceptance.
     void (*interruptShown)(void* context);
