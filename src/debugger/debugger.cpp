@@ -529,6 +529,8 @@ void Debugger::ResetProcessor() {
     machine::tStateCounter = 0;
     machine::traceRing.head = 0;
     machine::traceRing.count = 0;
+    // The profile goes with the count it adds up to.
+    if (profile_) profile_->Clear();
 }
 
 void Debugger::Reset() {

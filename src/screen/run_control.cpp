@@ -208,6 +208,9 @@ bool PendingCallEnded(Outcome& outcome) {
 
 // After each of the N steps: the windows follow, the pause, and a look at the keys.
 bool ShowNextOfSteps(void*) {
+    // The windows again, not drawn over a CP/M program's console (which its
+    // next read brings back).
+    LeaveUserScreen();
     if (!runStatus.undefinedOpcode) ShowStep();
     FollowPc();
     if (files::config.stepDelay) platform::Delay(StepDelayMs);
