@@ -264,11 +264,14 @@ Profile& Debugger::CurrentProfile() {
 }
 
 // One recorded step, counted, with the watches compared after it when any is
-// set; true when a watched byte changed.
+// set; true when a watched byte changed. A step the halted processor spends
+// waiting still writes a trace line, of the instruction after the HALT, so the
+// shown steps stay one line each.
 bool Debugger::RecordedStep() {
     const bool ran = !machineState.halted;
     history_.BeginStep();
     ExecuteStep();
+    if (!ran && machineState.halted) machine::RecordTrace(machineState.pc);
     history_.EndStep();
     instructions_ += ran && !runStatus.undefinedOpcode;
     return watches.Any() && watched_.Changed(watchHit_);

@@ -277,9 +277,13 @@ Outcome StepOutAndShow() {
 
 // Undoes the newest recorded step; the windows show the state before it.
 Outcome StepBackAndShow() {
-    if (!Core().StepBack())
-        return NothingRan(
-            ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866));
+    if (!Core().StepBack()) {
+        // At the history's limit there were steps, only none kept.
+        return NothingRan(ShowInfo(
+            Core().OlderStepsDropped()
+                ? "Шаг назад невозможен: более pанние шаги не сохpанены"_cp866
+                : "Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866));
+    }
     ShowNewestTrace();
     SetStackTopFromSp();
     RefreshMainScreen();
