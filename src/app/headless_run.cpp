@@ -672,30 +672,15 @@ void CheckExpectations(Session& s) {
 // The hooks of the run, put back as they were when it ends.
 class InstalledHooks {
   public:
-    InstalledHooks()
-        : input_(machine::PortInput),
-          output_(machine::PortOutput),
-          accept_(machine::AcceptInterrupts),
-          test_(machine::TestStop) {
-        machine::PortInput = QueuedPortInput;
-        machine::PortOutput = WatchedPortOutput;
-        machine::AcceptInterrupts = machine::DefaultAcceptInterrupts;
-        machine::TestStop = machine::DefaultTestStop;
+    InstalledHooks() {
+        machine::stepHooks.portInput = [](void*, uint16_t port) { return QueuedPortInput(port); };
+        machine::stepHooks.portOutput = [](void*, uint16_t port, uint8_t value) {
+            WatchedPortOutput(port, value);
+        };
     }
-    ~InstalledHooks() {
-        machine::PortInput = input_;
-        machine::PortOutput = output_;
-        machine::AcceptInterrupts = accept_;
-        machine::TestStop = test_;
-    }
+    ~InstalledHooks() { machine::stepHooks = machine::NeutralHooks(); }
     InstalledHooks(const InstalledHooks&) = delete;
     InstalledHooks& operator=(const InstalledHooks&) = delete;
-
-  private:
-    machine::PortInputHook input_;
-    machine::PortOutputHook output_;
-    machine::AcceptInterruptsHook accept_;
-    machine::TestStopHook test_;
 };
 
 }  // namespace

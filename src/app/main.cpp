@@ -25,6 +25,7 @@ void PrintUsage() {
     std::printf(
         "Usage: z80model [--silicon] [program-file]\n"
         "       z80model --run [options] FILE\n"
+        "       z80model --run --cpm [options] PROG.COM [-- ARGUMENTS]\n"
         "       z80model --keys | -h | --help | -V | --version\n"
         "\n"
         "A full-screen Z80 simulator and debugger for an 80 x 25 terminal.\n"

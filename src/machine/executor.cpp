@@ -941,7 +941,14 @@ struct MainOps {
         // and length at compile time; a prefix looks them up by its second byte.
         // The length is taken before the instruction runs: one that overwrites
         // itself still moves PC by its original length.
-        Z80_BATCH_INLINE static bool Run(uint16_t pc) {
+        //
+        // The instruction's own clock states go to clock: the machine's counter
+        // for Step, a register of the batch loop for a batch (added to the
+        // machine where the batch ends). A counter in memory that every
+        // instruction adds to made each one wait for the store of the one
+        // before. What a taken jump or a block repetition adds still goes to
+        // the machine's counter at once: that is rare enough to cost nothing.
+        Z80_BATCH_INLINE static bool Count(uint16_t pc, TStateCounter& clock) {
             uint8_t t = tables::MainStates[Op];
             uint8_t length = tables::MainLength[Op];
             if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
@@ -949,13 +956,14 @@ struct MainOps {
                 if (t == 0) return false;
                 length = InstructionLengthIn<M>(pc);
             }
-            tStateCounter += t;
+            clock += t;
             // Q clears for every instruction that computes no flags; the ones
             // that do set it as they store F. SCF and CCF read it first.
             if constexpr (M == Mode::Silicon && Op != 0x37 && Op != 0x3F) machineState.q = 0;
             if (!ExecuteMainForm<M>(Op, pc)) machineState.pc = Plus(pc, length);
             return true;
         }
+        Z80_HOT static bool Run(uint16_t pc) { return Count(pc, tStateCounter); }
     };
 };
 using MainHandler = bool (*)(uint16_t pc);
@@ -1111,7 +1119,7 @@ constexpr std::array<bool, 256> EdLeavesBatch = [] {
 enum class Outcome : uint8_t { Next, Halted, Leave, Undefined };
 
 template <Mode M, int Op>
-Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc) {
+Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc, TStateCounter& clock) {
     // EI and IN A,(n) go to Step: no interrupt after EI, and the port question.
     if constexpr (Op == 0xFB || Op == 0xDB) {
         return Outcome::Leave;
@@ -1124,7 +1132,7 @@ Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc) {
             if (tables::IgnoresIndexPrefix(ByteAt(pc, 1))) return Outcome::Leave;
         // The opcode fetch of each instruction is added to R when the batch ends
         // (the second fetch of a prefixed one its handler counts at once).
-        if (!MainOps<M>::template Instance<Op>::Run(pc)) return Outcome::Undefined;
+        if (!MainOps<M>::template Instance<Op>::Count(pc, clock)) return Outcome::Undefined;
         return Op == 0x76 ? Outcome::Halted : Outcome::Next;
     }
 }
@@ -1211,15 +1219,15 @@ struct OverRun {
 #define Z80_NEXT() break
 #endif
 
-#define Z80_BATCH_OPCODE(op)                                 \
-    Z80_LABEL(op) {                                          \
-        const Outcome outcome = BatchInstruction<M, op>(pc); \
-        if (outcome == Outcome::Next) {                      \
-            Z80_NEXT();                                      \
-        }                                                    \
-        if (outcome == Outcome::Halted) goto halted;         \
-        if (outcome == Outcome::Leave) goto leave;           \
-        goto undefined;                                      \
+#define Z80_BATCH_OPCODE(op)                                        \
+    Z80_LABEL(op) {                                                 \
+        const Outcome outcome = BatchInstruction<M, op>(pc, clock); \
+        if (outcome == Outcome::Next) {                             \
+            Z80_NEXT();                                             \
+        }                                                           \
+        if (outcome == Outcome::Halted) goto halted;                \
+        if (outcome == Outcome::Leave) goto leave;                  \
+        goto undefined;                                             \
     }
 
 template <Mode M, typename Policy>
@@ -1238,6 +1246,7 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     if constexpr (M == Mode::Documented) Regs().f &= UsedFlagBits;
     uint32_t left = limit;
     uint16_t pc = m.pc;
+    TStateCounter clock = 0;  // the instructions' own states, see MainOps
     BatchStop stop = BatchStop::Count;
 #if Z80_THREADED
     static const void* const labels[256] = {Z80_ALL_OPCODES(Z80_LABEL_ADDRESS)};
@@ -1270,6 +1279,7 @@ undefined:
     stop = BatchStop::Undefined;
 finish:
     const uint32_t steps = limit - left;
+    tStateCounter += clock;
     CountFetches<M>(steps);
     if (steps == 0) {
         Regs().f = editedF;

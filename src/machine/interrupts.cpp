@@ -1,17 +1,10 @@
 #include "machine/interrupts.h"
 
 #include "machine/executor.h"
+#include "machine/hooks.h"
 #include "machine/machine_state.h"
 
 namespace machine {
-
-bool KeepInterruptVector(uint16_t&) {
-    return true;
-}
-void ShowNothing() {}
-
-InterruptVectorHook AskInterruptVector = KeepInterruptVector;
-InterruptShownHook ShowInterrupt = ShowNothing;
 
 void InterruptCall(uint16_t target) {
     MachineState& m = machineState;

@@ -1,26 +1,13 @@
 // Interrupt acceptance at the end of a step, the interrupt lines the user drives
 // from the keyboard while a program runs, and the call into a service routine.
 // The one question an acceptance may ask (the vector in IM 0 and IM 2) and the
-// moments the screen wants to show go through hooks, so this stays free of any
-// user interface; the neutral hooks keep the stored vector and show nothing.
+// moments the screen wants to show go through the step hooks (machine/hooks.h),
+// so this stays free of any user interface.
 #pragma once
 
 #include <cstdint>
 
 namespace machine {
-
-// Asked for a maskable interrupt in IM 0 and IM 2 with the prepared vector; true
-// keeps the request with the possibly changed vector, false (Esc) withdraws it.
-using InterruptVectorHook = bool (*)(uint16_t& vector);
-// Called just before and just after a maskable acceptance, so the screen can show
-// the registers and the listing at that moment.
-using InterruptShownHook = void (*)();
-
-bool KeepInterruptVector(uint16_t& vector);
-void ShowNothing();
-
-extern InterruptVectorHook AskInterruptVector;
-extern InterruptShownHook ShowInterrupt;
 
 // Clock states of an acceptance on top of the InterruptCall's 6.
 constexpr uint8_t NmiAcceptStates = 5;
@@ -46,7 +33,7 @@ void InterruptCall(uint16_t target);
 void AcceptMaskableInterrupt();
 // What Step runs at its end when (iff1 and INT) or an NMI is pending: an NMI first,
 // otherwise a maskable interrupt. Nothing right after EI (opcode FB).
-// Installed as the AcceptInterrupts hook.
+// What the debugger's acceptInterrupts hook runs.
 void AcceptPendingInterrupts(uint8_t lastOpcode);
 
 // F1 while running: inverts the INT level; raised with iff1 set, it prepares the

@@ -3,7 +3,7 @@
 #include <string>
 #include <type_traits>
 
-#include "debugger/break_settings.h"
+#include "debugger/debugger.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -41,7 +41,7 @@ void PlaceBreakpointWindow() {
 
 void WriteConditionMark(int index) {
     ui::SetColours(Role::Dialog);
-    const bool on = debugger::breakSettings.conditions[static_cast<std::size_t>(index)].enabled;
+    const bool on = debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)].enabled;
     ui::WriteAt(5, index + 2, std::string(1, on ? CheckMark : ' '));
 }
 
@@ -49,7 +49,7 @@ void WriteConditionMark(int index) {
 
 std::string ConditionText(int index) {
     const debugger::BreakCondition& c =
-        debugger::breakSettings.conditions[static_cast<std::size_t>(index)];
+        debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)];
     return debugger::IsWordCondition(index) ? ui::WordToHex(c.value)
                                             : ui::ByteToHex(static_cast<uint8_t>(c.value));
 }
@@ -108,7 +108,7 @@ uint8_t RunConditionsWindow() {
         key = ui::EditLineOverwrite(text, static_cast<int>(text.size()), 10, r + 2,
                                     ui::HexDigitKeys, ui::NavigationKeys);
         debugger::BreakCondition& c =
-            debugger::breakSettings.conditions[static_cast<std::size_t>(r)];
+            debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(r)];
         c.value = ui::HexToWord(text);
         if (key == keys::Enter) {
             c.enabled = !c.enabled;

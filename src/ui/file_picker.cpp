@@ -17,10 +17,6 @@ namespace {
 constexpr int ColumnsEntryWidth = 14;
 constexpr int DetailEntryWidth = 34;
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 void PadTo(ShortString<80>& text, std::size_t width) {
     if (text.size() < width) text.Append(width - text.size(), ' ');
 }
@@ -48,26 +44,22 @@ std::string_view FilePicker::DirectoryPart(std::string_view text) {
 
 ShortString<80> FilePicker::FormatEntry(const platform::DirEntry& entry, bool isFile,
                                         bool columnsView) {
+    // Names as they are on disk: on Linux their case is part of them. A
+    // directory ends in "/" (as ls -F shows it); a name too long for its field
+    // keeps its start and shows "~" in its last column.
     std::string shown = platform::Utf8ToCp866(entry.name);
-    // Files in lower case, so that directories stand out.
-    if (isFile) std::transform(shown.begin(), shown.end(), shown.begin(), LowerAscii);
-    const std::string_view name = shown;
-
-    ShortString<80> text(" ");
-    if (columnsView) {
-        text.Append(name.substr(0, ColumnsEntryWidth - 1));
-        PadTo(text, ColumnsEntryWidth);
-        return text;
+    if (!isFile && entry.isDirectory && entry.name != "..") shown += '/';
+    constexpr std::size_t NameWidth = ColumnsEntryWidth - 1;
+    if (shown.size() > NameWidth) {
+        shown.resize(NameWidth - 1);
+        shown += '~';
     }
 
-    const std::size_t dot = name.find('.');
-    const bool hasExtension = dot != std::string_view::npos && dot != 0;
-    const std::string_view base = hasExtension ? name.substr(0, dot) : name;
-    const std::string_view extension = hasExtension ? name.substr(dot + 1) : std::string_view{};
-    text.Append(base.substr(0, 8));
-    PadTo(text, 10);
-    text.Append(extension.substr(0, 3));
-    PadTo(text, 14);
+    ShortString<80> text(" ");
+    text.Append(shown);
+    PadTo(text, ColumnsEntryWidth);
+    if (columnsView) return text;
+
     if (entry.isDirectory) {
         text.Append("     DIR");
     } else if (entry.size <= 99'999'999) {

@@ -648,6 +648,43 @@ class CpmFiles(CpmProgram):
         self.assertEqual(self.read("r.dat"), bytes(1280) + b"R" * 128)
 
 
+class CpmReadme(CpmProgram):
+    """The Makefile of the README's CP/M section, with stand-ins for ASM and LOAD
+    that copy NAME.ASM to NAME.HEX and NAME.HEX to NAME.COM."""
+
+    def makefile(self):
+        with open(ARGS.readme) as f:
+            text = f.read()
+        section = text[text.index("## Running CP/M programs"):]
+        block = section[section.index("```make\n") + len("```make\n"):]
+        return block[:block.index("```")]
+
+    def make(self, target):
+        return subprocess.run(["make", "-s", target, "Z80MODEL=" + ARGS.binary], cwd=self.dir,
+                              capture_output=True, timeout=120)
+
+    def test_the_makefile_builds_with_the_cp_m_tools(self):
+        for tool in ("asm", "load"):
+            shutil.copy(self.program(tool), os.path.join(self.dir, tool + ".com"))
+        self.write("Makefile", self.makefile().encode())
+        self.write("prog.asm", b"source text\r\n" * 20)  # 260 bytes: three records
+        done = self.make("prog.com")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        # the stand-in's message, with --cpm-text's LF
+        self.assertIn(b"END OF ASSEMBLY\n", done.stdout)
+        self.assertEqual(self.read("prog.com"), b"source text\r\n" * 20 + b"\x1a" * 124)
+        os.remove(os.path.join(self.dir, "prog.com"))
+        os.rename(os.path.join(self.dir, "asm.com"), os.path.join(self.dir, "broken.com"))
+        self.write("asm.com", self.read_program("tail"))  # a tool that makes nothing
+        done = self.make("prog.com")
+        self.assertNotEqual(done.returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "prog.com")))
+
+    def read_program(self, name):
+        with open(self.program(name), "rb") as f:
+            return f.read()
+
+
 class BadArguments(Scratch):
     def test_each_names_the_argument_and_what_is_wrong(self):
         loop = self.binary("loop.bin", [0x18, 0xFE])
@@ -909,11 +946,15 @@ class Output(Scratch):
         path = self.binary("print.com", PRINT_LOOP)
         child = start("--cpm", path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                       preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
-        self.assertEqual(child.stdout.read(10), b"AAAAAAAAAA")
-        child.stdout.close()
-        self.assertEqual(child.wait(timeout=60), OUTPUT_LOST)
-        self.assertIn(b"writing stdout: Broken pipe", child.stderr.read())
-        child.stderr.close()
+        try:
+            self.assertEqual(child.stdout.read(10), b"AAAAAAAAAA")
+            child.stdout.close()
+            self.assertEqual(child.wait(timeout=60), OUTPUT_LOST)
+            self.assertIn(b"writing stdout: Broken pipe", child.stderr.read())
+        finally:
+            child.kill()  # never left printing for ever
+            child.wait()
+            child.stderr.close()
 
     @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
     def test_a_trace_file_that_cannot_be_written(self):
@@ -954,10 +995,16 @@ class Signals(Scratch):
         out_path = os.path.join(self.dir, "out")
         with open(out_path, "wb") as out:
             child = start(*arguments, stdin=stdin, stdout=out, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            child.send_signal(sig)
-            code = child.wait(timeout=60)
-            child.stderr.close()
+            try:
+                time.sleep(0.5)
+                child.send_signal(sig)
+                code = child.wait(timeout=60)
+            finally:
+                child.kill()  # never left running
+                child.wait()
+                child.stderr.close()
+                if child.stdin:
+                    child.stdin.close()
         with open(out_path, "rb") as f:
             return code, f.read().decode("latin-1")
 

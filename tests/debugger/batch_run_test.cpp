@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "debugger/break_settings.h"
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
@@ -50,7 +50,7 @@ Moment Now() {
 }
 // A run that goes on past this many looks is a failed scenario, not a hang.
 constexpr size_t LookLimit = 10000;
-bool LookAtKeys() {
+bool LookAtKeys(void* = nullptr) {
     looks.push_back(Now());
     if (looks.size() >= LookLimit) return true;
     const auto key = keys.find(static_cast<int>(looks.size()));
@@ -63,20 +63,30 @@ uint8_t AnswerPort(uint16_t port) {
     questions.push_back(Now());
     return static_cast<uint8_t>(port + questions.size());
 }
+debugger::PortAnswer AnswerPortCallback(void*, uint16_t port) {
+    return {.value = AnswerPort(port)};
+}
 
 debugger::RunCallbacks Callbacks() {
     debugger::RunCallbacks callbacks;
-    callbacks.portInput = AnswerPort;
+    callbacks.portInput = AnswerPortCallback;
     callbacks.pollKeys = LookAtKeys;
     return callbacks;
 }
 
-// The hooks the run loops put in place, for the reference loops below.
+// The hooks the run loops put in place, for the reference loops below: the
+// answer stored in the port cell, interrupts accepted, the stop test with the
+// debugger's conditions.
+StopConditions referenceConditions;
 void InstallRunHooks() {
-    PortInput = AnswerPort;
-    AcceptInterrupts = AcceptPendingInterrupts;
-    TestStop = debugger::TestStopAtPc;
-    debugger::runState.conditions = debugger::StopConditionsOf(debugger::breakSettings);
+    referenceConditions = debugger::StopConditionsOf(debugger::theDebugger.conditions);
+    stepHooks.portInput = [](void*, uint16_t port) {
+        const uint8_t value = AnswerPort(port);
+        WritePort(port, value);
+        return value;
+    };
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
+    stepHooks.stopTest = [](void*) { TestStopAt(referenceConditions); };
     runStatus.atStop = false;
     runStatus.undefinedOpcode = false;
 }
@@ -125,7 +135,7 @@ struct Scenario {
 void ExpectAsUnderSteps(const Scenario& s, bool over) {
     SCOPED_TRACE(s.name);
     InitialiseMachine();
-    debugger::breakSettings = {};
+    debugger::theDebugger.conditions = {};
     keys.clear();
     machineState.pc = 0x0100;
     machineState.sp = 0x8000;
@@ -149,9 +159,8 @@ void ExpectAsUnderSteps(const Scenario& s, bool over) {
     keys = keysToPress;
     looks.clear();
     questions.clear();
-    bool callTaken = false;
-    const StopReason reason =
-        over ? debugger::StepOver(Callbacks(), callTaken) : debugger::RunFree(Callbacks());
+    const StopReason reason = over ? debugger::theDebugger.StepOver(Callbacks()).reason
+                                   : debugger::theDebugger.RunFree(Callbacks()).reason;
     EXPECT_EQ(reason, s.reason);
     EXPECT_TRUE(looks == referenceLooks) << looks.size() << " looks, " << referenceLooks.size();
     EXPECT_TRUE(questions == referenceQuestions)
@@ -209,7 +218,7 @@ TEST(BatchRun, FreeRunStopsWhereTheStepLoopStopped) {
         {"a condition on B in the middle of a batch",
          [] {
              Load(0x0100, {0x04, 0x18, 0xFD});
-             debugger::breakSettings.conditions[3] = {.enabled = true, .value = 0xC3};
+             debugger::theDebugger.conditions.conditions[3] = {.enabled = true, .value = 0xC3};
          },
          StopReason::Condition, 1},
         {"every input asks once per byte, with the trace up to date",
@@ -299,7 +308,7 @@ TEST(BatchRun, ZexdocShortSelectionThroughTheFreeRun) {
     SetBreakpoint(0x0005, true);
     std::string output;
     for (;;) {
-        const StopReason reason = debugger::RunFree({});
+        const StopReason reason = debugger::theDebugger.RunFree().reason;
         ASSERT_EQ(reason, StopReason::Breakpoint);
         if (machineState.pc == 0x0000) break;
         zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, output);

@@ -21,13 +21,13 @@ class SiliconTest : public ::testing::Test {
     void SetUp() override {
         InitialiseMachine();
         processorMode = Mode::Silicon;
-        AcceptInterrupts = DefaultAcceptInterrupts;
-        AskInterruptVector = KeepInterruptVector;
+        stepHooks.acceptInterrupts = NeutralHooks().acceptInterrupts;
+        stepHooks.interruptVector = NeutralHooks().interruptVector;
         machineState.sp = 0x8000;
     }
     void TearDown() override {
         processorMode = Mode::Documented;
-        AcceptInterrupts = DefaultAcceptInterrupts;
+        stepHooks.acceptInterrupts = NeutralHooks().acceptInterrupts;
     }
     static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
         uint16_t a = at;
@@ -233,7 +233,7 @@ TEST_F(SiliconTest, FlagBits5And3SurvivePopAndExchange) {
 }
 
 TEST_F(SiliconTest, InterruptAcceptanceTakesTheChipsTimes) {
-    AcceptInterrupts = AcceptPendingInterrupts;
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
     struct Case {
         uint8_t mode;
         uint16_t vector;
@@ -262,7 +262,7 @@ TEST_F(SiliconTest, InterruptAcceptanceTakesTheChipsTimes) {
 }
 
 TEST_F(SiliconTest, NoInterruptBetweenAPrefixAndItsInstruction) {
-    AcceptInterrupts = AcceptPendingInterrupts;
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
     machineState.interruptMode = 1;
     machineState.iff1 = machineState.iff2 = true;
     Load(0x0100, {0xDD, 0xFD, 0x21, 0x34, 0x12});

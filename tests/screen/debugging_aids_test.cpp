@@ -6,7 +6,7 @@
 #include <string>
 
 #include "debugger/memory_watches.h"
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
@@ -26,8 +26,8 @@ class DebuggingAidsTest : public RunFixture {
   protected:
     void SetUp() override {
         RunFixture::SetUp();
-        debugger::ClearWatches();
-        debugger::breakSettings = {};
+        debugger::theDebugger.watches.Clear();
+        debugger::theDebugger.conditions = {};
         screen::DrawMainScreen();
     }
     // The registers window's free row, inside the frame.
@@ -91,7 +91,7 @@ TEST_F(DebuggingAidsTest, TheCostGivesUpItsInstructionsBeforeTheFileNameLosesIts
     };
     for (const Case& c : cases) {
         screen::session.programFileName = c.name;
-        debugger::lastCommandCost = {.tStates = c.states, .instructions = c.instructions, .measured = true};
+        debugger::theDebugger.SetLastCommandCost({.tStates = c.states, .instructions = c.instructions, .measured = true});
         screen::DrawStatusLine();
         EXPECT_EQ(platform::RowText(25, 1, 50), c.row) << c.name << " " << c.states;
     }
@@ -103,7 +103,7 @@ TEST_F(DebuggingAidsTest, TheSiliconMarkerLeavesTheNameWholeAndTheCostGoes) {
     screen::session.programLoaded = true;
     screen::session.programFileName = "prog.hex";
     machine::processorMode = machine::Mode::Silicon;
-    debugger::lastCommandCost = {.tStates = 15, .instructions = 2, .measured = true};
+    debugger::theDebugger.SetLastCommandCost({.tStates = 15, .instructions = 2, .measured = true});
     screen::DrawStatusLine();
     machine::processorMode = machine::Mode::Documented;
     EXPECT_EQ(platform::RowText(25, 1, 50), " Модель Z80 [Кpисталл]   Загpужен файл: prog.hex  ");
@@ -118,13 +118,13 @@ TEST_F(DebuggingAidsTest, F5SwitchesTheNstepPauseWhileTheStepsGo) {
     // The pause was on for the first step only: 200 ms in all.
     EXPECT_EQ(session.platform.clockMs, 200u);
     EXPECT_NE(platform::RowText(24).find("Пауза=0"), std::string::npos) << platform::RowText(24);
-    EXPECT_EQ(debugger::lastCommandCost.instructions, 4u);
+    EXPECT_EQ(debugger::theDebugger.LastCommandCost().instructions, 4u);
 }
 
 TEST_F(DebuggingAidsTest, AWatchStopIsReportedInTheProgramsVoice) {
     Load(0x0100, {0x21, 0x00, 0x90, 0x36, 0x5A, 0x18, 0xFE});  // LD HL,9000; LD (HL),5A; JR $
     WriteByte(0x9000, 0x11);
-    debugger::AddWatch(0x9000, 0x9000);
+    debugger::theDebugger.watches.Add(0x9000, 0x9000);
     session.Keys("Enter");  // the start address
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по изменению памяти: адpес 9000, было 11, стало 5A"))

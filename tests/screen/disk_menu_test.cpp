@@ -146,7 +146,7 @@ TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
               std::string::npos)
         << first;
     EXPECT_NE(first.find("Тип экpана"), std::string::npos);
-    EXPECT_NE(first.find("prog.hex"), std::string::npos);
+    EXPECT_NE(first.find("PROG.HEX"), std::string::npos);
     // Nothing was loaded, so nothing is reset.
     EXPECT_EQ(machine::machineState.pc, 0x1234);
 }
@@ -645,7 +645,7 @@ TEST_F(DiskMenuTest, DirectoryChangeMovesOnlyThePicker) {
     EXPECT_EQ(screen::filePicker.Path(), (dir / "sub" / "*.*").string());
     EXPECT_EQ(fs::current_path(), cwd);
     EXPECT_TRUE(Shown("Новая диpектоpия"));
-    EXPECT_TRUE(Shown("in.hex"));
+    EXPECT_TRUE(Shown("IN.HEX"));
 }
 
 TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
@@ -656,7 +656,7 @@ TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
     EXPECT_FALSE(screen::filePicker.IsColumnsView());
     EXPECT_EQ(screen::filePicker.layout.x1, 20);
     // The detail view showed the file with its size.
-    EXPECT_TRUE(Shown(" prog     hex       13"));
+    EXPECT_TRUE(Shown(" PROG.HEX           13"));
     RunMenu("F6 Esc");
     EXPECT_EQ(files::config.pickerWide, 1);
     EXPECT_TRUE(screen::filePicker.IsColumnsView());

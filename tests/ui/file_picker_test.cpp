@@ -102,13 +102,20 @@ TEST_F(FilePickerTest, SetPathCompletesDirectoryAndMask) {
     EXPECT_EQ(FilePicker::DirectoryPart("name"), "");
 }
 
-TEST_F(FilePickerTest, ListsParentAndDirectoriesFirstThenFilesInLowerCase) {
+// Names as they are on disk; a directory ends in "/", and a name too long for
+// its column keeps its start and a "~" (CMakeLists.txt once showed as
+// "cmakelists.tx").
+TEST_F(FilePickerTest, ListsParentAndDirectoriesFirstThenFilesAsNamed) {
     EXPECT_EQ(Run(ColumnsPickerLayout, Dir(work), "Down Down Right Right Right Esc"), keys::Esc);
     EXPECT_EQ(Names(), (std::vector<std::string>{"..", "SRC", "A.HEX", "B.BIN"}));
     EXPECT_EQ(ShownColumnsEntry(0), " ..           ");
-    EXPECT_EQ(ShownColumnsEntry(1), " SRC          ");
-    EXPECT_EQ(ShownColumnsEntry(2), " a.hex        ");
-    EXPECT_EQ(ShownColumnsEntry(3), " b.bin        ");
+    EXPECT_EQ(ShownColumnsEntry(1), " SRC/         ");
+    EXPECT_EQ(ShownColumnsEntry(2), " A.HEX        ");
+    EXPECT_EQ(ShownColumnsEntry(3), " B.BIN        ");
+    const platform::DirEntry exact{"Makefile.asm1", false, 1, 2024, 1, 1, 0, 0, 0};
+    const platform::DirEntry longer{"CMakeLists.txt", false, 1, 2024, 1, 1, 0, 0, 0};
+    EXPECT_EQ(FilePicker::FormatEntry(exact, true, true).View(), " Makefile.asm1");
+    EXPECT_EQ(FilePicker::FormatEntry(longer, true, true).View(), " CMakeLists.t~");
     EXPECT_FALSE(picker.entries[0].isDirectory);
     EXPECT_TRUE(picker.entries[1].isDirectory);
     // Down from the only row goes to the last entry; Right stops there.
@@ -175,7 +182,7 @@ TEST_F(FilePickerTest, RealNamesAreHandedBackWhateverTheDisplayShows) {
     KeyCode key = 0;
     picker.Run(KeySet{keys::Esc}, key);
     EXPECT_EQ(picker.SelectedFile(), Dir(work) + "MixedCase.Txt");
-    EXPECT_EQ(RowText(5 + picker.cursor, 23, 36), " mixedcas txt ");
+    EXPECT_EQ(RowText(5 + picker.cursor, 23, 36), " MixedCase.Txt");
 }
 
 TEST_F(FilePickerTest, TheMaskChoosesFilesButNeverDirectories) {
@@ -193,13 +200,13 @@ TEST_F(FilePickerTest, TheMaskChoosesFilesButNeverDirectories) {
 TEST_F(FilePickerTest, DetailViewFormatAndMoves) {
     platform::DirEntry prog{"PROG.HEX", false, 999, 1992, 3, 5, 0, 0, 0};
     EXPECT_EQ(FilePicker::FormatEntry(prog, true, false).View(),
-              " prog     hex      999   5-Mar-92 ");
+              " PROG.HEX          999   5-Mar-92 ");
     platform::DirEntry src{"SRC", true, 0, 2007, 12, 25, 0, 0, 0};
     EXPECT_EQ(FilePicker::FormatEntry(src, false, false).View(),
-              " SRC               DIR  25-Dec-07 ");
+              " SRC/              DIR  25-Dec-07 ");
     platform::DirEntry dotted{".profile", false, 5, 2024, 1, 1, 0, 0, 0};
     EXPECT_EQ(FilePicker::FormatEntry(dotted, true, false).View().substr(0, 14), " .profile     ");
-    EXPECT_EQ(FilePicker::FormatEntry(prog, true, true).View(), " prog.hex     ");
+    EXPECT_EQ(FilePicker::FormatEntry(prog, true, true).View(), " PROG.HEX     ");
 
     for (int i = 0; i < 20; ++i) MakeFile(work / ("F" + std::to_string(10 + i) + ".DAT"));
     EXPECT_EQ(Run(DetailPickerLayout, Dir(work), "Right Right Left PgDn Esc"), keys::Esc);
@@ -270,7 +277,7 @@ TEST_F(FilePickerTest, ComingBackUpKeepsTheDirectoryJustLeftOnTheScreen) {
         EXPECT_EQ(picker.cursor, c.cursor) << c.left;
         EXPECT_EQ(picker.firstShown, c.firstShown) << c.left;
         EXPECT_EQ(ShownColumnsEntry(c.cursor - c.firstShown),
-                  " " + std::string(c.left) + "         ");
+                  " " + std::string(c.left) + "/        ");
     }
 }
 
