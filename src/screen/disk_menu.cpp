@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "files/program_files.h"
 #include "platform/cp866.h"
 #include "platform/file_io.h"
@@ -26,7 +26,7 @@ namespace screen {
 
 using platform::operator""_cp866;
 namespace key = platform::keys;
-using files::config;
+using files::settings;
 using files::LoadOutcome;
 using files::programRange;
 using files::ReadProgramFile;
@@ -194,8 +194,8 @@ std::string FileNamePart(const std::string& path) {
 }
 
 void BuildFilePicker() {
-    filePicker.Init(config.pickerWide != 0 ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
-    const std::string_view saved = config.pickerDirectory.View();
+    filePicker.Init(settings.picker.wide ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
+    const std::string& saved = settings.picker.directoryMask;
     filePicker.SetPath(saved.empty() ? platform::CurrentDirectory() : std::string(saved));
     filePicker.Refresh();
 }
@@ -392,9 +392,9 @@ void ChangePickerDirectory() {
 }
 
 void TogglePickerLayout() {
-    config.pickerWide = config.pickerWide != 0 ? 0 : 1;
+    settings.picker.wide = !settings.picker.wide;
     filePicker.Close();
-    filePicker.Init(config.pickerWide != 0 ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
+    filePicker.Init(settings.picker.wide ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
     filePicker.Refresh();
     filePicker.Open();
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "debugger/debugger.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/executor.h"
 #include "machine/interrupts.h"
 #include "machine/machine_state.h"
@@ -77,7 +77,7 @@ void DrawRunStatus() {
     intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machineState.intLine) + " ", 17);
     nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machineState.nmiLine) + " ", 27);
     if (runView.stepping)
-        pauseHint.Init("F5", std::string(" Пауза="_cp866) + ui::FlagDigit(files::config.stepDelay) + " ",
+        pauseHint.Init("F5", std::string(" Пауза="_cp866) + ui::FlagDigit(files::settings.stepDelay) + " ",
                        37);
     runView.runStatusShown = true;
     runView.shownIntLine = machineState.intLine;
@@ -92,7 +92,7 @@ void HandleRunKey(uint8_t key) {
         DrawRunStatus();
     } else if (key == keys::F5 && runView.stepping) {
         // Kept for the next N-step run of the session; every start switches it on again.
-        files::config.stepDelay = !files::config.stepDelay;
+        files::settings.stepDelay = !files::settings.stepDelay;
         DrawRunStatus();
     }
 }
@@ -192,7 +192,7 @@ Outcome NothingRan(uint8_t key) {
 bool ShowNextOfSteps(void*) {
     if (!runStatus.undefinedOpcode) ShowStep();
     FollowPc();
-    if (files::config.stepDelay) platform::Delay(StepDelayMs);
+    if (files::settings.stepDelay) platform::Delay(StepDelayMs);
     if (!ui::KeyWaiting()) return false;
     const uint8_t key = ui::ReadKeyCode();
     HandleRunKey(key);

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/test_support.h"
@@ -151,14 +151,14 @@ TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path file = std::filesystem::path(pattern) / "Config.z80";
     Condition(1, 0x00);
-    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::config.breakConditions);
+    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::settings.breakConditions);
     ASSERT_TRUE(files::WriteConfigFile("/tmp/*.*", file));
 
     // The next start: a fresh record and settings, then the file.
-    files::config = {};
+    files::settings = {};
     debugger::theDebugger.conditions = {};
     ASSERT_TRUE(files::ReadConfigFile(file));
-    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::config.breakConditions);
+    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::settings.breakConditions);
     std::filesystem::remove_all(pattern);
 
     Load(0x0100, {0x3E, 0x01, 0x3D, 0x18, 0xFE});  // LD A,1; DEC A; JR $

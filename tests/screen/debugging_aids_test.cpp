@@ -7,7 +7,7 @@
 
 #include "debugger/memory_watches.h"
 #include "debugger/debugger.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/test_support.h"
@@ -111,10 +111,10 @@ TEST_F(DebuggingAidsTest, TheSiliconMarkerLeavesTheNameWholeAndTheCostGoes) {
 
 TEST_F(DebuggingAidsTest, F5SwitchesTheNstepPauseWhileTheStepsGo) {
     Load(0x0100, {0x18, 0xFE});  // JR $
-    files::config.stepDelay = 1;
+    files::settings.stepDelay = true;
     session.Keys("4 Enter F5");
     screen::RunCommand(screen::RunKind::Nstep);
-    EXPECT_EQ(files::config.stepDelay, 0);
+    EXPECT_FALSE(files::settings.stepDelay);
     // The pause was on for the first step only: 200 ms in all.
     EXPECT_EQ(session.platform.clockMs, 200u);
     EXPECT_NE(platform::RowText(24).find("Пауза=0"), std::string::npos) << platform::RowText(24);

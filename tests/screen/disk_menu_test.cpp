@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "files/program_files.h"
 #include "files/temp_dir.h"
 #include "machine/machine_state.h"
@@ -652,13 +652,13 @@ TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
     WriteFileBytes(dir / "PROG.HEX", EndRecord);
     ShowDirectory();
     RunMenu("F6 Esc");
-    EXPECT_EQ(files::config.pickerWide, 0);
+    EXPECT_FALSE(files::settings.picker.wide);
     EXPECT_FALSE(screen::filePicker.IsColumnsView());
     EXPECT_EQ(screen::filePicker.layout.x1, 20);
     // The detail view showed the file with its size.
     EXPECT_TRUE(Shown(" PROG.HEX           13"));
     RunMenu("F6 Esc");
-    EXPECT_EQ(files::config.pickerWide, 1);
+    EXPECT_TRUE(files::settings.picker.wide);
     EXPECT_TRUE(screen::filePicker.IsColumnsView());
 }
 

@@ -1,6 +1,7 @@
 // The run keys of the program window, with the real run control behind them.
 #include <gtest/gtest.h>
 
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/test_support.h"
@@ -16,7 +17,7 @@ class ProgramRunTest : public ProgramWindowTest {
   protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
-        files::config.stepDelay = 0;
+        files::settings.stepDelay = false;
         machine::machineState.pc = 0x0000;
         machine::machineState.sp = 0x8000;
         session.platform.idlePollLimit = 100000;

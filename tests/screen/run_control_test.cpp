@@ -397,7 +397,7 @@ TEST_F(NstepTest, CountZeroRuns65536Steps) {
 }
 
 TEST_F(NstepTest, TheKeptCountRunsWithThePauseAndDoesNotStopAtHalt) {
-    files::config.stepDelay = 1;
+    files::settings.stepDelay = true;
     Load(0x0100, {0x00, 0x76});
     session.Keys("Enter");  // 18 offered
     const auto ended = screen::RunCommand(screen::RunKind::Nstep);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "debugger/break_settings.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
@@ -28,7 +28,7 @@ class RunFixture : public ::testing::Test {
     void SetUp() override {
         machine::InitialiseMachine();
         files::SetConfigDefaults();
-        files::config.stepDelay = 0;
+        files::settings.stepDelay = false;
         screen::BuildScreenWindows();
         machine::machineState.sp = 0x8000;
         // A run that waits for a key that never comes fails instead of hanging.
