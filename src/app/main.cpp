@@ -1,6 +1,8 @@
 // z80model [program-file]: the debugger in the terminal. Everything but the
 // terminal itself lives in z80_app_core, so tests run the same program headless.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "app/run_options.h"
+#include "dap/server.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
 #include "platform/key_diagnostic.h"
@@ -26,6 +29,7 @@ void PrintUsage() {
         "Usage: z80model [--silicon] [program-file]\n"
         "       z80model --run [options] FILE\n"
         "       z80model --run --cpm [options] PROG.COM [-- ARGUMENTS]\n"
+        "       z80model --dap | --dap-port PORT\n"
         "       z80model --keys | -h | --help | -V | --version\n"
         "\n"
         "A full-screen Z80 simulator and debugger for an 80 x 25 terminal.\n"
@@ -37,6 +41,10 @@ void PrintUsage() {
         "--keys         show the key codes the terminal sends, to check its set-up.\n"
         "-h, --help     this text.   -V, --version   the version.\n"
         "--run          run FILE without a screen, for scripts and tests (below).\n"
+        "--dap          debug from an editor: the Debug Adapter Protocol on standard\n"
+        "               input and output (VS Code, nvim-dap, dape, Helix).\n"
+        "--dap-port PORT  the same on one connection to 127.0.0.1:PORT (0: any free\n"
+        "               port; the port is printed on stderr once it listens).\n"
         "Keys beyond the menu bar: Alt-U step out of the routine, Alt-Z step back\n"
         "(the last 1,024 steps), F5 the pause during Nstep; in the memory window F4\n"
         "watches the byte under the cursor and F7 a range of bytes.\n"
@@ -45,12 +53,43 @@ void PrintUsage() {
     std::fputs(app::RunUsage(), stdout);
 }
 
+void AnnouncePort(uint16_t port) {
+    std::fprintf(stderr, "z80model --dap-port: listening on 127.0.0.1:%u\n", port);
+}
+
+int ServeDapPort(int argc, char** argv) {
+    unsigned long port = 0;
+    char* end = nullptr;
+    if (argc != 3 || (port = std::strtoul(argv[2], &end, 10), *end != '\0' || end == argv[2]) ||
+        port > 65535) {
+        std::fprintf(stderr, "z80model --dap-port: expected one port number, 0-65535\n");
+        return 2;
+    }
+    platform::ByteStream stream;
+    std::string error;
+    if (!platform::AcceptOneConnection(static_cast<uint16_t>(port), AnnouncePort, stream, error)) {
+        std::fprintf(stderr, "z80model --dap-port: %s\n", error.c_str());
+        return 2;
+    }
+    return dap::Serve(stream);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The second front door: no terminal at all, stdin and stdout as they are.
     if (argc > 1 && std::string_view(argv[1]) == "--run")
         return app::RunHeadless(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc > 1 && std::string_view(argv[1]) == "--dap") {
+        if (argc > 2) {
+            std::fprintf(stderr,
+                         "z80model --dap: takes no further arguments (the editor's launch request "
+                         "names the program)\n");
+            return 2;
+        }
+        return dap::Serve(platform::StandardStreams());
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "--dap-port") return ServeDapPort(argc, argv);
     const app::StartOptions options =
         app::ParseStartOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.action) {

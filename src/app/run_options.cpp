@@ -4,19 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/register_names.h"
+#include "debugger/register_names.h"
 #include "z80text/symbol_table.h"
 
 namespace app {
 
-namespace {
+using debugger::FindRegister;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+namespace {
 
 enum class CountProblem { none, notACount, tooLarge };
 
@@ -144,7 +139,8 @@ class Parser {
     bool TakeMemory(const Typed& typed) {
         std::string address, bytes;
         MemoryCheck check;
-        if (!SplitAssignment(typed.text, address, bytes) || !ParseBytes(bytes, check.bytes)) {
+        if (!SplitAssignment(typed.text, address, bytes) ||
+            !z80text::ParseHexBytes(bytes, check.bytes)) {
             return Fail(typed.option + " " + typed.text +
                         ": expected ADDRESS=BYTES, the bytes as pairs of hexadecimal digits");
         }
@@ -162,7 +158,7 @@ class Parser {
         PortBytes input{{typed.option, port}, {}, {}};
         if (fromFile) {
             input.file = source;
-        } else if (!ParseBytes(source, input.bytes)) {
+        } else if (!z80text::ParseHexBytes(source, input.bytes)) {
             return Fail(typed.option + " " + typed.text +
                         ": the bytes must be pairs of hexadecimal digits");
         }
@@ -220,26 +216,6 @@ class Parser {
 };
 
 }  // namespace
-
-bool ParseBytes(const std::string& text, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    int pending = -1;  // the first digit of a pair
-    for (char c : text) {
-        if (c == ' ' || c == ',') {
-            if (pending >= 0) return false;
-            continue;
-        }
-        const int digit = HexDigit(c);
-        if (digit < 0) return false;
-        if (pending < 0) {
-            pending = digit;
-        } else {
-            bytes.push_back(static_cast<uint8_t>(pending * 16 + digit));
-            pending = -1;
-        }
-    }
-    return pending < 0 && !bytes.empty();
-}
 
 bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
                      std::string& error) {

@@ -41,7 +41,8 @@ void Debugger::PortOutputHook(void* self, uint16_t port, uint8_t value) {
     Debugger& d = *static_cast<Debugger*>(self);
     d.history_.NotePort(port);
     machine::WritePort(port, value);
-    if (d.callbacks_->portOutput) d.callbacks_->portOutput(d.callbacks_->context, port, value);
+    if (d.callbacks_->portOutput && d.callbacks_->portOutput(d.callbacks_->context, port, value))
+        d.stopRequested_ = true;
 }
 
 void Debugger::AcceptInterruptsHook(void* self, uint8_t lastOpcode) {
@@ -174,6 +175,11 @@ StopReport Debugger::Finish(StopReason reason) {
     return report;
 }
 
+// Without a poll the free run needs no stop between batches but its limits.
+unsigned Debugger::FreeRunPollInterval() const {
+    return callbacks_->pollKeys ? std::max(callbacks_->pollInterval, 1u) : 1u << 30;
+}
+
 bool Debugger::Poll() {
     return callbacks_->pollKeys && callbacks_->pollKeys(callbacks_->context);
 }
@@ -298,7 +304,7 @@ StopReport Debugger::RunSteps(uint16_t count, const RunCallbacks& callbacks) {
 // counts as Step counts it. Near a clock-state limit the batches shrink until
 // the last stretch runs step by step, as the limit is tested after each step.
 StopReport Debugger::FreeLoop(const RunLimits& limits) {
-    const unsigned interval = callbacks_->pollKeys ? KeyPollInterval : 1u << 30;
+    const unsigned interval = FreeRunPollInterval();
     unsigned countdown = interval;
     for (;;) {
         uint64_t room = std::min<uint64_t>(countdown, limits.steps - instructions_);
@@ -338,14 +344,15 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
 
 // The free run with a watch set: a Step and the compare after each instruction.
 StopReport Debugger::WatchedFreeLoop(const RunLimits& limits) {
-    unsigned countdown = KeyPollInterval;
+    const unsigned interval = FreeRunPollInterval();
+    unsigned countdown = interval;
     for (;;) {
         if (CountedStep<true>()) {
             watchStop_ = true;
             break;
         }
         if (--countdown == 0) [[unlikely]] {
-            countdown = KeyPollInterval;
+            countdown = interval;
             if (Poll()) return Finish(StopReason::UserStop);
         }
         if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted | stopRequested_)

@@ -88,16 +88,18 @@ struct VectorAnswer {
 struct RunCallbacks {
     void* context = nullptr;
     PortAnswer (*portInput)(void* context, uint16_t port) = nullptr;
-    // After the byte is in the cell: every OUT, OUTI/OUTD and their repeats.
-    void (*portOutput)(void* context, uint16_t port, uint8_t value) = nullptr;
+    // After the byte is in the cell: every OUT, OUTI/OUTD and their repeats;
+    // true ends the run (UserStop) once the batch or step it came in is over.
+    bool (*portOutput)(void* context, uint16_t port, uint8_t value) = nullptr;
     // A maskable interrupt in IM 0 or IM 2 asks for its vector here.
     VectorAnswer (*interruptVector)(void* context, uint16_t& vector) = nullptr;
     // Just before and after a maskable acceptance.
     void (*interruptShown)(void* context) = nullptr;
-    // Every KeyPollInterval steps of a free run, a step out or Over's routine;
-    // true ends it (UserStop). Null: the long runs go in batches as large as the
-    // limits allow.
+    // Every KeyPollInterval steps of a step out or Over's routine, every
+    // pollInterval steps of a free run; true ends it (UserStop). Null: the free
+    // run goes in batches as large as the limits allow.
     bool (*pollKeys)(void* context) = nullptr;
+    uint32_t pollInterval = KeyPollInterval;
     // The moment a run longer than one step begins (the free run, Over's routine).
     void (*longRunStarted)(void* context) = nullptr;
     // After each of the N steps of RunSteps; true ends the run (UserStop).
@@ -208,6 +210,7 @@ class Debugger {
                        StopReport (Debugger::*watching)(const RunLimits&), const RunLimits& limits);
     StopReason ReasonFromStatus() const;
     bool Poll();
+    unsigned FreeRunPollInterval() const;
 
     // The step hooks of a run: they ask the callbacks and keep the history.
     static machine::StepHooks RunHooks(Debugger* self);

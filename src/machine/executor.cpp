@@ -251,7 +251,7 @@ Z80_HOT void CompareBody(int dir) {  // CPI / CPD: S Z H from A - (HL), N 1, P/V
 }
 
 template <Mode M>
-Z80_HOT void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
+Z80_HOT uint8_t InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
     const uint16_t bc = PairBC();
@@ -266,10 +266,11 @@ Z80_HOT void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
         StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
                                        (r.b == 0 ? FlagZ : 0)));
     }
+    return v;
 }
 
 template <Mode M>
-Z80_HOT void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
+Z80_HOT uint8_t OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
     const uint8_t v = ReadByte(hl);
@@ -289,30 +290,26 @@ Z80_HOT void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
         StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
                                        (r.b == 0 ? FlagZ : 0)));
     }
+    return v;
 }
 
-template <Mode M>
-Z80_HOT void ExecuteBlock(uint8_t op2, uint16_t pc) {
+// The documented processor runs a repeating form to its end inside one step.
+Z80_HOT void ExecuteWholeBlock(uint8_t op2) {
+    constexpr Mode M = Mode::Documented;
     const int dir = (op2 & 0x08) ? -1 : 1;
     const bool repeat = (op2 & 0x10) != 0;
     RegisterSet& r = Regs();
     uint32_t repetitions = 0;
-    // A repetition that goes on points the internal address register at the
-    // instruction's second byte, where the chip fetches it again.
-    const auto again = [&] {
-        SetMemptr<M>(Plus(pc, 1));
-        ++repetitions;
-    };
     switch (op2 & 3) {
         case 0:  // LDI LDD LDIR LDDR
             TransferBody<M>(dir);
             if (repeat)
-                while (PairBC() != 0) again(), TransferBody<M>(dir);
+                while (PairBC() != 0) ++repetitions, TransferBody<M>(dir);
             break;
         case 1:  // CPI CPD CPIR CPDR: a repetition stops at a match too
             CompareBody<M>(dir);
             if (repeat)
-                while (PairBC() != 0 && !r.flagZ) again(), CompareBody<M>(dir);
+                while (PairBC() != 0 && !r.flagZ) ++repetitions, CompareBody<M>(dir);
             break;
         case 2:  // INI IND INIR INDR
             InputBody<M>(dir);
@@ -326,7 +323,42 @@ Z80_HOT void ExecuteBlock(uint8_t op2, uint16_t pc) {
             break;
     }
     tStateCounter += 21 * repetitions;
-    CountFetches<M>(2 * repetitions);
+}
+
+// The chip runs one repetition at a time: a repetition that goes on leaves PC
+// on the instruction (21 states, the step's 16 and 5 more), so an interrupt can
+// come between two, and shows PC's high byte in flag bits 5 and 3. True when PC
+// stays.
+Z80_HOT bool ExecuteRepetition(uint8_t op2, uint16_t pc) {
+    constexpr Mode M = Mode::Silicon;
+    const int dir = (op2 & 0x08) ? -1 : 1;
+    RegisterSet& r = Regs();
+    bool goesOn = false;
+    uint8_t moved = 0;
+    switch (op2 & 3) {
+        case 0:
+            TransferBody<M>(dir);
+            goesOn = PairBC() != 0;
+            break;
+        case 1:
+            CompareBody<M>(dir);
+            goesOn = PairBC() != 0 && !r.flagZ;
+            break;
+        case 2:
+            moved = InputBody<M>(dir);
+            goesOn = r.b != 0;
+            break;
+        default:
+            moved = OutputBody<M>(dir);
+            goesOn = r.b != 0;
+            break;
+    }
+    if (!(op2 & 0x10) || !goesOn) return false;
+    const uint8_t f = r.f;
+    StoreF<M>((op2 & 2) ? alu::BlockIoRepeatFlags(f, moved, r.b, pc)
+                        : static_cast<uint8_t>((f & ~alu::FlagsXY) | alu::Xy(pc >> 8)));
+    machineState.memptr = Plus(pc, 1);
+    return JumpTo(pc, 5);
 }
 
 // ---------------------------------------------------------------------------
@@ -342,7 +374,8 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
     RegisterSet& r = Regs();
     constexpr bool Silicon = M == Mode::Silicon;
     if (op2 >= 0xA0 && (op2 & 0xE4) == 0xA0) {
-        ExecuteBlock<M>(op2, pc);
+        if constexpr (Silicon) return ExecuteRepetition(op2, pc);
+        ExecuteWholeBlock(op2);
         return false;
     }
     // The silicon processor's NOPs: everything outside 40-7F and the block

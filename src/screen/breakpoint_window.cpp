@@ -8,6 +8,7 @@
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "screen/dialogs.h"
 #include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/program_window.h"
@@ -74,9 +75,16 @@ uint8_t RunBreakpointWindow() {
         ui::WriteAt(3, 3, line);
         ui::SetColours(Role::CurrentLine);
         platform::ShowCursor(true);
-        key = ui::EditLine(text, 4, 10, 2, ui::HexDigitKeys, endKeys);
+        key = ui::EditLine(text, AddressFieldWidth, 10, 2, AddressKeys, endKeys);
         platform::ShowCursor(false);
-        breakpointView.breakpointAddress = ui::HexToWord(text);
+        // A label of the program names its address too; a text that names
+        // nothing keeps the address shown and beeps.
+        if (const auto address = AddressOfText(text)) {
+            breakpointView.breakpointAddress = *address;
+        } else {
+            ui::Beep();
+            continue;
+        }
         if (key == keys::Ins) {
             machine::ToggleBreakpoint(breakpointView.breakpointAddress);
             changed = true;

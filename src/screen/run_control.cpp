@@ -121,7 +121,11 @@ std::string ConditionStopText(int k) {
 }
 
 std::string WatchStopText(const debugger::WatchHit& hit) {
-    return std::string("Останов по изменению памяти: адpес "_cp866) + ui::WordToHex(hit.address) +
+    // The address with its label, when the program has one there: "9000 (buffer)".
+    std::string address = ui::WordToHex(hit.address);
+    if (const auto label = z80text::FindSymbolName(hit.address))
+        address += " (" + std::string(*label) + ")";
+    return std::string("Останов по изменению памяти: адpес "_cp866) + address +
            std::string(", было "_cp866) + ui::ByteToHex(hit.before) + std::string(", стало "_cp866) +
            ui::ByteToHex(hit.after);
 }
@@ -259,7 +263,7 @@ Outcome StepBackAndShow() {
 
 Outcome GoAndShow() {
     uint16_t start = machineState.pc;
-    if (PromptValue("Адpес пуска пpогpаммы"_cp866, 4, start) && start != machineState.pc) {
+    if (PromptAddress("Адpес пуска пpогpаммы"_cp866, start) && start != machineState.pc) {
         machineState.pc = start;
         // A new start address means running from there: a processor still halted
         // from an earlier HALT would otherwise stop at once without a step.

@@ -21,6 +21,8 @@ ARGS = None
 
 # The exit codes as --help documents them.
 STOPPED, EXPECT_FAILED, BAD_ARGUMENTS, LIMIT, UNDEFINED, INPUT_EXHAUSTED, UNSUPPORTED = range(7)
+# What the stop message adds to an undefined opcode on the documented processor.
+REFUSED = ": the documented processor refuses it; --silicon runs every opcode"
 OUTPUT_LOST = 7
 SIGNALLED = 128  # + the signal's number
 
@@ -170,7 +172,8 @@ class Limits(Scratch):
         path = self.binary("undef.bin", [0x00, 0xED, 0x77])
         code, out, _ = run(path)
         self.assertEqual(code, UNDEFINED)
-        self.assertEqual(report_field(out, "stopped"), "undefined opcode ED 77 at 0001")
+        self.assertEqual(report_field(out, "stopped"), "undefined opcode ED 77 at 0001"
+                         + REFUSED)
         self.assertEqual(report_field(out, "run"), "1 steps, 4 clock states")
 
     def test_the_silicon_processor_runs_what_the_documented_one_refuses(self):
@@ -178,7 +181,8 @@ class Limits(Scratch):
         path = self.binary("ixh.bin", [0xDD, 0x24, 0x76])
         code, out, _ = run(path, "--set", "IX=12FF")
         self.assertEqual((code, report_field(out, "stopped")),
-                         (UNDEFINED, "undefined opcode DD 24 at 0000"))
+                         (UNDEFINED, "undefined opcode DD 24 at 0000"
+                         + REFUSED))
         code, out, err = run(path, "--set", "IX=12FF", "--silicon", "--expect", "IX=13FF")
         self.assertEqual((code, report_field(out, "stopped")), (STOPPED, "HALT at 0002"), err)
 
@@ -584,6 +588,9 @@ class CpmFiles(CpmProgram):
         self.assertEqual(out, b"HELLO   TXT\r\nB       COM\r\nNOEXT      \r\n")
         code, out, _ = self.cpm("dir", "--quiet", tail=["?.COM"])
         self.assertEqual(out, b"B       COM\r\n")
+        # A "?" in the drive byte: every entry of the current drive.
+        code, out, err = self.cpm("dir", "--quiet", "--poke", "005C=3F", tail=["x"])
+        self.assertEqual(out, b"HELLO   TXT\r\nB       COM\r\nNOEXT      \r\n", err)
 
     def test_rename_delete_and_a_read_only_file(self):
         self.write("a.txt", b"A" * 10)
@@ -591,6 +598,7 @@ class CpmFiles(CpmProgram):
         self.write("ro.txt", b"R", mode=0o444)
         rename, delete, attributes = "0103=17", "0103=13", "0103=1E"
         cases = [
+            (rename, ["a.txt", "a.txt"], b"00", {"a.txt": b"A" * 10}),  # its own name
             (rename, ["a.txt", "b.txt"], b"00", {"b.txt": b"A" * 10}),
             (rename, ["b.txt", "taken.txt"], b"FF", {"b.txt": b"A" * 10, "taken.txt": b"T"}),
             (rename, ["none.txt", "c.txt"], b"FF", {}),
@@ -820,7 +828,19 @@ class Zexdoc(unittest.TestCase):
         self.assertEqual(report["stop"]["reason"], "undefined-opcode")
         # the instruction under test, at PC: an IX half-register form (DD 84 = add a,ixh)
         self.assertEqual(report["stop"]["message"],
-                         "undefined opcode DD 84 at " + report["registers"]["PC"])
+                         "undefined opcode DD 84 at " + report["registers"]["PC"] + REFUSED)
+
+    def test_the_readme_example_runs_as_written(self):
+        with open(ARGS.readme) as f:
+            line = next(l for l in f if "--cpm zexdoc.com" in l and l.startswith("z80model"))
+        words = line.split("#")[0].split()
+        self.assertEqual((words[0], words[1]), ("z80model", "--run"))
+        done = subprocess.run([ARGS.binary, *words[1:]], cwd=ARGS.zexdoc, capture_output=True,
+                              timeout=600)
+        out = done.stdout.decode("latin-1")
+        self.assertEqual(done.returncode, STOPPED, out[-300:])
+        self.assertIn("Tests complete", out)
+        self.assertEqual(len([r for r in test_results(out) if r[1] == "OK"]), 67, out)
 
 
 class Toolchains(Scratch):
@@ -891,7 +911,8 @@ class Silicon(Scratch):
         path = self.binary("undoc.bin", [0xDD, 0x26, 0x05, 0xCB, 0x30, 0x76])
         code, out, _ = run(path, "--set", "B=81")
         self.assertEqual(code, UNDEFINED)
-        self.assertEqual(report_field(out, "stopped"), "undefined opcode DD 26 at 0000")
+        self.assertEqual(report_field(out, "stopped"), "undefined opcode DD 26 at 0000"
+                         + REFUSED)
         code, out, _ = run(path, "--silicon", "--set", "B=81", "--expect", "IX=0500",
                            "--expect", "B=03", "--expect", "F.C=1")
         self.assertEqual(code, STOPPED, out)
@@ -936,10 +957,19 @@ class Output(Scratch):
                 self.assertIn(b"writing stdout: No space left on device", done.stderr)
 
     def test_a_closed_stdout_loses_the_report_and_says_so(self):
-        done = subprocess.run([ARGS.binary, "--run", example("sum.bin")],
-                              preexec_fn=lambda: os.close(1), stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(done.returncode, OUTPUT_LOST)
-        self.assertIn(b"writing stdout", done.stderr)
+        trace = os.path.join(self.dir, "trace.txt")
+        for extra in [[], ["--trace-file", trace]]:
+            with self.subTest(extra=extra):
+                done = subprocess.run([ARGS.binary, "--run", example("sum.bin"), *extra],
+                                      preexec_fn=lambda: os.close(1), stderr=subprocess.PIPE,
+                                      timeout=60)
+                self.assertEqual(done.returncode, OUTPUT_LOST)
+                self.assertIn(b"writing stdout", done.stderr)
+        # The trace file never stood in for the closed stdout: no report in it.
+        with open(trace) as f:
+            text = f.read()
+        self.assertNotIn("stopped:", text)
+        self.assertEqual(len(text.splitlines()), 39)
 
     def test_a_closed_pipe_ends_a_program_that_prints_for_ever(self):
         # As `z80model --run --cpm printloop.com | head` with SIGPIPE ignored.

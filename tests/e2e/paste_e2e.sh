@@ -20,7 +20,7 @@ started=$(date +%s%N)
 keys -l "${paste}3E"
 for _ in $(seq 100); do
     pane_text | grep -qF "║0000 3E 00" && break
-    sleep 0.02
+    sleep 0.05
 done
 took=$(( ($(date +%s%N) - started) / 1000000 ))
 pane_text | grep -qF "║0000 3E 00" || fail "the digits after the paste never showed"

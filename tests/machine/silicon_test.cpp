@@ -148,7 +148,9 @@ TEST_F(SiliconTest, PortsCarryTheHighAddressByteAsOnTheBus) {
     WriteByte(0x4001, 0xA2);
     Regs().b = 2, Regs().c = 0x10, Regs().h = 0x40, Regs().l = 0x00;
     Load(0x0100, {0xED, 0xB3});
-    EXPECT_EQ(StepStates(), 21u + 16u);
+    EXPECT_EQ(StepStates(), 21u);  // one repetition a step
+    EXPECT_EQ(StepStates(), 16u);
+    EXPECT_EQ(machineState.pc, 0x0102);
     EXPECT_EQ(ReadPort(0x0110), 0xA1);
     EXPECT_EQ(ReadPort(0x0010), 0xA2);
     EXPECT_EQ(ReadPort(0x0210), 0xFF);

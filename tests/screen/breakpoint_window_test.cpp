@@ -47,6 +47,22 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
     EXPECT_EQ(platform::RowText(11, 26, 33), " 0012 00");
 }
 
+// A label names its address where an address is typed; hex wins where a text
+// reads as both ("add" is 0ADD), and a text that names nothing beeps and sets
+// nothing ("puthex" once gave E000).
+TEST_F(BreakpointWindowTest, ALabelNamesItsAddressButHexWins) {
+    z80text::AddSymbol(0x0123, "puthex");
+    z80text::AddSymbol(0x0200, "add");
+    session.Keys("puthex Ins add Ins nosuch Ins");
+    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
+    EXPECT_TRUE(IsBreakpoint(0x0123));
+    EXPECT_TRUE(IsBreakpoint(0x0ADD));
+    EXPECT_FALSE(IsBreakpoint(0x0200));
+    EXPECT_FALSE(IsBreakpoint(0xE000));
+    EXPECT_EQ(screen::breakpointView.breakpointAddress, 0x0ADD);
+    EXPECT_EQ(session.platform.tones.size() / 2, 1u) << "one beep (tone on, off) for the text that names nothing";
+}
+
 TEST_F(BreakpointWindowTest, WidensWhileSymbolsAreShown) {
     screen::session.symbolsShown = true;
     EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);

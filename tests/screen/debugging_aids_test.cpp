@@ -3,6 +3,8 @@
 // the watch stop's message, step out and step back as commands.
 #include <gtest/gtest.h>
 
+#include "z80text/symbol_table.h"
+
 #include <string>
 
 #include "debugger/memory_watches.h"
@@ -130,6 +132,28 @@ TEST_F(DebuggingAidsTest, AWatchStopIsReportedInTheProgramsVoice) {
     EXPECT_TRUE(ScreenHas("Останов по изменению памяти: адpес 9000, было 11, стало 5A"))
         << platform::ScreenText();
     EXPECT_EQ(machineState.pc, 0x0105);
+}
+
+TEST_F(DebuggingAidsTest, AWatchStopNamesTheLabelOfItsAddress) {
+    Load(0x0100, {0x21, 0x00, 0x90, 0x36, 0x5A, 0x18, 0xFE});  // LD HL,9000; LD (HL),5A; JR $
+    z80text::AddSymbol(0x9000, "buffer");
+    debugger::theDebugger.watches.Add(0x9000, 0x9000);
+    session.Keys("Enter");
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Останов по изменению памяти: адpес 9000 (buffer), было 00, стало 5A"))
+        << platform::ScreenText();
+}
+
+// Go's start address may be a label.
+TEST_F(DebuggingAidsTest, GoStartsAtATypedLabel) {
+    Load(0x0100, {0x76});  // HALT
+    Load(0x0200, {0x3C, 0x76});  // INC A; HALT
+    z80text::AddSymbol(0x0200, "second");
+    machineState.pc = 0x0100;
+    session.Keys("second Enter");
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_EQ(Regs().a, 1);
+    EXPECT_EQ(machineState.pc, 0x0202);
 }
 
 TEST_F(DebuggingAidsTest, StepOutAndStepBackAsCommands) {

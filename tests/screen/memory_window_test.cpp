@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "z80text/symbol_table.h"
+
 #include <string>
 
 #include "debugger/debugger.h"
@@ -102,6 +104,17 @@ TEST_F(MemoryWindowTest, PagePromptKeepsTheCursorCell) {
     EXPECT_EQ(platform::screen.cursorColumn, 32);
     EXPECT_EQ(platform::screen.cursorRow, 7);
     EXPECT_EQ(platform::AttributeAt(2, 23), 0x70);  // the page item is put back
+}
+
+// A label in place of the page: the grid goes to the label's page, the cursor
+// onto the label's own byte.
+TEST_F(MemoryWindowTest, PagePromptTakesALabel) {
+    machine::WriteByte(0x9042, 0x5A);
+    z80text::AddSymbol(0x9042, "buffer");
+    session.Keys("F2 buffer Enter");
+    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_EQ(platform::RowText(5, 18, 21), "9000");
+    EXPECT_EQ(screen::session.viewAddress, 0x9042);
 }
 
 TEST_F(MemoryWindowTest, PagePromptLightsItsItem) {
