@@ -118,7 +118,7 @@ CommandResult CarryOutKey(uint8_t pressed) {
 CommandResult RunMainLoopPass(uint8_t carriedKey) {
     platform::SetActiveRegion(platform::WholeScreen);
     uint8_t pressed = carriedKey;
-    mainMenu.Run(screen::session.menuChoice, pressed);
+    pressed = mainMenu.Run(screen::session.menuChoice, pressed);
     CommandResult result = CarryOutKey(MapKey(pressed));
     if (result.redraw) screen::RedrawChangedScreen();
     if (result.nextKey != key::Tab) screen::session.activeWindowNumber = 0;

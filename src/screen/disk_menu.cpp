@@ -219,7 +219,7 @@ uint8_t RunDiskMenu() {
         if (screen::session.commandLineFile) {
             k = 'R';
         } else {
-            filePicker.Run(exitKeys, k);
+            k = filePicker.Run(exitKeys);
             // An empty list hands the keyboard back.
             if (k == 0) k = ui::UpperCaseKey(ui::ReadKeyCode());
         }
