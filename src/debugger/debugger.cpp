@@ -58,6 +58,14 @@ bool Debugger::InterruptVectorHook(void* self, uint16_t& vector) {
     return answer.keep;
 }
 
+bool Debugger::BusInstructionHook(void* self, uint32_t& bytes) {
+    Debugger& d = *static_cast<Debugger*>(self);
+    if (!d.callbacks_->busInstruction) return true;
+    const VectorAnswer answer = d.callbacks_->busInstruction(d.callbacks_->context, bytes);
+    if (answer.stop) d.stopRequested_ = true;
+    return answer.keep;
+}
+
 void Debugger::InterruptShownHook(void* self) {
     Debugger& d = *static_cast<Debugger*>(self);
     if (d.callbacks_->interruptShown) d.callbacks_->interruptShown(d.callbacks_->context);
@@ -73,6 +81,7 @@ machine::StepHooks Debugger::RunHooks(Debugger* self) {
             .portOutput = PortOutputHook,
             .acceptInterrupts = AcceptInterruptsHook,
             .interruptVector = InterruptVectorHook,
+            .busInstruction = BusInstructionHook,
             .interruptShown = InterruptShownHook,
             .stopTest = StopTestHook};
 }

@@ -93,6 +93,9 @@ struct RunCallbacks {
     bool (*portOutput)(void* context, uint16_t port, uint8_t value) = nullptr;
     // A maskable interrupt in IM 0 or IM 2 asks for its vector here.
     VectorAnswer (*interruptVector)(void* context, uint16_t& vector) = nullptr;
+    // The silicon processor in IM 0 asks here for the bytes of the instruction on
+    // the bus (machine::StepHooks::busInstruction).
+    VectorAnswer (*busInstruction)(void* context, uint32_t& bytes) = nullptr;
     // Just before and after a maskable acceptance.
     void (*interruptShown)(void* context) = nullptr;
     // Every KeyPollInterval steps of a step out or Over's routine, every
@@ -218,6 +221,7 @@ class Debugger {
     static void PortOutputHook(void* self, uint16_t port, uint8_t value);
     static void AcceptInterruptsHook(void* self, uint8_t lastOpcode);
     static bool InterruptVectorHook(void* self, uint16_t& vector);
+    static bool BusInstructionHook(void* self, uint32_t& bytes);
     static void InterruptShownHook(void* self);
     static void StopTestHook(void* self);
 

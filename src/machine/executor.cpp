@@ -1057,6 +1057,7 @@ Z80_HOT void StepIn() {
     constexpr bool Silicon = M == Mode::Silicon;
     uint8_t lastOpcode = 0x76;
     bool interruptible = true;
+    bool readsIff2 = false;  // LD A,I or LD A,R (ED 57, ED 5F)
     if (!m.halted) {
         const uint16_t pc = m.pc;
         const uint8_t op = ReadByte(pc);
@@ -1070,6 +1071,7 @@ Z80_HOT void StepIn() {
                 if (tables::IsPrefix(next)) interruptible = false;
                 if (next == 0xFB) effectiveOp = next;
             }
+            readsIff2 = op == 0xED && (ByteAt(pc, 1) | 0x08) == 0x5F;
         }
         if (!ExecuteMain<M>(op, pc)) {
             // NOTE: undocumented opcodes are refused; the step changes nothing at all.
@@ -1093,8 +1095,16 @@ Z80_HOT void StepIn() {
     }
     // NOTE: while halted the documented processor counts no clock states.
     // No interrupt is accepted right after EI.
-    if (((m.iff1 && m.intLine) || m.nmiRequest) && lastOpcode != 0xFB && interruptible)
+    if (((m.iff1 && m.intLine) || m.nmiRequest) && lastOpcode != 0xFB && interruptible) {
+        const bool maskable = !m.nmiRequest;
         AcceptInterrupts(lastOpcode);
+        // LD A,I and LD A,R copy IFF2 into P/V late on the NMOS chip: a maskable
+        // interrupt accepted right behind them has cleared it by then.
+        if (Silicon && maskable && !m.iff1 && readsIff2) {
+            Regs().f &= static_cast<uint8_t>(~alu::FlagPV);
+            Regs().flagPV = 0;
+        }
+    }
     TestStop();
 }
 

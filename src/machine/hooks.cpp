@@ -11,6 +11,7 @@ StepHooks NeutralHooks() {
         .portOutput = [](void*, uint16_t port, uint8_t value) { WritePort(port, value); },
         .acceptInterrupts = [](void*, uint8_t) {},
         .interruptVector = [](void*, uint16_t&) { return true; },
+        .busInstruction = [](void*, uint32_t&) { return true; },
         .interruptShown = [](void*) {},
         .stopTest = [](void*) { runStatus.atStop = false; },
     };

@@ -24,6 +24,11 @@ struct StepHooks {
     // Asked for a maskable interrupt in IM 0 and IM 2 with the prepared vector;
     // true keeps the request with the possibly changed vector, false withdraws it.
     bool (*interruptVector)(void* context, uint16_t& vector);
+    // The silicon processor in IM 0 runs the instruction the device puts on the
+    // data bus: asked with its bytes offered, first byte highest (FF is RST 38,
+    // CD3412 is CALL 1234); true keeps the possibly changed bytes, false
+    // withdraws the request.
+    bool (*busInstruction)(void* context, uint32_t& bytes);
     // Just before and just after a maskable acceptance.
     void (*interruptShown)(void* context);
     // The last thing a step does.
@@ -49,6 +54,9 @@ inline void AcceptInterrupts(uint8_t lastOpcode) {
 }
 inline bool AskInterruptVector(uint16_t& vector) {
     return stepHooks.interruptVector(stepHooks.context, vector);
+}
+inline bool AskBusInstruction(uint32_t& bytes) {
+    return stepHooks.busInstruction(stepHooks.context, bytes);
 }
 inline void ShowInterrupt() {
     stepHooks.interruptShown(stepHooks.context);

@@ -13,16 +13,36 @@ namespace machine {
 constexpr uint8_t NmiAcceptStates = 5;
 constexpr uint8_t Im1AcceptStates = 5;
 constexpr uint8_t Im02AcceptStates = 13;
-// The silicon processor's own: IM 1 takes 13 states in all, IM 2 19. In IM 0 the
-// chip runs the byte the device puts on the bus; the vector asked for stands for
-// RST p when it is one of the eight restart addresses (13 states: two wait states
-// and the RST) and for CALL vector otherwise (19: two and the CALL).
+// The silicon processor's own: IM 1 takes 13 states in all, IM 2 19; in IM 0 a
+// RST on the bus 13 (two wait states and the RST), a CALL 19 (two and the CALL).
 constexpr uint8_t SiliconIm1AcceptStates = 7;
-constexpr uint8_t SiliconAcceptStates(uint8_t mode, uint16_t vector) {
-    if (mode == 1) return SiliconIm1AcceptStates;
-    if (mode == 0 && (vector & ~0x38) == 0) return SiliconIm1AcceptStates;
-    return Im02AcceptStates;
+constexpr uint8_t SiliconRstAcceptStates = 7;
+constexpr uint8_t SiliconCallAcceptStates = 13;
+
+// The instruction on the data bus in IM 0 (see the busInstruction hook): a RST
+// or a CALL to target; not valid when the bytes are neither.
+struct BusInstruction {
+    bool valid;
+    bool call;
+    uint16_t target;
+};
+constexpr BusInstruction DecodeBusInstruction(uint32_t bytes) {
+    if (bytes <= 0xFF && (bytes & 0xC7) == 0xC7)
+        return {true, false, static_cast<uint16_t>(bytes & 0x38)};
+    if ((bytes >> 16) == 0xCD)
+        return {true, true, static_cast<uint16_t>((bytes & 0xFF) << 8 | ((bytes >> 8) & 0xFF))};
+    return {false, false, 0};
 }
+// The bytes offered for a vector: RST p for the eight restart addresses, CALL
+// vector for any other.
+constexpr uint32_t BusInstructionFor(uint16_t vector) {
+    if ((vector & ~0x38) == 0) return 0xC7u | vector;
+    return 0xCD0000u | uint32_t(vector & 0xFF) << 8 | uint32_t(vector >> 8);
+}
+static_assert(DecodeBusInstruction(0xFF).target == 0x38 && !DecodeBusInstruction(0xFF).call &&
+              DecodeBusInstruction(0xCD3412).target == 0x1234 &&
+              !DecodeBusInstruction(0x3E).valid && BusInstructionFor(0x1234) == 0xCD3412 &&
+              BusInstructionFor(0x0038) == 0xFF);
 constexpr uint16_t NmiAddress = 0x0066;
 constexpr uint16_t Im1Address = 0x0038;
 
@@ -30,7 +50,9 @@ constexpr uint16_t Im1Address = 0x0038;
 // counts 6 clock states, wakes the processor and clears iff1.
 void InterruptCall(uint16_t target);
 // The maskable acceptance: vector by mode, the question in IM 0 and IM 2, the call.
-void AcceptMaskableInterrupt();
+// The clock states it adds on top of the call's (also when the request is
+// withdrawn at the question).
+uint8_t AcceptMaskableInterrupt();
 // What Step runs at its end when (iff1 and INT) or an NMI is pending: an NMI first,
 // otherwise a maskable interrupt. Nothing right after EI (opcode FB).
 // What the debugger's acceptInterrupts hook runs.

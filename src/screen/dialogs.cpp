@@ -30,8 +30,11 @@ std::string_view Cut(std::string_view text, std::size_t limit) {
     return text.substr(0, std::min(text.size(), limit));
 }
 
-std::string FieldText(uint16_t value, int digits) {
-    return digits > 2 ? ui::WordToHex(value) : ui::ByteToHex(static_cast<uint8_t>(value));
+std::string FieldText(uint32_t value, int digits) {
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int k = digits - 1; k >= 0; --k, value >>= 4)
+        text[static_cast<std::size_t>(k)] = ui::NibbleToHexDigit(static_cast<uint8_t>(value & 15));
+    return text;
 }
 
 // Paints n cells of window row `row` from window column `column`.
@@ -83,6 +86,13 @@ uint8_t ShowNotice(std::string_view text) {
 }
 
 DialogResult PromptValue(std::string_view title, int digits, uint16_t& value) {
+    uint32_t wide = value;
+    const DialogResult result = PromptValue(title, digits, wide);
+    if (result.confirmed) value = static_cast<uint16_t>(wide);
+    return result;
+}
+
+DialogResult PromptValue(std::string_view title, int digits, uint32_t& value) {
     title = Cut(title, PromptTitleLimit);
     const int n = static_cast<int>(title.size());
     const int left = (78 - n) / 2;
@@ -103,7 +113,10 @@ DialogResult PromptValue(std::string_view title, int digits, uint16_t& value) {
     result.key = ui::EditLine(text, digits, column, 2, ui::HexDigitKeys,
                               GlobalHotKeys + ui::KeySet{key::Enter, key::Esc});
     result.confirmed = result.key == key::Enter;
-    if (result.confirmed) value = ui::HexToWord(text);
+    if (result.confirmed) {
+        value = 0;
+        for (const char c : text) value = value << 4 | ui::HexDigitValue(c);
+    }
     platform::ShowCursor(false);
     prompt.Close();
     return result;

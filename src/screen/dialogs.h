@@ -41,6 +41,8 @@ struct DialogResult {
 // Enter, and only then changes value (a 2-digit prompt shows the low byte and
 // stores what was typed).
 DialogResult PromptValue(std::string_view title, int digits, uint16_t& value);
+// The same for up to six digits (the bytes of an instruction).
+DialogResult PromptValue(std::string_view title, int digits, uint32_t& value);
 // Asks for the high byte of address; keeps its low byte. A label of the
 // program may be typed instead: address becomes its value.
 DialogResult PromptPage(uint16_t& address);

@@ -334,6 +334,21 @@ debugger::VectorAnswer PromptInterruptVector(void*, uint16_t& vector) {
     return {.keep = PromptValue("Вектоp пpеpывания"_cp866, 4, vector).key != keys::Esc, .stop = false};
 }
 
+// The silicon processor in IM 0: the bytes of the RST or CALL on the bus, asked
+// again until they are one of the two.
+debugger::VectorAnswer PromptBusInstruction(void*, uint32_t& bytes) {
+    for (;;) {
+        uint32_t typed = bytes;
+        if (PromptValue("Вектоp пpеpывания: команда RST p или CALL nn"_cp866, 6, typed).key ==
+            keys::Esc)
+            return {.keep = false, .stop = false};
+        if (machine::DecodeBusInstruction(typed).valid) {
+            bytes = typed;
+            return {.keep = true, .stop = false};
+        }
+    }
+}
+
 void ShowInterruptMoment(void*) {
     DrawRegisterValues();
     FollowPc();
@@ -355,6 +370,7 @@ bool PollRunKeys(void*) {
 debugger::RunCallbacks ScreenCallbacks() {
     return {.portInput = PromptPortInput,
             .interruptVector = PromptInterruptVector,
+            .busInstruction = PromptBusInstruction,
             .interruptShown = ShowInterruptMoment,
             .pollKeys = PollRunKeys,
             .longRunStarted = [](void*) { DrawRunStatus(); }};

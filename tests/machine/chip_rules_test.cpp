@@ -323,4 +323,156 @@ TEST_F(ChipRulesTest, BatchLoopRunsRepetitionsAsSteps) {
     EXPECT_EQ(tStateCounter, 63u + 21 + 16 + 4);
 }
 
+// An NMI clears IFF1 only on the chip; the documented processor keeps IFF1 in
+// IFF2 for RETN.
+TEST_F(ChipRulesTest, NmiLeavesIff2AsItWasOnTheChip) {
+    struct Case {
+        bool iff1, iff2;
+        bool siliconIff2, documentedIff2;
+    };
+    const Case cases[] = {
+        {true, true, true, true}, {true, false, false, true}, {false, true, true, false},
+        {false, false, false, false}};
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
+    for (const Case& c : cases) {
+        for (const Mode mode : {Mode::Silicon, Mode::Documented}) {
+            InitialiseMachine();
+            processorMode = mode;
+            machineState.sp = 0x8000;
+            machineState.intLine = false;
+            machineState.iff1 = c.iff1, machineState.iff2 = c.iff2;
+            machineState.nmiRequest = true;
+            Load(0x1000, {0x00});
+            Step();
+            EXPECT_EQ(machineState.pc, 0x0066);
+            EXPECT_FALSE(machineState.iff1);
+            EXPECT_EQ(machineState.iff2, mode == Mode::Silicon ? c.siliconIff2 : c.documentedIff2)
+                << c.iff1 << c.iff2 << (mode == Mode::Silicon ? " silicon" : " documented");
+        }
+    }
+}
+
+// IM 2: the chip reads the table entry at I and the whole byte the device
+// gives, bit 0 included; the documented processor clears bit 0.
+TEST_F(ChipRulesTest, Im2UsesTheWholeVectorByteOnTheChip) {
+    struct Case {
+        uint16_t vector;  // the vector offered and kept (its low byte is the device's)
+        uint16_t silicon, documented;
+    };
+    // 80FE: 34 12 78, 8000: 88 99 AA: the odd entries 80FF and 8001 read 7812 and AA99.
+    const Case cases[] = {{0x00FE, 0x1234, 0x1234}, {0x00FF, 0x7812, 0x1234}, {0x0001, 0xAA99, 0x9988}};
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
+    for (const Case& c : cases) {
+        for (const Mode mode : {Mode::Silicon, Mode::Documented}) {
+            InitialiseMachine();
+            processorMode = mode;
+            machineState.sp = 0x8000;
+            machineState.i = 0x80;
+            machineState.interruptMode = 2;
+            machineState.interruptVector = c.vector;
+            machineState.iff1 = machineState.iff2 = true;
+            Load(0x80FE, {0x34, 0x12, 0x78, 0x56});
+            Load(0x8000, {0x88, 0x99, 0xAA, 0xBB});
+            Load(0x1000, {0x00});
+            Step();
+            EXPECT_EQ(machineState.pc, mode == Mode::Silicon ? c.silicon : c.documented)
+                << std::hex << c.vector << (mode == Mode::Silicon ? " silicon" : " documented");
+        }
+    }
+}
+
+uint32_t offeredBytes = 0;
+uint32_t typedBytes = 0;
+bool busConfirmed = true;
+
+// IM 0 on the chip runs the instruction on the data bus: the question offers its
+// bytes (RST p for a restart address, CALL otherwise) and takes the bytes typed;
+// RST costs 13 states with the acknowledge, CALL 19. Anything else, or Esc,
+// withdraws the request and lowers the line.
+TEST_F(ChipRulesTest, Im0RunsTheRstOrCallOnTheBus) {
+    struct Case {
+        uint16_t vector;  // prepared before
+        uint32_t offered;
+        uint32_t typed;
+        bool confirmed;
+        bool accepted;
+        uint16_t pc;
+        uint64_t states;  // the NOP and the acceptance
+    };
+    const Case cases[] = {
+        {0x0038, 0xFF, 0xFF, true, true, 0x0038, 4 + 13},
+        {0x0038, 0xFF, 0xC7, true, true, 0x0000, 4 + 13},
+        {0x0000, 0xC7, 0xCD3412, true, true, 0x1234, 4 + 19},
+        {0x1234, 0xCD3412, 0xCD3412, true, true, 0x1234, 4 + 19},
+        {0x1234, 0xCD3412, 0xD7, true, true, 0x0010, 4 + 13},
+        {0x0038, 0xFF, 0x3E, true, false, 0x1001, 4 + 13},  // LD A,n: not a bus instruction
+        {0x0038, 0xFF, 0xFF, false, false, 0x1001, 4 + 13},  // Esc
+    };
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
+    stepHooks.busInstruction = [](void*, uint32_t& bytes) {
+        offeredBytes = bytes;
+        if (busConfirmed) bytes = typedBytes;
+        return busConfirmed;
+    };
+    for (const Case& c : cases) {
+        InitialiseMachine();
+        machineState.sp = 0x8000;
+        machineState.interruptMode = 0;
+        machineState.interruptVector = c.vector;
+        machineState.iff1 = machineState.iff2 = true;
+        typedBytes = c.typed;
+        busConfirmed = c.confirmed;
+        offeredBytes = 0;
+        Load(0x1000, {0x00});
+        Step();
+        EXPECT_EQ(offeredBytes, c.offered) << std::hex << c.typed;
+        EXPECT_EQ(machineState.pc, c.pc) << std::hex << c.typed;
+        EXPECT_EQ(tStateCounter, c.states) << std::hex << c.typed;
+        EXPECT_EQ(machineState.intLine, c.accepted) << std::hex << c.typed;
+        EXPECT_EQ(machineState.iff1, !c.accepted) << std::hex << c.typed;
+        if (c.accepted) {
+            EXPECT_EQ(ReadWord(machineState.sp), 0x1001);
+            EXPECT_EQ(machineState.interruptVector, c.pc) << "kept as the next offer";
+        }
+    }
+}
+
+// LD A,I and LD A,R copy IFF2 into P/V; on the NMOS chip a maskable interrupt
+// accepted right behind them leaves P/V 0. An NMI (which keeps IFF2 there) and
+// the documented processor leave it as copied.
+TEST_F(ChipRulesTest, LdAIAndLdARReadParity0WhenAnInterruptFollows) {
+    struct Case {
+        const char* name;
+        uint8_t op2;
+        Mode mode;
+        bool intLine, nmi;
+        bool pv;
+    };
+    const Case cases[] = {
+        {"ld a,i, no interrupt", 0x57, Mode::Silicon, false, false, true},
+        {"ld a,i, INT", 0x57, Mode::Silicon, true, false, false},
+        {"ld a,r, INT", 0x5F, Mode::Silicon, true, false, false},
+        {"ld a,i, NMI", 0x57, Mode::Silicon, false, true, true},
+        {"ld a,i, INT, documented", 0x57, Mode::Documented, true, false, true},
+        {"ld i,a, INT", 0x47, Mode::Silicon, true, false, true},  // P/V kept from before
+    };
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
+    for (const Case& c : cases) {
+        InitialiseMachine();
+        processorMode = c.mode;
+        machineState.sp = 0x8000;
+        machineState.interruptMode = 1;
+        machineState.intLine = c.intLine;
+        machineState.nmiRequest = c.nmi;
+        machineState.iff1 = machineState.iff2 = true;
+        Regs().flagPV = 1;
+        Regs().f = 0x04;
+        Load(0x1000, {0xED, c.op2});
+        Step();
+        EXPECT_EQ(machineState.pc, c.intLine ? 0x0038 : c.nmi ? 0x0066 : 0x1002) << c.name;
+        EXPECT_EQ((Regs().f & 0x04) != 0, c.pv) << c.name;
+        EXPECT_EQ(Regs().flagPV != 0, c.pv) << c.name;
+    }
+}
+
 }  // namespace
