@@ -46,7 +46,7 @@ CommandResult RunCommand(uint8_t) {
     return {.nextKey = screen::RunCommand(Kind)};
 }
 CommandResult ResetCommand(uint8_t) {
-    screen::ResetProcessor(true);
+    screen::ResetAndShow(true);
     return {};
 }
 // A load resets the processor, which draws the main windows again.

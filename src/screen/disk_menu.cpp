@@ -240,7 +240,7 @@ uint8_t RunDiskMenu() {
 
     if (filePicker.backgroundSaved) filePicker.Close();
     if (screen::session.symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
-    if (screen::session.programLoaded) screen::ResetProcessor(false);
+    if (screen::session.programLoaded) screen::ResetAndShow(false);
     screen::DrawSymbolMarker();
     return ending;
 }

@@ -173,7 +173,7 @@ void RedrawChangedScreen() {
     RefreshMainScreen();
 }
 
-void ResetProcessor(bool beep) {
+void ResetAndShow(bool beep) {
     debugger::theDebugger.ResetProcessor();
     if (beep) {
         // high, low, high: the processor was reset

@@ -81,7 +81,7 @@ TEST_F(MainScreenTest, ResetClearsControlStateClockAndTrace) {
     screen::traceView.traceFirstShown = 1;
     screen::traceView.traceRow = 9;
     screen::session.viewAddress = 0x1234;
-    screen::ResetProcessor(false);
+    screen::ResetAndShow(false);
     EXPECT_TRUE(session.platform.tones.empty());
     EXPECT_EQ(machine::machineState.pc, 0);
     EXPECT_FALSE(machine::machineState.iff1);
