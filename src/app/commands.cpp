@@ -85,7 +85,7 @@ CommandResult SymbolsCommand(uint8_t) {
 }
 
 CommandResult ClockResetCommand(uint8_t) {
-    machine::tStateCounter = 0;
+    machine::theMachine.tStateCounter = 0;
     screen::DrawClockCount();
     return {};
 }

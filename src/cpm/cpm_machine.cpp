@@ -166,9 +166,9 @@ std::string CpmMachine::Prepare(const Settings& settings) {
     if (tail.size() < LongestTail) WriteByte(static_cast<uint16_t>(Tail + 1 + tail.size()), 0);
 
     // A RET from the program ends in the warm boot, as under CP/M.
-    machine::machineState.sp = BdosBase - 2;
-    WriteWord(machine::machineState.sp, WarmBootVector);
-    machine::machineState.pc = ProgramStart;
+    machine::theMachine.machineState.sp = BdosBase - 2;
+    WriteWord(machine::theMachine.machineState.sp, WarmBootVector);
+    machine::theMachine.machineState.pc = ProgramStart;
     machine::SetBreakpoint(WarmBootVector, true);
     machine::SetBreakpoint(BdosCall, true);
     machine::SetBreakpoint(BdosBase, true);
@@ -180,7 +180,7 @@ std::string CpmMachine::Prepare(const Settings& settings) {
 }
 
 std::string CpmMachine::CalledFrom() const {
-    return Hex(machine::ReadWord(machine::machineState.sp), 4);
+    return Hex(machine::ReadWord(machine::theMachine.machineState.sp), 4);
 }
 
 TrapOutcome CpmMachine::Arrive(uint16_t pc) {

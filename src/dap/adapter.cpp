@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using debugger::StopReason;
-using machine::machineState;
 using z80text::Hex;
 
 constexpr int ThreadId = 1;
@@ -112,7 +111,7 @@ std::vector<StackCall> CallsOnStack() {
     constexpr int MaxFrames = 64;
     constexpr unsigned SearchedBytes = 512;
     std::vector<StackCall> calls;
-    const uint16_t sp = machineState.sp;
+    const uint16_t sp = machine::theMachine.machineState.sp;
     for (unsigned offset = 0; offset + 1 < SearchedBytes && calls.size() < MaxFrames; offset += 2) {
         if (sp + offset + 1 > 0xFFFF) break;
         const uint16_t back = machine::ReadWord(static_cast<uint16_t>(sp + offset));
@@ -339,8 +338,8 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
     machine::processorMode =
         processor == "silicon" ? machine::Mode::Silicon : machine::Mode::Documented;
     machine::InitialiseMachine();
-    machineState.intLine = false;
-    machineState.sp = 0x0000;
+    machine::theMachine.machineState.intLine = false;
+    machine::theMachine.machineState.sp = 0x0000;
     debugger_.Reset();
     switch (files::ReadProgramFile(program)) {
         case files::LoadOutcome::loaded: break;
@@ -359,7 +358,8 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
                 error = std::string(name) + ": \"" + *text + "\" is neither hex nor a label";
                 return false;
             }
-            (name[0] == 'p' ? machineState.pc : machineState.sp) = *value;
+            (name[0] == 'p' ? machine::theMachine.machineState.pc
+                            : machine::theMachine.machineState.sp) = *value;
         }
     }
 
@@ -664,8 +664,8 @@ void Adapter::StackTrace(const Request& request) {
     for (int64_t k = start; k < total && (levels <= 0 || k < start + levels); ++k) {
         // Frame 0 is at PC, in the routine the innermost call entered; frame k
         // is at the call site of call k - 1, in the routine call k entered.
-        const uint16_t pc =
-            k == 0 ? machineState.pc : calls[static_cast<std::size_t>(k - 1)].callSite;
+        const uint16_t pc = k == 0 ? machine::theMachine.machineState.pc
+                                   : calls[static_cast<std::size_t>(k - 1)].callSite;
         std::string name;
         if (k < static_cast<int64_t>(calls.size())) {
             const uint16_t entered = calls[static_cast<std::size_t>(k)].target;
@@ -711,7 +711,7 @@ void Adapter::Variables(const Request& request) {
     Json variables = Json::array();
     if (reference == stackScope) {
         for (int k = 0; k < StackWordsShown; ++k) {
-            const auto at = static_cast<uint16_t>(machineState.sp + 2 * k);
+            const auto at = static_cast<uint16_t>(machine::theMachine.machineState.sp + 2 * k);
             const uint16_t word = machine::ReadWord(at);
             variables.push_back({{"name", "SP+" + std::to_string(2 * k)},
                                  {"value", Hex(word, 4)},
@@ -744,7 +744,8 @@ void Adapter::SetVariable(const Request& request) {
         const auto offset = name.rfind('+');
         const auto address = AddressOf(value);
         if (name.substr(0, 3) != "SP+" || !address) throw BadRequest("expected a word for " + name);
-        const auto at = static_cast<uint16_t>(machineState.sp + std::stoi(name.substr(offset + 1)));
+        const auto at = static_cast<uint16_t>(machine::theMachine.machineState.sp +
+                                              std::stoi(name.substr(offset + 1)));
         machine::WriteWord(at, *address);
         return Respond(request, {{"value", Hex(*address, 4)}});
     }
@@ -900,8 +901,9 @@ debugger::PortAnswer Adapter::QueuedInput(void* self, uint16_t port) {
     if (!queue || taken >= queue->size()) {
         if (!a.inputExhausted_) {
             a.inputExhausted_ = true;
-            a.inputMessage_ = "port input exhausted: IN at " + Hex(machineState.pc, 4) +
-                              " from port " + Hex(port, 4) +
+            a.inputMessage_ = "port input exhausted: IN at " +
+                              Hex(machine::theMachine.machineState.pc, 4) + " from port " +
+                              Hex(port, 4) +
                               (queue ? " (its queue is empty)" : " (nothing queued for it)");
         }
         return {a.debugger_.ReadPort(port), true};
@@ -1040,9 +1042,10 @@ void Adapter::ReverseContinue(const Request& request) {
         return Fail(request, "no step to go back to (none since the start, a load or an edit)");
     Respond(request);
     while (debugger_.StepBack())
-        if (debugger_.IsBreakpoint(machineState.pc))
-            return ReportStop({.reason = StopReason::Breakpoint, .pc = machineState.pc},
-                              RunKind::continueRun);
+        if (debugger_.IsBreakpoint(machine::theMachine.machineState.pc))
+            return ReportStop(
+                {.reason = StopReason::Breakpoint, .pc = machine::theMachine.machineState.pc},
+                RunKind::continueRun);
     Stopped("step", "back at the oldest step recorded");
 }
 

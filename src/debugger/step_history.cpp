@@ -8,29 +8,27 @@
 
 namespace debugger {
 
-using machine::machineState;
-using machine::traceRing;
 
 // The processor and the trace as the newest entry left them. An F1 or F2
 // between the steps of a run changes the processor and so ends the history too.
 bool StepHistory::ProcessorUnchanged() const {
-    return !entries_.empty() && machineState == endState_ && traceRing.head == endTraceHead_ &&
-           traceRing.count == endTraceCount_;
+    return !entries_.empty() && machine::theMachine.machineState == endState_ && machine::theMachine.traceRing.head == endTraceHead_ &&
+           machine::theMachine.traceRing.count == endTraceCount_;
 }
 
 bool StepHistory::StillValid() const {
-    return ProcessorUnchanged() && machine::memory == endMemory_ && machine::portSpace == endPorts_;
+    return ProcessorUnchanged() && machine::theMachine.memory == endMemory_ && machine::theMachine.portSpace == endPorts_;
 }
 
 void StepHistory::TakeEndBytes() {
-    endMemory_ = machine::memory;
-    endPorts_ = machine::portSpace;
+    endMemory_ = machine::theMachine.memory;
+    endPorts_ = machine::theMachine.portSpace;
 }
 
 void StepHistory::NoteEnd() {
-    endState_ = machineState;
-    endTraceHead_ = traceRing.head;
-    endTraceCount_ = traceRing.count;
+    endState_ = machine::theMachine.machineState;
+    endTraceHead_ = machine::theMachine.traceRing.head;
+    endTraceCount_ = machine::theMachine.traceRing.count;
     if (!inCommand_) TakeEndBytes();
 }
 
@@ -38,17 +36,17 @@ void StepHistory::NoteEnd() {
 StepHistory::Entry StepHistory::Opened() {
     if (inCommand_ ? !ProcessorUnchanged() : !StillValid()) entries_.clear();
     Entry e;
-    e.state = machineState;
-    e.tStatesBefore = machine::tStateCounter;
-    e.traceHead = traceRing.head;
-    e.traceCount = traceRing.count;
-    e.traceEntry = traceRing.entries[traceRing.head & (machine::TraceSize - 1)];
-    e.traceRecorded = traceRing.recorded;
+    e.state = machine::theMachine.machineState;
+    e.tStatesBefore = machine::theMachine.tStateCounter;
+    e.traceHead = machine::theMachine.traceRing.head;
+    e.traceCount = machine::theMachine.traceRing.count;
+    e.traceEntry = machine::theMachine.traceRing.entries[machine::theMachine.traceRing.head & (machine::TraceSize - 1)];
+    e.traceRecorded = machine::theMachine.traceRing.recorded;
     return e;
 }
 
 void StepHistory::Close(Entry&& e) {
-    e.tStatesAfter = machine::tStateCounter;
+    e.tStatesAfter = machine::theMachine.tStateCounter;
     entries_.push_back(std::move(e));
     if (entries_.size() > StepHistoryDepth) entries_.pop_front();
     NoteEnd();
@@ -65,7 +63,7 @@ void StepHistory::LogRange(uint16_t from, int dir, uint32_t count) {
 // An acceptance pushes PC below the SP the instruction left.
 void StepHistory::NoteInterruptPush() {
     if (!current_) return;
-    const uint16_t sp = machineState.sp;
+    const uint16_t sp = machine::theMachine.machineState.sp;
     LogByte(static_cast<uint16_t>(sp - 1));
     LogByte(static_cast<uint16_t>(sp - 2));
 }
@@ -78,8 +76,8 @@ void StepHistory::NoteInterruptPush() {
 void StepHistory::LogInstructionTargets() {
     using machine::ReadByte;
     using machine::ReadWord;
-    const uint16_t pc = machineState.pc;
-    const uint16_t sp = machineState.sp;
+    const uint16_t pc = machine::theMachine.machineState.pc;
+    const uint16_t sp = machine::theMachine.machineState.sp;
     for (int d = -2; d <= 1; ++d) LogByte(static_cast<uint16_t>(sp + d));
     LogByte(machine::PairHL());
     LogByte(machine::PairDE());
@@ -90,8 +88,8 @@ void StepHistory::LogInstructionTargets() {
         LogByte(static_cast<uint16_t>(nn + 1));
     }
     const auto d = static_cast<int8_t>(ReadByte(static_cast<uint16_t>(pc + 2)));
-    LogByte(static_cast<uint16_t>(machineState.ix + d));
-    LogByte(static_cast<uint16_t>(machineState.iy + d));
+    LogByte(static_cast<uint16_t>(machine::theMachine.machineState.ix + d));
+    LogByte(static_cast<uint16_t>(machine::theMachine.machineState.iy + d));
     if (ReadByte(pc) != 0xED) return;
     const uint8_t op2 = ReadByte(static_cast<uint16_t>(pc + 1));
     const int dir = (op2 & 0x08) ? -1 : 1;
@@ -105,9 +103,9 @@ void StepHistory::LogInstructionTargets() {
 }
 
 bool StepHistory::ChangedAnything(const Entry& e) const {
-    if (!(machineState == e.state) || machine::tStateCounter != e.tStatesBefore ||
-        traceRing.head != e.traceHead || traceRing.count != e.traceCount ||
-        traceRing.recorded != e.traceRecorded)
+    if (!(machine::theMachine.machineState == e.state) || machine::theMachine.tStateCounter != e.tStatesBefore ||
+        machine::theMachine.traceRing.head != e.traceHead || machine::theMachine.traceRing.count != e.traceCount ||
+        machine::theMachine.traceRing.recorded != e.traceRecorded)
         return true;
     for (const Change& c : e.memory)
         if (machine::ReadByte(c.address) != c.old) return true;
@@ -141,7 +139,7 @@ void StepHistory::BeginStep() {
     if (!enabled_) return;
     step_ = Opened();
     current_ = &step_;
-    if (!machineState.halted) LogInstructionTargets();
+    if (!machine::theMachine.machineState.halted) LogInstructionTargets();
 }
 
 void StepHistory::EndStep() {
@@ -157,7 +155,7 @@ void StepHistory::BeginWholeRun() {
     wholeRunOpen_ = enabled_;
     if (!wholeRunOpen_) return;
     wholeRun_ = Opened();
-    wholeRun_.traceEntries.assign(traceRing.entries.begin(), traceRing.entries.end());
+    wholeRun_.traceEntries.assign(machine::theMachine.traceRing.entries.begin(), machine::theMachine.traceRing.entries.end());
     // With a history the end bytes are memory as it is now; without, they are
     // free to take it.
     if (entries_.empty()) TakeEndBytes();
@@ -166,11 +164,11 @@ void StepHistory::BeginWholeRun() {
 void StepHistory::EndWholeRun() {
     if (!wholeRunOpen_) return;
     wholeRunOpen_ = false;
-    Differences(machine::memory.bytes.data(), endMemory_.bytes.data(), wholeRun_.memory);
-    Differences(machine::portSpace.cells.data(), endPorts_.cells.data(), wholeRun_.ports);
+    Differences(machine::theMachine.memory.bytes.data(), endMemory_.bytes.data(), wholeRun_.memory);
+    Differences(machine::theMachine.portSpace.cells.data(), endPorts_.cells.data(), wholeRun_.ports);
     const bool changed = ChangedAnything(wholeRun_) ||
                          !std::equal(wholeRun_.traceEntries.begin(), wholeRun_.traceEntries.end(),
-                                     traceRing.entries.begin());
+                                     machine::theMachine.traceRing.entries.begin());
     if (changed) Close(std::move(wholeRun_));
     wholeRun_ = {};
 }
@@ -185,21 +183,21 @@ bool StepHistory::StepBack() {
     const Entry& e = entries_.back();
     for (auto c = e.memory.rbegin(); c != e.memory.rend(); ++c) machine::WriteByte(c->address, c->old);
     for (auto c = e.ports.rbegin(); c != e.ports.rend(); ++c) machine::WritePort(c->address, c->old);
-    machineState = e.state;
+    machine::theMachine.machineState = e.state;
     // The count goes back by the step's cost; after F10 it cannot go below 0.
     const machine::TStateCounter cost = e.tStatesAfter - e.tStatesBefore;
-    if (machine::tStateCounter == e.tStatesAfter)
-        machine::tStateCounter = e.tStatesBefore;
+    if (machine::theMachine.tStateCounter == e.tStatesAfter)
+        machine::theMachine.tStateCounter = e.tStatesBefore;
     else
-        machine::tStateCounter = machine::tStateCounter >= cost ? machine::tStateCounter - cost : 0;
+        machine::theMachine.tStateCounter = machine::theMachine.tStateCounter >= cost ? machine::theMachine.tStateCounter - cost : 0;
     if (!e.traceEntries.empty())
-        std::copy(e.traceEntries.begin(), e.traceEntries.end(), traceRing.entries.begin());
+        std::copy(e.traceEntries.begin(), e.traceEntries.end(), machine::theMachine.traceRing.entries.begin());
     else
-        traceRing.entries[e.traceHead & (machine::TraceSize - 1)] = e.traceEntry;
-    traceRing.head = e.traceHead;
-    traceRing.count = e.traceCount;
-    traceRing.recorded = e.traceRecorded;
-    machine::runStatus = {};
+        machine::theMachine.traceRing.entries[e.traceHead & (machine::TraceSize - 1)] = e.traceEntry;
+    machine::theMachine.traceRing.head = e.traceHead;
+    machine::theMachine.traceRing.count = e.traceCount;
+    machine::theMachine.traceRing.recorded = e.traceRecorded;
+    machine::theMachine.runStatus = {};
     entries_.pop_back();
     if (!entries_.empty()) NoteEnd();
     return true;

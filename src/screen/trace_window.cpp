@@ -30,7 +30,7 @@ constexpr uint16_t RingMask = machine::TraceSize - 1;
 constexpr int EntriesBeforePc = TraceLineCount - 1;
 constexpr int PageLines = 12;
 
-machine::TraceRing& ring = machine::traceRing;
+machine::TraceRing& ring = machine::theMachine.traceRing;
 
 uint16_t RingIndex(int index) {
     return static_cast<uint16_t>(index & RingMask);
@@ -40,7 +40,7 @@ uint16_t RingIndex(int index) {
 // which is the instruction about to run: lit, but not while a free run moves PC on.
 void DrawRingEntry(int row, uint16_t index) {
     if (index == ring.head) {
-        DrawTraceLine(row, machine::machineState.pc,
+        DrawTraceLine(row, machine::theMachine.machineState.pc,
                       ui::AttributeOf(runView.running ? Role::Text : Role::CurrentLine));
     } else {
         DrawTraceLine(row, ring.entries[index], ui::AttributeOf(Role::Text));

@@ -159,7 +159,7 @@ TEST_F(ConditionsWindowTest, AllOffSkipsTheTest) {
     EXPECT_FALSE(debugger::AnyConditionEnabled(debugger::theDebugger.conditions));
     Regs().a = 0;
     EXPECT_EQ(debugger::theDebugger.Step().reason, debugger::StopReason::Done);
-    EXPECT_FALSE(runStatus.atStop);
+    EXPECT_FALSE(theMachine.runStatus.atStop);
 }
 
 TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
@@ -181,7 +181,7 @@ TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
     session.Keys("Enter");
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_NE(platform::ScreenText().find("Останов по условию: ACC=00"), std::string::npos);
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
 }
 
 }  // namespace

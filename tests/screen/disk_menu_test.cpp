@@ -103,7 +103,7 @@ class DiskMenuTest : public files_test::TempDirTest {
 TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     WriteFileBytes(dir / "PROG.HEX", HexRecord(0x0100, {0x3E, 0x05, 0xC9}) + EndRecord);
     ShowDirectory();
-    machine::machineState.pc = 0x1234;
+    machine::theMachine.machineState.pc = 0x1234;
 
     // Right moves from ".." to the file; Esc closes the message and the menu.
     const uint8_t ending = RunMenu("Right Enter Esc");
@@ -117,7 +117,7 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     EXPECT_TRUE(screen::session.programLoaded);
     EXPECT_EQ(ending, keys::Esc);
     // Leaving the menu after a load resets the processor, without the three tones.
-    EXPECT_EQ(machine::machineState.pc, 0x0000);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x0000);
     EXPECT_TRUE(keyboard.tones.empty());
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
 }
@@ -137,7 +137,7 @@ TEST_F(DiskMenuTest, AListingThatLeftOutBytesSaysSoInPlaceOfLoaded) {
 TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
     WriteFileBytes(dir / "PROG.HEX", EndRecord);
     ShowDirectory();
-    machine::machineState.pc = 0x1234;
+    machine::theMachine.machineState.pc = 0x1234;
     const uint8_t ending = RunMenu("Alt-S");
     EXPECT_EQ(ending, keys::AltS);
     ASSERT_FALSE(keyboard.screens.empty());
@@ -148,7 +148,7 @@ TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
     EXPECT_NE(first.find("Тип экpана"), std::string::npos);
     EXPECT_NE(first.find("PROG.HEX"), std::string::npos);
     // Nothing was loaded, so nothing is reset.
-    EXPECT_EQ(machine::machineState.pc, 0x1234);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x1234);
 }
 
 TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
@@ -503,7 +503,7 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     ShowDirectory();
     screen::session.commandLineFile = true;
     screen::session.programFileName = (dir / "PROG.HEX").string();
-    machine::machineState.pc = 0x1234;
+    machine::theMachine.machineState.pc = 0x1234;
 
     const uint8_t ending = RunMenu("");  // no key is read: no picker, no message
 
@@ -511,7 +511,7 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     EXPECT_FALSE(screen::session.commandLineFile);
     EXPECT_EQ(ending, keys::Esc);
     EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
-    EXPECT_EQ(machine::machineState.pc, 0x0000);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x0000);
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
 }
 
