@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "debugger/register_names.h"
+#include "app/profile_files.h"
 #include "app/run_options.h"
 #include "app/run_report.h"
 #include "cpm/cpm_machine.h"
@@ -242,6 +243,15 @@ debugger::PortAnswer QueuedPortInput(void*, uint16_t port) {
     return {.value = static_cast<uint8_t>(value)};
 }
 
+// IN r,(C) and IN (C) take from a port's queue as the other inputs do; a port
+// with nothing queued is read from its cell, as in the debugger.
+debugger::PortAnswer QueuedPortRead(void* context, uint16_t port) {
+    const HeadlessState& s = *session;
+    if (!s.inputs.contains(port) && !s.shortInputs.contains(static_cast<uint8_t>(port)))
+        return {.value = machine::ReadPort(port)};
+    return QueuedPortInput(context, port);
+}
+
 // Output lost while printing ends the run.
 bool WatchedPortOutput(void*, uint16_t port, uint8_t value) {
     HeadlessState& s = *session;
@@ -368,6 +378,7 @@ constexpr uint32_t SignalPollInterval = 1u << 20;
 
 debugger::RunCallbacks HeadlessCallbacks() {
     return {.portInput = QueuedPortInput,
+            .portRead = QueuedPortRead,
             .portOutput = WatchedPortOutput,
             .pollKeys = [](void*) { return session->stop || platform::CaughtStopSignal() != 0; },
             .pollInterval = SignalPollInterval};
@@ -679,10 +690,13 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
-    if (!SetUpRun(*s, error)) {
+    if (!SetUpRun(*s, error) || !CoverageSourceReady(s->options, error)) {
         if (s->ownTrace) std::fclose(s->trace);
         return bad(error);
     }
+    const uint16_t entry = machine::theMachine.machineState.pc;
+    const bool profiled = WantsProfile(s->options);
+    debugger::theDebugger.SetProfiling(profiled);
 
     // What the program prints shows up line by line, also in a pipe; a trace
     // on stdout would pay a write per line for that, so it keeps full buffers.
@@ -712,6 +726,15 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     if (s->ownTrace && std::fclose(s->trace) != 0 && r.exit != RunExit::outputLost) {
         lostOutput = "writing --trace-file " + s->options.traceFile + ": " + std::strerror(errno);
         if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+    }
+    if (profiled) {
+        debugger::theDebugger.SetProfiling(false);
+        std::string problem;
+        if (!WriteProfileFiles(s->options, debugger::theDebugger.CurrentProfile(), entry, s->cpm,
+                               problem)) {
+            if (lostOutput.empty()) lostOutput = problem;
+            if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+        }
     }
     bool failed = false;
     for (const CheckResult& c : r.checks) failed = failed || !c.ok;

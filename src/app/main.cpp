@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/headless_run.h"
 #include "app/main_loop.h"
 #include "app/options.h"
@@ -15,8 +16,11 @@
 #include "dap/server.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
 #include "platform/key_diagnostic.h"
 #include "platform/terminal.h"
+#include "screen/session.h"
 
 namespace {
 
@@ -26,7 +30,7 @@ void PrintUsage() {
     static char buffer[16384];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     std::printf(
-        "Usage: z80model [--silicon] [program-file]\n"
+        "Usage: z80model [--silicon] [--sym FILE]... [program-file]\n"
         "       z80model --run [options] FILE\n"
         "       z80model --run --cpm [options] PROG.COM [-- ARGUMENTS]\n"
         "       z80model --dap | --dap-port PORT\n"
@@ -38,6 +42,8 @@ void PrintUsage() {
         "               (after \"--\", a name may start with \"-\").\n"
         "--silicon      start with the processor of the real chip: undocumented\n"
         "               instructions, flag bits 3 and 5, R counted (Alt-K switches).\n"
+        "--sym FILE     more labels for program-file, read after its own at each\n"
+        "               load of it: any symbol file --run --sym reads; repeatable.\n"
         "--keys         show the key codes the terminal sends, to check its set-up.\n"
         "-h, --help     this text.   -V, --version   the version.\n"
         "--run          run FILE without a screen, for scripts and tests (below).\n"
@@ -97,7 +103,10 @@ int main(int argc, char** argv) {
         case app::StartAction::help: PrintUsage(); return 0;
         case app::StartAction::keyDiagnostic: return platform::RunKeyDiagnostic();
         case app::StartAction::unknownOption:
-            if (options.unknown == "--run")
+            if (!options.problem.empty())
+                std::fprintf(stderr, "z80model: %s\nTry 'z80model --help'.\n",
+                             options.problem.c_str());
+            else if (options.unknown == "--run")
                 std::fprintf(stderr, "z80model: --run comes first: z80model --run [options] FILE\n"
                                      "Try 'z80model --help'.\n");
             else
@@ -108,6 +117,18 @@ int main(int argc, char** argv) {
     }
 
     if (options.silicon) machine::processorMode = machine::Mode::Silicon;
+    // --sym files go with the program named here; a file that cannot be read
+    // is said now, before the screen takes the terminal.
+    for (const std::string& file : options.symbolFiles) {
+        if (!platform::InputFile(file).IsOpen()) {
+            std::fprintf(stderr, "z80model: %s: cannot read the symbol file\n", file.c_str());
+            return 2;
+        }
+    }
+    screen::session.symbolFiles = options.symbolFiles;
+    if (!options.files.empty())
+        screen::session.symbolFilesProgram =
+            platform::FullPath(app::WithDefaultExtension(options.files.front()));
     std::string error;
     if (!platform::StartTerminal(error)) {
         std::fprintf(stderr, "z80model: %s\n", error.c_str());

@@ -60,6 +60,9 @@ struct RunOptions {
     bool quiet = false;
     bool trace = false;
     std::string traceFile;
+    std::string profileFile;      // --profile: callgrind format
+    std::string coverageFile;     // --coverage: lcov tracefile, for a listing
+    std::string coverageMapFile;  // --coverage-map: executed address ranges
     bool help = false;
     bool silicon = false;  // the silicon processor in place of the documented one
 };

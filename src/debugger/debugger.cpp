@@ -35,6 +35,16 @@ uint8_t Debugger::PortInputHook(void* self, uint16_t port) {
     return answer.value;
 }
 
+uint8_t Debugger::PortReadHook(void* self, uint16_t port) {
+    Debugger& d = *static_cast<Debugger*>(self);
+    if (!d.callbacks_->portRead) return machine::ReadPort(port);
+    d.history_.NotePort(port);
+    const PortAnswer answer = d.callbacks_->portRead(d.callbacks_->context, port);
+    if (answer.stop) d.stopRequested_ = true;
+    machine::WritePort(port, answer.value);
+    return answer.value;
+}
+
 void Debugger::PortOutputHook(void* self, uint16_t port, uint8_t value) {
     Debugger& d = *static_cast<Debugger*>(self);
     d.history_.NotePort(port);
@@ -44,8 +54,15 @@ void Debugger::PortOutputHook(void* self, uint16_t port, uint8_t value) {
 }
 
 void Debugger::AcceptInterruptsHook(void* self, uint8_t lastOpcode) {
-    static_cast<Debugger*>(self)->history_.NoteInterruptPush();
+    Debugger& d = *static_cast<Debugger*>(self);
+    d.history_.NoteInterruptPush();
+    if (!d.profiling_) {
+        machine::AcceptPendingInterrupts(lastOpcode);
+        return;
+    }
+    d.profile_->AcceptanceStarting();
     machine::AcceptPendingInterrupts(lastOpcode);
+    d.profile_->AcceptanceEnded();
 }
 
 bool Debugger::InterruptVectorHook(void* self, uint16_t& vector) {
@@ -76,6 +93,7 @@ void Debugger::StopTestHook(void* self) {
 machine::StepHooks Debugger::RunHooks(Debugger* self) {
     return {.context = self,
             .portInput = PortInputHook,
+            .portRead = PortReadHook,
             .portOutput = PortOutputHook,
             .acceptInterrupts = AcceptInterruptsHook,
             .interruptVector = InterruptVectorHook,
@@ -191,12 +209,43 @@ bool Debugger::Poll() {
     return callbacks_->pollKeys && callbacks_->pollKeys(callbacks_->context);
 }
 
+// machine::Step, with the profile told what it ran.
+void Debugger::ExecuteStep() {
+    if (!profiling_) {
+        machine::Step();
+        return;
+    }
+    profile_->StepStarting();
+    machine::Step();
+    profile_->StepEnded();
+}
+
+// One batch of the free run, profiled while the profile is on.
+machine::BatchResult Debugger::FreeBatch(uint32_t limit) {
+    if (!profiling_) return machine::RunBatch(limit, stopConditions_);
+    profile_->BatchStarting();
+    const machine::BatchResult batch =
+        machine::RunProfiledBatch(limit, stopConditions_, profile_->Counters());
+    profile_->BatchEnded(batch.steps);
+    return batch;
+}
+
+void Debugger::SetProfiling(bool on) {
+    if (on && !profile_) profile_ = std::make_unique<Profile>();
+    profiling_ = on;
+}
+
+Profile& Debugger::CurrentProfile() {
+    if (!profile_) profile_ = std::make_unique<Profile>();
+    return *profile_;
+}
+
 // One recorded step, counted, with the watches compared after it when any is
 // set; true when a watched byte changed.
 bool Debugger::RecordedStep() {
     const bool ran = !machine::theMachine.machineState.halted;
     history_.BeginStep();
-    machine::Step();
+    ExecuteStep();
     history_.EndStep();
     instructions_ += ran && !machine::theMachine.runStatus.undefinedOpcode;
     return watches.Any() && watched_.Changed(watchHit_);
@@ -206,7 +255,7 @@ bool Debugger::RecordedStep() {
 template <bool Watching>
 bool Debugger::CountedStep() {
     const bool ran = !machine::theMachine.machineState.halted;
-    machine::Step();
+    ExecuteStep();
     instructions_ += ran && !machine::theMachine.runStatus.undefinedOpcode;
     if constexpr (Watching) return watched_.Changed(watchHit_);
     return false;
@@ -280,8 +329,9 @@ StopReport Debugger::StepOver(const RunCallbacks& callbacks) {
     if (machine::theMachine.machineState.pc == returnAddress || machine::theMachine.runStatus.undefinedOpcode) return Finish(ReasonFromStatus());
     machine::theMachine.traceRing.recording = false;
     if (callbacks.longRunStarted) callbacks.longRunStarted(callbacks.context);
-    StopReport report = watches.Any() ? WatchedRoutine(returnAddress, callerSP)
-                                      : BatchedRoutine(returnAddress, callerSP);
+    // The profiled routine goes step by step: Over's batch notes no calls.
+    StopReport report = watches.Any() || profiling_ ? WatchedRoutine(returnAddress, callerSP)
+                                                    : BatchedRoutine(returnAddress, callerSP);
     machine::theMachine.traceRing.recording = true;
     if (report.reason == StopReason::Done) {
         // A breakpoint or condition at the return address is the command's stop; the
@@ -320,7 +370,7 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
         unsigned steps = 0;
         if (room > 0) {
             const machine::BatchResult batch =
-                machine::RunBatch(static_cast<uint32_t>(room), stopConditions_);
+                FreeBatch(static_cast<uint32_t>(room));
             instructions_ += batch.steps;
             steps = batch.steps;
             if (batch.stop == machine::BatchStop::SlowPath) {
@@ -454,6 +504,8 @@ void Debugger::Reset() {
     watchHit_ = {};
     watchStop_ = false;
     stopRequested_ = false;
+    profiling_ = false;
+    if (profile_) profile_->Clear();
 }
 
 }  // namespace debugger

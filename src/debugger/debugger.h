@@ -18,10 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "debugger/break_settings.h"
 #include "debugger/memory_watches.h"
+#include "debugger/profile.h"
 #include "debugger/step_history.h"
 #include "machine/batch.h"
 #include "machine/hooks.h"
@@ -88,6 +90,9 @@ struct VectorAnswer {
 struct RunCallbacks {
     void* context = nullptr;
     PortAnswer (*portInput)(void* context, uint16_t port) = nullptr;
+    // IN r,(C) and IN (C), which otherwise read the stored cell without asking:
+    // a front end that feeds ports (the headless run's queues) answers them here.
+    PortAnswer (*portRead)(void* context, uint16_t port) = nullptr;
     // After the byte is in the cell: every OUT, OUTI/OUTD and their repeats;
     // true ends the run (UserStop) once the batch or step it came in is over.
     bool (*portOutput)(void* context, uint16_t port, uint8_t value) = nullptr;
@@ -135,8 +140,8 @@ class Debugger {
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
 
-    // The session as at start-up: conditions, watches, history, cost cleared,
-    // recording on. The machine is left as it is (machine::InitialiseMachine).
+    // The session as at start-up: conditions, watches, history, cost and profile
+    // cleared, profiling off, recording on. The machine is left as it is (machine::InitialiseMachine).
     void Reset();
 
     // --- the machine -------------------------------------------------------
@@ -196,12 +201,24 @@ class Debugger {
     // then forgotten.
     void SetStepRecording(bool on) { history_.SetRecording(on); }
 
+    // --- the profile ----------------------------------------------------------
+    // While it is on, every run adds each instruction's cost and the calls it
+    // makes to the profile (debugger/profile.h), which keeps adding up until
+    // it is cleared; a profiled free run goes at a little over half the speed
+    // of one without. Off, the runs pay nothing for it. Switching keeps what
+    // was counted.
+    void SetProfiling(bool on);
+    bool Profiling() const { return profiling_; }
+    Profile& CurrentProfile();
+
   private:
     class RunScope;
     friend class RunScope;
     template <bool Watching>
     bool CountedStep();
     bool RecordedStep();
+    void ExecuteStep();
+    machine::BatchResult FreeBatch(uint32_t limit);
     StopReport FreeLoop(const RunLimits& limits);
     StopReport WatchedFreeLoop(const RunLimits& limits);
     template <bool Watching>
@@ -218,6 +235,7 @@ class Debugger {
     // The step hooks of a run: they ask the callbacks and keep the history.
     static machine::StepHooks RunHooks(Debugger* self);
     static uint8_t PortInputHook(void* self, uint16_t port);
+    static uint8_t PortReadHook(void* self, uint16_t port);
     static void PortOutputHook(void* self, uint16_t port, uint8_t value);
     static void AcceptInterruptsHook(void* self, uint8_t lastOpcode);
     static bool InterruptVectorHook(void* self, uint16_t& vector);
@@ -227,6 +245,9 @@ class Debugger {
 
     machine::Machine& machine_;
     StepHistory history_;
+    // Made on the first use: most sessions never profile.
+    std::unique_ptr<Profile> profile_;
+    bool profiling_ = false;
     CommandCost lastCost_;
     // Between the steps of the run in progress.
     const RunCallbacks* callbacks_ = nullptr;

@@ -385,7 +385,7 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
     const int p = y >> 1;
     switch (op2 & 7) {
         case 0: {  // IN r,(C): S Z P/V from the cell, H N 0. IN (C) (70): H and C kept
-            const uint8_t v = ReadPort(PairBC());
+            const uint8_t v = PortRead(PairBC());
             SetMemptr<M>(Plus(PairBC(), 1));
             // The silicon processor clears H for 70 as for the others.
             const uint8_t kept = CurrentF<M>() & (y != 6 || Silicon ? FlagC : FlagH | FlagC);
@@ -1187,7 +1187,8 @@ struct FreeRun {
     const StopConditions& conditions;
     uint16_t head = theMachine.traceRing.head;
 
-    Z80_HOT void Record(uint16_t pc) {
+    // clock: the states the batch has not yet added to the machine's counter.
+    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/) {
         if constexpr (Trace) {
             theMachine.traceRing.entries[head] = pc;
             head = (head + 1) & (TraceSize - 1);
@@ -1216,12 +1217,45 @@ struct FreeRun {
     }
 };
 
+// The free run that also profiles: each instruction's clock states, read off
+// the running count (the machine's and the batch's own), go to the address it ran at, and a taken call or return
+// is noted for the debugger's frames.
+// NOTE: the opcode is read after the instruction ran, so a CALL whose push
+// overwrote its own opcode goes unnoted (its RET then ends no frame).
+template <bool Trace, bool Conditions>
+struct ProfiledRun : FreeRun<Trace, Conditions> {
+    ProfileCounters& counters;
+    TStateCounter last = theMachine.tStateCounter;
+    uint16_t sp = theMachine.machineState.sp;
+    uint32_t steps = 0;
+
+    Z80_HOT void Record(uint16_t pc, TStateCounter clock) {
+        FreeRun<Trace, Conditions>::Record(pc, clock);
+        const TStateCounter now = theMachine.tStateCounter + clock;
+        AddressCost& cost = counters.perAddress[pc];
+        cost.tStates += now - last;
+        ++cost.instructions;
+        last = now;
+        ++steps;
+        const uint8_t op = ReadByte(pc);
+        if (MayTransfer[op]) [[unlikely]]
+            Note(pc, op, now);
+        sp = theMachine.machineState.sp;
+    }
+    void Note(uint16_t pc, uint8_t op, TStateCounter now) {
+        const uint16_t spAfter = theMachine.machineState.sp;
+        const Transfer kind = ClassifyTransfer(op, ByteAt(pc, 1), sp, spAfter);
+        if (kind == Transfer::None) return;
+        counters.notes[counters.noteCount++] = {kind, pc, theMachine.machineState.pc, sp, spAfter, steps, now};
+    }
+};
+
 // Over's inner run: nothing recorded, no stop test, only the return.
 struct OverRun {
     uint16_t returnAddress;
     uint16_t callerSP;
 
-    Z80_HOT void Record(uint16_t) {}
+    Z80_HOT void Record(uint16_t, TStateCounter) {}
     Z80_HOT bool Stops(uint16_t pc) const {
         return pc == returnAddress && theMachine.machineState.sp == callerSP;
     }
@@ -1245,7 +1279,7 @@ struct OverRun {
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
 #define Z80_END_OF_STEP()              \
-    policy.Record(pc);                 \
+    policy.Record(pc, clock);          \
     --left;                            \
     pc = m.pc;                         \
     if (policy.Stops(pc)) [[unlikely]] \
@@ -1306,7 +1340,7 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
 #endif
 halted:
     // HALT may also end where the run stops (a breakpoint, Over's return).
-    policy.Record(pc);
+    policy.Record(pc, clock);
     --left;
     if (policy.Stops(m.pc)) goto stopped;
     stop = BatchStop::Halt;
@@ -1390,6 +1424,32 @@ BatchResult RunBatchIn(uint32_t limit, const StopConditions& conditions) {
 BatchResult RunBatch(uint32_t limit, const StopConditions& conditions) {
     if (processorMode == Mode::Silicon) return RunBatchIn<Mode::Silicon>(limit, conditions);
     return RunBatchIn<Mode::Documented>(limit, conditions);
+}
+
+namespace {
+
+template <Mode M>
+BatchResult RunProfiledBatchIn(uint32_t limit, const StopConditions& conditions,
+                               ProfileCounters& counters) {
+    const bool trace = theMachine.traceRing.recording;
+    if (conditions.Empty()) {
+        if (trace) return BatchLoop<M>(limit, ProfiledRun<true, false>{{conditions}, counters});
+        return BatchLoop<M>(limit, ProfiledRun<false, false>{{conditions}, counters});
+    }
+    if (trace) return BatchLoop<M>(limit, ProfiledRun<true, true>{{conditions}, counters});
+    return BatchLoop<M>(limit, ProfiledRun<false, true>{{conditions}, counters});
+}
+
+}  // namespace
+
+BatchResult RunProfiledBatch(uint32_t limit, const StopConditions& conditions,
+                             ProfileCounters& counters) {
+    if (limit > ProfileCounters::NoteCapacity - counters.noteCount)
+        limit = ProfileCounters::NoteCapacity - counters.noteCount;
+    if (limit == 0) return {BatchStop::Count, 0};
+    if (processorMode == Mode::Silicon)
+        return RunProfiledBatchIn<Mode::Silicon>(limit, conditions, counters);
+    return RunProfiledBatchIn<Mode::Documented>(limit, conditions, counters);
 }
 
 BatchResult RunOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP) {

@@ -8,6 +8,7 @@ StepHooks NeutralHooks() {
     return {
         .context = nullptr,
         .portInput = [](void*, uint16_t port) { return ReadPort(port); },
+        .portRead = [](void*, uint16_t port) { return ReadPort(port); },
         .portOutput = [](void*, uint16_t port, uint8_t value) { WritePort(port, value); },
         .acceptInterrupts = [](void*, uint8_t) {},
         .interruptVector = [](void*, uint16_t&) { return true; },

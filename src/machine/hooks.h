@@ -16,6 +16,9 @@ struct StepHooks {
     // Handed to every hook: the object that installed them.
     void* context = nullptr;
     uint8_t (*portInput)(void* context, uint16_t port);
+    // IN r,(C) and IN (C): they read the port's stored cell (the debugger asks
+    // no one for them), unless whoever runs the machine feeds that port.
+    uint8_t (*portRead)(void* context, uint16_t port);
     // Every OUT, OUTI/OUTD and their repeats; the hook stores the byte in the cell.
     void (*portOutput)(void* context, uint16_t port, uint8_t value);
     // At the end of a step that may accept an interrupt. lastOpcode: the first
@@ -25,9 +28,9 @@ struct StepHooks {
     // true keeps the request with the possibly changed vector, false withdraws it.
     bool (*interruptVector)(void* context, uint16_t& vector);
     // The silicon processor in IM 0 runs the instruction the device puts on the
-    // data bus: asked with its bytes offered, first byte highest (FF is RST 38,
-    // CD3412 is CALL 1234); true keeps the possibly changed bytes, false
-    // withdraws the request.
+    // data bus: asked with its three bytes offered, first byte highest (FF0000
+    // is RST 38, the bytes behind a RST not counting; CD3412 is CALL 1234); true
+    // keeps the possibly changed bytes, false withdraws the request.
     bool (*busInstruction)(void* context, uint32_t& bytes);
     // Just before and just after a maskable acceptance.
     void (*interruptShown)(void* context);
@@ -45,6 +48,9 @@ inline StepHooks stepHooks = NeutralHooks();
 // The executor's and the interrupt code's way to the hooks in place.
 inline uint8_t PortInput(uint16_t port) {
     return stepHooks.portInput(stepHooks.context, port);
+}
+inline uint8_t PortRead(uint16_t port) {
+    return stepHooks.portRead(stepHooks.context, port);
 }
 inline void PortOutput(uint16_t port, uint8_t value) {
     stepHooks.portOutput(stepHooks.context, port, value);

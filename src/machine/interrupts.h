@@ -26,23 +26,26 @@ struct BusInstruction {
     bool call;
     uint16_t target;
 };
+// The first byte decides: a RST takes that byte alone, the bytes behind it do
+// not count.
 constexpr BusInstruction DecodeBusInstruction(uint32_t bytes) {
-    if (bytes <= 0xFF && (bytes & 0xC7) == 0xC7)
-        return {true, false, static_cast<uint16_t>(bytes & 0x38)};
-    if ((bytes >> 16) == 0xCD)
+    const uint32_t first = (bytes >> 16) & 0xFF;
+    if ((first & 0xC7) == 0xC7) return {true, false, static_cast<uint16_t>(first & 0x38)};
+    if (first == 0xCD)
         return {true, true, static_cast<uint16_t>((bytes & 0xFF) << 8 | ((bytes >> 8) & 0xFF))};
     return {false, false, 0};
 }
 // The bytes offered for a vector: RST p for the eight restart addresses, CALL
 // vector for any other.
 constexpr uint32_t BusInstructionFor(uint16_t vector) {
-    if ((vector & ~0x38) == 0) return 0xC7u | vector;
+    if ((vector & ~0x38) == 0) return (0xC7u | vector) << 16;
     return 0xCD0000u | uint32_t(vector & 0xFF) << 8 | uint32_t(vector >> 8);
 }
-static_assert(DecodeBusInstruction(0xFF).target == 0x38 && !DecodeBusInstruction(0xFF).call &&
+static_assert(DecodeBusInstruction(0xFF0000).target == 0x38 &&
+              !DecodeBusInstruction(0xFF3412).call &&
               DecodeBusInstruction(0xCD3412).target == 0x1234 &&
-              !DecodeBusInstruction(0x3E).valid && BusInstructionFor(0x1234) == 0xCD3412 &&
-              BusInstructionFor(0x0038) == 0xFF);
+              !DecodeBusInstruction(0x3E0000).valid && !DecodeBusInstruction(0x0000FF).valid &&
+              BusInstructionFor(0x1234) == 0xCD3412 && BusInstructionFor(0x0038) == 0xFF0000);
 constexpr uint16_t NmiAddress = 0x0066;
 constexpr uint16_t Im1Address = 0x0038;
 

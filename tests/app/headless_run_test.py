@@ -205,6 +205,21 @@ class Ports(Scratch):
         self.assertEqual(code, STOPPED)
         self.assertTrue(out.startswith("Hello, Z80!\nstopped:"), out)
 
+    def test_a_queue_feeds_every_input_instruction_on_its_port(self):
+        # ld bc,0010 / in a,(c) / in d,(c) / in (c) / in e,(n=10 via A) / halt
+        path = self.binary("inc.bin", [0x01, 0x10, 0x00, 0xED, 0x78, 0xED, 0x50, 0xED, 0x70,
+                                       0xDB, 0x10, 0x5F, 0x76])
+        code, out, err = run(path, "--in", "10=41 42 43 44", "--expect", "D=42", "--expect", "E=44")
+        self.assertEqual(code, STOPPED, out + err)
+        # IN (C) took the third byte: the cell holds it until IN A,(n) reads the fourth.
+        code, out, err = run(path, "--in", "10=41 42 43", "--quiet")
+        self.assertEqual(code, INPUT_EXHAUSTED, out + err)
+        # A port with no queue at all: IN r,(C) reads its stored cell and runs on.
+        # ld bc,0020 / in a,(c) / halt
+        other = self.binary("cell.bin", [0x01, 0x20, 0x00, 0xED, 0x78, 0x76])
+        code, out, err = run(other, "--in", "10=41", "--expect", "A=FF")
+        self.assertEqual(code, STOPPED, out + err)
+
     def test_numbers_in_the_usual_hexadecimal_forms(self):
         # The same port, address and value written as 10, 0x10, 10h and $10.
         path = self.binary("echo.bin", self.ECHO)
@@ -906,6 +921,18 @@ class Toolchains(Scratch):
 class Silicon(Scratch):
     """--silicon: the real chip's processor for the headless run too."""
 
+    def test_q_and_wz_are_set_and_checked_like_registers(self):
+        # scf / halt: bits 5 and 3 from (Q ^ F) | A, F = F7 as set (bit 3 drops)
+        path = self.binary("scf.bin", [0x37, 0x76])
+        for q, f in (("00", "E5"), ("FF", "CD"), ("F7", "C5")):
+            code, out, err = run(path, "--silicon", "--set", "F=FF", "--set", "Q=" + q,
+                                 "--expect", "F=" + f)
+            self.assertEqual(code, STOPPED, out + err)
+        # ld (0001),a at 0000 overwrites its own operand: WZ = A:02
+        path = self.binary("wz.bin", [0x32, 0x01, 0x00, 0x76])
+        code, out, err = run(path, "--silicon", "--set", "A=87", "--expect", "WZ=8702")
+        self.assertEqual(code, STOPPED, out + err)
+
     def test_an_undocumented_opcode_runs_only_on_the_silicon_processor(self):
         # ld ixh,05 / sll b / halt
         path = self.binary("undoc.bin", [0xDD, 0x26, 0x05, 0xCB, 0x30, 0x76])
@@ -1071,6 +1098,97 @@ class Signals(Scratch):
         code, out = self.stopped_by(signal.SIGTERM, "--cpm", path, stdin=subprocess.PIPE)
         self.assertEqual(code, SIGNALLED + signal.SIGTERM)
         self.assertEqual(report_field(out, "stopped"), "stopped by SIGTERM (15)")
+
+
+class Profile(Scratch):
+    """--profile, --coverage and --coverage-map, read by the viewers people have:
+    callgrind_annotate (valgrind) and genhtml (lcov)."""
+
+    def viewer(self, *command):
+        done = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=120)
+        err = done.stderr.decode("latin-1")
+        self.assertEqual(done.returncode, 0, err)
+        self.assertNotIn("WARNING", err.upper())
+        return done.stdout.decode("latin-1")
+
+    def test_callgrind_annotate_lists_the_routines_of_count_by_clock_states(self):
+        profile = os.path.join(self.dir, "count.callgrind")
+        code, out, err = run(example("count.lst"), "--profile", profile)
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertEqual(report_field(out, "run"), "25 steps, 253 clock states")
+        # By hand: again 5 calls (85) + 4 DJNZ taken (52) + 1 not (8) + LD 13 + HALT 4
+        # = 162; addb 5 x (4 + 10) = 70; start 10 + 4 + 7 = 21.
+        shown = self.viewer("callgrind_annotate", profile)
+        # The routine summary; the annotated source below it marks calls with "=>".
+        rows = [line for line in shown.splitlines()
+                if re.search(r":(again|addb|start)\b", line) and "=>" not in line]
+        self.assertEqual([re.search(r":(\w+)", r).group(1) for r in rows], ["again", "addb", "start"],
+                         shown)
+        self.assertRegex(rows[0], r"^\s*162\b")
+        self.assertRegex(rows[1], r"^\s*70\b")
+        self.assertRegex(rows[2], r"^\s*21\b")
+        with open(profile) as f:
+            text = f.read()
+        # again's five calls of addb from 0006 (count.asm line 10): 70 states, 10 instructions.
+        self.assertIn("cfn=addb\ncalls=5 0x000F 15\n0x0006 10 70 10\n", text)
+        self.assertIn("summary: 253 25\n", text)
+        # Inclusive, the viewer adds addb's calls to again.
+        shown = self.viewer("callgrind_annotate", "--inclusive=yes", profile)
+        self.assertRegex(shown, r"(?m)^\s*232\b.*:again\b")
+
+    def test_a_cpm_programs_bdos_calls_are_a_routine_of_their_own(self):
+        # ld de,msg / ld c,9 / call 5, twice / ret / msg: "hi$"
+        call = [0x11, 0x11, 0x01, 0x0E, 0x09, 0xCD, 0x05, 0x00]
+        path = self.binary("hi.com", call + call + [0xC9] + list(b"hi$"))
+        profile = os.path.join(self.dir, "hi.callgrind")
+        code, out, err = run("--cpm", path, "--profile", profile, "--quiet")
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertEqual(out, "hihi")
+        with open(profile) as f:
+            text = f.read()
+        self.assertIn("fn=BDOS\n", text)
+        self.assertIn("cfn=BDOS\ncalls=1 0x0005 0\n", text)
+        shown = self.viewer("callgrind_annotate", profile)
+        self.assertIn(":BDOS", shown)
+
+    def test_coverage_marks_the_lines_that_ran_and_genhtml_reads_it(self):
+        with open(os.path.join(self.dir, "branch.asm"), "w") as f:
+            f.write("\torg 0\n"            # 1
+                    "start:\tld a,1\n"     # 2
+                    "\tor a\n"             # 3
+                    "\tjr nz,done\n"       # 4
+                    "\tld a,2\n"           # 5  never runs
+                    "done:\tcall twice\n"  # 6
+                    "\thalt\n"             # 7
+                    "twice:\tadd a,a\n"    # 8
+                    "\tret\n"              # 9
+                    "data:\tdb 1,2\n")     # 10 data, no code
+        self.viewer("z80asm", "-lbranch.lst", "-obranch.bin", "branch.asm")
+        info = os.path.join(self.dir, "branch.info")
+        ranges = os.path.join(self.dir, "branch.ranges")
+        code, out, err = run("branch.lst", "--coverage", info, "--coverage-map", ranges,
+                             "--expect", "A=02", cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+        with open(info) as f:
+            lines = f.read().splitlines()
+        counts = {int(l[3:].split(",")[0]): int(l.split(",")[1]) for l in lines if l.startswith("DA:")}
+        self.assertEqual(counts, {2: 1, 3: 1, 4: 1, 5: 0, 6: 1, 7: 1, 8: 1, 9: 1})
+        self.assertIn("LF:8", lines)
+        self.assertIn("LH:7", lines)
+        self.assertTrue(any(l.startswith("SF:") and l.endswith("branch.asm") for l in lines), lines)
+        self.viewer("genhtml", "-q", "-o", os.path.join(self.dir, "html"), info)
+        self.assertTrue(os.path.isfile(os.path.join(self.dir, "html", "index.html")))
+        with open(ranges) as f:
+            # 0000-0004 (ld, or, jr), the ld a,2 at 0005 skipped, 0007-000C.
+            self.assertEqual(f.read(), "0000-0004\n0007-000C\n")
+
+    def test_coverage_without_a_listing_is_refused_before_the_run(self):
+        code, _, err = run(example("sum.bin"), "--coverage", os.path.join(self.dir, "x.info"))
+        self.assertEqual(code, BAD_ARGUMENTS)
+        self.assertIn("--coverage needs a listing", err)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "x.info")))
+        code, out, err = run(example("sum.bin"), "--coverage-map", os.path.join(self.dir, "x.map"))
+        self.assertEqual(code, STOPPED, out + err)
 
 
 SKIPPED_ALL = 77

@@ -386,8 +386,8 @@ uint32_t typedBytes = 0;
 bool busConfirmed = true;
 
 // IM 0 on the chip runs the instruction on the data bus: the question offers its
-// bytes (RST p for a restart address, CALL otherwise) and takes the bytes typed;
-// RST costs 13 states with the acknowledge, CALL 19. Anything else, or Esc,
+// bytes in memory order (RST p for a restart address, CALL otherwise) and takes
+// the bytes typed; RST costs 13 states with the acknowledge, CALL 19. Anything else, or Esc,
 // withdraws the request and lowers the line.
 TEST_F(ChipRulesTest, Im0RunsTheRstOrCallOnTheBus) {
     struct Case {
@@ -400,13 +400,14 @@ TEST_F(ChipRulesTest, Im0RunsTheRstOrCallOnTheBus) {
         uint64_t states;  // the NOP and the acceptance
     };
     const Case cases[] = {
-        {0x0038, 0xFF, 0xFF, true, true, 0x0038, 4 + 13},
-        {0x0038, 0xFF, 0xC7, true, true, 0x0000, 4 + 13},
-        {0x0000, 0xC7, 0xCD3412, true, true, 0x1234, 4 + 19},
+        {0x0038, 0xFF0000, 0xFF0000, true, true, 0x0038, 4 + 13},
+        {0x0038, 0xFF0000, 0xC73412, true, true, 0x0000, 4 + 13},  // the RST's byte alone
+        {0x0000, 0xC70000, 0xCD3412, true, true, 0x1234, 4 + 19},
         {0x1234, 0xCD3412, 0xCD3412, true, true, 0x1234, 4 + 19},
-        {0x1234, 0xCD3412, 0xD7, true, true, 0x0010, 4 + 13},
-        {0x0038, 0xFF, 0x3E, true, false, 0x1001, 4 + 13},  // LD A,n: not a bus instruction
-        {0x0038, 0xFF, 0xFF, false, false, 0x1001, 4 + 13},  // Esc
+        {0x1234, 0xCD3412, 0xD73412, true, true, 0x0010, 4 + 13},
+        {0x0038, 0xFF0000, 0x3E0000, true, false, 0x1001, 4 + 13},  // LD A,n: no bus instruction
+        {0x0038, 0xFF0000, 0x0000FF, true, false, 0x1001, 4 + 13},  // NOP first
+        {0x0038, 0xFF0000, 0xFF0000, false, false, 0x1001, 4 + 13},  // Esc
     };
     stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
     stepHooks.busInstruction = [](void*, uint32_t& bytes) {

@@ -142,14 +142,14 @@ TEST_F(InterruptPromptTest, SiliconIm0AsksForTheBytesOfTheInstructionOnTheBus) {
     Load(0x0100, {0x00});
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Вектоp пpеpывания: команда RST p или CALL nn"));
-    EXPECT_TRUE(ScreenHas("0000FF"));
+    EXPECT_TRUE(ScreenHas("FF0000"));
 
     InitialiseMachine();
     theMachine.machineState.sp = 0x8000;
     theMachine.machineState.interruptMode = 0;
     theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     Load(0x0100, {0x00});
-    session.Keys("00003E Enter CD3412 Enter");
+    session.Keys("3E Enter CD3412 Enter");  // LD A,n is asked again
     screen::RunCommand(screen::RunKind::Step);
     EXPECT_TRUE(session.platform.keys.empty());
     EXPECT_EQ(theMachine.machineState.pc, 0x1234);
