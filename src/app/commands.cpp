@@ -5,6 +5,7 @@
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
+#include "screen/cpm_console.h"
 #include "screen/breakpoint_window.h"
 #include "screen/disk_menu.h"
 #include "screen/layout.h"
@@ -84,6 +85,12 @@ CommandResult SymbolsCommand(uint8_t) {
     return {};
 }
 
+// The console of the CP/M program as it has written it, until a key.
+CommandResult UserScreenCommand(uint8_t) {
+    screen::ShowUserScreen();
+    return {};
+}
+
 CommandResult ClockResetCommand(uint8_t) {
     machine::theMachine.tStateCounter = 0;
     screen::DrawClockCount();
@@ -125,6 +132,7 @@ constexpr CommandTable Table = {{
     {{}, {key::AltK}, None, ProcessorCommand},
     {{}, {key::AltU}, {key::AltU}, RunCommand<screen::RunKind::StepOut>},
     {{}, {key::AltZ}, {key::AltZ}, RunCommand<screen::RunKind::StepBack>},
+    {{}, {key::AltC}, None, UserScreenCommand},
 }};
 // clang-format on
 

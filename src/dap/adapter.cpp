@@ -97,7 +97,7 @@ std::string RoutineName(uint16_t address) {
                          1 + (address - symbol.value > 15) + (address - symbol.value > 255));
 }
 
-// A call found on the stack: where it was made and the routine it entered.
+// A call of the stack trace: where it was made and the routine it entered.
 struct StackCall {
     uint16_t callSite;
     uint16_t target;
@@ -318,10 +318,9 @@ void Adapter::Disconnect(const Request& request, bool terminate) {
 bool Adapter::LoadProgram(const Json& json, std::string& error) {
     const Arguments arguments(json);
     const std::string program = arguments.String("program");
-    if (arguments.Boolean("cpm", false)) {
-        error = "cpm: CP/M programs are not run by --dap yet (z80model --run --cpm runs them)";
-        return false;
-    }
+    const bool cpm = arguments.Boolean("cpm", false);
+    consoleInput_ = arguments.OptionalString("console").value_or("");
+    consoleTaken_ = 0;
     const std::string processor = arguments.OptionalString("processor").value_or("documented");
     if (processor != "documented" && processor != "silicon") {
         error = "processor must be \"documented\" or \"silicon\"";
@@ -341,16 +340,37 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
     machine::theMachine.machineState.intLine = false;
     machine::theMachine.machineState.sp = 0x0000;
     debugger_.Reset();
-    switch (files::ReadProgramFile(program)) {
-        case files::LoadOutcome::loaded: break;
-        case files::LoadOutcome::cannotOpen: error = program + ": cannot read it"; return false;
-        case files::LoadOutcome::structureError:
-            error = program + ": not a program file this debugger reads (a structure error)";
+    cpm_.reset();
+    if (cpm) {
+        cpm_ = std::make_unique<cpm::CpmMachine>(
+            cpm::Console{[this] {
+                             return consoleTaken_ < consoleInput_.size()
+                                        ? static_cast<uint8_t>(consoleInput_[consoleTaken_++])
+                                        : cpm::EndOfInput;
+                         },
+                         [this] {
+                             return consoleTaken_ < consoleInput_.size() ? cpm::InputState::waiting
+                                                                         : cpm::InputState::ended;
+                         },
+                         [this](uint8_t c) { output_ += static_cast<char>(c); }});
+        error = cpm_->Load(program, false);
+        if (error.empty()) error = cpm_->Prepare({});
+        if (!error.empty()) {
+            error = program + ": " + error;
+            cpm_.reset();
             return false;
-        case files::LoadOutcome::checksumError:
-            error = program + ": a record's checksum does not match";
-            return false;
-    }
+        }
+    } else
+        switch (files::ReadProgramFile(program)) {
+            case files::LoadOutcome::loaded: break;
+            case files::LoadOutcome::cannotOpen: error = program + ": cannot read it"; return false;
+            case files::LoadOutcome::structureError:
+                error = program + ": not a program file this debugger reads (a structure error)";
+                return false;
+            case files::LoadOutcome::checksumError:
+                error = program + ": a record's checksum does not match";
+                return false;
+        }
     for (const char* name : {"pc", "sp"}) {
         if (const auto text = arguments.OptionalString(name)) {
             const auto value = AddressOf(*text);
@@ -394,6 +414,15 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
         else
             outputPorts_.insert(*number);
     }
+
+    const std::string frames = arguments.OptionalString("callFrames").value_or("stack");
+    if (frames != "stack" && frames != "tracked") {
+        error = "callFrames must be \"stack\" or \"tracked\"";
+        return false;
+    }
+    trackedFrames_ = frames == "tracked";
+    debugger_.SetProfiling(trackedFrames_);
+    if (trackedFrames_) debugger_.CurrentProfile().Clear();
 
     ReadSourceMap(arguments, fs::absolute(program));
     stopOnEntry_ = arguments.Boolean("stopOnEntry", false);
@@ -526,6 +555,11 @@ void Adapter::ResolveSourceBreakpoints(const std::string& path, Json* answers) {
 
 void Adapter::PlaceBreakpoints() {
     machine::ClearBreakpoints(0x0000, 0xFFFF);
+    // The CP/M machine answers its calls where runs stop: at its traps.
+    if (cpm_)
+        for (unsigned a = 0; a <= 0xFFFF; ++a)
+            if (cpm::CpmMachine::IsTrap(static_cast<uint16_t>(a)))
+                debugger_.SetBreakpoint(static_cast<uint16_t>(a), true);
     for (const auto& [path, placed] : sourcePlaced_)
         for (const Placed& p : placed) debugger_.SetBreakpoint(p.address, true);
     for (const auto* list : {&functionPlaced_, &instructionPlaced_})
@@ -658,7 +692,14 @@ void Adapter::StackTrace(const Request& request) {
     const Arguments arguments(request.arguments);
     const int64_t start = std::max<int64_t>(0, arguments.OptionalInteger("startFrame").value_or(0));
     const int64_t levels = arguments.OptionalInteger("levels").value_or(0);
-    const std::vector<StackCall> calls = CallsOnStack();
+    std::vector<StackCall> calls;
+    if (trackedFrames_) {
+        const auto live = debugger_.CurrentProfile().Frames().Live(machine::theMachine.machineState.sp);
+        for (auto frame = live.rbegin(); frame != live.rend(); ++frame)
+            calls.push_back({frame->callSite, frame->target});
+    } else {
+        calls = CallsOnStack();
+    }
     Json frames = Json::array();
     const int64_t total = static_cast<int64_t>(calls.size()) + 1;
     for (int64_t k = start; k < total && (levels <= 0 || k < start + levels); ++k) {
@@ -944,17 +985,80 @@ void Adapter::RunAndReport(RunKind kind) {
     callbacks.pollKeys = PollDuringRun;
     running_ = true;
     pauseRequested_ = false;
-    debugger::StopReport stop;
-    switch (kind) {
-        case RunKind::continueRun: stop = debugger_.RunFree(callbacks); break;
-        case RunKind::next: stop = debugger_.StepOver(callbacks); break;
-        case RunKind::stepIn: stop = debugger_.Step(callbacks); break;
-        case RunKind::stepOut: stop = debugger_.StepOut(callbacks); break;
+    const uint16_t startSp = machine::theMachine.machineState.sp;
+    debugger::StopReport stop = RunOnce(kind, callbacks, startSp);
+    // A CP/M call stops the run at its trap: answered there, and the command
+    // goes on (a single step ends with the answer).
+    bool goesOn = true;
+    while (cpm_ && stop.reason == StopReason::Breakpoint && cpm::CpmMachine::IsTrap(stop.pc) &&
+           !finished_) {
+        goesOn = AnswerTrap(stop.pc);
+        if (!goesOn || kind == RunKind::stepIn || RunShouldEnd()) break;
+        stop = RunOnce(kind, callbacks, startSp);
     }
     running_ = false;
     FlushOutput();
-    if (finished_) return;
+    if (finished_ || !goesOn) return;
+    if (cpm_ && cpm::CpmMachine::IsTrap(stop.pc) && stop.reason == StopReason::Breakpoint) {
+        stop.reason = pauseRequested_ ? StopReason::UserStop : StopReason::Done;
+    }
     ReportStop(stop, kind);
+}
+
+debugger::StopReport Adapter::RunOnce(RunKind kind, const debugger::RunCallbacks& callbacks,
+                                      uint16_t outOfSp) {
+    switch (kind) {
+        case RunKind::continueRun: return debugger_.RunFree(callbacks);
+        case RunKind::stepIn: return debugger_.Step(callbacks);
+        case RunKind::next: {
+            // Over a call of a CP/M program: a run to the return, so that its
+            // BDOS calls stop at their traps (Over's routine looks at no
+            // breakpoint).
+            const uint8_t op = machine::ReadByte(machine::theMachine.machineState.pc);
+            if (!cpm_ || (op != 0xCD && (op & 0xC7) != 0xC4)) return debugger_.StepOver(callbacks);
+            const auto back = static_cast<uint16_t>(machine::theMachine.machineState.pc + 3);
+            const uint16_t sp = machine::theMachine.machineState.sp;
+            debugger::StopReport stop = debugger_.Step(callbacks);
+            while (stop.reason == StopReason::Done && machine::theMachine.machineState.pc != back) {
+                stop = debugger_.RunTo(back, callbacks);
+                if (stop.reason == StopReason::Done && machine::theMachine.machineState.sp != sp)
+                    stop = debugger_.Step(callbacks);
+            }
+            return stop;
+        }
+        case RunKind::stepOut: {
+            // Resumed after a trap, the run still goes out of the routine it
+            // began in, not out of the BDOS stub.
+            debugger::StopReport stop = debugger_.StepOut(callbacks);
+            while (cpm_ && stop.reason == StopReason::Done && machine::theMachine.machineState.sp <= outOfSp)
+                stop = debugger_.StepOut(callbacks);
+            return stop;
+        }
+    }
+    return {};
+}
+
+bool Adapter::AnswerTrap(uint16_t pc) {
+    const cpm::TrapOutcome outcome = cpm_->Arrive(pc);
+    using debugger::RunExit;
+    switch (outcome.ending) {
+        case cpm::Ending::none: return true;
+        case cpm::Ending::stopAsked: pauseRequested_ = true; return true;
+        case cpm::Ending::programEnded:
+            FlushOutput();
+            Exit(static_cast<int>(RunExit::stoppedAsAsked), outcome.message);
+            return false;
+        case cpm::Ending::inputEnded:
+            FlushOutput();
+            Exit(static_cast<int>(RunExit::inputExhausted), outcome.message);
+            return false;
+        case cpm::Ending::notProvided:
+        case cpm::Ending::bdosError:
+            FlushOutput();
+            Exit(static_cast<int>(RunExit::unsupportedCall), outcome.message);
+            return false;
+    }
+    return true;
 }
 
 void Adapter::ReportStop(const debugger::StopReport& stop, RunKind kind) {

@@ -1,8 +1,9 @@
 // The debugger's run commands: the loops between the steps and the step hooks
 // through which the machine asks its questions during a run.
+#include "debugger/debugger.h"
+
 #include <algorithm>
 
-#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/interrupts.h"
 #include "machine/machine_state.h"
@@ -15,6 +16,8 @@ namespace {
 // Marks a run's own stop addresses in the breakpoint map beside the user's
 // breakpoints (bit 0), so the batch loop stops there at no extra cost.
 constexpr uint8_t RunStopMark = 0x02;
+// And the traps a front end answers (SetTraps).
+constexpr uint8_t TrapMark = 0x04;
 
 // The most clock states one step can take: a block instruction repeating
 // 65,536 times (21 each, 16 for the last), plus an interrupt acceptance.
@@ -87,7 +90,25 @@ void Debugger::InterruptShownHook(void* self) {
 }
 
 void Debugger::StopTestHook(void* self) {
-    machine::TestStopAt(static_cast<Debugger*>(self)->stopConditions_);
+    Debugger& d = *static_cast<Debugger*>(self);
+    machine::TestStopAt(d.stopConditions_);
+    if (d.hasTraps_) d.AnswerTrap();
+}
+
+void Debugger::AnswerTrap() {
+    const uint16_t pc = machine::theMachine.machineState.pc;
+    const uint8_t mark = machine_.breakpointMap.set[pc];
+    if (!(mark & TrapMark) || !callbacks_->trap) return;
+    if (callbacks_->trap(callbacks_->context, pc)) stopRequested_ = true;
+    // Nothing else marks the place and no condition holds: the run goes on.
+    if (machine::theMachine.runStatus.atStop && (mark & ~TrapMark) == 0 && (machine::theMachine.runStatus.stopReason & 0x7F) == 0)
+        machine::theMachine.runStatus.atStop = false;
+}
+
+void Debugger::SetTraps(std::span<const uint16_t> addresses) {
+    for (uint8_t& mark : machine_.breakpointMap.set) mark &= static_cast<uint8_t>(~TrapMark);
+    for (uint16_t a : addresses) machine_.breakpointMap.set[a] |= TrapMark;
+    hasTraps_ = !addresses.empty();
 }
 
 machine::StepHooks Debugger::RunHooks(Debugger* self) {
@@ -292,7 +313,8 @@ StopReport Debugger::WatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
 StopReport Debugger::BatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
     unsigned countdown = KeyPollInterval;
     for (;;) {
-        const machine::BatchResult batch = machine::RunOverBatch(countdown, returnAddress, callerSP);
+        const machine::BatchResult batch =
+            machine::RunOverBatch(countdown, returnAddress, callerSP);
         instructions_ += batch.steps;
         if (batch.stop == machine::BatchStop::Returned) return Finish(StopReason::Done);
         unsigned steps = batch.steps;
@@ -326,12 +348,15 @@ StopReport Debugger::StepOver(const RunCallbacks& callbacks) {
         watchStop_ = true;
         return Finish(ReasonFromStatus());
     }
-    if (machine::theMachine.machineState.pc == returnAddress || machine::theMachine.runStatus.undefinedOpcode) return Finish(ReasonFromStatus());
+    if (machine::theMachine.machineState.pc == returnAddress || machine::theMachine.runStatus.undefinedOpcode)
+        return Finish(ReasonFromStatus());
     machine::theMachine.traceRing.recording = false;
     if (callbacks.longRunStarted) callbacks.longRunStarted(callbacks.context);
-    // The profiled routine goes step by step: Over's batch notes no calls.
-    StopReport report = watches.Any() || profiling_ ? WatchedRoutine(returnAddress, callerSP)
-                                                    : BatchedRoutine(returnAddress, callerSP);
+    // The Over batch notes no calls and passes traps by: a profiled routine,
+    // and one that may reach a trap, go step by step.
+    StopReport report = watches.Any() || profiling_ || (hasTraps_ && callbacks.trap)
+                            ? WatchedRoutine(returnAddress, callerSP)
+                            : BatchedRoutine(returnAddress, callerSP);
     machine::theMachine.traceRing.recording = true;
     if (report.reason == StopReason::Done) {
         // A breakpoint or condition at the return address is the command's stop; the
@@ -373,6 +398,10 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
                 FreeBatch(static_cast<uint32_t>(room));
             instructions_ += batch.steps;
             steps = batch.steps;
+            // The batch stops at a trap as at a breakpoint, without the step hook.
+            if (hasTraps_ && (batch.stop == machine::BatchStop::Breakpoint ||
+                              batch.stop == machine::BatchStop::Condition))
+                AnswerTrap();
             if (batch.stop == machine::BatchStop::SlowPath) {
                 CountedStep<false>();
                 ++steps;
@@ -451,7 +480,8 @@ StopReport Debugger::StepOutLoop(const RunLimits&) {
         // A RET taken pops its address; one not taken leaves SP alone.
         if (ret && machine::theMachine.machineState.sp == static_cast<uint16_t>(sp + 2) && machine::theMachine.machineState.sp > startSP)
             break;
-        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode | machine::theMachine.machineState.halted | stopRequested_) break;
+        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode | machine::theMachine.machineState.halted | stopRequested_)
+            break;
         if (--countdown == 0) {
             countdown = KeyPollInterval;
             if (Poll()) return Finish(StopReason::UserStop);
@@ -504,6 +534,7 @@ void Debugger::Reset() {
     watchHit_ = {};
     watchStop_ = false;
     stopRequested_ = false;
+    hasTraps_ = false;
     profiling_ = false;
     if (profile_) profile_->Clear();
 }

@@ -1195,7 +1195,7 @@ struct FreeRun {
         }
     }
     Z80_HOT bool Stops(uint16_t pc) const {
-        if (IsBreakpoint(pc)) return true;
+        if (IsStopMark(pc)) return true;
         if constexpr (Conditions) return conditions.FirstHolding() >= 0;
         return false;
     }
@@ -1394,7 +1394,7 @@ void StopConditions::Add(int index, bool word, uint16_t value) {
 
 bool TestStopAt(const StopConditions& conditions) {
     RunStatus& s = theMachine.runStatus;
-    const bool breakpoint = IsBreakpoint(theMachine.machineState.pc);
+    const bool breakpoint = IsStopMark(theMachine.machineState.pc);
     s.atStop = breakpoint;
     s.stopReason = static_cast<uint8_t>(breakpoint << 7);
     const int k = conditions.FirstHolding();

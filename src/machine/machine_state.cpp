@@ -34,17 +34,16 @@ void FillPorts(uint8_t v, uint16_t from, uint16_t to) {
 }
 
 void SetBreakpoint(uint16_t a, bool on) {
-    theMachine.breakpointMap.set[a] = on;
+    theMachine.breakpointMap.set[a] = static_cast<uint8_t>((theMachine.breakpointMap.set[a] & ~1) | (on ? 1 : 0));
 }
 
 void ToggleBreakpoint(uint16_t a) {
-    theMachine.breakpointMap.set[a] = !theMachine.breakpointMap.set[a];
+    theMachine.breakpointMap.set[a] ^= 1;
 }
 
 void ClearBreakpoints(uint16_t from, uint16_t to) {
     if (from > to) return;
-    std::fill(theMachine.breakpointMap.set.begin() + from,
-              theMachine.breakpointMap.set.begin() + to + 1, 0);
+    for (uint32_t a = from; a <= to; ++a) theMachine.breakpointMap.set[a] &= static_cast<uint8_t>(~1);
 }
 
 void UnpackFlags(RegisterSet& s) {

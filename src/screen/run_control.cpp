@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "screen/breakpoint_window.h"
+#include "screen/cpm_console.h"
 #include "screen/dialogs.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
@@ -131,6 +132,7 @@ std::string WatchStopText(const debugger::WatchHit& hit) {
 
 uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t savedSP) {
     runView.runStatusShown = false;
+    LeaveUserScreen();
     if (machine::theMachine.machineState.sp != savedSP) SetStackTopFromSp();
     FollowPc();
     // A single step names no breakpoint, condition or watch; only the free runs
@@ -155,8 +157,11 @@ uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t save
                 key = ShowInfo("Останов по команде HLT"_cp866);
             break;
         case StopReason::UndefinedOpcode: key = ShowError("Несуществующий код опеpации"_cp866); break;
-        case StopReason::Done:
         case StopReason::UserStop:
+            // The CP/M program ended, or called what the machine cannot give.
+            if (const std::string text = CpmEndingText(); !text.empty()) key = ShowInfo(text);
+            break;
+        case StopReason::Done:
         case StopReason::StopAddress:
         case StopReason::StepLimit:
         case StopReason::TStateLimit: break;
@@ -189,6 +194,15 @@ Outcome NothingRan(uint8_t key) {
             key};
 }
 
+// A CP/M console read that Esc stopped is made again as the next run begins
+// (after its prompt); true when that ends the command before anything runs.
+bool PendingCallEnded(Outcome& outcome) {
+    if (!AnswerPendingCpmCall()) return false;
+    outcome = {{.reason = debugger::StopReason::UserStop, .pc = machine::theMachine.machineState.pc,
+                .halted = machine::theMachine.machineState.halted}};
+    return true;
+}
+
 // After each of the N steps: the windows follow, the pause, and a look at the keys.
 bool ShowNextOfSteps(void*) {
     if (!machine::theMachine.runStatus.undefinedOpcode) ShowStep();
@@ -204,6 +218,7 @@ Outcome NstepAndShow() {
     BottomArea.Activate();
     const DialogResult count = PromptValue("Количество шагов"_cp866, 4, runView.stepCount);
     if (!count) return NothingRan(count.key);
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     runView.stepping = true;
     DrawRunStatus();
     debugger::RunCallbacks callbacks = ScreenCallbacks();
@@ -216,6 +231,7 @@ Outcome NstepAndShow() {
 // A step that finds the processor halted runs nothing until an interrupt comes:
 // say so, instead of a step that seems to do nothing.
 Outcome StepAndShow() {
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     const bool halted = machine::theMachine.machineState.halted;
     const debugger::StopReport stop = Core().Step(ScreenCallbacks());
     if (stop.reason != debugger::StopReason::UndefinedOpcode) ShowStep();
@@ -232,6 +248,7 @@ Outcome StepAndShow() {
 // Over: a taken CALL runs to its return without drawing or recording; only Esc
 // ends its routine.
 Outcome OverAndShow() {
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     debugger::RunCallbacks callbacks = ScreenCallbacks();
     callbacks.pollKeys = [](void*) { return ui::KeyWaiting() && ui::ReadKeyCode() == keys::Esc; };
     const debugger::StopReport stop = Core().StepOver(callbacks);
@@ -241,6 +258,7 @@ Outcome OverAndShow() {
 
 // The run to the routine's return, drawn as Go's.
 Outcome StepOutAndShow() {
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     StartFreeRun();
     const debugger::StopReport stop = Core().StepOut(ScreenCallbacks());
     EndFreeRun();
@@ -267,6 +285,7 @@ Outcome GoAndShow() {
         machine::theMachine.machineState.halted = false;
         ShowStep();
     }
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     StartFreeRun();
     const debugger::StopReport stop = Core().RunFree(ScreenCallbacks());
     EndFreeRun();
@@ -300,6 +319,7 @@ uint8_t RunCommand(RunKind kind) {
 
 uint8_t RunToCursor(uint16_t address) {
     const uint16_t savedSP = BeginRunCommand();
+    if (Outcome ended; PendingCallEnded(ended)) return ReportStop(RunKind::Go, ended.stop, savedSP);
     StartFreeRun();
     const debugger::StopReport stop = Core().RunTo(address, ScreenCallbacks());
     EndFreeRun();
@@ -370,7 +390,8 @@ debugger::RunCallbacks ScreenCallbacks() {
             .busInstruction = PromptBusInstruction,
             .interruptShown = ShowInterruptMoment,
             .pollKeys = PollRunKeys,
-            .longRunStarted = [](void*) { DrawRunStatus(); }};
+            .longRunStarted = [](void*) { DrawRunStatus(); },
+            .trap = AnswerCpmTrap};
 }
 
 }  // namespace screen
