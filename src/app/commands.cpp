@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/main_loop.h"
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -12,6 +13,7 @@
 #include "screen/main_screen.h"
 #include "screen/memory_window.h"
 #include "screen/ports_window.h"
+#include "screen/profile_window.h"
 #include "screen/program_window.h"
 #include "screen/registers_window.h"
 #include "screen/run_control.h"
@@ -60,6 +62,9 @@ CommandResult BreakCommand(uint8_t) {
 CommandResult EditCommand(uint8_t startKey) {
     return FromWindow(tools::RunEditCompileWindow(startKey));
 }
+CommandResult ProfileCommand(uint8_t) {
+    return {.nextKey = screen::RunProfileWindow()};
+}
 CommandResult BreakpointsCommand(uint8_t) {
     return {.nextKey = screen::RunBreakpointWindow()};
 }
@@ -91,8 +96,10 @@ CommandResult UserScreenCommand(uint8_t) {
     return {};
 }
 
+// The profile (Alt-T) adds up what the count does: it starts afresh with it.
 CommandResult ClockResetCommand(uint8_t) {
     machine::theMachine.tStateCounter = 0;
+    debugger::theDebugger.CurrentProfile().Clear();
     screen::DrawClockCount();
     return {};
 }
@@ -133,6 +140,7 @@ constexpr CommandTable Table = {{
     {{}, {key::AltU}, {key::AltU}, RunCommand<screen::RunKind::StepOut>},
     {{}, {key::AltZ}, {key::AltZ}, RunCommand<screen::RunKind::StepBack>},
     {{}, {key::AltC}, None, UserScreenCommand},
+    {{}, {key::AltT}, None, ProfileCommand},
 }};
 // clang-format on
 

@@ -47,6 +47,7 @@ enum CommandRow : uint8_t {
     StepOut,      // Alt-U
     StepBack,     // Alt-Z
     UserScreen,   // Alt-C: the console of a CP/M program
+    Profile,      // Alt-T: the profile window
     CommandCount,
 };
 

@@ -1,6 +1,7 @@
 #include "dap/adapter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -34,23 +35,12 @@ std::string Address(uint16_t address) {
     return "0x" + Hex(address, 4);
 }
 
-// A number as the editor may write an address: "0x1234", "$1234", "1234h",
-// or plain hex digits.
-std::optional<uint16_t> ExplicitHex(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return z80text::ParseHexWord(text.substr(2));
-    if (text.size() > 1 && text[0] == '$') return z80text::ParseHexWord(text.substr(1));
-    if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
-        return z80text::ParseHexWord(text.substr(0, text.size() - 1));
-    return std::nullopt;
-}
-
-// An address typed by a person: a marked hex number, a label, then plain hex
-// (so "addb" is the routine, not ADDB).
+// An address typed by a person, by the headless run's rule: a label of the
+// program first (so "addb" is the routine, not ADDB), then a hex number as
+// 47, 0x47, 47h or $47.
 std::optional<uint16_t> AddressOf(std::string_view text) {
-    if (const auto value = ExplicitHex(text)) return value;
     if (const auto value = z80text::FindSymbolValue(text)) return value;
-    return z80text::ParseHexWord(text);
+    return z80text::ParseHexNumber(text);
 }
 
 uint16_t MemoryReference(const Arguments& arguments, std::string_view name) {
@@ -387,7 +377,8 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
     shortInputs_.clear();
     inputTaken_.clear();
     for (const auto& [port, bytes] : arguments.Object("input").items()) {
-        const auto number = z80text::ParseHexWord(port);
+        std::size_t digits = 0;
+        const auto number = z80text::ParseHexNumber(port, &digits);
         std::vector<uint8_t> queued;
         if (!number || !bytes.is_string() ||
             !z80text::ParseHexBytes(bytes.get<std::string>(), queued)) {
@@ -396,20 +387,21 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
                 "65\")";
             return false;
         }
-        auto& queue =
-            port.size() <= 2 ? shortInputs_[static_cast<uint8_t>(*number)] : inputs_[*number];
+        auto& queue = digits <= 2 ? shortInputs_[static_cast<uint8_t>(*number)] : inputs_[*number];
         queue.insert(queue.end(), queued.begin(), queued.end());
     }
     outputPorts_.clear();
     shortOutputPorts_.clear();
     for (const Json& port : arguments.Array("output")) {
-        const auto number =
-            port.is_string() ? z80text::ParseHexWord(port.get<std::string>()) : std::nullopt;
+        std::size_t digits = 0;
+        const auto number = port.is_string()
+                                ? z80text::ParseHexNumber(port.get<std::string>(), &digits)
+                                : std::nullopt;
         if (!number) {
             error = "output: expected an array of hex port numbers (\"01\")";
             return false;
         }
-        if (port.get<std::string>().size() <= 2)
+        if (digits <= 2)
             shortOutputPorts_.insert(static_cast<uint8_t>(*number));
         else
             outputPorts_.insert(*number);
@@ -425,6 +417,7 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
     if (trackedFrames_) debugger_.CurrentProfile().Clear();
 
     ReadSourceMap(arguments, fs::absolute(program));
+    PlaceBreakpoints();
     stopOnEntry_ = arguments.Boolean("stopOnEntry", false);
     launchArguments_ = json;
     ended_ = false;
@@ -451,10 +444,15 @@ void Adapter::ReadSourceMap(const Arguments& arguments, const fs::path& program)
     } else if (files::ProgramKindOf(program) == files::ProgramKind::assemblerListing) {
         listing = program;
     } else {
+        // The listing of the same name, else sdcc's debug file of a C program.
         listing = fs::path(program).replace_extension(".lst");
+        if (!fs::is_regular_file(listing, problem))
+            listing = fs::path(program).replace_extension(".cdb");
     }
     if (!fs::is_regular_file(listing, problem)) return;
     std::ifstream in(listing, std::ios::binary);
+    std::string extension = listing.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A numbered listing names no source: the first source file given, else
     // the listing's own name with ".asm".
     fs::path numbered = fs::path(listing).replace_extension(".asm");
@@ -463,7 +461,10 @@ void Adapter::ReadSourceMap(const Arguments& arguments, const fs::path& program)
             numbered = source;
             break;
         }
-    sourceMap_.ReadListing(in, numbered.string());
+    if (extension == ".cdb")
+        sourceMap_.ReadSdccDebug(in);
+    else
+        sourceMap_.ReadListing(in, numbered.string());
     for (const std::string& name : sourceMap_.Files()) {
         const fs::path named(name);
         std::vector<fs::path> candidates;
@@ -557,9 +558,8 @@ void Adapter::PlaceBreakpoints() {
     machine::ClearBreakpoints(0x0000, 0xFFFF);
     // The CP/M machine answers its calls where runs stop: at its traps.
     if (cpm_)
-        for (unsigned a = 0; a <= 0xFFFF; ++a)
-            if (cpm::CpmMachine::IsTrap(static_cast<uint16_t>(a)))
-                debugger_.SetBreakpoint(static_cast<uint16_t>(a), true);
+        for (const uint16_t trap : cpm::CpmMachine::TrapAddresses())
+            debugger_.SetBreakpoint(trap, true);
     for (const auto& [path, placed] : sourcePlaced_)
         for (const Placed& p : placed) debugger_.SetBreakpoint(p.address, true);
     for (const auto* list : {&functionPlaced_, &instructionPlaced_})

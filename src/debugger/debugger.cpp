@@ -524,6 +524,8 @@ void Debugger::ResetProcessor() {
     machine::theMachine.tStateCounter = 0;
     machine::theMachine.traceRing.head = 0;
     machine::theMachine.traceRing.count = 0;
+    // The profile goes with the count it adds up to.
+    if (profile_) profile_->Clear();
 }
 
 void Debugger::Reset() {

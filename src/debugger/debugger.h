@@ -169,9 +169,9 @@ class Debugger {
     // breakpoints, which they leave alone; a machine reset clears them.
     void SetTraps(std::span<const uint16_t> addresses);
     bool HasTraps() const { return hasTraps_; }
-    // The processor's reset: control registers cleared, the clock count and the
-    // trace emptied, the step history forgotten; memory, ports and the other
-    // registers stay.
+    // The processor's reset: control registers cleared, the clock count, the
+    // profile and the trace emptied, the step history forgotten; memory, ports
+    // and the other registers stay.
     void ResetProcessor();
 
     // --- what stops a run --------------------------------------------------

@@ -28,6 +28,7 @@ void Profile::Clear() {
     counters_->perAddress.fill({});
     counters_->noteCount = 0;
     total_ = {};
+    origin_.reset();
     frames_.Clear();
     arcs_.clear();
     entered_.clear();
@@ -64,6 +65,7 @@ void Profile::Ended(const CallFrame& frame, Mark now) {
 }
 
 void Profile::BatchStarting() {
+    if (!origin_) origin_ = machine::theMachine.machineState.pc;
     startClock_ = machine::theMachine.tStateCounter;
     counters_->noteCount = 0;
 }
@@ -91,6 +93,7 @@ void Profile::BatchEnded(uint32_t steps) {
 }
 
 void Profile::StepStarting() {
+    if (!origin_) origin_ = machine::theMachine.machineState.pc;
     startClock_ = machine::theMachine.tStateCounter;
     stepPc_ = machine::theMachine.machineState.pc;
     stepSp_ = machine::theMachine.machineState.sp;

@@ -73,6 +73,11 @@ void ConsoleWrite(uint8_t byte) {
 // A key for the program, typed on the user screen; Esc stops the run, and
 // keys that are no characters are left out.
 int ConsoleRead() {
+    if (!cpmConsole.typeAhead.empty()) {
+        const uint8_t key = static_cast<uint8_t>(cpmConsole.typeAhead.front());
+        cpmConsole.typeAhead.erase(0, 1);
+        return key;
+    }
     ShowConsole();
     for (;;) {
         const uint8_t key = ui::ReadKeyCode();
@@ -82,8 +87,13 @@ int ConsoleRead() {
 }
 
 cpm::InputState ConsoleStatus() {
-    return ui::KeyWaiting() ? cpm::InputState::waiting : cpm::InputState::none;
+    return !cpmConsole.typeAhead.empty() || ui::KeyWaiting() ? cpm::InputState::waiting
+                                                              : cpm::InputState::none;
 }
+
+// Keys no program could take in a run are left to the run: the type-ahead of
+// a CP/M console holds a line's worth at most.
+constexpr std::size_t TypeAheadRoom = 128;
 
 }  // namespace
 
@@ -121,6 +131,12 @@ void RestartCpmProgram() {
     cpmConsole.machine->Restart();
     // The reset cleared no mark, but a machine set up afresh has none.
     debugger::theDebugger.SetTraps(cpm::CpmMachine::TrapAddresses());
+}
+
+bool TypeAheadForCpm(uint8_t key) {
+    if (!cpmConsole.machine || key == keys::Esc || key >= 0x80) return false;
+    if (cpmConsole.typeAhead.size() < TypeAheadRoom) cpmConsole.typeAhead += static_cast<char>(key);
+    return true;
 }
 
 bool AnswerCpmTrap(void*, uint16_t pc) {

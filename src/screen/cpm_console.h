@@ -36,6 +36,8 @@ struct CpmConsole {
     // Esc stopped a console read: the call at PC is made again first thing
     // when a run command resumes.
     bool callPending = false;
+    // Keys typed during a run before the program asked for them.
+    std::string typeAhead;
 };
 inline CpmConsole cpmConsole;
 
@@ -49,6 +51,11 @@ files::LoadOutcome LoadCpmProgram(const std::filesystem::path& path);
 void ForgetCpmProgram();
 // After a processor reset: the program starts again at 0100 with its stack.
 void RestartCpmProgram();
+
+// A key the free run's poll took while a CP/M program runs: kept for the
+// program when it is one of its keys (a character, Enter); false for the keys
+// of the run itself (Esc, F1, F2, ...).
+bool TypeAheadForCpm(uint8_t key);
 
 // The debugger's trap callback (debugger::RunCallbacks::trap).
 bool AnswerCpmTrap(void* context, uint16_t pc);

@@ -250,7 +250,11 @@ Outcome StepAndShow() {
 Outcome OverAndShow() {
     if (Outcome ended; PendingCallEnded(ended)) return ended;
     debugger::RunCallbacks callbacks = ScreenCallbacks();
-    callbacks.pollKeys = [](void*) { return ui::KeyWaiting() && ui::ReadKeyCode() == keys::Esc; };
+    callbacks.pollKeys = [](void*) {
+        if (!ui::KeyWaiting()) return false;
+        const uint8_t key = ui::ReadKeyCode();
+        return !TypeAheadForCpm(key) && key == keys::Esc;
+    };
     const debugger::StopReport stop = Core().StepOver(callbacks);
     if (stop.reason != debugger::StopReason::UndefinedOpcode || stop.callTaken) ShowStep();
     return {stop};
@@ -377,6 +381,9 @@ void ShowInterruptMoment(void*) {
 bool PollRunKeys(void*) {
     if (!ui::KeyWaiting()) return false;
     const uint8_t key = ui::ReadKeyCode();
+    // A CP/M program's keys are its own, Enter too: they wait for its next
+    // console call, and only Esc stops the run.
+    if (TypeAheadForCpm(key)) return false;
     if (key == keys::Enter || key == keys::Esc) return true;
     HandleRunKey(key);
     return false;

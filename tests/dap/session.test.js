@@ -186,6 +186,42 @@ test('the call stack from the calls the run made (callFrames: tracked)', async (
   }
 });
 
+test('port output in the console; an IN with nothing queued ends with code 5', async () => {
+  let dc = await started();
+  try {
+    await dc.initializeRequest();
+    await Promise.all([dc.waitForEvent('initialized'),
+                       dc.launchRequest({ program: path.join(examples, 'hello.hex'), output: ['01'] })]);
+    const printed = dc.assertOutput('stdout', 'Hello, Z80!');
+    const exited = dc.waitForEvent('exited');
+    await dc.configurationDoneRequest();
+    await printed;
+    assert.equal((await exited).body.exitCode, 0);
+  } finally {
+    await dc.stop();
+  }
+  // in a,(01) twice with one byte queued, then halt.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'z80dap-'));
+  const program = path.join(dir, 'in.bin');
+  fs.writeFileSync(program, Buffer.from([0xDB, 0x01, 0xDB, 0x01, 0x76]));
+  dc = await started();
+  try {
+    await dc.initializeRequest();
+    await Promise.all([dc.waitForEvent('initialized'),
+                       dc.launchRequest({ program, input: { '01': '41' }, stopOnEntry: true })]);
+    const entry = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    await entry;
+    await andThen(dc.waitForEvent('stopped'), dc.stepInRequest({ threadId: 1 }));
+    assert.equal((await registers(dc)).A, '41');
+    const exited = await andThen(dc.waitForEvent('exited'), dc.continueRequest({ threadId: 1 }));
+    assert.equal(exited.body.exitCode, 5);
+  } finally {
+    await dc.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 // An endless loop at 0000 (jr 0000), its listing as z80asm writes it.
 function endlessLoop() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'z80dap-'));

@@ -37,8 +37,11 @@ class CpmConsoleTest : public RunFixture {
         std::string pattern = (std::filesystem::temp_directory_path() / "z80cpm-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
+        LoadCom(Program);
+    }
+    void LoadCom(const std::vector<uint8_t>& bytes) {
         const std::string path = (dir / "prog.com").string();
-        files_test::WriteFileBytes(path, std::string(Program.begin(), Program.end()));
+        files_test::WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
         ASSERT_EQ(screen::LoadCpmProgram(path), files::LoadOutcome::loaded);
     }
     void TearDown() override {
@@ -96,6 +99,18 @@ TEST_F(CpmConsoleTest, EscInAReadStopsAndTheNextRunReadsAgain) {
     screen::RunCommand(screen::RunKind::Step);  // the read again, then the RET
     EXPECT_EQ(theMachine.machineState.pc, 0x010D);
     EXPECT_EQ(ConsoleLine(0), "hiz");
+}
+
+TEST_F(CpmConsoleTest, KeysTypedAheadDuringARunWaitForTheProgram) {
+    // 0100: ld b,0 / djnz $ (long enough for the run's look at the keys), then
+    // 0104: ld c,0B / call 5 / or a / jr z,0104 (a key?), ld c,1 / call 5 / ret
+    LoadCom({0x06, 0x00, 0x10, 0xFE, 0x0E, 0x0B, 0xCD, 0x05, 0x00, 0xB7, 0x28, 0xF8, 0x0E,
+             0x01, 0xCD, 0x05, 0x00, 0xC9});
+    session.Keys("Enter k Enter");  // the start address, the program's key, the end box
+    screen::RunCommand(screen::RunKind::Go);
+    EXPECT_EQ(ConsoleLine(0), "k");  // function 1's echo
+    EXPECT_EQ(theMachine.machineState.pc, 0x0000);
+    EXPECT_TRUE(screen::cpmConsole.typeAhead.empty());
 }
 
 TEST_F(CpmConsoleTest, AnotherProgramLoadedForgetsTheMachine) {
