@@ -107,11 +107,17 @@ CommandResult CarryOut(int row, uint8_t startKey) {
 }  // namespace
 
 CommandResult CarryOutKey(uint8_t pressed) {
+    int& stepOutChoice = screen::session.stepOutChoice;
     for (int row = LastMenuItem + 1; row < CommandCount; ++row) {
-        if (commands[static_cast<std::size_t>(row)].keys.Contains(pressed))
+        if (commands[static_cast<std::size_t>(row)].keys.Contains(pressed)) {
+            stepOutChoice = row == StepOut ? screen::session.menuChoice : -1;
             return CarryOut(row, pressed);
+        }
     }
+    if (pressed == key::Enter && stepOutChoice == screen::session.menuChoice)
+        return CarryOut(StepOut, pressed);
     if (pressed == key::Enter || pressed == key::Esc || screen::IsGlobalHotKey(pressed)) {
+        stepOutChoice = -1;
         if (screen::session.menuChoice >= 0 && screen::session.menuChoice <= LastMenuItem)
             return CarryOut(screen::session.menuChoice, pressed);
     }

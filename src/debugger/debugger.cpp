@@ -262,11 +262,14 @@ Profile& Debugger::CurrentProfile() {
 }
 
 // One recorded step, counted, with the watches compared after it when any is
-// set; true when a watched byte changed.
+// set; true when a watched byte changed. A step the halted processor spends
+// waiting still writes a trace line, of the instruction after the HALT, so the
+// shown steps stay one line each.
 bool Debugger::RecordedStep() {
     const bool ran = !machine::theMachine.machineState.halted;
     history_.BeginStep();
     ExecuteStep();
+    if (!ran && machine::theMachine.machineState.halted) machine::RecordTrace(machine::theMachine.machineState.pc);
     history_.EndStep();
     instructions_ += ran && !machine::theMachine.runStatus.undefinedOpcode;
     return watches.Any() && watched_.Changed(watchHit_);

@@ -11,13 +11,19 @@ namespace debugger {
 
 // The processor and the trace as the newest entry left them. An F1 or F2
 // between the steps of a run changes the processor and so ends the history too.
-bool StepHistory::ProcessorUnchanged() const {
-    return !entries_.empty() && machine::theMachine.machineState == endState_ && machine::theMachine.traceRing.head == endTraceHead_ &&
+bool StepHistory::ProcessorAsLeft() const {
+    return machine::theMachine.machineState == endState_ && machine::theMachine.traceRing.head == endTraceHead_ &&
            machine::theMachine.traceRing.count == endTraceCount_;
 }
 
-bool StepHistory::StillValid() const {
-    return ProcessorUnchanged() && machine::theMachine.memory == endMemory_ && machine::theMachine.portSpace == endPorts_;
+// A load, a reset or an edit since the newest entry (or, with every entry
+// undone, since the last step back) starts the history afresh. Inside a command
+// only the command's steps touch memory, so the processor tells it.
+void StepHistory::ForgetIfEdited(bool processorOnly) {
+    if (entries_.empty() && !olderDropped_) return;
+    const bool same = ProcessorAsLeft() && (processorOnly || (machine::theMachine.memory == endMemory_ &&
+                                                              machine::theMachine.portSpace == endPorts_));
+    if (!same) Clear();
 }
 
 void StepHistory::TakeEndBytes() {
@@ -34,7 +40,7 @@ void StepHistory::NoteEnd() {
 
 // The entry for the step about to run, with the processor and trace as they are.
 StepHistory::Entry StepHistory::Opened() {
-    if (inCommand_ ? !ProcessorUnchanged() : !StillValid()) entries_.clear();
+    ForgetIfEdited(inCommand_);
     Entry e;
     e.state = machine::theMachine.machineState;
     e.tStatesBefore = machine::theMachine.tStateCounter;
@@ -48,7 +54,10 @@ StepHistory::Entry StepHistory::Opened() {
 void StepHistory::Close(Entry&& e) {
     e.tStatesAfter = machine::theMachine.tStateCounter;
     entries_.push_back(std::move(e));
-    if (entries_.size() > StepHistoryDepth) entries_.pop_front();
+    if (entries_.size() > StepHistoryDepth) {
+        entries_.pop_front();
+        olderDropped_ = true;
+    }
     NoteEnd();
 }
 
@@ -174,7 +183,7 @@ void StepHistory::EndWholeRun() {
 }
 
 std::size_t StepHistory::Count() {
-    if (!StillValid()) entries_.clear();
+    ForgetIfEdited(false);
     return entries_.size();
 }
 
@@ -199,12 +208,12 @@ bool StepHistory::StepBack() {
     machine::theMachine.traceRing.recorded = e.traceRecorded;
     machine::theMachine.runStatus = {};
     entries_.pop_back();
-    if (!entries_.empty()) NoteEnd();
+    NoteEnd();
     return true;
 }
 
 void StepHistory::BeginCommand() {
-    if (!StillValid()) entries_.clear();
+    ForgetIfEdited(false);
     inCommand_ = true;
 }
 
@@ -216,7 +225,7 @@ void StepHistory::EndCommand() {
 void StepHistory::Reset() {
     enabled_ = true;
     inCommand_ = false;
-    entries_.clear();
+    Clear();
     endState_ = {};
     endTraceHead_ = 0;
     endTraceCount_ = 0;

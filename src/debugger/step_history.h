@@ -64,7 +64,10 @@ class StepHistory {
     // Undoes the newest entry: registers, flags, memory, ports, the clock count and
     // the trace as they were before it. False when there is none.
     bool StepBack();
-    void Forget() { entries_.clear(); }
+    // Older entries were dropped for room since the history began: when no entry
+    // is left, the limit ended it, not a load, a reset or an edit.
+    bool OlderStepsDropped() const { return olderDropped_; }
+    void Forget() { Clear(); }
     // As at start-up: empty, recording on, outside any command.
     void Reset();
 
@@ -89,8 +92,12 @@ class StepHistory {
         std::vector<uint16_t> traceEntries;
     };
 
-    bool ProcessorUnchanged() const;
-    bool StillValid() const;
+    void Clear() {
+        entries_.clear();
+        olderDropped_ = false;
+    }
+    bool ProcessorAsLeft() const;
+    void ForgetIfEdited(bool processorOnly);
     void TakeEndBytes();
     void NoteEnd();
     Entry Opened();
@@ -105,6 +112,7 @@ class StepHistory {
     // so the steps of one command skip the comparison with the end bytes.
     bool inCommand_ = false;
     std::deque<Entry> entries_;
+    bool olderDropped_ = false;
     // The machine as the newest entry left it.
     machine::MachineState endState_{};
     uint16_t endTraceHead_ = 0;

@@ -205,6 +205,9 @@ bool PendingCallEnded(Outcome& outcome) {
 
 // After each of the N steps: the windows follow, the pause, and a look at the keys.
 bool ShowNextOfSteps(void*) {
+    // The windows again, not drawn over a CP/M program's console (which its
+    // next read brings back).
+    LeaveUserScreen();
     if (!machine::theMachine.runStatus.undefinedOpcode) ShowStep();
     FollowPc();
     if (files::settings.stepDelay) platform::Delay(StepDelayMs);
@@ -271,9 +274,13 @@ Outcome StepOutAndShow() {
 
 // Undoes the newest recorded step; the windows show the state before it.
 Outcome StepBackAndShow() {
-    if (!Core().StepBack())
-        return NothingRan(
-            ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866));
+    if (!Core().StepBack()) {
+        // At the history's limit there were steps, only none kept.
+        return NothingRan(ShowInfo(
+            Core().OlderStepsDropped()
+                ? "Шаг назад невозможен: более pанние шаги не сохpанены"_cp866
+                : "Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866));
+    }
     ShowNewestTrace();
     SetStackTopFromSp();
     RefreshMainScreen();

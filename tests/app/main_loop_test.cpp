@@ -78,6 +78,7 @@ class MainLoopTest : public AppTest {
         app::commands[app::Over].handler = &RecordRun<app::Over>;
         app::commands[app::Go].handler = &RecordRun<app::Go>;
         app::commands[app::Nstep].handler = &RecordRun<app::Nstep>;
+        app::commands[app::StepOut].handler = &RecordRun<app::StepOut>;
         app::commands[app::Memory].handler = &RecordMemory;
         app::commands[app::Ports].handler = &RecordPorts;
         app::commands[app::Disk].handler = &RecordDisk;
@@ -171,6 +172,15 @@ TEST_F(MainLoopTest, EnterRepeatsTheLastCommandAndAltMCarriesItOutAgain) {
     StartAndRun("Alt-S Enter Enter F8 Enter Alt-M Alt-B Enter");
     EXPECT_EQ(calls, (std::vector<std::string>{"run 3", "run 3", "run 3", "run 4", "run 4",
                                                "conditions"}));
+}
+
+// Step out has no item on the bar; Enter repeats it all the same until another
+// command runs.
+TEST_F(MainLoopTest, EnterAfterStepOutStepsOutAgain) {
+    StartAndRun("Alt-S Alt-U Enter Enter Alt-O Enter Alt-U F10 Enter");
+    const std::string stepOut = "run " + std::to_string(app::StepOut);
+    EXPECT_EQ(calls, (std::vector<std::string>{"run 3", stepOut, stepOut, stepOut, "run 4", "run 4",
+                                               stepOut, "run 4"}));
 }
 
 TEST_F(MainLoopTest, EscOpensTheExitDialogAndEscComesBackOnRam) {

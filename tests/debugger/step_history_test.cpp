@@ -112,13 +112,20 @@ TEST_F(StepBackTest, AnInterruptAcceptanceIsUndoneWithItsStep) {
     EXPECT_FALSE(debugger::theDebugger.StepBack());
 }
 
-TEST_F(StepBackTest, AHaltedStepThatChangesNothingLeavesNoEntry) {
+// A halted step changes only the trace (its line of the instruction after the
+// HALT): undoing it takes back that line and nothing else.
+TEST_F(StepBackTest, AHaltedStepIsUndoneWithItsTraceLine) {
     Put(0x0100, {0x00, 0x76});
     theMachine.machineState.pc = 0x0100;
     debugger::theDebugger.Step();
     debugger::theDebugger.Step();
+    const Machine halted = theMachine;
     for (int k = 0; k < 5; ++k) debugger::theDebugger.Step();
-    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 2u);
+    EXPECT_EQ(theMachine.traceRing.count, 2 + 5);
+    EXPECT_EQ(theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)], 0x0102);
+    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 2u + 5);
+    for (int k = 0; k < 5; ++k) ASSERT_TRUE(debugger::theDebugger.StepBack());
+    EXPECT_TRUE(theMachine == halted);
 }
 
 // A random machine, random code, random registers and interrupt mode, run step by
@@ -260,6 +267,31 @@ TEST_F(StepBackTest, NothingIsRecordedWhenRecordingIsOff) {
     debugger::theDebugger.RunFree();
     EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 0u);
     debugger::theDebugger.SetStepRecording(true);
+}
+
+}  // namespace
+
+namespace {
+
+// The history says why it is empty: its limit dropped the older steps, or an
+// edit (a load, a reset) ended it; a new step after the edit starts afresh.
+TEST_F(StepBackTest, TheHistoryTellsItsLimitFromAnEdit) {
+    Put(0x0100, {0x23, 0x18, 0xFD});  // loop: INC HL; JR loop
+    theMachine.machineState.pc = 0x0100;
+    debugger::Debugger& d = debugger::theDebugger;
+    d.RunSteps(10);
+    while (d.StepBack()) {
+    }
+    EXPECT_FALSE(d.OlderStepsDropped());
+    d.RunSteps(static_cast<uint16_t>(debugger::StepHistoryDepth + 1));
+    while (d.StepBack()) {
+    }
+    EXPECT_TRUE(d.OlderStepsDropped());
+    EXPECT_EQ(d.StepsRecorded(), 0u);
+    EXPECT_TRUE(d.OlderStepsDropped()) << "looking at the history changes nothing";
+    WriteByte(0x4000, 0x99);
+    EXPECT_EQ(d.StepsRecorded(), 0u);
+    EXPECT_FALSE(d.OlderStepsDropped());
 }
 
 }  // namespace

@@ -184,4 +184,16 @@ TEST_F(DebuggingAidsTest, StepOutAndStepBackAsCommands) {
     EXPECT_EQ(theMachine.machineState.pc, 0x0100);
 }
 
+// Past the history's depth the box says that the older steps are not kept:
+// nothing was loaded, reset or edited.
+TEST_F(DebuggingAidsTest, StepBackAtTheHistorysLimitSaysNoOlderStepIsKept) {
+    Load(0x0100, {0x3C, 0x18, 0xFD});  // loop: INC A; JR loop
+    debugger::Debugger& d = debugger::theDebugger;
+    d.RunSteps(static_cast<uint16_t>(debugger::StepHistoryDepth + 10));
+    for (std::size_t k = 0; k < debugger::StepHistoryDepth; ++k) ASSERT_TRUE(d.StepBack());
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::StepBack), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Шаг назад невозможен: более pанние шаги не сохpанены"))
+        << platform::ScreenText();
+}
+
 }  // namespace

@@ -402,17 +402,22 @@ TEST_F(GoTest, SingleStepsScrollTheTraceWindowKeepingTheNewestAtTheBottom) {
 
 using NstepTest = RunFixture;
 
-TEST_F(NstepTest, HaltedStepsLeaveTheRedrawnTraceEndingWithTheNextInstruction) {
+// Each halted step writes the line of the instruction after the HALT, also
+// when the window is drawn again from the ring.
+TEST_F(NstepTest, HaltedStepsEachWriteTheLineOfTheNextInstruction) {
     Load(0x0100, {});  // NOPs up to the HALT at 0119
     WriteByte(0x0119, 0x76);
     for (int k = 0; k < 26; ++k) screen::RunCommand(screen::RunKind::Step);
     ASSERT_TRUE(theMachine.machineState.halted);
     session.Keys("5 Enter");
-    screen::RunCommand(screen::RunKind::Nstep);  // five steps that record nothing
+    screen::RunCommand(screen::RunKind::Nstep);
     EXPECT_EQ((theMachine.traceRing.head - screen::traceView.traceFirstShown) & 1023, 18);
-    screen::DrawTraceWindow();
-    EXPECT_EQ(platform::RowText(21, 17, 21), "011A ") << platform::ScreenText();
-    EXPECT_EQ(platform::RowText(20, 17, 21), "0119 ") << platform::ScreenText();
+    for (bool redrawn : {false, true}) {
+        if (redrawn) screen::DrawTraceWindow();
+        for (int row = 16; row <= 21; ++row)
+            EXPECT_EQ(platform::RowText(row, 17, 21), "011A ") << row << platform::ScreenText();
+        EXPECT_EQ(platform::RowText(15, 17, 21), "0119 ") << platform::ScreenText();
+    }
 }
 
 TEST_F(NstepTest, CountZeroRuns65536Steps) {
@@ -431,7 +436,7 @@ TEST_F(NstepTest, TheKeptCountRunsWithThePauseAndDoesNotStopAtHalt) {
     const auto ended = screen::RunCommand(screen::RunKind::Nstep);
     EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_TRUE(theMachine.machineState.halted);
-    EXPECT_EQ(theMachine.traceRing.count, 2);
+    EXPECT_EQ(theMachine.traceRing.count, 18);  // NOP, HALT, then a line for each halted step
     EXPECT_GE(session.platform.clockMs, 18u * 200u);
     EXPECT_FALSE(ScreenHas("HLT"));
     EXPECT_EQ(ended, 0);  // no box waited for a key
