@@ -9,6 +9,13 @@
 namespace debugger {
 
 
+void StepHistory::Clear() {
+    first_ = 0;
+    count_ = 0;
+    logTail_ = logHead_;
+    olderDropped_ = false;
+}
+
 // The processor and the trace as the newest entry left them. An F1 or F2
 // between the steps of a run changes the processor and so ends the history too.
 bool StepHistory::ProcessorAsLeft() const {
@@ -20,7 +27,7 @@ bool StepHistory::ProcessorAsLeft() const {
 // undone, since the last step back) starts the history afresh. Inside a command
 // only the command's steps touch memory, so the processor tells it.
 void StepHistory::ForgetIfEdited(bool processorOnly) {
-    if (entries_.empty() && !olderDropped_) return;
+    if (count_ == 0 && !olderDropped_) return;
     const bool same = ProcessorAsLeft() && (processorOnly || (machine::theMachine.memory == endMemory_ &&
                                                               machine::theMachine.portSpace == endPorts_));
     if (!same) Clear();
@@ -39,30 +46,43 @@ void StepHistory::NoteEnd() {
 }
 
 // The entry for the step about to run, with the processor and trace as they are.
-StepHistory::Entry StepHistory::Opened() {
+void StepHistory::Open(Entry& e) {
     ForgetIfEdited(inCommand_);
-    Entry e;
+    // Left uninitialised, so that only the part in use takes memory.
+    if (!log_) log_.reset(new Change[LogCapacity]);
     e.state = machine::theMachine.machineState;
     e.tStatesBefore = machine::theMachine.tStateCounter;
     e.traceHead = machine::theMachine.traceRing.head;
     e.traceCount = machine::theMachine.traceRing.count;
     e.traceEntry = machine::theMachine.traceRing.entries[machine::theMachine.traceRing.head & (machine::TraceSize - 1)];
     e.traceRecorded = machine::theMachine.traceRing.recorded;
-    return e;
+    e.logBegin = logHead_;
 }
 
-void StepHistory::Close(Entry&& e) {
-    e.tStatesAfter = machine::theMachine.tStateCounter;
-    entries_.push_back(std::move(e));
-    if (entries_.size() > StepHistoryDepth) {
-        entries_.pop_front();
-        olderDropped_ = true;
-    }
+void StepHistory::DropOldest() {
+    logTail_ = entries_[first_].logEnd;
+    first_ = (first_ + 1) % StepHistoryDepth;
+    --count_;
+    olderDropped_ = true;
+}
+
+void StepHistory::Close(const Entry& e) {
+    if (count_ == StepHistoryDepth) DropOldest();
+    Entry& slot = entries_[(first_ + count_) % StepHistoryDepth];
+    slot = e;
+    slot.tStatesAfter = machine::theMachine.tStateCounter;
+    slot.logEnd = logHead_;
+    ++count_;
     NoteEnd();
 }
 
-void StepHistory::LogByte(uint16_t a) {
-    current_->memory.push_back({a, machine::ReadByte(a)});
+// The log makes room by forgetting the oldest entries; one entry alone never
+// fills it (a whole run logs at most both address spaces and the trace ring).
+void StepHistory::Log(Change::Kind kind, uint16_t address, uint8_t old) {
+    static_assert(LogCapacity > 2 * machine::AddressSpace + 2 * machine::TraceSize);
+    while (logHead_ - logTail_ == LogCapacity && count_ > 0) DropOldest();
+    log_[logHead_ % LogCapacity] = {address, old, kind};
+    ++logHead_;
 }
 
 void StepHistory::LogRange(uint16_t from, int dir, uint32_t count) {
@@ -71,7 +91,7 @@ void StepHistory::LogRange(uint16_t from, int dir, uint32_t count) {
 
 // An acceptance pushes PC below the SP the instruction left.
 void StepHistory::NoteInterruptPush() {
-    if (!current_) return;
+    if (!stepOpen_) return;
     const uint16_t sp = machine::theMachine.machineState.sp;
     LogByte(static_cast<uint16_t>(sp - 1));
     LogByte(static_cast<uint16_t>(sp - 2));
@@ -116,28 +136,32 @@ bool StepHistory::ChangedAnything(const Entry& e) const {
         machine::theMachine.traceRing.head != e.traceHead || machine::theMachine.traceRing.count != e.traceCount ||
         machine::theMachine.traceRing.recorded != e.traceRecorded)
         return true;
-    for (const Change& c : e.memory)
-        if (machine::ReadByte(c.address) != c.old) return true;
-    for (const Change& c : e.ports)
-        if (machine::ReadPort(c.address) != c.old) return true;
+    for (uint64_t p = e.logBegin; p != logHead_; ++p) {
+        const Change& c = At(p);
+        switch (c.kind) {
+            case Change::Memory:
+                if (machine::ReadByte(c.address) != c.old) return true;
+                break;
+            case Change::Port:
+                if (machine::ReadPort(c.address) != c.old) return true;
+                break;
+            case Change::TraceLow:
+            case Change::TraceHigh: return true;  // logged only where the ring changed
+        }
+    }
     return false;
 }
 
-namespace {
-
-// The bytes of now that differ from before, as changes back to before; whole
+// The bytes of now that differ from before, logged with their old values; whole
 // blocks that compare equal are passed over at memcmp's speed.
-template <typename Change>
-void Differences(const uint8_t* now, const uint8_t* before, std::vector<Change>& changes) {
+void StepHistory::LogDifferences(Change::Kind kind, const uint8_t* now, const uint8_t* before) {
     constexpr std::size_t Block = 64;
     for (std::size_t a = 0; a < machine::AddressSpace; a += Block) {
         if (std::memcmp(now + a, before + a, Block) == 0) continue;
         for (std::size_t k = a; k < a + Block; ++k)
-            if (now[k] != before[k]) changes.push_back({static_cast<uint16_t>(k), before[k]});
+            if (now[k] != before[k]) Log(kind, static_cast<uint16_t>(k), before[k]);
     }
 }
-
-}  // namespace
 
 void StepHistory::SetRecording(bool on) {
     enabled_ = on;
@@ -146,52 +170,67 @@ void StepHistory::SetRecording(bool on) {
 
 void StepHistory::BeginStep() {
     if (!enabled_) return;
-    step_ = Opened();
-    current_ = &step_;
+    Open(open_);
+    stepOpen_ = true;
     if (!machine::theMachine.machineState.halted) LogInstructionTargets();
 }
 
 void StepHistory::EndStep() {
-    if (!current_) return;
-    current_ = nullptr;
-    // A halted step with no interrupt, or a non-existent opcode, changed nothing:
-    // no entry, and the history stays valid.
-    if (ChangedAnything(step_)) Close(std::move(step_));
-    step_ = {};
+    if (!stepOpen_) return;
+    stepOpen_ = false;
+    // A halted step with no interrupt and no trace line, or a non-existent
+    // opcode, changed nothing: no entry, and the history stays valid.
+    if (ChangedAnything(open_))
+        Close(open_);
+    else
+        logHead_ = open_.logBegin;
 }
 
 void StepHistory::BeginWholeRun() {
     wholeRunOpen_ = enabled_;
     if (!wholeRunOpen_) return;
-    wholeRun_ = Opened();
-    wholeRun_.traceEntries.assign(machine::theMachine.traceRing.entries.begin(), machine::theMachine.traceRing.entries.end());
+    Open(open_);
+    traceAtStart_ = machine::theMachine.traceRing.entries;
     // With a history the end bytes are memory as it is now; without, they are
     // free to take it.
-    if (entries_.empty()) TakeEndBytes();
+    if (count_ == 0) TakeEndBytes();
 }
 
 void StepHistory::EndWholeRun() {
     if (!wholeRunOpen_) return;
     wholeRunOpen_ = false;
-    Differences(machine::theMachine.memory.bytes.data(), endMemory_.bytes.data(), wholeRun_.memory);
-    Differences(machine::theMachine.portSpace.cells.data(), endPorts_.cells.data(), wholeRun_.ports);
-    const bool changed = ChangedAnything(wholeRun_) ||
-                         !std::equal(wholeRun_.traceEntries.begin(), wholeRun_.traceEntries.end(),
-                                     machine::theMachine.traceRing.entries.begin());
-    if (changed) Close(std::move(wholeRun_));
-    wholeRun_ = {};
+    LogDifferences(Change::Memory, machine::theMachine.memory.bytes.data(), endMemory_.bytes.data());
+    LogDifferences(Change::Port, machine::theMachine.portSpace.cells.data(), endPorts_.cells.data());
+    for (std::size_t k = 0; k < machine::TraceSize; ++k) {
+        const uint16_t old = traceAtStart_[k];
+        if (machine::theMachine.traceRing.entries[k] == old) continue;
+        Log(Change::TraceLow, static_cast<uint16_t>(k), static_cast<uint8_t>(old));
+        Log(Change::TraceHigh, static_cast<uint16_t>(k), static_cast<uint8_t>(old >> 8));
+    }
+    if (ChangedAnything(open_))
+        Close(open_);
+    else
+        logHead_ = open_.logBegin;
 }
 
 std::size_t StepHistory::Count() {
     ForgetIfEdited(false);
-    return entries_.size();
+    return count_;
 }
 
 bool StepHistory::StepBack() {
     if (Count() == 0) return false;
-    const Entry& e = entries_.back();
-    for (auto c = e.memory.rbegin(); c != e.memory.rend(); ++c) machine::WriteByte(c->address, c->old);
-    for (auto c = e.ports.rbegin(); c != e.ports.rend(); ++c) machine::WritePort(c->address, c->old);
+    const Entry e = Newest();
+    for (uint64_t p = e.logEnd; p != e.logBegin;) {
+        const Change& c = At(--p);
+        uint16_t& traced = machine::theMachine.traceRing.entries[c.address & (machine::TraceSize - 1)];
+        switch (c.kind) {
+            case Change::Memory: machine::WriteByte(c.address, c.old); break;
+            case Change::Port: machine::WritePort(c.address, c.old); break;
+            case Change::TraceLow: traced = static_cast<uint16_t>((traced & 0xFF00) | c.old); break;
+            case Change::TraceHigh: traced = static_cast<uint16_t>((traced & 0x00FF) | c.old << 8); break;
+        }
+    }
     machine::theMachine.machineState = e.state;
     // The count goes back by the step's cost; after F10 it cannot go below 0.
     const machine::TStateCounter cost = e.tStatesAfter - e.tStatesBefore;
@@ -199,15 +238,15 @@ bool StepHistory::StepBack() {
         machine::theMachine.tStateCounter = e.tStatesBefore;
     else
         machine::theMachine.tStateCounter = machine::theMachine.tStateCounter >= cost ? machine::theMachine.tStateCounter - cost : 0;
-    if (!e.traceEntries.empty())
-        std::copy(e.traceEntries.begin(), e.traceEntries.end(), machine::theMachine.traceRing.entries.begin());
-    else
-        machine::theMachine.traceRing.entries[e.traceHead & (machine::TraceSize - 1)] = e.traceEntry;
+    // A step overwrote at most the ring entry at its head; a whole run logged
+    // every entry it changed, that one included.
+    machine::theMachine.traceRing.entries[e.traceHead & (machine::TraceSize - 1)] = e.traceEntry;
     machine::theMachine.traceRing.head = e.traceHead;
     machine::theMachine.traceRing.count = e.traceCount;
     machine::theMachine.traceRing.recorded = e.traceRecorded;
     machine::theMachine.runStatus = {};
-    entries_.pop_back();
+    --count_;
+    logHead_ = e.logBegin;
     NoteEnd();
     return true;
 }
@@ -219,7 +258,7 @@ void StepHistory::BeginCommand() {
 
 void StepHistory::EndCommand() {
     inCommand_ = false;
-    if (!entries_.empty()) TakeEndBytes();
+    if (count_ > 0) TakeEndBytes();
 }
 
 void StepHistory::Reset() {
@@ -229,9 +268,8 @@ void StepHistory::Reset() {
     endState_ = {};
     endTraceHead_ = 0;
     endTraceCount_ = 0;
-    step_ = {};
-    current_ = nullptr;
-    wholeRun_ = {};
+    open_ = {};
+    stepOpen_ = false;
     wholeRunOpen_ = false;
 }
 
