@@ -82,9 +82,9 @@ struct BreakpointMap {
     bool operator==(const BreakpointMap&) const = default;
 };
 
-// Count of clock states, shown as a signed decimal number. NOTE: 64 bits, not
-// the 32 of the original record: at several hundred emulated MHz a 32-bit count
-// would turn negative after about two seconds of a free run.
+// Count of clock states, shown as a signed decimal number. NOTE: 64 bits: at
+// several hundred emulated MHz a 32-bit count would turn negative after about
+// two seconds of a free run.
 using TStateCounter = uint64_t;
 
 constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
