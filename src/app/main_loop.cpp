@@ -5,7 +5,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "debugger/debugger.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -46,14 +46,14 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     // command line, when given, wins over the saved one. A name the field cannot
     // hold as it is leaves the field empty rather than cut or converted.
     if (screen::session.commandLineFile) {
-        files::config.programFileName.Set(screen::RecordedProgramFileName());
+        files::settings.programFileName = screen::RecordedProgramFileName();
     }
     files::SettleConfigAtStartUp(screen::session.commandLineFile);
     if (!files::configRead) tools::ChooseDefaultTools();
     if (!screen::session.commandLineFile) {
-        screen::session.programFileName = std::string(files::config.programFileName.View());
+        screen::session.programFileName = files::settings.programFileName;
     }
-    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::config.breakConditions);
+    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::settings.breakConditions);
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ CommandResult CarryOutKey(uint8_t pressed) {
 CommandResult RunMainLoopPass(uint8_t carriedKey) {
     platform::SetActiveRegion(platform::WholeScreen);
     uint8_t pressed = carriedKey;
-    mainMenu.Run(screen::session.menuChoice, pressed);
+    pressed = mainMenu.Run(screen::session.menuChoice, pressed);
     CommandResult result = CarryOutKey(MapKey(pressed));
     if (result.redraw) screen::RedrawChangedScreen();
     if (result.nextKey != key::Tab) screen::session.activeWindowNumber = 0;
@@ -147,8 +147,8 @@ void RunMainLoop() {
 int ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
-    files::config.programFileName.Set(screen::RecordedProgramFileName());
-    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::config.breakConditions);
+    files::settings.programFileName = screen::RecordedProgramFileName();
+    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::settings.breakConditions);
     return files::WriteConfigFile(screen::filePicker.Path()).error;
 }
 

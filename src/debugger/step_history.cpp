@@ -8,8 +8,6 @@
 
 namespace debugger {
 
-using machine::machineState;
-using machine::traceRing;
 
 void StepHistory::Clear() {
     first_ = 0;
@@ -21,8 +19,8 @@ void StepHistory::Clear() {
 // The processor and the trace as the newest entry left them. An F1 or F2
 // between the steps of a run changes the processor and so ends the history too.
 bool StepHistory::ProcessorAsLeft() const {
-    return machineState == endState_ && traceRing.head == endTraceHead_ &&
-           traceRing.count == endTraceCount_;
+    return machine::theMachine.machineState == endState_ && machine::theMachine.traceRing.head == endTraceHead_ &&
+           machine::theMachine.traceRing.count == endTraceCount_;
 }
 
 // A load, a reset or an edit since the newest entry (or, with every entry
@@ -30,20 +28,20 @@ bool StepHistory::ProcessorAsLeft() const {
 // only the command's steps touch memory, so the processor tells it.
 void StepHistory::ForgetIfEdited(bool processorOnly) {
     if (count_ == 0 && !olderDropped_) return;
-    const bool same = ProcessorAsLeft() && (processorOnly || (machine::memory == endMemory_ &&
-                                                              machine::portSpace == endPorts_));
+    const bool same = ProcessorAsLeft() && (processorOnly || (machine::theMachine.memory == endMemory_ &&
+                                                              machine::theMachine.portSpace == endPorts_));
     if (!same) Clear();
 }
 
 void StepHistory::TakeEndBytes() {
-    endMemory_ = machine::memory;
-    endPorts_ = machine::portSpace;
+    endMemory_ = machine::theMachine.memory;
+    endPorts_ = machine::theMachine.portSpace;
 }
 
 void StepHistory::NoteEnd() {
-    endState_ = machineState;
-    endTraceHead_ = traceRing.head;
-    endTraceCount_ = traceRing.count;
+    endState_ = machine::theMachine.machineState;
+    endTraceHead_ = machine::theMachine.traceRing.head;
+    endTraceCount_ = machine::theMachine.traceRing.count;
     if (!inCommand_) TakeEndBytes();
 }
 
@@ -52,12 +50,12 @@ void StepHistory::Open(Entry& e) {
     ForgetIfEdited(inCommand_);
     // Left uninitialised, so that only the part in use takes memory.
     if (!log_) log_.reset(new Change[LogCapacity]);
-    e.state = machineState;
-    e.tStatesBefore = machine::tStateCounter;
-    e.traceHead = traceRing.head;
-    e.traceCount = traceRing.count;
-    e.traceEntry = traceRing.entries[traceRing.head & (machine::TraceSize - 1)];
-    e.traceRecorded = traceRing.recorded;
+    e.state = machine::theMachine.machineState;
+    e.tStatesBefore = machine::theMachine.tStateCounter;
+    e.traceHead = machine::theMachine.traceRing.head;
+    e.traceCount = machine::theMachine.traceRing.count;
+    e.traceEntry = machine::theMachine.traceRing.entries[machine::theMachine.traceRing.head & (machine::TraceSize - 1)];
+    e.traceRecorded = machine::theMachine.traceRing.recorded;
     e.logBegin = logHead_;
 }
 
@@ -72,7 +70,7 @@ void StepHistory::Close(const Entry& e) {
     if (count_ == StepHistoryDepth) DropOldest();
     Entry& slot = entries_[(first_ + count_) % StepHistoryDepth];
     slot = e;
-    slot.tStatesAfter = machine::tStateCounter;
+    slot.tStatesAfter = machine::theMachine.tStateCounter;
     slot.logEnd = logHead_;
     ++count_;
     NoteEnd();
@@ -94,7 +92,7 @@ void StepHistory::LogRange(uint16_t from, int dir, uint32_t count) {
 // An acceptance pushes PC below the SP the instruction left.
 void StepHistory::NoteInterruptPush() {
     if (!stepOpen_) return;
-    const uint16_t sp = machineState.sp;
+    const uint16_t sp = machine::theMachine.machineState.sp;
     LogByte(static_cast<uint16_t>(sp - 1));
     LogByte(static_cast<uint16_t>(sp - 2));
 }
@@ -107,8 +105,8 @@ void StepHistory::NoteInterruptPush() {
 void StepHistory::LogInstructionTargets() {
     using machine::ReadByte;
     using machine::ReadWord;
-    const uint16_t pc = machineState.pc;
-    const uint16_t sp = machineState.sp;
+    const uint16_t pc = machine::theMachine.machineState.pc;
+    const uint16_t sp = machine::theMachine.machineState.sp;
     for (int d = -2; d <= 1; ++d) LogByte(static_cast<uint16_t>(sp + d));
     LogByte(machine::PairHL());
     LogByte(machine::PairDE());
@@ -119,8 +117,8 @@ void StepHistory::LogInstructionTargets() {
         LogByte(static_cast<uint16_t>(nn + 1));
     }
     const auto d = static_cast<int8_t>(ReadByte(static_cast<uint16_t>(pc + 2)));
-    LogByte(static_cast<uint16_t>(machineState.ix + d));
-    LogByte(static_cast<uint16_t>(machineState.iy + d));
+    LogByte(static_cast<uint16_t>(machine::theMachine.machineState.ix + d));
+    LogByte(static_cast<uint16_t>(machine::theMachine.machineState.iy + d));
     if (ReadByte(pc) != 0xED) return;
     const uint8_t op2 = ReadByte(static_cast<uint16_t>(pc + 1));
     const int dir = (op2 & 0x08) ? -1 : 1;
@@ -134,9 +132,9 @@ void StepHistory::LogInstructionTargets() {
 }
 
 bool StepHistory::ChangedAnything(const Entry& e) const {
-    if (!(machineState == e.state) || machine::tStateCounter != e.tStatesBefore ||
-        traceRing.head != e.traceHead || traceRing.count != e.traceCount ||
-        traceRing.recorded != e.traceRecorded)
+    if (!(machine::theMachine.machineState == e.state) || machine::theMachine.tStateCounter != e.tStatesBefore ||
+        machine::theMachine.traceRing.head != e.traceHead || machine::theMachine.traceRing.count != e.traceCount ||
+        machine::theMachine.traceRing.recorded != e.traceRecorded)
         return true;
     for (uint64_t p = e.logBegin; p != logHead_; ++p) {
         const Change& c = At(p);
@@ -174,7 +172,7 @@ void StepHistory::BeginStep() {
     if (!enabled_) return;
     Open(open_);
     stepOpen_ = true;
-    if (!machineState.halted) LogInstructionTargets();
+    if (!machine::theMachine.machineState.halted) LogInstructionTargets();
 }
 
 void StepHistory::EndStep() {
@@ -192,7 +190,7 @@ void StepHistory::BeginWholeRun() {
     wholeRunOpen_ = enabled_;
     if (!wholeRunOpen_) return;
     Open(open_);
-    traceAtStart_ = traceRing.entries;
+    traceAtStart_ = machine::theMachine.traceRing.entries;
     // With a history the end bytes are memory as it is now; without, they are
     // free to take it.
     if (count_ == 0) TakeEndBytes();
@@ -201,11 +199,11 @@ void StepHistory::BeginWholeRun() {
 void StepHistory::EndWholeRun() {
     if (!wholeRunOpen_) return;
     wholeRunOpen_ = false;
-    LogDifferences(Change::Memory, machine::memory.bytes.data(), endMemory_.bytes.data());
-    LogDifferences(Change::Port, machine::portSpace.cells.data(), endPorts_.cells.data());
+    LogDifferences(Change::Memory, machine::theMachine.memory.bytes.data(), endMemory_.bytes.data());
+    LogDifferences(Change::Port, machine::theMachine.portSpace.cells.data(), endPorts_.cells.data());
     for (std::size_t k = 0; k < machine::TraceSize; ++k) {
         const uint16_t old = traceAtStart_[k];
-        if (traceRing.entries[k] == old) continue;
+        if (machine::theMachine.traceRing.entries[k] == old) continue;
         Log(Change::TraceLow, static_cast<uint16_t>(k), static_cast<uint8_t>(old));
         Log(Change::TraceHigh, static_cast<uint16_t>(k), static_cast<uint8_t>(old >> 8));
     }
@@ -225,7 +223,7 @@ bool StepHistory::StepBack() {
     const Entry e = Newest();
     for (uint64_t p = e.logEnd; p != e.logBegin;) {
         const Change& c = At(--p);
-        uint16_t& traced = traceRing.entries[c.address & (machine::TraceSize - 1)];
+        uint16_t& traced = machine::theMachine.traceRing.entries[c.address & (machine::TraceSize - 1)];
         switch (c.kind) {
             case Change::Memory: machine::WriteByte(c.address, c.old); break;
             case Change::Port: machine::WritePort(c.address, c.old); break;
@@ -233,20 +231,20 @@ bool StepHistory::StepBack() {
             case Change::TraceHigh: traced = static_cast<uint16_t>((traced & 0x00FF) | c.old << 8); break;
         }
     }
-    machineState = e.state;
+    machine::theMachine.machineState = e.state;
     // The count goes back by the step's cost; after F10 it cannot go below 0.
     const machine::TStateCounter cost = e.tStatesAfter - e.tStatesBefore;
-    if (machine::tStateCounter == e.tStatesAfter)
-        machine::tStateCounter = e.tStatesBefore;
+    if (machine::theMachine.tStateCounter == e.tStatesAfter)
+        machine::theMachine.tStateCounter = e.tStatesBefore;
     else
-        machine::tStateCounter = machine::tStateCounter >= cost ? machine::tStateCounter - cost : 0;
+        machine::theMachine.tStateCounter = machine::theMachine.tStateCounter >= cost ? machine::theMachine.tStateCounter - cost : 0;
     // A step overwrote at most the ring entry at its head; a whole run logged
     // every entry it changed, that one included.
-    traceRing.entries[e.traceHead & (machine::TraceSize - 1)] = e.traceEntry;
-    traceRing.head = e.traceHead;
-    traceRing.count = e.traceCount;
-    traceRing.recorded = e.traceRecorded;
-    machine::runStatus = {};
+    machine::theMachine.traceRing.entries[e.traceHead & (machine::TraceSize - 1)] = e.traceEntry;
+    machine::theMachine.traceRing.head = e.traceHead;
+    machine::theMachine.traceRing.count = e.traceCount;
+    machine::theMachine.traceRing.recorded = e.traceRecorded;
+    machine::theMachine.runStatus = {};
     --count_;
     logHead_ = e.logBegin;
     NoteEnd();

@@ -21,14 +21,14 @@ class StepRecordingTest : public ::testing::Test {
     void SetUp() override {
         InitialiseMachine();
         debugger::theDebugger.Reset();
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
     }
 };
 
 TEST_F(StepRecordingTest, StepNstepAndOverOnANonCallAllocateNothing) {
     // loop: LD (HL),A; INC HL; PUSH BC; POP BC; OUT (01),A; LD BC,3; LDIR; JR loop
     Put(0x0100, {0x77, 0x23, 0xC5, 0xC1, 0xD3, 0x01, 0x01, 0x03, 0x00, 0xED, 0xB0, 0x18, 0xF3});
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     Regs().h = 0x90;
     Regs().d = 0xA0;
     debugger::Debugger& d = debugger::theDebugger;
@@ -54,7 +54,7 @@ TEST_F(StepRecordingTest, StepNstepAndOverOnANonCallAllocateNothing) {
 TEST_F(StepRecordingTest, TheOldValuesStayWithinTheirBoundDroppingTheOldestSteps) {
     // loop: LD BC,0; LDIR (all 65,536 bytes, each onto itself); JR loop
     Put(0x0100, {0x01, 0x00, 0x00, 0xED, 0xB0, 0x18, 0xF9});
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     debugger::Debugger& d = debugger::theDebugger;
     constexpr std::size_t PerStep = 4 * 65536;  // a 4-byte old value per byte moved
     constexpr std::size_t Fit = debugger::ChangeLogBytes / PerStep;
@@ -72,7 +72,7 @@ TEST_F(StepRecordingTest, TheOldValuesStayWithinTheirBoundDroppingTheOldestSteps
     const Machine oldestKept = theMachine;
     SetUp();
     Put(0x0100, {0x01, 0x00, 0x00, 0xED, 0xB0, 0x18, 0xF9});
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     d.SetStepRecording(false);
     for (std::size_t k = 0; k < static_cast<std::size_t>(steps) - kept; ++k) d.Step();
     EXPECT_TRUE(theMachine == oldestKept);
