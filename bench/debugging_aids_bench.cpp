@@ -30,9 +30,9 @@ struct Outcome {
 void Start(const zexdoc::Image& image) {
     InitialiseMachine();
     debugger::theDebugger.conditions = {};
-    for (std::size_t a = 0; a < AddressSpace; ++a) memory.bytes[a] = image.bytes[a];
-    machineState.pc = 0x0100;
-    machineState.intLine = false;
+    for (std::size_t a = 0; a < AddressSpace; ++a) theMachine.memory.bytes[a] = image.bytes[a];
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.intLine = false;
     SetBreakpoint(0x0000, true);
     SetBreakpoint(0x0005, true);
 }
@@ -46,8 +46,8 @@ Outcome RunImage(const zexdoc::Image& image, Run run) {
     for (;;) {
         run();
         outcome.instructions += debugger::theDebugger.LastCommandCost().instructions;
-        if (runStatus.undefinedOpcode || machineState.pc == 0x0000) break;
-        if (machineState.pc == 0x0005)
+        if (theMachine.runStatus.undefinedOpcode || theMachine.machineState.pc == 0x0000) break;
+        if (theMachine.machineState.pc == 0x0005)
             zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, outcome.output);
     }
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

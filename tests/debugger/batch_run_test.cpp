@@ -45,8 +45,8 @@ std::vector<Moment> looks;
 std::vector<Moment> questions;
 
 Moment Now() {
-    return {tStateCounter, machineState.pc, traceRing.count,
-            traceRing.entries[(traceRing.head - 1) & (TraceSize - 1)]};
+    return {theMachine.tStateCounter, theMachine.machineState.pc, theMachine.traceRing.count,
+            theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)]};
 }
 // A run that goes on past this many looks is a failed scenario, not a hang.
 constexpr size_t LookLimit = 10000;
@@ -87,8 +87,8 @@ void InstallRunHooks() {
     };
     stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
     stepHooks.stopTest = [](void*) { TestStopAt(referenceConditions); };
-    runStatus.atStop = false;
-    runStatus.undefinedOpcode = false;
+    theMachine.runStatus.atStop = false;
+    theMachine.runStatus.undefinedOpcode = false;
 }
 
 // The free run as a loop of Steps, the keyboard every KeyPollInterval of them.
@@ -101,28 +101,31 @@ void FreeRunBySteps() {
             countdown = debugger::KeyPollInterval;
             if (LookAtKeys()) return;
         }
-        if (runStatus.atStop || runStatus.undefinedOpcode || machineState.halted) return;
+        if (theMachine.runStatus.atStop || theMachine.runStatus.undefinedOpcode ||
+            theMachine.machineState.halted)
+            return;
     }
 }
 
 // Over's routine as a loop of Steps after the CALL.
 void OverBySteps() {
     InstallRunHooks();
-    const uint16_t callerSP = machineState.sp;
-    const auto returnAddress = static_cast<uint16_t>(machineState.pc + 3);
+    const uint16_t callerSP = theMachine.machineState.sp;
+    const auto returnAddress = static_cast<uint16_t>(theMachine.machineState.pc + 3);
     Step();
-    traceRing.recording = false;
+    theMachine.traceRing.recording = false;
     unsigned countdown = debugger::KeyPollInterval;
     for (;;) {
         Step();
-        if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
-        if (runStatus.undefinedOpcode) break;
+        if (theMachine.machineState.pc == returnAddress && theMachine.machineState.sp == callerSP)
+            break;
+        if (theMachine.runStatus.undefinedOpcode) break;
         if (--countdown == 0) {
             countdown = debugger::KeyPollInterval;
             if (LookAtKeys()) break;
         }
     }
-    traceRing.recording = true;
+    theMachine.traceRing.recording = true;
 }
 
 struct Scenario {
@@ -137,9 +140,9 @@ void ExpectAsUnderSteps(const Scenario& s, bool over) {
     InitialiseMachine();
     debugger::theDebugger.conditions = {};
     keys.clear();
-    machineState.pc = 0x0100;
-    machineState.sp = 0x8000;
-    machineState.intLine = false;
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.sp = 0x8000;
+    theMachine.machineState.intLine = false;
     s.setUp();
     const auto start = std::make_unique<Machine>(theMachine);
     const std::map<int, Key> keysToPress = keys;
@@ -262,7 +265,7 @@ TEST(BatchRun, OverRunsTheRoutineAsTheStepLoopDid) {
              CountingLoopWithIm1Handler();
              Load(0x0100, {0xCD, 0x00, 0x02, 0x00});
              SetBreakpoint(0x0204, true);
-             machineState.iff1 = true;
+             theMachine.machineState.iff1 = true;
              keys[1] = Key::F1;  // the routine gets no instruction in while INT stays up
              keys[2] = Key::F2;
              keys[4] = Key::F1;
@@ -302,20 +305,20 @@ TEST(BatchRun, ZexdocShortSelectionThroughTheFreeRun) {
 
     InitialiseMachine();
     for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
-    machineState.pc = 0x0100;
-    machineState.intLine = false;
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.intLine = false;
     SetBreakpoint(0x0000, true);
     SetBreakpoint(0x0005, true);
     std::string output;
     for (;;) {
         const StopReason reason = debugger::theDebugger.RunFree().reason;
         ASSERT_EQ(reason, StopReason::Breakpoint);
-        if (machineState.pc == 0x0000) break;
+        if (theMachine.machineState.pc == 0x0000) break;
         zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, output);
     }
     EXPECT_EQ(output, stepped.output);
     EXPECT_EQ(zexdoc::CountOk(output), image.testCount);
-    EXPECT_EQ(tStateCounter, stepped.tStates);
+    EXPECT_EQ(theMachine.tStateCounter, stepped.tStates);
 }
 
 }  // namespace
