@@ -1187,8 +1187,9 @@ struct FreeRun {
     const StopConditions& conditions;
     uint16_t head = theMachine.traceRing.head;
 
-    // clock: the states the batch has not yet added to the machine's counter.
-    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/) {
+    // clock: the states the batch has not yet added to the machine's counter;
+    // op: the opcode that ran (a constant at each opcode's own label).
+    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/, uint8_t /*op*/) {
         if constexpr (Trace) {
             theMachine.traceRing.entries[head] = pc;
             head = (head + 1) & (TraceSize - 1);
@@ -1220,23 +1221,22 @@ struct FreeRun {
 // The free run that also profiles: each instruction's clock states, read off
 // the running count (the machine's and the batch's own), go to the address it ran at, and a taken call or return
 // is noted for the debugger's frames.
-// NOTE: the opcode is read after the instruction ran, so a CALL whose push
-// overwrote its own opcode goes unnoted (its RET then ends no frame).
+// The opcode is the one that ran, known at its label, so a CALL whose push
+// overwrote its own opcode is still a call.
 template <bool Trace, bool Conditions>
 struct ProfiledRun : FreeRun<Trace, Conditions> {
     ProfileCounters& counters;
     TStateCounter last = theMachine.tStateCounter;
     uint32_t steps = 0;
 
-    Z80_HOT void Record(uint16_t pc, TStateCounter clock) {
-        FreeRun<Trace, Conditions>::Record(pc, clock);
+    Z80_HOT void Record(uint16_t pc, TStateCounter clock, uint8_t op) {
+        FreeRun<Trace, Conditions>::Record(pc, clock, op);
         const TStateCounter now = theMachine.tStateCounter + clock;
         AddressCost& cost = counters.perAddress[pc];
         cost.tStates += now - last;
         ++cost.instructions;
         last = now;
         ++steps;
-        const uint8_t op = ReadByte(pc);
         if (MayTransfer[op]) [[unlikely]]
             Note(pc, op, now);
     }
@@ -1261,7 +1261,7 @@ struct OverRun {
     uint16_t returnAddress;
     uint16_t callerSP;
 
-    Z80_HOT void Record(uint16_t, TStateCounter) {}
+    Z80_HOT void Record(uint16_t, TStateCounter, uint8_t) {}
     Z80_HOT bool Stops(uint16_t pc) const {
         return pc == returnAddress && theMachine.machineState.sp == callerSP;
     }
@@ -1284,8 +1284,8 @@ struct OverRun {
 
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
-#define Z80_END_OF_STEP()              \
-    policy.Record(pc, clock);          \
+#define Z80_END_OF_STEP(op)            \
+    policy.Record(pc, clock, op);      \
     --left;                            \
     pc = m.pc;                         \
     if (policy.Stops(pc)) [[unlikely]] \
@@ -1296,20 +1296,20 @@ struct OverRun {
 #if Z80_THREADED
 #define Z80_DISPATCH() goto* labels[mem[pc]]
 #define Z80_LABEL(op) op_##op:
-#define Z80_NEXT()     \
-    Z80_END_OF_STEP(); \
+#define Z80_NEXT(op)     \
+    Z80_END_OF_STEP(op); \
     Z80_DISPATCH()
 #define Z80_LABEL_ADDRESS(op) &&op_##op,
 #else
 #define Z80_LABEL(op) case op:
-#define Z80_NEXT() break
+#define Z80_NEXT(op) break
 #endif
 
 #define Z80_BATCH_OPCODE(op)                                        \
     Z80_LABEL(op) {                                                 \
         const Outcome outcome = BatchInstruction<M, op>(pc, clock); \
         if (outcome == Outcome::Next) {                             \
-            Z80_NEXT();                                             \
+            Z80_NEXT(op);                                           \
         }                                                           \
         if (outcome == Outcome::Halted) goto halted;                \
         if (outcome == Outcome::Leave) goto leave;                  \
@@ -1340,13 +1340,14 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     Z80_ALL_OPCODES(Z80_BATCH_OPCODE)
 #else
     for (;;) {
-        switch (mem[pc]) { Z80_ALL_OPCODES(Z80_BATCH_OPCODE) }
-        Z80_END_OF_STEP();
+        const uint8_t opcode = mem[pc];
+        switch (opcode) { Z80_ALL_OPCODES(Z80_BATCH_OPCODE) }
+        Z80_END_OF_STEP(opcode);
     }
 #endif
 halted:
     // HALT may also end where the run stops (a breakpoint, Over's return).
-    policy.Record(pc, clock);
+    policy.Record(pc, clock, 0x76);
     --left;
     if (policy.Stops(m.pc)) goto stopped;
     stop = BatchStop::Halt;
