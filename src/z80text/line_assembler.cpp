@@ -12,9 +12,10 @@ namespace {
 
 constexpr size_t MaxWordLength = 15;
 
-// Whether the line being assembled may name addresses by label: AssembleLine's
-// parameter, kept here for the operand readers below it while it runs.
-bool labelsInUse = false;
+// The labels the line being assembled may name addresses by (null: none):
+// AssembleLine's parameter, kept here for the operand readers below it while it
+// runs.
+const SymbolTable* labelsInUse = nullptr;
 // Whether the line is read for the silicon processor, set the same way.
 bool silicon = false;
 
@@ -118,7 +119,9 @@ std::optional<uint16_t> Hex(std::string_view w) {
 
 // A number or, with labels shown, a label.
 std::optional<uint16_t> Address(std::string_view w) {
-    return ParseNumberOrSymbol(w, labelsInUse);
+    if (auto number = ParseHexWord(w)) return number;
+    if (!labelsInUse) return std::nullopt;
+    return FindSymbolValue(*labelsInUse, w);
 }
 
 std::optional<uint16_t> IndirectAddress(std::string_view w) {
@@ -468,13 +471,18 @@ Result AssembleData(std::string_view line) {
 
 }  // namespace
 
-std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown) {
-    labelsInUse = labelsShown;
+std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, machine::Mode mode,
+                                       const SymbolTable* labels) {
+    labelsInUse = labels;
     const Words words = SplitLine(line);
     if (words.count == 0) return std::nullopt;
     if (words.Word(0) == "DB") return AssembleData(line);
-    silicon = machine::processorMode == machine::Mode::Silicon;
+    silicon = mode == machine::Mode::Silicon;
     return AssembleWords(address, words);
+}
+
+std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown) {
+    return AssembleLine(address, line, machine::processorMode, labelsShown ? &symbolTable : nullptr);
 }
 
 namespace {

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string_view>
 
+#include "machine/executor.h"
+#include "z80text/symbol_table.h"
+
 namespace z80text {
 
 struct MachineCode {
@@ -19,5 +22,9 @@ struct MachineCode {
 // this syntax (the silicon one takes the undocumented forms too); the
 // assembler never says why. With labelsShown, an address may also be a label.
 std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown);
+// The same for the processor named, with the labels of the table given (null:
+// numbers only); nothing else is read.
+std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, machine::Mode mode,
+                                       const SymbolTable* labels);
 
 }  // namespace z80text

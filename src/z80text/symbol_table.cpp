@@ -61,13 +61,15 @@ std::optional<std::string_view> FindSymbolName(uint16_t value) {
     return FindSymbolName(symbolTable, value);
 }
 
-std::optional<uint16_t> FindSymbolValue(std::string_view name) {
-    for (int i = 0; i < symbolTable.count; ++i) {
-        if (SameNameIgnoringCase(symbolTable.entries[i].name, name)) {
-            return symbolTable.entries[i].value;
-        }
+std::optional<uint16_t> FindSymbolValue(const SymbolTable& table, std::string_view name) {
+    for (int i = 0; i < table.count; ++i) {
+        if (SameNameIgnoringCase(table.entries[i].name, name)) return table.entries[i].value;
     }
     return std::nullopt;
+}
+
+std::optional<uint16_t> FindSymbolValue(std::string_view name) {
+    return FindSymbolValue(symbolTable, name);
 }
 
 std::optional<uint16_t> ParseHexWord(std::string_view text) {

@@ -397,3 +397,28 @@ TEST_F(LineAssemblerTest, SiliconFormsOnlyWhileThatProcessorIsChosen) {
     documented[29].bytes = "DD CB 7F 86";
     ExpectAssembled(documented);
 }
+
+namespace {
+
+// The assembler takes the processor and the labels it is given, not the ones
+// of the program now loaded or the processor now chosen.
+TEST(LineAssemblerSource, AssemblesForTheGivenProcessorWithTheGivenLabels) {
+    machine::processorMode = machine::Mode::Documented;
+    z80text::ClearSymbols();
+    z80text::AddSymbol(0x1234, "PROGRAM");
+    z80text::SymbolTable mine{};
+    mine.entries[0] = {0x4321, "MINE"};
+    mine.count = 1;
+    using machine::Mode;
+    const auto code = z80text::AssembleLine(0, "call mine", Mode::Documented, &mine);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(code->count, 3);
+    EXPECT_EQ(code->bytes[1], 0x21);
+    EXPECT_EQ(code->bytes[2], 0x43);
+    EXPECT_FALSE(z80text::AssembleLine(0, "call program", Mode::Documented, &mine).has_value());
+    EXPECT_FALSE(z80text::AssembleLine(0, "call mine", Mode::Documented, nullptr).has_value());
+    EXPECT_TRUE(z80text::AssembleLine(0, "ld a,ixh", Mode::Silicon, nullptr).has_value());
+    EXPECT_FALSE(z80text::AssembleLine(0, "ld a,ixh", Mode::Documented, nullptr).has_value());
+}
+
+}  // namespace
