@@ -1,6 +1,7 @@
-// What step back and the memory watches cost a free run: ZEXDOC run with Go's
-// loop (debugger::RunFree) as it stands, with the step-back recording off, and
-// with one watch set, side by side, several rounds in turns; and for scale the
+// What step back, the memory watches and step out cost a free run: ZEXDOC run
+// with Go's loop (debugger::RunFree) as it stands, with the step-back recording
+// off, with one watch set, and by repeated step outs, side by side, several
+// rounds in turns; and for scale the
 // same program stepped one recorded instruction at a time, as Nstep records it.
 //   bench_debugging_aids [--short] [--rounds N]
 #include <algorithm>
@@ -50,7 +51,8 @@ Outcome RunImage(const zexdoc::Image& image, Run run) {
         if (machineState.pc == 0x0005)
             zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, outcome.output);
     }
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return outcome;
 }
 
@@ -63,6 +65,14 @@ Outcome Free(const zexdoc::Image& image, bool recording, bool watch) {
     debugger::ClearWatches();
     debugger::SetStepRecording(true);
     return o;
+}
+
+// Step out from wherever the last command stopped, over and over: each stops
+// after a return that leaves its routine (or at the breakpoints), so the run
+// looks at every return it meets.
+Outcome SteppedOut(const zexdoc::Image& image) {
+    debugger::ClearWatches();
+    return RunImage(image, [] { debugger::StepOut({}); });
 }
 
 // Nstep's way, 65,535 recorded steps a command, stopping at the breakpoints.
@@ -85,9 +95,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
     }
     zexdoc::Image image;
-    const std::string error = zexdoc::PrepareImage(
-        zexdoc::DefaultDirectory(), shortRun ? zexdoc::Selection::Short : zexdoc::Selection::Full,
-        image);
+    const std::string error =
+        zexdoc::PrepareImage(zexdoc::DefaultDirectory(),
+                             shortRun ? zexdoc::Selection::Short : zexdoc::Selection::Full, image);
     if (!error.empty()) {
         std::fprintf(stderr, "bench_debugging_aids: %s\n", error.c_str());
         return 1;
@@ -97,30 +107,33 @@ int main(int argc, char** argv) {
         const char* name;
         bool recording;
         bool watch;
+        bool stepOut;
         std::vector<double> mips;
     } runners[] = {
-        {"Go, recording off", false, false, {}},
-        {"Go, recording on", true, false, {}},
-        {"Go, one watch", true, true, {}},
+        {"Go, recording off", false, false, false, {}},
+        {"Go, recording on", true, false, false, {}},
+        {"Go, one watch", true, true, false, {}},
+        {"step outs", true, false, true, {}},
     };
+    constexpr int RunnerCount = 4;
     std::string expected;
     for (int round = 0; round < rounds; ++round) {
-        for (int k = 0; k < 3; ++k) {
-            Runner& r = runners[(k + round) % 3];
-            const Outcome o = Free(image, r.recording, r.watch);
+        for (int k = 0; k < RunnerCount; ++k) {
+            Runner& r = runners[(k + round) % RunnerCount];
+            const Outcome o = r.stepOut ? SteppedOut(image) : Free(image, r.recording, r.watch);
             if (expected.empty()) expected = o.output;
             if (o.output != expected || zexdoc::CountOk(o.output) != image.testCount) {
-                std::fprintf(stderr, "bench_debugging_aids: %s printed something else:\n%s\n", r.name,
-                             o.output.c_str());
+                std::fprintf(stderr, "bench_debugging_aids: %s printed something else:\n%s\n",
+                             r.name, o.output.c_str());
                 return 1;
             }
             r.mips.push_back(o.instructions / o.seconds / 1e6);
         }
     }
-    const double base = Median(runners[0].mips);
+    const double base = Median(runners[0].mips), go = Median(runners[1].mips);
     for (const Runner& r : runners)
-        std::printf("%-20s %8.1f MIPS (median)  %6.1f%% of recording off\n", r.name, Median(r.mips),
-                    100.0 * Median(r.mips) / base);
+        std::printf("%-20s %8.1f MIPS (median)  %6.1f%% of recording off, %6.1f%% of Go\n", r.name,
+                    Median(r.mips), 100.0 * Median(r.mips) / base, 100.0 * Median(r.mips) / go);
     if (shortRun) {
         const Outcome stepped = Stepped(image);
         std::printf("%-20s %8.1f MIPS: every instruction recorded, as Nstep does\n",

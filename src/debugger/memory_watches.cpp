@@ -71,10 +71,22 @@ bool WatchedBytes::ChangedAnywhere() const {
     return false;
 }
 
+machine::BatchWatches WatchedBytes::ForBatch() const {
+    machine::BatchWatches watches;
+    const uint8_t* seen = bytes_.data();
+    for (int k = 0; k < memoryWatches.count; ++k) {
+        const WatchRange& r = memoryWatches.ranges[static_cast<std::size_t>(k)];
+        watches.Add(r.first, static_cast<uint32_t>(Length(r)), seen);
+        seen += Length(r);
+    }
+    return watches;
+}
+
 bool WatchedBytes::Report(int k, std::size_t i) const {
     std::size_t offset = 0;
     for (int j = 0; j < k; ++j) offset += Length(memoryWatches.ranges[static_cast<std::size_t>(j)]);
-    const uint16_t address = static_cast<uint16_t>(memoryWatches.ranges[static_cast<std::size_t>(k)].first + i);
+    const uint16_t address =
+        static_cast<uint16_t>(memoryWatches.ranges[static_cast<std::size_t>(k)].first + i);
     watchHit = {address, bytes_[offset + i], machine::ReadByte(address)};
     return true;
 }

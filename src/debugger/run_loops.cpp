@@ -57,9 +57,7 @@ StopReason ReasonFromStatus() {
 class CostScope {
   public:
     CostScope() : startStates_(machine::tStateCounter) {}
-    ~CostScope() {
-        lastCommandCost = {machine::tStateCounter - startStates_, instructions, true};
-    }
+    ~CostScope() { lastCommandCost = {machine::tStateCounter - startStates_, instructions, true}; }
     CostScope(const CostScope&) = delete;
     CostScope& operator=(const CostScope&) = delete;
     uint64_t instructions = 0;
@@ -120,39 +118,42 @@ StopReason StepOnce(const RunCallbacks& callbacks) {
 
 namespace {
 
-// Over's routine step by step, for a run with a watch set: the batch has no
-// room for the compare after each instruction.
-StopReason WatchedRoutine(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes& watched,
-                          uint16_t returnAddress, uint16_t callerSP) {
-    unsigned countdown = KeyPollInterval;
-    for (;;) {
-        if (CountedStep<true>(cost, watched)) {
-            runState.watchStop = true;
-            return StopReason::Watch;
-        }
-        if (machineState.pc == returnAddress && machineState.sp == callerSP) return StopReason::Done;
-        if (runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
-        if (runState.stopRequested) return StopReason::UserStop;
-        if (--countdown == 0) {
-            countdown = KeyPollInterval;
-            if (callbacks.pollKeys()) return StopReason::UserStop;
-        }
-    }
+// A step of a run that watches only when a watch is set: true when it changed
+// a watched byte.
+bool CountedStep(CostScope& cost, const WatchedBytes& watched, bool watching) {
+    return watching ? CountedStep<true>(cost, watched) : CountedStep<false>(cost, watched);
+}
+
+// The end of a batch that a watched byte stopped: watchHit names the byte.
+void NoteWatchHit(const WatchedBytes& watched) {
+    watched.Changed();
+    runState.watchStop = true;
 }
 
 // Over's routine in batches without trace or stop test, up to the next look at
-// the keyboard; what a batch hands back runs as a Step, counted like one.
-StopReason BatchedRoutine(const RunCallbacks& callbacks, CostScope& cost, uint16_t returnAddress,
-                          uint16_t callerSP) {
+// the keyboard; what a batch hands back runs as a Step, counted like one. With
+// a watch set, the batch stops after the instruction that changed a watched byte.
+StopReason BatchedRoutine(const RunCallbacks& callbacks, CostScope& cost,
+                          const WatchedBytes& watched, uint16_t returnAddress, uint16_t callerSP) {
+    const machine::BatchWatches watches = watched.ForBatch();
+    const bool watching = !watches.Empty();
     unsigned countdown = KeyPollInterval;
     for (;;) {
         const machine::BatchResult batch =
-            machine::RunOverBatch(countdown, returnAddress, callerSP);
+            watching ? machine::RunWatchedOverBatch(countdown, returnAddress, callerSP, watches)
+                     : machine::RunOverBatch(countdown, returnAddress, callerSP);
         cost.instructions += batch.steps;
         if (batch.stop == machine::BatchStop::Returned) return StopReason::Done;
+        if (batch.stop == machine::BatchStop::Watch) {
+            NoteWatchHit(watched);
+            return StopReason::Watch;
+        }
         unsigned steps = batch.steps;
         if (batch.stop == machine::BatchStop::SlowPath) {
-            CountedStep<false>(cost, {});
+            if (CountedStep(cost, watched, watching)) {
+                runState.watchStop = true;
+                return StopReason::Watch;
+            }
             ++steps;
             if (machineState.pc == returnAddress && machineState.sp == callerSP)
                 return StopReason::Done;
@@ -191,9 +192,7 @@ StopReason StepOver(const RunCallbacks& callbacks, bool& callTaken) {
     callTaken = true;
     machine::traceRing.recording = false;
     callbacks.longRunStarted();
-    const StopReason reason = AnyWatch()
-                                  ? WatchedRoutine(callbacks, cost, watched, returnAddress, callerSP)
-                                  : BatchedRoutine(callbacks, cost, returnAddress, callerSP);
+    const StopReason reason = BatchedRoutine(callbacks, cost, watched, returnAddress, callerSP);
     machine::traceRing.recording = true;
     if (reason != StopReason::Done) return reason;
     // A breakpoint or condition at the return address is the command's stop; the
@@ -218,18 +217,50 @@ StopReason RunSteps(uint16_t count, const RunCallbacks& callbacks, bool (*afterS
 
 namespace {
 
-// The free run in batches up to the next look at the keyboard, which comes
-// every KeyPollInterval instructions; an instruction a batch hands back runs as
-// a Step, and the step that meets an undefined opcode counts as Step counts it.
-StopReason BatchedFreeLoop(const RunCallbacks& callbacks, CostScope& cost, const WatchedBytes&) {
+bool IsReturn(uint16_t pc) {
+    const uint8_t op = machine::ReadByte(pc);
+    if (op == 0xC9 || (op & 0xC7) == 0xC0) return true;  // RET, RET cc
+    // RETN and RETI; the executor refuses the other ED x5 forms.
+    const uint8_t op2 = machine::ReadByte(static_cast<uint16_t>(pc + 1));
+    return op == 0xED && (op2 == 0x45 || op2 == 0x4D);
+}
+
+// The free run and step out in batches up to the next look at the keyboard,
+// which comes every KeyPollInterval instructions; an instruction a batch hands
+// back runs as a Step, and the step that meets an undefined opcode counts as
+// Step counts it. A run with no watch and no step out takes the plain batch.
+// Step out stops after the first return that takes SP above where it began:
+// calls and pushes inside the routine do not end it.
+StopReason BatchedLongLoop(const RunCallbacks& callbacks, CostScope& cost,
+                           const WatchedBytes& watched, bool stepOut) {
+    const machine::BatchWatches watches = watched.ForBatch();
+    const bool watching = !watches.Empty();
+    const machine::StepOutCheck returns{stepOut, machineState.sp};
     unsigned countdown = KeyPollInterval;
     for (;;) {
-        const machine::BatchResult batch = machine::RunBatch(countdown, runState.conditions);
+        const machine::BatchResult batch =
+            watching || stepOut
+                ? machine::RunCheckedBatch(countdown, runState.conditions, &watches, returns)
+                : machine::RunBatch(countdown, runState.conditions);
         cost.instructions += batch.steps;
+        if (batch.stop == machine::BatchStop::Watch) {
+            NoteWatchHit(watched);
+            break;
+        }
+        if (batch.stop == machine::BatchStop::Returned) break;
         unsigned steps = batch.steps;
         if (batch.stop == machine::BatchStop::SlowPath) {
-            CountedStep<false>(cost, {});
+            const uint16_t sp = machineState.sp;
+            const bool ret = stepOut && !machineState.halted && IsReturn(machineState.pc);
+            if (CountedStep(cost, watched, watching)) {
+                runState.watchStop = true;
+                break;
+            }
             ++steps;
+            // A RET taken pops its address; one not taken leaves SP alone.
+            if (ret && machineState.sp == static_cast<uint16_t>(sp + 2) &&
+                machineState.sp > returns.startSP)
+                break;
         } else if (batch.stop == machine::BatchStop::Undefined) {
             ++steps;
         }
@@ -245,83 +276,36 @@ StopReason BatchedFreeLoop(const RunCallbacks& callbacks, CostScope& cost, const
     return ReasonFromStatus();
 }
 
-// The free run with a watch set: a Step and the compare after each instruction.
-StopReason WatchedFreeLoop(const RunCallbacks& callbacks, CostScope& cost,
+StopReason BatchedFreeLoop(const RunCallbacks& callbacks, CostScope& cost,
                            const WatchedBytes& watched) {
-    unsigned countdown = KeyPollInterval;
-    for (;;) {
-        if (CountedStep<true>(cost, watched)) {
-            runState.watchStop = true;
-            break;
-        }
-        if (--countdown == 0) [[unlikely]] {
-            countdown = KeyPollInterval;
-            if (callbacks.pollKeys()) return StopReason::UserStop;
-        }
-        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
-            runState.stopRequested) [[unlikely]]
-            break;
-    }
-    return ReasonFromStatus();
+    return BatchedLongLoop(callbacks, cost, watched, false);
 }
-
-bool IsReturn(uint16_t pc) {
-    const uint8_t op = machine::ReadByte(pc);
-    if (op == 0xC9 || (op & 0xC7) == 0xC0) return true;  // RET, RET cc
-    // RETN and RETI; the executor refuses the other ED x5 forms.
-    const uint8_t op2 = machine::ReadByte(static_cast<uint16_t>(pc + 1));
-    return op == 0xED && (op2 == 0x45 || op2 == 0x4D);
-}
-
-// Step by step: every RET has to be looked at.
-template <bool Watching>
-StopReason StepOutLoop(const RunCallbacks& callbacks, CostScope& cost,
-                       const WatchedBytes& watched) {
-    const uint16_t startSP = machineState.sp;
-    unsigned countdown = KeyPollInterval;
-    for (;;) {
-        const uint16_t sp = machineState.sp;
-        const bool ret = !machineState.halted && IsReturn(machineState.pc);
-        if (CountedStep<Watching>(cost, watched)) {
-            runState.watchStop = true;
-            break;
-        }
-        // A RET taken pops its address; one not taken leaves SP alone.
-        if (ret && machineState.sp == static_cast<uint16_t>(sp + 2) && machineState.sp > startSP)
-            break;
-        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted |
-            runState.stopRequested)
-            break;
-        if (--countdown == 0) {
-            countdown = KeyPollInterval;
-            if (callbacks.pollKeys()) return StopReason::UserStop;
-        }
-    }
-    return ReasonFromStatus();
+StopReason BatchedStepOut(const RunCallbacks& callbacks, CostScope& cost,
+                          const WatchedBytes& watched) {
+    return BatchedLongLoop(callbacks, cost, watched, true);
 }
 
 using LongLoop = StopReason (*)(const RunCallbacks&, CostScope&, const WatchedBytes&);
 
-// A run that goes on by itself, recorded as one entry, in the loop that watches
-// only when a watch is set.
-StopReason RunLong(const RunCallbacks& callbacks, LongLoop plain, LongLoop watching) {
+// A run that goes on by itself, recorded as one entry.
+StopReason RunLong(const RunCallbacks& callbacks, LongLoop loop) {
     HookScope hooks(callbacks);
     CommandRecording recording;
     CostScope cost;
     WholeRunScope record;
     const WatchedBytes watched = WatchedAtStart();
     callbacks.longRunStarted();
-    return (AnyWatch() ? watching : plain)(callbacks, cost, watched);
+    return loop(callbacks, cost, watched);
 }
 
 }  // namespace
 
 StopReason RunFree(const RunCallbacks& callbacks) {
-    return RunLong(callbacks, BatchedFreeLoop, WatchedFreeLoop);
+    return RunLong(callbacks, BatchedFreeLoop);
 }
 
 StopReason StepOut(const RunCallbacks& callbacks) {
-    return RunLong(callbacks, StepOutLoop<false>, StepOutLoop<true>);
+    return RunLong(callbacks, BatchedStepOut);
 }
 
 StopReason RunTo(uint16_t address, const RunCallbacks& callbacks) {

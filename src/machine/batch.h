@@ -26,7 +26,9 @@ enum class BatchStop : uint8_t {
     Undefined,   // the next opcode does not exist; nothing of it ran
     SlowPath,    // the next instruction must run through Step: an input, EI,
                  // RETN, or the processor is halted or may accept an interrupt
-    Returned,    // (the Over batch) back at the return address with the caller's SP
+    Returned,    // (the Over batch) back at the return address with the caller's SP;
+                 // (step out) a return took SP above where the run began
+    Watch,       // the last instruction changed a watched byte of memory
 };
 
 struct BatchResult {
@@ -103,6 +105,44 @@ class StopConditions {
     int count_ = 0;
 };
 
+// Memory a run watches, as the batch compares it: blocks of memory and the
+// bytes each held when the run began (kept by the caller). The batch compares
+// after every instruction that can write memory, and only then; a block of up
+// to eight bytes is one masked 8-byte compare.
+class BatchWatches {
+  public:
+    static constexpr int MaxBlocks = 8;
+    // Adds first .. first + size - 1 (size >= 1, within the 64 KB), seen as the
+    // bytes at before; false when MaxBlocks are in use.
+    bool Add(uint16_t first, uint32_t size, const uint8_t* before);
+    bool Empty() const { return count_ == 0; }
+    bool Changed() const {
+        const uint8_t* mem = MemoryBytes();
+        for (int k = 0; k < count_; ++k) {
+            const Block& b = blocks_[static_cast<size_t>(k)];
+            if (b.before == nullptr) {
+                uint64_t now;
+                std::memcpy(&now, mem + b.at, sizeof now);
+                if ((now & b.mask) != b.word) return true;
+            } else if (std::memcmp(mem + b.at, b.before, b.size) != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    struct Block {
+        uint16_t at;            // the first byte compared
+        uint32_t size;          // the long form's length
+        const uint8_t* before;  // the long form's bytes; null for the short form
+        uint64_t mask;          // the short form: the watched bytes of the 8 from at
+        uint64_t word;          // and their values
+    };
+    std::array<Block, MaxBlocks> blocks_{};
+    int count_ = 0;
+};
+
 // The stop test after a step: a breakpoint at PC, the first condition that
 // holds. Sets runStatus.atStop, stopReason (bit 7 breakpoint, +1 for a
 // condition) and matchedCondition; true when the run stops.
@@ -119,6 +159,21 @@ BatchResult RunBatch(uint32_t limit, const StopConditions& conditions);
 // SP = callerSP. runStatus.atStop is left as it was (the caller tests the
 // place the routine returned to once, at the end).
 BatchResult RunOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP);
+
+// The free run's batch with the checks of the other long runs: watches (null
+// or empty for none), and for step out the return that takes SP above startSP
+// (a taken RET, RET cc, RETI; RETN goes to Step), ending with Returned after
+// it. Breakpoints, conditions, the trace and runStatus as RunBatch has them.
+struct StepOutCheck {
+    bool on = false;
+    uint16_t startSP = 0;
+};
+BatchResult RunCheckedBatch(uint32_t limit, const StopConditions& conditions,
+                            const BatchWatches* watches, StepOutCheck stepOut);
+
+// Over's inner run with watches: RunOverBatch that also ends with Watch.
+BatchResult RunWatchedOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP,
+                                const BatchWatches& watches);
 
 // Whether the batch loop dispatches by computed goto (GCC and Clang) or by the
 // portable switch.

@@ -1,5 +1,6 @@
-// The free run and Over's routine run on the batch loop; each program here runs
-// once through them and once through the loops of Steps they replaced, with the
+// The free run, step out and Over's routine run on the batch loop, with or
+// without memory watches; each program here runs once through them and once
+// through the loops of Steps they replaced, with the
 // same keys (F1, F2, a stop) at the same looks at the keyboard, and both must
 // leave the same machine, trace and clock count, look at the keyboard at the
 // same clock counts, and ask for port input at the same moments.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "debugger/break_settings.h"
+#include "debugger/memory_watches.h"
 #include "debugger/run_loops.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
@@ -95,16 +97,30 @@ void FreeRunBySteps() {
     }
 }
 
-// Over's routine as a loop of Steps after the CALL.
+// The compare after each Step of a run with watches, as the watched loops did
+// it; false when no watch is set.
+struct StepWatch {
+    debugger::WatchedBytes watched;
+    StepWatch() {
+        if (debugger::AnyWatch()) watched.Take();
+    }
+    bool Changed() const { return debugger::AnyWatch() && watched.Changed(); }
+};
+
+// Over's routine as a loop of Steps after the CALL, with the compare after
+// each when a watch is set.
 void OverBySteps() {
     InstallRunHooks();
+    const StepWatch watch;
     const uint16_t callerSP = machineState.sp;
     const auto returnAddress = static_cast<uint16_t>(machineState.pc + 3);
     Step();
+    if (watch.Changed()) return;
     traceRing.recording = false;
     unsigned countdown = debugger::KeyPollInterval;
     for (;;) {
         Step();
+        if (watch.Changed()) break;
         if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
         if (runStatus.undefinedOpcode) break;
         if (--countdown == 0) {
@@ -115,6 +131,49 @@ void OverBySteps() {
     traceRing.recording = true;
 }
 
+// The free run with watches as a loop of Steps.
+void WatchedFreeRunBySteps() {
+    InstallRunHooks();
+    const StepWatch watch;
+    unsigned countdown = debugger::KeyPollInterval;
+    for (;;) {
+        Step();
+        if (watch.Changed()) return;
+        if (--countdown == 0) {
+            countdown = debugger::KeyPollInterval;
+            if (LookAtKeys()) return;
+        }
+        if (runStatus.atStop || runStatus.undefinedOpcode || machineState.halted) return;
+    }
+}
+
+bool AtReturn() {
+    const uint8_t op = ReadByte(machineState.pc);
+    const uint8_t op2 = ReadByte(static_cast<uint16_t>(machineState.pc + 1));
+    return op == 0xC9 || (op & 0xC7) == 0xC0 || (op == 0xED && (op2 == 0x45 || op2 == 0x4D));
+}
+
+// Step out as a loop of Steps: every return looked at, with the SP it left.
+void StepOutBySteps() {
+    InstallRunHooks();
+    const StepWatch watch;
+    const uint16_t startSP = machineState.sp;
+    unsigned countdown = debugger::KeyPollInterval;
+    for (;;) {
+        const uint16_t sp = machineState.sp;
+        const bool ret = !machineState.halted && AtReturn();
+        Step();
+        if (watch.Changed()) return;
+        if (ret && machineState.sp == static_cast<uint16_t>(sp + 2) && machineState.sp > startSP)
+            return;
+        if (--countdown == 0) {
+            countdown = debugger::KeyPollInterval;
+            if (LookAtKeys()) return;
+        }
+        if (runStatus.atStop || runStatus.undefinedOpcode || machineState.halted) return;
+    }
+}
+
 struct Scenario {
     const char* name;
     std::function<void()> setUp;  // program, registers, breakpoints, conditions, keys
@@ -122,10 +181,14 @@ struct Scenario {
     size_t minimumLooks;          // pins the scenario to a run of some length
 };
 
-void ExpectAsUnderSteps(const Scenario& s, bool over) {
+enum class Run { Free, Over, StepOut };
+
+void ExpectAsUnderSteps(const Scenario& s, Run run) {
     SCOPED_TRACE(s.name);
     InitialiseMachine();
     debugger::breakSettings = {};
+    debugger::ClearWatches();
+    debugger::watchHit = {};
     keys.clear();
     machineState.pc = 0x0100;
     machineState.sp = 0x8000;
@@ -136,11 +199,17 @@ void ExpectAsUnderSteps(const Scenario& s, bool over) {
 
     looks.clear();
     questions.clear();
-    if (over)
+    if (run == Run::Over)
         OverBySteps();
+    else if (run == Run::StepOut)
+        StepOutBySteps();
+    else if (debugger::AnyWatch())
+        WatchedFreeRunBySteps();
     else
         FreeRunBySteps();
     const auto reference = std::make_unique<Machine>(theMachine);
+    const debugger::WatchHit referenceHit = debugger::watchHit;
+    debugger::watchHit = {};
     const std::vector<Moment> referenceLooks = looks, referenceQuestions = questions;
     EXPECT_GE(looks.size(), s.minimumLooks);
     EXPECT_LT(looks.size(), LookLimit);
@@ -150,9 +219,15 @@ void ExpectAsUnderSteps(const Scenario& s, bool over) {
     looks.clear();
     questions.clear();
     bool callTaken = false;
-    const StopReason reason =
-        over ? debugger::StepOver(Callbacks(), callTaken) : debugger::RunFree(Callbacks());
+    const StopReason reason = run == Run::Over      ? debugger::StepOver(Callbacks(), callTaken)
+                              : run == Run::StepOut ? debugger::StepOut(Callbacks())
+                                                    : debugger::RunFree(Callbacks());
     EXPECT_EQ(reason, s.reason);
+    if (reason == StopReason::Watch) {
+        EXPECT_EQ(debugger::watchHit.address, referenceHit.address);
+        EXPECT_EQ(debugger::watchHit.before, referenceHit.before);
+        EXPECT_EQ(debugger::watchHit.after, referenceHit.after);
+    }
     EXPECT_TRUE(looks == referenceLooks) << looks.size() << " looks, " << referenceLooks.size();
     EXPECT_TRUE(questions == referenceQuestions)
         << questions.size() << " questions, " << referenceQuestions.size();
@@ -240,7 +315,7 @@ TEST(BatchRun, FreeRunStopsWhereTheStepLoopStopped) {
          },
          StopReason::UndefinedOpcode, 0},
     };
-    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, false);
+    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, Run::Free);
 }
 
 TEST(BatchRun, OverRunsTheRoutineAsTheStepLoopDid) {
@@ -274,7 +349,149 @@ TEST(BatchRun, OverRunsTheRoutineAsTheStepLoopDid) {
          },
          StopReason::Breakpoint, 0},
     };
-    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, true);
+    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, Run::Over);
+}
+
+TEST(BatchRun, WatchedRunsStopWhereTheStepLoopStopped) {
+    const Scenario free[] = {
+        {"a store after a few hundred instructions",
+         [] {
+             // LD HL,9000; LD A,1; L: INC B; JR NZ,L; LD (HL),A; HALT
+             Load(0x0100, {0x21, 0x00, 0x90, 0x3E, 0x01, 0x04, 0x20, 0xFD, 0x77, 0x76});
+             WriteByte(0x9000, 0xFF);
+             debugger::AddWatch(0x9000, 0x9000);
+         },
+         StopReason::Watch, 1},
+        {"a store of the same value goes on; a PUSH at the top of memory stops",
+         [] {
+             // LD HL,9000; LD (HL),0; L: DJNZ L; LD SP,0; PUSH HL; HALT
+             Load(0x0100, {0x21, 0x00, 0x90, 0x36, 0x00, 0x10, 0xFE, 0x31, 0x00, 0x00, 0xE5, 0x76});
+             debugger::AddWatch(0x9000, 0x9000);
+             debugger::AddWatch(0xFFFE, 0xFFFF);
+         },
+         StopReason::Watch, 1},
+        {"an LDIR into the middle of a long watch, and the keyboard while it runs",
+         [] {
+             // L: DJNZ L; DEC C; JR NZ,L; LD HL,0100; LD DE,A005; LD BC,10; LDIR; HALT
+             Load(0x0100, {0x10, 0xFE, 0x0D, 0x20, 0xFB, 0x21, 0x00, 0x01, 0x11, 0x05, 0xA0, 0x01,
+                           0x10, 0x00, 0xED, 0xB0, 0x76});
+             Regs().c = 3;
+             debugger::AddWatch(0xA000, 0xA03F);
+             keys[1] = Key::F1;
+             keys[2] = Key::F1;
+         },
+         StopReason::Watch, 2},
+        {"an input that goes through Step writes the watched byte",
+         [] {
+             // LD HL,9000; LD B,2; LD C,21; INIR; HALT
+             Load(0x0100, {0x21, 0x00, 0x90, 0x06, 0x02, 0x0E, 0x21, 0xED, 0xB2, 0x76});
+             debugger::AddWatch(0x9001, 0x9001);
+         },
+         StopReason::Watch, 0},
+        {"a breakpoint before the watched store",
+         [] {
+             // L: INC B; JR NZ,L; LD (9000),A; HALT
+             Load(0x0100, {0x04, 0x20, 0xFD, 0x32, 0x00, 0x90, 0x76});
+             Regs().a = 7;
+             SetBreakpoint(0x0103, true);
+             debugger::AddWatch(0x9000, 0x9003);
+         },
+         StopReason::Breakpoint, 0},
+        {"a watch never written, ended by the user",
+         [] {
+             CountingLoopWithIm1Handler();
+             debugger::AddWatch(0x9000, 0x9010);
+             keys[3] = Key::Stop;
+         },
+         StopReason::UserStop, 3},
+    };
+    for (const Scenario& s : free) ExpectAsUnderSteps(s, Run::Free);
+
+    const Scenario over[] = {
+        {"the routine writes the watched byte after a while",
+         [] {
+             // 0100: CALL 0200; NOP.  0200: L: DJNZ L; LD (9000),A; RET
+             Load(0x0100, {0xCD, 0x00, 0x02, 0x00});
+             Load(0x0200, {0x10, 0xFE, 0x32, 0x00, 0x90, 0xC9});
+             Regs().a = 9;
+             debugger::AddWatch(0x9000, 0x9000);
+         },
+         StopReason::Watch, 1},
+        {"the routine's pushes are not watched: it returns",
+         [] {
+             Load(0x0100, {0xCD, 0x00, 0x02, 0x00});
+             Load(0x0200, {0xC5, 0xC1, 0x10, 0xFC, 0xC9});  // L: PUSH BC; POP BC; DJNZ L; RET
+             debugger::AddWatch(0x9000, 0x9000);
+         },
+         StopReason::Done, 1},
+    };
+    for (const Scenario& s : over) ExpectAsUnderSteps(s, Run::Over);
+}
+
+// A routine entered at 0200 with its return address 0103 on the stack.
+void InsideRoutine(std::initializer_list<uint8_t> body) {
+    Load(0x0200, body);
+    machineState.pc = 0x0200;
+    machineState.sp = 0x7FFE;
+    WriteWord(0x7FFE, 0x0103);
+    Load(0x0103, {0x76});
+}
+
+TEST(BatchRun, StepOutStopsWhereTheStepLoopStopped) {
+    const Scenario scenarios[] = {
+        {"calls, pushes and returns inside do not end it; the last RET does",
+         [] {
+             // CALL 0300; L: PUSH BC; POP BC; DJNZ L; CALL 0300; RET.  0300: RET
+             InsideRoutine({0xCD, 0x00, 0x03, 0xC5, 0xC1, 0x10, 0xFC, 0xCD, 0x00, 0x03, 0xC9});
+             Load(0x0300, {0xC9});
+         },
+         StopReason::Done, 2},
+        {"a RET cc not taken goes on, one taken to the next address ends it",
+         [] {
+             // L: DJNZ L; OR 1 (NZ); RET Z; RET NZ, returning to 0204 itself
+             InsideRoutine({0x10, 0xFE, 0xF6, 0x01, 0xC8, 0xC0, 0x76});
+             WriteWord(0x7FFE, 0x0206);
+         },
+         StopReason::Done, 1},
+        {"RETI ends it in the batch",
+         [] {
+             InsideRoutine({0x10, 0xFE, 0xED, 0x4D});  // L: DJNZ L; RETI
+         },
+         StopReason::Done, 1},
+        {"RETN ends it through Step",
+         [] {
+             InsideRoutine({0x10, 0xFE, 0xED, 0x45});  // L: DJNZ L; RETN
+         },
+         StopReason::Done, 1},
+        {"a watched byte written inside",
+         [] {
+             // L: DJNZ L; LD (HL),A; RET
+             InsideRoutine({0x10, 0xFE, 0x77, 0xC9});
+             WriteRegisterPair(2, 0x9000);
+             Regs().a = 4;
+             debugger::AddWatch(0x8FF0, 0x9000);
+         },
+         StopReason::Watch, 1},
+        {"a breakpoint inside",
+         [] {
+             InsideRoutine({0x10, 0xFE, 0x00, 0xC9});
+             SetBreakpoint(0x0202, true);
+         },
+         StopReason::Breakpoint, 1},
+        {"a breakpoint where it returns to",
+         [] {
+             InsideRoutine({0x10, 0xFE, 0xC9});
+             SetBreakpoint(0x0103, true);
+         },
+         StopReason::Breakpoint, 1},
+        {"the user ends a routine that loops",
+         [] {
+             InsideRoutine({0xC5, 0xC1, 0x18, 0xFC});  // L: PUSH BC; POP BC; JR L
+             keys[2] = Key::Stop;
+         },
+         StopReason::UserStop, 2},
+    };
+    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, Run::StepOut);
 }
 
 }  // namespace
