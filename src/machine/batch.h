@@ -116,19 +116,22 @@ class BatchWatches {
     // bytes at before; false when MaxBlocks are in use.
     bool Add(uint16_t first, uint32_t size, const uint8_t* before);
     bool Empty() const { return count_ == 0; }
-    bool Changed() const {
-        const uint8_t* mem = MemoryBytes();
-        for (int k = 0; k < count_; ++k) {
-            const Block& b = blocks_[static_cast<size_t>(k)];
-            if (b.before == nullptr) {
-                uint64_t now;
-                std::memcpy(&now, mem + b.at, sizeof now);
-                if ((now & b.mask) != b.word) return true;
-            } else if (std::memcmp(mem + b.at, b.before, b.size) != 0) {
-                return true;
-            }
+    // The first block's short form inline, everything else in one call: the
+    // batch loop has a copy of this after every opcode that can write memory.
+    // An empty set's first block compares no byte.
+#ifdef __OPTIMIZE__
+    [[gnu::always_inline]]
+#endif
+    bool
+    Changed() const {
+        const Block& b = blocks_[0];
+        if (b.before == nullptr) {
+            uint64_t now;
+            std::memcpy(&now, MemoryBytes() + b.at, sizeof now);
+            if ((now & b.mask) != b.word) return true;
+            if (count_ <= 1) return false;
         }
-        return false;
+        return ChangedInAny();
     }
 
   private:
@@ -139,6 +142,7 @@ class BatchWatches {
         uint64_t mask;          // the short form: the watched bytes of the 8 from at
         uint64_t word;          // and their values
     };
+    bool ChangedInAny() const;
     std::array<Block, MaxBlocks> blocks_{};
     int count_ = 0;
 };

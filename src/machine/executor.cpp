@@ -1203,9 +1203,11 @@ struct FreeRun {
 // The free run with the checks of the other long runs: watches, and step
 // out's return. A batch that stops for either reports it (Watch, Returned),
 // after the stop test at the new PC has set runStatus as Step would.
-template <bool Trace>
-struct CheckedRun : FreeRun<Trace, true> {
-    const BatchWatches* watches;  // null for none
+template <bool Trace, bool Conditions>
+struct CheckedRun : FreeRun<Trace, Conditions> {
+    // A copy: the loop keeps it beside its other state, where no store to
+    // memory can reach it.
+    BatchWatches watches;
     StepOutCheck stepOut;
     uint16_t spBefore = 0;
     uint8_t edSecond = 0;
@@ -1219,7 +1221,7 @@ struct CheckedRun : FreeRun<Trace, true> {
     template <int Op>
     Z80_HOT bool Noticed() {
         if constexpr (MayWriteMemory(Op)) {
-            if (watches && watches->Changed()) {
+            if (watches.Changed()) {
                 noticed = BatchStop::Watch;
                 return true;
             }
@@ -1237,7 +1239,7 @@ struct CheckedRun : FreeRun<Trace, true> {
         return false;
     }
     BatchStop Finish(uint32_t steps, BatchStop stop) {
-        const BatchStop tested = FreeRun<Trace, true>::Finish(steps, stop);
+        const BatchStop tested = FreeRun<Trace, Conditions>::Finish(steps, stop);
         return stop == BatchStop::Watch || stop == BatchStop::Returned ? stop : tested;
     }
 };
@@ -1435,6 +1437,21 @@ bool BatchWatches::Add(uint16_t first, uint32_t size, const uint8_t* before) {
     return true;
 }
 
+bool BatchWatches::ChangedInAny() const {
+    const uint8_t* mem = MemoryBytes();
+    for (int k = 0; k < count_; ++k) {
+        const Block& b = blocks_[static_cast<size_t>(k)];
+        if (b.before == nullptr) {
+            uint64_t now;
+            std::memcpy(&now, mem + b.at, sizeof now);
+            if ((now & b.mask) != b.word) return true;
+        } else if (std::memcmp(mem + b.at, b.before, b.size) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TestStopAt(const StopConditions& conditions) {
     RunStatus& s = runStatus;
     const bool breakpoint = IsBreakpoint(machineState.pc);
@@ -1474,10 +1491,15 @@ namespace {
 template <Mode M>
 BatchResult RunCheckedBatchIn(uint32_t limit, const StopConditions& conditions,
                               const BatchWatches* watches, StepOutCheck stepOut) {
-    if (watches && watches->Empty()) watches = nullptr;
-    if (traceRing.recording)
-        return BatchLoop<M>(limit, CheckedRun<true>{{conditions}, watches, stepOut});
-    return BatchLoop<M>(limit, CheckedRun<false>{{conditions}, watches, stepOut});
+    const BatchWatches none;
+    const BatchWatches& w = watches ? *watches : none;
+    const bool trace = traceRing.recording;
+    if (conditions.Empty()) {
+        if (trace) return BatchLoop<M>(limit, CheckedRun<true, false>{{conditions}, w, stepOut});
+        return BatchLoop<M>(limit, CheckedRun<false, false>{{conditions}, w, stepOut});
+    }
+    if (trace) return BatchLoop<M>(limit, CheckedRun<true, true>{{conditions}, w, stepOut});
+    return BatchLoop<M>(limit, CheckedRun<false, true>{{conditions}, w, stepOut});
 }
 
 }  // namespace
