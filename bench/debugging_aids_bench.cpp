@@ -1,5 +1,5 @@
 // What step back, the memory watches and step out cost a free run: ZEXDOC run
-// with Go's loop (debugger::RunFree) as it stands, with the step-back recording
+// with Go's loop (Debugger::RunFree) as it stands, with the step-back recording
 // off, with one watch set, and by repeated step outs, side by side, several
 // rounds in turns; and for scale the
 // same program stepped one recorded instruction at a time, as Nstep records it.
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "debugger/break_settings.h"
+#include "debugger/debugger.h"
 #include "debugger/memory_watches.h"
-#include "debugger/run_loops.h"
 #include "debugger/step_history.h"
 #include "machine/machine_state.h"
 #include "machine/zexdoc_image.h"
@@ -36,7 +36,7 @@ struct Outcome {
 // that no return inside it leaves it.
 void Start(const zexdoc::Image& image, bool answered) {
     InitialiseMachine();
-    debugger::breakSettings = {};
+    debugger::theDebugger.conditions = {};
     for (std::size_t a = 0; a < AddressSpace; ++a) memory.bytes[a] = image.bytes[a];
     machineState.pc = 0x0100;
     machineState.intLine = false;
@@ -55,7 +55,7 @@ Outcome RunImage(const zexdoc::Image& image, bool answered, Run run) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         run();
-        outcome.instructions += debugger::lastCommandCost.instructions;
+        outcome.instructions += debugger::theDebugger.LastCommandCost().instructions;
         if (runStatus.undefinedOpcode || machineState.pc == 0x0000) break;
         if (machineState.pc == 0x0005)
             zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, outcome.output);
@@ -70,20 +70,21 @@ enum class Command { Go, StepOut };
 
 Outcome Timed(const zexdoc::Image& image, Command command, bool answered, bool recording,
               bool watch) {
-    debugger::SetStepRecording(recording);
-    debugger::ClearWatches();
+    debugger::theDebugger.SetStepRecording(recording);
+    debugger::theDebugger.watches.Clear();
     // The warm-boot jump at 0000: never written while the exerciser runs.
-    if (watch) debugger::AddWatch(0x0000, 0x0000);
-    Outcome o = command == Command::Go ? RunImage(image, answered, [] { debugger::RunFree({}); })
-                                       : RunImage(image, answered, [] { debugger::StepOut({}); });
-    debugger::ClearWatches();
-    debugger::SetStepRecording(true);
+    if (watch) debugger::theDebugger.watches.Add(0x0000, 0x0000);
+    Outcome o = command == Command::Go
+                    ? RunImage(image, answered, [] { debugger::theDebugger.RunFree(); })
+                    : RunImage(image, answered, [] { debugger::theDebugger.StepOut(); });
+    debugger::theDebugger.watches.Clear();
+    debugger::theDebugger.SetStepRecording(true);
     return o;
 }
 
 // Nstep's way, 65,535 recorded steps a command, stopping at the breakpoints.
 Outcome Stepped(const zexdoc::Image& image) {
-    return RunImage(image, true, [] { debugger::RunSteps(0xFFFF, {}, debugger::NeverStop); });
+    return RunImage(image, true, [] { debugger::theDebugger.RunSteps(0xFFFF); });
 }
 
 double Median(std::vector<double> v) {

@@ -1,5 +1,6 @@
 #include "free_run.h"
 
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
@@ -34,9 +35,7 @@ zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image) {
 
     zexdoc::RunResult result;
     for (;;) {
-        uint16_t savedSP = 0;
-        screen::PrepareRun(savedSP);
-        screen::RunFree();
+        debugger::theDebugger.RunFree(screen::ScreenCallbacks());
         if (runStatus.undefinedOpcode) {
             result.output += "\nundefined opcode\n";
             break;
@@ -66,7 +65,7 @@ zexdoc::RunResult RunOverOnMachine(const zexdoc::Image& image) {
     machineState.intLine = false;
     tStateCounter = 0;
 
-    screen::StepOver();
+    debugger::theDebugger.StepOver(screen::ScreenCallbacks());
     zexdoc::RunResult result;
     if (machineState.pc != 0x0053) result.output = "did not return";
     result.tStates = tStateCounter - 17 - 10 - 10 - 10;

@@ -1,5 +1,6 @@
-// The debugger's own free run (Go) over the ZEXDOC image: RunFree with the
-// headless platform, the real stop test, trace recording and the keyboard test,
+// The debugger's own free run (Go) over the ZEXDOC image: Debugger::RunFree with
+// the screen's callbacks on the headless platform, the real stop test, trace
+// recording and the keyboard test,
 // so its speed can be set beside the bare Step loop's.
 #pragma once
 
@@ -13,7 +14,7 @@ namespace free_run {
 // count is the bare one.
 zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image);
 
-// The whole exerciser as one subroutine stepped over with Over (StepOver): a CALL
+// The whole exerciser as one subroutine stepped over with Over (Debugger::StepOver): a CALL
 // at 0050 into it, and the warm boot at 0000 sent back to the return address with
 // the caller's SP. Console calls just return, so nothing is printed. tStates is the
 // clock-state counter's own 32-bit total, without the four instructions around it,

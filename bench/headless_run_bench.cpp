@@ -1,12 +1,17 @@
 // The headless run (`z80model --run --cpm`) over 10^9 instructions of the
 // ZEXDOC exerciser, beside the machine's own loops on the same image in the
 // same process: the bare Step loop and the bare batch loop that the executor
-// benchmark reports. What the run mode costs on top of the executor.
+// benchmark reports. What the run mode costs on top of the executor. Beside
+// them the plain `--run` of the same image as a binary with a RET at 0005 (no
+// CP/M machine, no output): what the CP/M machine costs on top of the run mode.
 //   bench_headless_run [N [ROUNDS]]   N instructions (10^9), ROUNDS rounds (3)
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -100,12 +105,28 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = {"--cpm", "--quiet", "--max-steps",
                                                 std::to_string(limit), path};
 
-    std::vector<double> step, batch, headless;
+    // The same code as a memory image from 0000: page zero with the RET of the
+    // BDOS entry and the top of memory beside it, then the program at 0100.
+    const std::filesystem::path image = std::filesystem::temp_directory_path() /
+                                        ("bench_headless_run_" + std::to_string(getpid()) + ".bin");
+    {
+        std::vector<char> bytes(0x100, '\0');
+        bytes[0x05] = static_cast<char>(0xC9);
+        bytes[0x07] = static_cast<char>(0xF0);
+        bytes.insert(bytes.end(), program.begin(), program.end());
+        std::ofstream out(image, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::vector<std::string> plainArguments = {
+        "--quiet", "--max-steps", std::to_string(limit), "--pc", "0100",
+        "--sp",    "F000",        image.string()};
+
+    std::vector<double> step, batch, headless, plain;
     for (int round = 0; round < rounds; ++round) {
         // A different order in each round, so a machine that slows down or
         // speeds up during the rounds does not favour one runner.
-        for (int k = 0; k < 3; ++k) {
-            const int which = (k + round) % 3;
+        for (int k = 0; k < 4; ++k) {
+            const int which = (k + round) % 4;
             const auto start = std::chrono::steady_clock::now();
             uint64_t steps = limit;
             if (which == 0) steps = BareStepLoop(program, limit);
@@ -118,13 +139,22 @@ int main(int argc, char** argv) {
                 }
                 std::printf("\n");
             }
+            if (which == 3 && app::RunHeadless(plainArguments) != 3) {
+                std::fprintf(stderr,
+                             "bench_headless_run: the plain run did not end at the limit\n");
+                return 1;
+            }
             const double seconds = Seconds(start);
             if (steps != limit) {
                 std::fprintf(stderr, "bench_headless_run: a bare loop ran %llu steps\n",
                              static_cast<unsigned long long>(steps));
                 return 1;
             }
-            (which == 0 ? step : which == 1 ? batch : headless).push_back(limit / seconds / 1e6);
+            (which == 0   ? step
+             : which == 1 ? batch
+             : which == 2 ? headless
+                          : plain)
+                .push_back(limit / seconds / 1e6);
         }
     }
     std::printf("%llu instructions, median of %d rounds (M instructions/s):\n",
@@ -134,5 +164,8 @@ int main(int argc, char** argv) {
                 Median(batch));
     std::printf("  z80model --run   %8.1f   %.1f%% of the batch loop\n", Median(headless),
                 100.0 * Median(headless) / Median(batch));
+    std::printf("  the same, plain  %8.1f   (no CP/M machine) the CP/M run at %.1f%% of it\n",
+                Median(plain), 100.0 * Median(headless) / Median(plain));
+    std::filesystem::remove(image);
     return 0;
 }

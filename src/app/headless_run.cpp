@@ -15,14 +15,14 @@
 #include <memory>
 #include <utility>
 
-#include "app/register_names.h"
+#include "debugger/register_names.h"
+#include "app/profile_files.h"
 #include "app/run_options.h"
 #include "app/run_report.h"
 #include "cpm/cpm_machine.h"
+#include "debugger/debugger.h"
 #include "files/program_files.h"
-#include "machine/batch.h"
 #include "machine/executor.h"
-#include "machine/hooks.h"
 #include "machine/machine_state.h"
 #include "platform/file_io.h"
 #include "platform/standard_input.h"
@@ -31,6 +31,9 @@
 #include "z80text/symbol_table.h"
 
 namespace app {
+
+using debugger::FindRegister;
+using debugger::RegisterName;
 
 namespace {
 
@@ -98,13 +101,18 @@ struct StreamConsole {
 
 StreamConsole streamConsole;
 
-// Everything the run needs between the hooks, which are plain function pointers.
-struct Session {
+// Everything the run needs between its callbacks and the CP/M console's, which
+// are plain function pointers.
+struct HeadlessState {
     RunOptions options;
     RunReport report;
     bool cpm = false;
     std::bitset<65536> breaks;
     std::optional<uint16_t> until;
+    // Where the run stops to look (--until, --break, the counted stretch, the
+    // return of a --call): the debugger's stop addresses, and the same as a set.
+    std::vector<uint16_t> stopAddresses;
+    std::bitset<65536> watched;
     bool calling = false;
     uint16_t spAfterReturn = 0;
     uint64_t stepLimit = UINT64_MAX;
@@ -122,14 +130,14 @@ struct Session {
     StepsAndStates countMark;
     uint64_t steps = 0;
     int lastOutput = '\n';
-    // Set by a hook inside a step; the loop looks at it after the step.
+    // Set by a callback inside a step; the loop looks at it after the run.
     bool inputEvent = false;
     std::string inputMessage;
     std::optional<Stop> stop;
     std::unique_ptr<cpm::CpmMachine> cpmMachine;
 };
 
-Session* session = nullptr;
+HeadlessState* session = nullptr;
 
 uint64_t TStates() {
     return machine::tStateCounter;
@@ -155,7 +163,7 @@ bool StopForSignal() {
 }
 
 void Emit(uint8_t byte) {
-    Session& s = *session;
+    HeadlessState& s = *session;
     if (s.options.json) {
         s.report.output += static_cast<char>(byte);
     } else if (std::fputc(byte, stdout) == EOF) {
@@ -213,8 +221,9 @@ void ConsoleOutput(uint8_t c) {
     Emit(c);
 }
 
-uint8_t QueuedPortInput(uint16_t port) {
-    Session& s = *session;
+// An IN reads the next queued byte; with none left the run ends after the step.
+debugger::PortAnswer QueuedPortInput(void*, uint16_t port) {
+    HeadlessState& s = *session;
     InputQueue* queue = nullptr;
     if (const auto full = s.inputs.find(port); full != s.inputs.end()) {
         queue = &full->second;
@@ -230,16 +239,23 @@ uint8_t QueuedPortInput(uint16_t port) {
                              " from port " + Hex(port, 4) +
                              (queue ? " (its queue is empty)" : " (nothing queued for it)");
         }
-        return machine::ReadPort(port);
+        return {.value = machine::ReadPort(port), .stop = true};
     }
-    // As with a typed answer, the byte becomes the port's stored value.
-    machine::WritePort(port, static_cast<uint8_t>(value));
-    return static_cast<uint8_t>(value);
+    return {.value = static_cast<uint8_t>(value)};
 }
 
-void WatchedPortOutput(uint16_t port, uint8_t value) {
-    Session& s = *session;
-    machine::WritePort(port, value);
+// IN r,(C) and IN (C) take from a port's queue as the other inputs do; a port
+// with nothing queued is read from its cell, as in the debugger.
+debugger::PortAnswer QueuedPortRead(void* context, uint16_t port) {
+    const HeadlessState& s = *session;
+    if (!s.inputs.contains(port) && !s.shortInputs.contains(static_cast<uint8_t>(port)))
+        return {.value = machine::ReadPort(port)};
+    return QueuedPortInput(context, port);
+}
+
+// Output lost while printing ends the run.
+bool WatchedPortOutput(void*, uint16_t port, uint8_t value) {
+    HeadlessState& s = *session;
     if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) {
         Emit(value);
         if (s.options.json)
@@ -247,6 +263,7 @@ void WatchedPortOutput(uint16_t port, uint8_t value) {
                 static_cast<char>(value);
     }
     if (s.options.outLog) s.report.portWrites.push_back({machineState.pc, port, value});
+    return s.stop.has_value();
 }
 
 void StopWith(RunExit exit, std::string kind, std::string message) {
@@ -278,7 +295,7 @@ void StopAtTrap(uint16_t pc, cpm::TrapOutcome outcome) {
 // Execution has reached pc, a watched address. first: before the first step,
 // when only counting and the CP/M entry points apply.
 void Arrive(uint16_t pc, bool first) {
-    Session& s = *session;
+    HeadlessState& s = *session;
     RunReport& r = s.report;
     if (r.counting) {
         if (s.countOpen && pc == r.countTo) {
@@ -315,18 +332,22 @@ std::string UndefinedOpcodeMessage(uint16_t pc) {
     const int length = machine::InstructionLength(pc);
     for (int k = 0; k < length; ++k)
         bytes += (k ? " " : "") + Hex(machine::ReadByte(static_cast<uint16_t>(pc + k)), 2);
-    return "undefined opcode " + bytes + " at " + Hex(pc, 4);
+    std::string message = "undefined opcode " + bytes + " at " + Hex(pc, 4);
+    // Most such opcodes are the chip's undocumented ones: say where they run.
+    if (machine::processorMode == machine::Mode::Documented)
+        message += ": the documented processor refuses it; --silicon runs every opcode";
+    return message;
 }
 
-// After a step that ended the fast loop, or any traced step: true when the run ends.
-bool LookAfterStep(bool undefined) {
-    Session& s = *session;
+// After a run of the debugger's, or any traced step: true when the run ends.
+bool LookAfterRun(const debugger::StopReport& stop) {
+    HeadlessState& s = *session;
     const uint16_t pc = machineState.pc;
-    if (undefined) {
+    if (stop.reason == debugger::StopReason::UndefinedOpcode) {
         StopWith(RunExit::undefinedOpcode, "undefined-opcode", UndefinedOpcodeMessage(pc));
         return true;
     }
-    // A signal or lost output during the step ends the run, whatever else holds.
+    // A signal or lost output during the run ends it, whatever else holds.
     if (StopForSignal() || s.stop) return true;
     if (s.inputEvent) {
         StopWith(RunExit::inputExhausted, "input-exhausted", s.inputMessage);
@@ -337,7 +358,7 @@ bool LookAfterStep(bool undefined) {
                  "HALT at " + Hex(static_cast<uint16_t>(pc - 1), 4));
         return true;
     }
-    if (machine::IsBreakpoint(pc)) Arrive(pc, false);
+    if (s.watched[pc] || machine::IsBreakpoint(pc)) Arrive(pc, false);
     if (s.stop) return true;
     if (s.steps >= s.stepLimit) {
         StopWith(RunExit::limitReached, "max-steps",
@@ -352,83 +373,53 @@ bool LookAfterStep(bool undefined) {
     return false;
 }
 
-// The most clock states one step can take: a block instruction repeating
-// 65,536 times (21 each, 16 for the last), plus an interrupt acceptance.
-constexpr uint64_t MostStatesOfOneStep = 21 * 65536 + 16 + 19;
+// A signal or lost output is noticed this often during a free run: well within
+// a tenth of a second.
+constexpr uint32_t SignalPollInterval = 1u << 20;
 
-// Whether the step just run needs a look: a watched address (all of them are
-// in the breakpoint map), HALT, a port event or a limit.
-bool NeedsALook(const Session& s) {
-    return machine::IsBreakpoint(machineState.pc) || machineState.halted || s.inputEvent ||
-           s.stop || platform::CaughtStopSignal() != 0 || s.steps >= s.stepLimit ||
-           TStates() >= s.tStateLimit;
+debugger::RunCallbacks HeadlessCallbacks() {
+    return {.portInput = QueuedPortInput,
+            .portRead = QueuedPortRead,
+            .portOutput = WatchedPortOutput,
+            .pollKeys = [](void*) { return session->stop || platform::CaughtStopSignal() != 0; },
+            .pollInterval = SignalPollInterval};
 }
 
-// The most instructions of one batch: a signal or lost output is noticed between
-// batches, so a batch ends well within a tenth of a second.
-constexpr uint32_t BatchLimit = 1u << 20;
-
-// Runs the machine's batch loop until something needs a look, with one Step for
-// each instruction the batch leaves to it (an input, EI, RETN). Nothing of the
-// run mode sits between the instructions. Returns whether the next opcode is
-// undefined (nothing of it ran).
-bool RunFast() {
-    Session& s = *session;
-    static const machine::StopConditions noConditions;
-    for (;;) {
-        uint64_t room = s.stepLimit - s.steps;
-        // Under a clock-state limit a batch is cut short enough that it cannot
-        // pass the limit; the last stretch runs step by step, as the limit is
-        // tested after each step.
-        if (s.tStateLimit != UINT64_MAX) {
-            const uint64_t left = s.tStateLimit - TStates();
-            room = std::min(room, left / MostStatesOfOneStep);
-        }
-        if (room > 0) {
-            const machine::BatchResult batch =
-                machine::RunBatch(static_cast<uint32_t>(std::min<uint64_t>(room, BatchLimit)),
-                                  noConditions);
-            s.steps += batch.steps;
-            switch (batch.stop) {
-                case machine::BatchStop::Undefined: return true;
-                case machine::BatchStop::Count:
-                    if (NeedsALook(s)) return false;
-                    continue;
-                case machine::BatchStop::SlowPath: break;
-                default: return false;  // a watched address or HALT
-            }
-        }
-        machine::Step();
-        if (machine::runStatus.undefinedOpcode) return true;
-        ++s.steps;
-        if (NeedsALook(s)) return false;
-    }
+// The debugger's free run up to the next place that needs a look: a stop
+// address, a CP/M trap, HALT, a port event or a limit.
+debugger::StopReport RunFast(debugger::Debugger& d) {
+    HeadlessState& s = *session;
+    const debugger::StopReport stop =
+        d.RunFree(HeadlessCallbacks(), {.steps = s.stepLimit - s.steps,
+                                        .tStates = s.tStateLimit,
+                                        .stopAt = s.stopAddresses});
+    s.steps += stop.instructions;
+    return stop;
 }
 
 // One step with its trace line.
-bool StepTraced() {
-    Session& s = *session;
+debugger::StopReport StepTraced(debugger::Debugger& d) {
+    HeadlessState& s = *session;
     const uint16_t pc = machineState.pc;
     uint8_t bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = machine::ReadByte(static_cast<uint16_t>(pc + k));
     const int length = machine::InstructionLength(pc);
     const std::string text = z80text::DisassemblyField(pc, z80text::SymbolCount() > 0);
-    machine::Step();
-    if (machine::runStatus.undefinedOpcode) return true;
-    ++s.steps;
+    const debugger::StopReport stop = d.Step(HeadlessCallbacks());
+    if (stop.reason == debugger::StopReason::UndefinedOpcode) return stop;
+    s.steps += stop.instructions;
     if (std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace) == EOF) {
         StopForLostOutput(s.trace == stdout ? "stdout" : "--trace-file " + s.options.traceFile,
                           errno);
     }
-    return false;
+    return stop;
 }
 
-void Run() {
-    Session& s = *session;
+void Run(debugger::Debugger& d) {
+    HeadlessState& s = *session;
     Arrive(machineState.pc, true);
     while (!s.stop) {
-        const bool undefined = s.trace ? StepTraced() : RunFast();
-        if (LookAfterStep(undefined)) break;
+        if (LookAfterRun(s.trace ? StepTraced(d) : RunFast(d))) break;
     }
 }
 
@@ -439,7 +430,7 @@ bool Fail(std::string& error, std::string message) {
     return false;
 }
 
-bool LoadProgram(Session& s, std::string& error) {
+bool LoadProgram(HeadlessState& s, std::string& error) {
     const std::filesystem::path path = s.options.file;
     std::error_code problem;
     if (!std::filesystem::exists(path, problem))
@@ -519,7 +510,7 @@ bool ReadInputFile(const std::string& option, const std::string& file, InputSour
 
 // Machine state, watched addresses, ports and output, all from the options;
 // the program is in memory already.
-bool PrepareRun(Session& s, std::string& error) {
+bool SetUpRun(HeadlessState& s, std::string& error) {
     RunOptions& o = s.options;
     RunReport& r = s.report;
     if (s.cpm) {
@@ -553,19 +544,19 @@ bool PrepareRun(Session& s, std::string& error) {
     if (o.until) {
         if (!ResolveAddress(*o.until, address, error)) return false;
         s.until = address;
-        machine::SetBreakpoint(address, true);
+        s.stopAddresses.push_back(address);
     }
     for (const Typed& b : o.breaks) {
         if (!ResolveAddress(b, address, error)) return false;
         s.breaks[address] = true;
-        machine::SetBreakpoint(address, true);
+        s.stopAddresses.push_back(address);
     }
     if (o.countFrom) {
         if (!ResolveAddress(*o.countFrom, r.countFrom, error)) return false;
         if (!ResolveAddress(*o.countTo, r.countTo, error)) return false;
         r.counting = true;
-        machine::SetBreakpoint(r.countFrom, true);
-        machine::SetBreakpoint(r.countTo, true);
+        s.stopAddresses.push_back(r.countFrom);
+        s.stopAddresses.push_back(r.countTo);
     }
     for (const auto& [from, to] : o.dumps) {
         uint16_t start = 0, end = 0;
@@ -629,16 +620,20 @@ bool PrepareRun(Session& s, std::string& error) {
         machineState.sp = static_cast<uint16_t>(machineState.sp - 2);
         machine::WriteWord(machineState.sp, CallReturnAddress);
         machineState.pc = r.callAddress;
-        machine::SetBreakpoint(CallReturnAddress, true);
+        s.stopAddresses.push_back(CallReturnAddress);
     }
     r.outLog = o.outLog;
+    for (uint16_t a : s.stopAddresses) s.watched[a] = true;
     return true;
 }
 
 // A fresh machine as the debugger has it after a load and a reset, with no one
-// to drive the INT line and the stack at the top of memory.
+// to drive the INT line and the stack at the top of memory, and a debugger that
+// records no step history (nobody steps back here).
 void ResetMachine() {
     machine::InitialiseMachine();
+    debugger::theDebugger.Reset();
+    debugger::theDebugger.SetStepRecording(false);
     machineState.intLine = false;
     // Nobody looks at the trace ring here; --trace prints each step itself.
     machine::traceRing.recording = false;
@@ -646,7 +641,7 @@ void ResetMachine() {
     z80text::ClearSymbols();
 }
 
-void CheckExpectations(Session& s) {
+void CheckExpectations(HeadlessState& s) {
     for (const RegisterCheck& expect : s.options.expects) {
         RegisterName name{};
         uint16_t value = 0;
@@ -669,39 +664,10 @@ void CheckExpectations(Session& s) {
     }
 }
 
-// The hooks of the run, put back as they were when it ends.
-class InstalledHooks {
-  public:
-    InstalledHooks()
-        : input_(machine::PortInput),
-          output_(machine::PortOutput),
-          accept_(machine::AcceptInterrupts),
-          test_(machine::TestStop) {
-        machine::PortInput = QueuedPortInput;
-        machine::PortOutput = WatchedPortOutput;
-        machine::AcceptInterrupts = machine::DefaultAcceptInterrupts;
-        machine::TestStop = machine::DefaultTestStop;
-    }
-    ~InstalledHooks() {
-        machine::PortInput = input_;
-        machine::PortOutput = output_;
-        machine::AcceptInterrupts = accept_;
-        machine::TestStop = test_;
-    }
-    InstalledHooks(const InstalledHooks&) = delete;
-    InstalledHooks& operator=(const InstalledHooks&) = delete;
-
-  private:
-    machine::PortInputHook input_;
-    machine::PortOutputHook output_;
-    machine::AcceptInterruptsHook accept_;
-    machine::TestStopHook test_;
-};
-
 }  // namespace
 
 int RunHeadless(const std::vector<std::string>& arguments) {
-    auto s = std::make_unique<Session>();
+    auto s = std::make_unique<HeadlessState>();
     std::string error;
     auto bad = [&](const std::string& message) {
         std::fprintf(stderr, "z80model --run: %s\n", message.c_str());
@@ -725,10 +691,13 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     ResetMachine();
     if (!LoadProgram(*s, error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
-    if (!PrepareRun(*s, error)) {
+    if (!SetUpRun(*s, error) || !CoverageSourceReady(s->options, error)) {
         if (s->ownTrace) std::fclose(s->trace);
         return bad(error);
     }
+    const uint16_t entry = machineState.pc;
+    const bool profiled = WantsProfile(s->options);
+    debugger::theDebugger.SetProfiling(profiled);
 
     // What the program prints shows up line by line, also in a pipe; a trace
     // on stdout would pay a write per line for that, so it keeps full buffers.
@@ -739,10 +708,9 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     // From here on SIGINT and SIGTERM end the run with its report, not the process.
     platform::CatchStopSignals();
     {
-        const InstalledHooks hooks;
         std::optional<platform::RawStandardInput> keys;
         if (s->cpm) keys.emplace();
-        Run();
+        Run(debugger::theDebugger);
         FlushHeldCr();
     }
     session = nullptr;
@@ -759,6 +727,15 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     if (s->ownTrace && std::fclose(s->trace) != 0 && r.exit != RunExit::outputLost) {
         lostOutput = "writing --trace-file " + s->options.traceFile + ": " + std::strerror(errno);
         if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+    }
+    if (profiled) {
+        debugger::theDebugger.SetProfiling(false);
+        std::string problem;
+        if (!WriteProfileFiles(s->options, debugger::theDebugger.CurrentProfile(), entry, s->cpm,
+                               problem)) {
+            if (lostOutput.empty()) lostOutput = problem;
+            if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
+        }
     }
     bool failed = false;
     for (const CheckResult& c : r.checks) failed = failed || !c.ok;

@@ -4,7 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/commands.h"
-#include "debugger/break_settings.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -53,7 +53,7 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     if (!screen::session.commandLineFile) {
         screen::session.programFileName = std::string(files::config.programFileName.View());
     }
-    debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
+    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::config.breakConditions);
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ int ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::config.programFileName.Set(screen::RecordedProgramFileName());
-    debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
+    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::config.breakConditions);
     return files::WriteConfigFile(screen::filePicker.Path()).error;
 }
 

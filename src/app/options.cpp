@@ -5,7 +5,8 @@ namespace app {
 StartOptions ParseStartOptions(const std::vector<std::string>& parameters) {
     StartOptions options;
     bool onlyFiles = false;
-    for (const std::string& p : parameters) {
+    for (std::size_t k = 0; k < parameters.size(); ++k) {
+        const std::string& p = parameters[k];
         if (onlyFiles || p.size() < 2 || p[0] != '-') {
             options.files.push_back(p);
             continue;
@@ -17,6 +18,15 @@ StartOptions ParseStartOptions(const std::vector<std::string>& parameters) {
         } else if (p == "--silicon") {
             // Not an action: it goes with the debugger (and with any other run).
             options.silicon = true;
+            continue;
+        } else if (p == "--sym" || p.starts_with("--sym=")) {
+            if (p == "--sym" && k + 1 == parameters.size()) {
+                options.action = StartAction::unknownOption;
+                options.unknown = p;
+                options.problem = "--sym needs the name of a symbol file after it";
+                return options;
+            }
+            options.symbolFiles.push_back(p == "--sym" ? parameters[++k] : p.substr(6));
             continue;
         } else if (p == "--keys") {
             action = StartAction::keyDiagnostic;

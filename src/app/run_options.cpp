@@ -4,19 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/register_names.h"
+#include "debugger/register_names.h"
 #include "z80text/symbol_table.h"
 
 namespace app {
 
-namespace {
+using debugger::FindRegister;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+namespace {
 
 enum class CountProblem { none, notACount, tooLarge };
 
@@ -54,7 +49,8 @@ constexpr OptionName Options[] = {
     {"--quiet", Takes::nothing},    {"--trace", Takes::nothing},    {"--trace-file", Takes::value},
     {"--count-from", Takes::value}, {"--count-to", Takes::value},   {"--help", Takes::nothing},
     {"--silicon", Takes::nothing},  {"--sym", Takes::value},        {"--cpm-image", Takes::nothing},
-    {"--cpm-dir", Takes::value},    {"--cpm-text", Takes::nothing},
+    {"--cpm-dir", Takes::value},    {"--cpm-text", Takes::nothing}, {"--profile", Takes::value},
+    {"--coverage", Takes::value},   {"--coverage-map", Takes::value},
 };
 
 const OptionName* FindOption(std::string_view name) {
@@ -95,6 +91,9 @@ class Parser {
         if (option == "--max-tstates") return TakeCount(typed, o.maxTStates);
         if (option == "--dump") return TakeDump(typed);
         if (option == "--cpm-dir") return TakeDrive(typed);
+        if (option == "--profile") return OnceFile(o.profileFile, typed);
+        if (option == "--coverage") return OnceFile(o.coverageFile, typed);
+        if (option == "--coverage-map") return OnceFile(o.coverageMapFile, typed);
         if (option == "--trace-file") {
             if (!o.traceFile.empty()) return Fail(option + " given twice");
             o.traceFile = value;
@@ -124,6 +123,12 @@ class Parser {
     }
 
   private:
+    bool OnceFile(std::string& slot, const Typed& typed) {
+        if (!slot.empty()) return Fail(typed.option + " given twice");
+        if (typed.text.empty()) return Fail(typed.option + " needs a file name");
+        slot = typed.text;
+        return true;
+    }
     bool Once(std::optional<Typed>& slot, const Typed& typed) {
         if (slot) return Fail(typed.option + " given twice");
         slot = typed;
@@ -144,7 +149,8 @@ class Parser {
     bool TakeMemory(const Typed& typed) {
         std::string address, bytes;
         MemoryCheck check;
-        if (!SplitAssignment(typed.text, address, bytes) || !ParseBytes(bytes, check.bytes)) {
+        if (!SplitAssignment(typed.text, address, bytes) ||
+            !z80text::ParseHexBytes(bytes, check.bytes)) {
             return Fail(typed.option + " " + typed.text +
                         ": expected ADDRESS=BYTES, the bytes as pairs of hexadecimal digits");
         }
@@ -162,7 +168,7 @@ class Parser {
         PortBytes input{{typed.option, port}, {}, {}};
         if (fromFile) {
             input.file = source;
-        } else if (!ParseBytes(source, input.bytes)) {
+        } else if (!z80text::ParseHexBytes(source, input.bytes)) {
             return Fail(typed.option + " " + typed.text +
                         ": the bytes must be pairs of hexadecimal digits");
         }
@@ -220,26 +226,6 @@ class Parser {
 };
 
 }  // namespace
-
-bool ParseBytes(const std::string& text, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    int pending = -1;  // the first digit of a pair
-    for (char c : text) {
-        if (c == ' ' || c == ',') {
-            if (pending >= 0) return false;
-            continue;
-        }
-        const int digit = HexDigit(c);
-        if (digit < 0) return false;
-        if (pending < 0) {
-            pending = digit;
-        } else {
-            bytes.push_back(static_cast<uint8_t>(pending * 16 + digit));
-            pending = -1;
-        }
-    }
-    return pending < 0 && !bytes.empty();
-}
 
 bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
                      std::string& error) {
@@ -364,14 +350,15 @@ const char* RunUsage() {
            "  --max-steps N         after N instructions\n"
            "  --max-tstates N       once N clock states have run\n"
            "Ports:\n"
-           "  --in PORT=BYTES       what IN A,(n) and INI/IND/INIR/INDR read from PORT,\n"
+           "  --in PORT=BYTES       what every input instruction (IN A,(n), IN r,(C),\n"
+           "                        IN (C), INI/IND/INIR/INDR) reads from PORT,\n"
            "                        in order; repeatable, queues add up. A PORT of one\n"
            "                        or two digits is the low address byte, whatever the\n"
            "                        high byte; three or four digits one 16-bit address\n"
            "  --in-file PORT=FILE   the same from a file, or \"-\" for stdin\n"
            "                        An input from a port with no byte left stops the run\n"
-           "                        (exit code 5). IN r,(C) reads the port cell and\n"
-           "                        takes nothing from a queue.\n"
+           "                        (exit code 5); a port with no queue at all gives\n"
+           "                        IN r,(C) its stored cell, and IN A,(n) stops.\n"
            "  --out PORT            write every byte sent to PORT to stdout; repeatable\n"
            "  --out-log             list every port write in the report\n"
            "CP/M (usage: --run --cpm [options] PROG.COM [-- ARGUMENTS]):\n"
@@ -410,6 +397,13 @@ const char* RunUsage() {
            "  --trace               each instruction: address, bytes, instruction,\n"
            "                        registers and flags after it, to stdout\n"
            "  --trace-file FILE     the same into FILE\n"
+           "  --profile FILE        where the clock states went, in callgrind's format\n"
+           "                        (callgrind_annotate FILE, or KCachegrind): per\n"
+           "                        address and source line, per routine (the labels,\n"
+           "                        or the addresses called), and the calls made\n"
+           "  --coverage FILE       the source lines whose code ran, as an lcov\n"
+           "                        tracefile (genhtml FILE); needs a listing\n"
+           "  --coverage-map FILE   the address ranges whose instructions ran\n"
            "  --count-from ADDR --count-to ADDR\n"
            "                        steps and clock states from reaching the first to\n"
            "                        reaching the second, summed over every pass\n"

@@ -9,21 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "debugger/run_exit.h"
+
 namespace app {
 
 // The fixed exit codes of the headless run, also listed in --help.
-enum class RunExit : int {
-    stoppedAsAsked = 0,   // HALT, --until, --break, the --call returned, CP/M warm boot
-    expectFailed = 1,     // an --expect or --expect-mem did not hold
-    badArguments = 2,     // a bad argument, or a file that cannot be read
-    limitReached = 3,     // --max-steps or --max-tstates
-    undefinedOpcode = 4,  // the program met an opcode the Z80 documentation does not define
-    inputExhausted = 5,   // IN found no byte queued, or CP/M console input ended
-    unsupportedCall = 6,  // a CP/M call --cpm does not provide, or a BDOS error ending the program
-    outputLost = 7,       // stdout or the trace could not be written (full disk, closed
-                          // pipe, I/O error): what the run printed is incomplete
-    signalBase = 128,     // SIGINT or SIGTERM ended the run: 128 + the signal's number
-};
+using debugger::RunExit;
 
 // An argument as typed, with the option it came with, for error messages.
 struct Typed {
@@ -69,6 +60,9 @@ struct RunOptions {
     bool quiet = false;
     bool trace = false;
     std::string traceFile;
+    std::string profileFile;      // --profile: callgrind format
+    std::string coverageFile;     // --coverage: lcov tracefile, for a listing
+    std::string coverageMapFile;  // --coverage-map: executed address ranges
     bool help = false;
     bool silicon = false;  // the silicon processor in place of the documented one
 };
@@ -84,10 +78,6 @@ std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digit
 // A label of the loaded program or, when it is none, a hexadecimal number
 // (ParseHexNumber). False with the message in error.
 bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error);
-
-// Hexadecimal bytes: pairs of digits, optionally separated by blanks or commas
-// ("3E 05", "3E,05", "3E05"). Empty input is an error.
-bool ParseBytes(const std::string& text, std::vector<uint8_t>& bytes);
 
 // The help text of the run mode, with the exit codes.
 const char* RunUsage();

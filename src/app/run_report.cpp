@@ -1,9 +1,14 @@
 #include "app/run_report.h"
 
-#include "app/register_names.h"
+#include "debugger/register_names.h"
 #include "machine/machine_state.h"
 
 namespace app {
+
+using debugger::FindRegister;
+using debugger::RegisterName;
+using debugger::RegisterNameAt;
+using debugger::RegisterNameCount;
 
 namespace {
 
@@ -158,14 +163,6 @@ std::string Counts(const StepsAndStates& c) {
 }
 
 }  // namespace
-
-std::string Hex(unsigned value, int digits) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int k = digits - 1; k >= 0; --k, value >>= 4)
-        text[static_cast<std::size_t>(k)] = Digits[value & 15];
-    return text;
-}
 
 void WriteTextReport(const RunReport& r, std::FILE* out) {
     std::string text;

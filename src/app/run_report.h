@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/run_options.h"
+#include "z80text/symbol_table.h"
 
 namespace app {
 
@@ -56,8 +57,7 @@ struct RunReport {
     std::vector<PortWrite> portWrites;
 };
 
-// Upper-case hexadecimal with the given number of digits.
-std::string Hex(unsigned value, int digits);
+using z80text::Hex;
 
 // Both read the registers and memory from the machine as they are now.
 void WriteTextReport(const RunReport& report, std::FILE* out);

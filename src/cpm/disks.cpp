@@ -226,7 +226,8 @@ TrapOutcome Disks::Error(int drive, const std::string& what, uint8_t c, const st
 }
 
 int Disks::DriveOf(uint16_t fcb, TrapOutcome& outcome, uint8_t c, const std::string& calledFrom) {
-    const uint8_t code = ReadByte(fcb) & 0x1F;
+    // "?" (search every entry) looks at the current drive.
+    const uint8_t code = ReadByte(fcb) == '?' ? 0 : ReadByte(fcb) & 0x1F;
     const int drive = code == 0 ? current : code - 1;
     if (Folder(drive)) return drive;
     outcome = Error(drive, "select (no folder is given for this drive)", c, "", calledFrom);
@@ -495,6 +496,10 @@ TrapOutcome Disks::Call(uint8_t c, const std::string& calledFrom) {
             const bool sameFile = !taken.empty() && taken.front().host == files.front().host;
             if (!taken.empty() && !sameFile) {
                 answer(Failed);
+                break;
+            }
+            if (sameFile && taken.front().host == HostSpelling(to)) {
+                answer(0);  // already so named
                 break;
             }
             answer(Folder(drive)->Rename(files.front().host, HostSpelling(to)) ? 0 : Failed);

@@ -1,6 +1,5 @@
 #include "debugger/break_settings.h"
 
-#include "debugger/run_loops.h"
 #include "machine/machine_state.h"
 
 namespace debugger {
@@ -22,10 +21,6 @@ machine::StopConditions StopConditionsOf(const BreakSettings& settings) {
 
 uint16_t ConditionRegister(int index) {
     return machine::ConditionRegisterValue(index);
-}
-
-void TestStopAtPc() {
-    machine::TestStopAt(runState.conditions);
 }
 
 BreakSettings LoadBreakSettings(const files::BreakConditionTable& table) {

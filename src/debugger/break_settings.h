@@ -26,21 +26,13 @@ struct BreakSettings {
     std::array<BreakCondition, BreakConditionCount> conditions{};
 };
 
-// The conditions of this session; the configuration record holds them between
-// sessions (LoadBreakSettings, StoreBreakSettings).
-inline BreakSettings breakSettings;
-
 bool AnyConditionEnabled(const BreakSettings& settings);
 // The conditions that are on, for the machine's stop test.
 machine::StopConditions StopConditionsOf(const BreakSettings& settings);
 // The current set's register (or SP, IX, IY) that entry index compares.
 uint16_t ConditionRegister(int index);
-// Sets the run status's atStop, stopReason (bit 7 breakpoint, 1 when a condition
-// matched) and matchedCondition for the PC the step reached. The run loops
-// install it as the machine's stop test.
-void TestStopAtPc();
-
-// Between the settings and the record's 44-byte table.
+// Between the settings and the record's 44-byte table (the configuration record
+// keeps the debugger's conditions between sessions).
 BreakSettings LoadBreakSettings(const files::BreakConditionTable& table);
 void StoreBreakSettings(const BreakSettings& settings, files::BreakConditionTable& table);
 

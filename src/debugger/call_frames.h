@@ -16,7 +16,7 @@
 //
 //   debugger::CallFrames frames;
 //   // after each instruction that ran, with the state before and after it:
-//   switch (debugger::ClassifyTransfer(op, op2, spBefore, spAfter)) { ... }
+//   switch (machine::ClassifyTransfer(op, op2, spBefore, spAfter)) { ... }
 //   frames.Call({.callSite = pc, .target = newPc, .returnAddress = ..., .sp = spAfter}, onEnd);
 //   frames.Return(spBefore, onEnd);   // onEnd(frame, returned) for each frame it ends
 //   for (const CallFrame& f : frames.Live(currentSp)) ...   // outermost first
@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "machine/transfers.h"
 
 namespace debugger {
 
@@ -47,31 +49,6 @@ struct CallFrame {
     uint64_t tStatesAtCall = 0;
     uint64_t instructionsAtCall = 0;
 };
-
-// What one executed instruction did to the call structure.
-enum class Transfer : uint8_t { None, Call, Restart, Return };
-
-// From the instruction's first two bytes and SP before and after it: a taken
-// CALL / CALL cc / RST pushed two bytes, a taken RET / RET cc / RETI / RETN
-// popped two. Prefixed calls do not exist, so DD and FD forms are None.
-constexpr Transfer ClassifyTransfer(uint8_t op, uint8_t op2, uint16_t spBefore, uint16_t spAfter) {
-    const bool pushed = static_cast<uint16_t>(spBefore - 2) == spAfter;
-    const bool popped = static_cast<uint16_t>(spBefore + 2) == spAfter;
-    if (op == 0xCD || (op & 0xC7) == 0xC4) return pushed ? Transfer::Call : Transfer::None;
-    if ((op & 0xC7) == 0xC7) return pushed ? Transfer::Restart : Transfer::None;
-    if (op == 0xC9 || (op & 0xC7) == 0xC0) return popped ? Transfer::Return : Transfer::None;
-    // RETN, RETI and the silicon processor's mirrors of RETN (ED 55, 5D, ...).
-    if (op == 0xED && (op2 & 0xC7) == 0x45) return popped ? Transfer::Return : Transfer::None;
-    return Transfer::None;
-}
-
-// Whether an opcode byte may start a call or a return at all: the cheap test
-// before ClassifyTransfer on a path that sees every instruction.
-constexpr bool MayTransfer(uint8_t op) {
-    if (op == 0xCD || op == 0xC9 || op == 0xED) return true;
-    const int z = op & 7;
-    return op >= 0xC0 && (z == 0 || z == 4 || z == 7);
-}
 
 class CallFrames {
   public:

@@ -11,6 +11,8 @@ void MoveMemory(uint16_t start, uint16_t end, uint16_t destination) {
     // keeps the bytes intact (moving all of memory by some offset is a
     // rotation).
     static std::array<uint8_t, 0x10000> snapshot;
+    // A reversed range is nothing to move (the count would pass the snapshot).
+    if (start > end) return;
     const uint32_t length = static_cast<uint32_t>(end - start) + 1;
     for (uint32_t i = 0; i < length; ++i)
         snapshot[i] = machine::ReadByte(static_cast<uint16_t>(start + i));

@@ -9,9 +9,9 @@
 
 namespace debugger {
 
-// Copies start..end (inclusive, start <= end) to destination on, addresses
-// wrapping at FFFF; the bytes arrive as they were before the copy, whatever
-// the overlap.
+// Copies start..end (inclusive) to destination on, addresses wrapping at FFFF;
+// the bytes arrive as they were before the copy, whatever the overlap. Nothing
+// when start > end.
 void MoveMemory(uint16_t start, uint16_t end, uint16_t destination);
 
 // The typed pattern may hold at most this many characters, so its bytes fit here.

@@ -15,56 +15,53 @@ std::size_t Length(const WatchRange& r) {
 
 }  // namespace
 
-bool AddWatch(uint16_t first, uint16_t last) {
-    if (memoryWatches.count == MaxWatches) return false;
+bool MemoryWatches::Add(uint16_t first, uint16_t last) {
+    if (count == MaxWatches) return false;
     if (first > last) std::swap(first, last);
-    memoryWatches.ranges[static_cast<std::size_t>(memoryWatches.count++)] = {first, last};
+    ranges[static_cast<std::size_t>(count++)] = {first, last};
     return true;
 }
 
-bool RemoveWatchAt(uint16_t address) {
+bool MemoryWatches::RemoveAt(uint16_t address) {
     int kept = 0;
-    for (int k = 0; k < memoryWatches.count; ++k) {
-        const WatchRange r = memoryWatches.ranges[static_cast<std::size_t>(k)];
+    for (int k = 0; k < count; ++k) {
+        const WatchRange r = ranges[static_cast<std::size_t>(k)];
         if (address >= r.first && address <= r.last) continue;
-        memoryWatches.ranges[static_cast<std::size_t>(kept++)] = r;
+        ranges[static_cast<std::size_t>(kept++)] = r;
     }
-    const bool removed = kept != memoryWatches.count;
-    memoryWatches.count = kept;
+    const bool removed = kept != count;
+    count = kept;
     return removed;
 }
 
-bool IsWatched(uint16_t address) {
-    for (int k = 0; k < memoryWatches.count; ++k) {
-        const WatchRange& r = memoryWatches.ranges[static_cast<std::size_t>(k)];
+bool MemoryWatches::Covers(uint16_t address) const {
+    for (int k = 0; k < count; ++k) {
+        const WatchRange& r = ranges[static_cast<std::size_t>(k)];
         if (address >= r.first && address <= r.last) return true;
     }
     return false;
 }
 
-void ClearWatches() {
-    memoryWatches.count = 0;
-}
-
-void WatchedBytes::Take() {
+void WatchedBytes::Take(const MemoryWatches& watches) {
+    watches_ = &watches;
     bytes_.clear();
-    for (int k = 0; k < memoryWatches.count; ++k) {
-        const WatchRange& r = memoryWatches.ranges[static_cast<std::size_t>(k)];
+    for (int k = 0; k < watches.count; ++k) {
+        const WatchRange& r = watches.ranges[static_cast<std::size_t>(k)];
         const uint8_t* from = machine::MemoryBytes() + r.first;
         bytes_.insert(bytes_.end(), from, from + Length(r));
     }
 }
 
-bool WatchedBytes::ChangedAnywhere() const {
+bool WatchedBytes::ChangedAnywhere(WatchHit& hit) const {
     const uint8_t* seen = bytes_.data();
-    for (int k = 0; k < memoryWatches.count; ++k) {
-        const WatchRange& r = memoryWatches.ranges[static_cast<std::size_t>(k)];
+    for (int k = 0; k < watches_->count; ++k) {
+        const WatchRange& r = watches_->ranges[static_cast<std::size_t>(k)];
         const std::size_t length = Length(r);
         const uint8_t* now = machine::MemoryBytes() + r.first;
         if (std::memcmp(now, seen, length) != 0) {
             std::size_t i = 0;
             while (now[i] == seen[i]) ++i;
-            return Report(k, i);
+            return Report(k, i, hit);
         }
         seen += length;
     }
@@ -72,22 +69,23 @@ bool WatchedBytes::ChangedAnywhere() const {
 }
 
 machine::BatchWatches WatchedBytes::ForBatch() const {
-    machine::BatchWatches watches;
+    machine::BatchWatches batch;
+    if (watches_ == nullptr) return batch;
     const uint8_t* seen = bytes_.data();
-    for (int k = 0; k < memoryWatches.count; ++k) {
-        const WatchRange& r = memoryWatches.ranges[static_cast<std::size_t>(k)];
-        watches.Add(r.first, static_cast<uint32_t>(Length(r)), seen);
+    for (int k = 0; k < watches_->count; ++k) {
+        const WatchRange& r = watches_->ranges[static_cast<std::size_t>(k)];
+        batch.Add(r.first, static_cast<uint32_t>(Length(r)), seen);
         seen += Length(r);
     }
-    return watches;
+    return batch;
 }
 
-bool WatchedBytes::Report(int k, std::size_t i) const {
+bool WatchedBytes::Report(int k, std::size_t i, WatchHit& hit) const {
     std::size_t offset = 0;
-    for (int j = 0; j < k; ++j) offset += Length(memoryWatches.ranges[static_cast<std::size_t>(j)]);
-    const uint16_t address =
-        static_cast<uint16_t>(memoryWatches.ranges[static_cast<std::size_t>(k)].first + i);
-    watchHit = {address, bytes_[offset + i], machine::ReadByte(address)};
+    for (int j = 0; j < k; ++j) offset += Length(watches_->ranges[static_cast<std::size_t>(j)]);
+    const auto address =
+        static_cast<uint16_t>(watches_->ranges[static_cast<std::size_t>(k)].first + i);
+    hit = {address, bytes_[offset + i], machine::ReadByte(address)};
     return true;
 }
 

@@ -1,11 +1,9 @@
 #include "debugger/step_history.h"
 
+#include <algorithm>
 #include <cstring>
-#include <deque>
-#include <vector>
 
 #include "machine/executor.h"
-#include "machine/hooks.h"
 #include "machine/machine_state.h"
 
 namespace debugger {
@@ -13,72 +11,32 @@ namespace debugger {
 using machine::machineState;
 using machine::traceRing;
 
-namespace {
-
-struct Change {
-    uint16_t address;
-    uint8_t old;
-};
-
-struct Entry {
-    machine::MachineState state{};  // before the step
-    machine::TStateCounter tStatesBefore = 0;
-    machine::TStateCounter tStatesAfter = 0;
-    uint16_t traceHead = 0;
-    uint16_t traceCount = 0;
-    uint16_t traceEntry = 0;  // the ring entry at traceHead, which the step overwrites
-    uint32_t traceRecorded = 0;
-    // Old values, in the order they were taken: undone newest first, so a byte
-    // written twice ends with its oldest value.
-    std::vector<Change> memory;
-    std::vector<Change> ports;
-    // A whole run may go round the trace ring: its entries as they were.
-    std::vector<uint16_t> traceEntries;
-};
-
-struct History {
-    bool enabled = true;
-    // Between BeginCommand and EndCommand nothing but the steps touches memory,
-    // so the steps of one command skip the fingerprint.
-    bool inCommand = false;
-    std::deque<Entry> entries;
-    // The machine as the newest entry left it.
-    machine::MachineState endState{};
-    uint16_t endTraceHead = 0;
-    uint16_t endTraceCount = 0;
-};
-// Memory and ports as the newest entry left them, taken when a command ends:
-// the test that nothing edited them since, and what a whole run compares with.
-machine::Memory endMemory;
-machine::PortSpace endPorts;
-History history;
-
 // The processor and the trace as the newest entry left them. An F1 or F2
 // between the steps of a run changes the processor and so ends the history too.
-bool ProcessorUnchanged() {
-    return !history.entries.empty() && machineState == history.endState &&
-           traceRing.head == history.endTraceHead && traceRing.count == history.endTraceCount;
+bool StepHistory::ProcessorUnchanged() const {
+    return !entries_.empty() && machineState == endState_ && traceRing.head == endTraceHead_ &&
+           traceRing.count == endTraceCount_;
 }
 
-bool StillValid() {
-    return ProcessorUnchanged() && machine::memory == endMemory && machine::portSpace == endPorts;
+bool StepHistory::StillValid() const {
+    return ProcessorUnchanged() && machine::memory == endMemory_ && machine::portSpace == endPorts_;
 }
 
-void TakeEndBytes() {
-    endMemory = machine::memory;
-    endPorts = machine::portSpace;
+void StepHistory::TakeEndBytes() {
+    endMemory_ = machine::memory;
+    endPorts_ = machine::portSpace;
 }
 
-void NoteEnd() {
-    history.endState = machineState;
-    history.endTraceHead = traceRing.head;
-    history.endTraceCount = traceRing.count;
-    if (!history.inCommand) TakeEndBytes();
+void StepHistory::NoteEnd() {
+    endState_ = machineState;
+    endTraceHead_ = traceRing.head;
+    endTraceCount_ = traceRing.count;
+    if (!inCommand_) TakeEndBytes();
 }
 
 // The entry for the step about to run, with the processor and trace as they are.
-Entry Opened() {
-    if (history.inCommand ? !ProcessorUnchanged() : !StillValid()) history.entries.clear();
+StepHistory::Entry StepHistory::Opened() {
+    if (inCommand_ ? !ProcessorUnchanged() : !StillValid()) entries_.clear();
     Entry e;
     e.state = machineState;
     e.tStatesBefore = machine::tStateCounter;
@@ -89,41 +47,27 @@ Entry Opened() {
     return e;
 }
 
-void Close(Entry&& e) {
+void StepHistory::Close(Entry&& e) {
     e.tStatesAfter = machine::tStateCounter;
-    history.entries.push_back(std::move(e));
-    if (history.entries.size() > StepHistoryDepth) history.entries.pop_front();
+    entries_.push_back(std::move(e));
+    if (entries_.size() > StepHistoryDepth) entries_.pop_front();
     NoteEnd();
 }
 
-// While a recorded step runs: the entry its hooks add to, and the hooks they pass on to.
-Entry* current = nullptr;
-machine::PortInputHook innerPortInput = nullptr;
-machine::PortOutputHook innerPortOutput = nullptr;
-machine::AcceptInterruptsHook innerAcceptInterrupts = nullptr;
-
-void LogByte(uint16_t a) {
-    current->memory.push_back({a, machine::ReadByte(a)});
+void StepHistory::LogByte(uint16_t a) {
+    current_->memory.push_back({a, machine::ReadByte(a)});
 }
-void LogRange(uint16_t from, int dir, uint32_t count) {
+
+void StepHistory::LogRange(uint16_t from, int dir, uint32_t count) {
     for (uint32_t k = 0; k < count; ++k) LogByte(static_cast<uint16_t>(from + dir * int(k)));
 }
 
-// The port prompt stores its answer in the cell, as an OUT does.
-uint8_t RecordingPortInput(uint16_t port) {
-    current->ports.push_back({port, machine::ReadPort(port)});
-    return innerPortInput(port);
-}
-void RecordingPortOutput(uint16_t port, uint8_t value) {
-    current->ports.push_back({port, machine::ReadPort(port)});
-    innerPortOutput(port, value);
-}
 // An acceptance pushes PC below the SP the instruction left.
-void RecordingAcceptInterrupts(uint8_t lastOpcode) {
+void StepHistory::NoteInterruptPush() {
+    if (!current_) return;
     const uint16_t sp = machineState.sp;
     LogByte(static_cast<uint16_t>(sp - 1));
     LogByte(static_cast<uint16_t>(sp - 2));
-    innerAcceptInterrupts(lastOpcode);
 }
 
 // Every byte the instruction at PC can write, taken before it runs: the stack
@@ -131,7 +75,7 @@ void RecordingAcceptInterrupts(uint8_t lastOpcode) {
 // operand after an unprefixed or a prefixed opcode, IX+d and IY+d, and the whole
 // destination of a repeating block transfer or input. A superset is harmless:
 // an old value written back over an unchanged byte changes nothing.
-void LogInstructionTargets() {
+void StepHistory::LogInstructionTargets() {
     using machine::ReadByte;
     using machine::ReadWord;
     const uint16_t pc = machineState.pc;
@@ -160,7 +104,7 @@ void LogInstructionTargets() {
     }
 }
 
-bool ChangedAnything(const Entry& e) {
+bool StepHistory::ChangedAnything(const Entry& e) const {
     if (!(machineState == e.state) || machine::tStateCounter != e.tStatesBefore ||
         traceRing.head != e.traceHead || traceRing.count != e.traceCount ||
         traceRing.recorded != e.traceRecorded)
@@ -172,11 +116,11 @@ bool ChangedAnything(const Entry& e) {
     return false;
 }
 
-Entry wholeRun;
-bool wholeRunOpen = false;
+namespace {
 
 // The bytes of now that differ from before, as changes back to before; whole
 // blocks that compare equal are passed over at memcmp's speed.
+template <typename Change>
 void Differences(const uint8_t* now, const uint8_t* before, std::vector<Change>& changes) {
     constexpr std::size_t Block = 64;
     for (std::size_t a = 0; a < machine::AddressSpace; a += Block) {
@@ -188,65 +132,57 @@ void Differences(const uint8_t* now, const uint8_t* before, std::vector<Change>&
 
 }  // namespace
 
-void SetStepRecording(bool on) {
-    history.enabled = on;
-    if (!on) ForgetSteps();
+void StepHistory::SetRecording(bool on) {
+    enabled_ = on;
+    if (!on) Forget();
 }
 
-void RecordedStep() {
-    if (!history.enabled) {
-        machine::Step();
-        return;
-    }
-    Entry e = Opened();
-    current = &e;
+void StepHistory::BeginStep() {
+    if (!enabled_) return;
+    step_ = Opened();
+    current_ = &step_;
     if (!machineState.halted) LogInstructionTargets();
-    innerPortInput = machine::PortInput;
-    innerPortOutput = machine::PortOutput;
-    innerAcceptInterrupts = machine::AcceptInterrupts;
-    machine::PortInput = RecordingPortInput;
-    machine::PortOutput = RecordingPortOutput;
-    machine::AcceptInterrupts = RecordingAcceptInterrupts;
-    machine::Step();
-    machine::PortInput = innerPortInput;
-    machine::PortOutput = innerPortOutput;
-    machine::AcceptInterrupts = innerAcceptInterrupts;
-    current = nullptr;
+}
+
+void StepHistory::EndStep() {
+    if (!current_) return;
+    current_ = nullptr;
     // A halted step with no interrupt, or a non-existent opcode, changed nothing:
     // no entry, and the history stays valid.
-    if (ChangedAnything(e)) Close(std::move(e));
+    if (ChangedAnything(step_)) Close(std::move(step_));
+    step_ = {};
 }
 
-void BeginWholeRun() {
-    wholeRunOpen = history.enabled;
-    if (!wholeRunOpen) return;
-    wholeRun = Opened();
-    wholeRun.traceEntries.assign(traceRing.entries.begin(), traceRing.entries.end());
+void StepHistory::BeginWholeRun() {
+    wholeRunOpen_ = enabled_;
+    if (!wholeRunOpen_) return;
+    wholeRun_ = Opened();
+    wholeRun_.traceEntries.assign(traceRing.entries.begin(), traceRing.entries.end());
     // With a history the end bytes are memory as it is now; without, they are
     // free to take it.
-    if (history.entries.empty()) TakeEndBytes();
+    if (entries_.empty()) TakeEndBytes();
 }
 
-void EndWholeRun() {
-    if (!wholeRunOpen) return;
-    wholeRunOpen = false;
-    Differences(machine::memory.bytes.data(), endMemory.bytes.data(), wholeRun.memory);
-    Differences(machine::portSpace.cells.data(), endPorts.cells.data(), wholeRun.ports);
-    const bool changed = ChangedAnything(wholeRun) ||
-                         !std::equal(wholeRun.traceEntries.begin(), wholeRun.traceEntries.end(),
+void StepHistory::EndWholeRun() {
+    if (!wholeRunOpen_) return;
+    wholeRunOpen_ = false;
+    Differences(machine::memory.bytes.data(), endMemory_.bytes.data(), wholeRun_.memory);
+    Differences(machine::portSpace.cells.data(), endPorts_.cells.data(), wholeRun_.ports);
+    const bool changed = ChangedAnything(wholeRun_) ||
+                         !std::equal(wholeRun_.traceEntries.begin(), wholeRun_.traceEntries.end(),
                                      traceRing.entries.begin());
-    if (changed) Close(std::move(wholeRun));
-    wholeRun = {};
+    if (changed) Close(std::move(wholeRun_));
+    wholeRun_ = {};
 }
 
-std::size_t StepsRecorded() {
-    if (!StillValid()) history.entries.clear();
-    return history.entries.size();
+std::size_t StepHistory::Count() {
+    if (!StillValid()) entries_.clear();
+    return entries_.size();
 }
 
-bool StepBack() {
-    if (StepsRecorded() == 0) return false;
-    const Entry& e = history.entries.back();
+bool StepHistory::StepBack() {
+    if (Count() == 0) return false;
+    const Entry& e = entries_.back();
     for (auto c = e.memory.rbegin(); c != e.memory.rend(); ++c) machine::WriteByte(c->address, c->old);
     for (auto c = e.ports.rbegin(); c != e.ports.rend(); ++c) machine::WritePort(c->address, c->old);
     machineState = e.state;
@@ -264,27 +200,32 @@ bool StepBack() {
     traceRing.count = e.traceCount;
     traceRing.recorded = e.traceRecorded;
     machine::runStatus = {};
-    history.entries.pop_back();
-    if (!history.entries.empty()) NoteEnd();
+    entries_.pop_back();
+    if (!entries_.empty()) NoteEnd();
     return true;
 }
 
-void BeginCommand() {
-    if (!StillValid()) history.entries.clear();
-    history.inCommand = true;
+void StepHistory::BeginCommand() {
+    if (!StillValid()) entries_.clear();
+    inCommand_ = true;
 }
 
-void EndCommand() {
-    history.inCommand = false;
-    if (!history.entries.empty()) TakeEndBytes();
+void StepHistory::EndCommand() {
+    inCommand_ = false;
+    if (!entries_.empty()) TakeEndBytes();
 }
 
-void ForgetSteps() {
-    history.entries.clear();
-}
-
-void ResetStepHistory() {
-    history = History{};
+void StepHistory::Reset() {
+    enabled_ = true;
+    inCommand_ = false;
+    entries_.clear();
+    endState_ = {};
+    endTraceHead_ = 0;
+    endTraceCount_ = 0;
+    step_ = {};
+    current_ = nullptr;
+    wholeRun_ = {};
+    wholeRunOpen_ = false;
 }
 
 }  // namespace debugger

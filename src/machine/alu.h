@@ -273,6 +273,26 @@ Z80_ALU uint8_t BlockIoFlags(uint8_t moved, uint8_t addend, uint8_t b) {
                                 (SignZeroParity[(k & 7) ^ b] & FlagPV));
 }
 
+// A repeated INIR INDR OTIR OTDR that goes on: its extra clock states put the
+// high byte of PC (the instruction's own address) on X and Y and rework H and
+// P/V from B (after its decrement), the byte moved and the carry of the
+// repetition, as measured on the chip in 2018.
+Z80_ALU uint8_t BlockIoRepeatFlags(uint8_t f, uint8_t moved, uint8_t b, uint16_t pc) {
+    auto out = static_cast<uint8_t>((f & ~FlagsXY) | Xy(static_cast<uint8_t>(pc >> 8)));
+    uint8_t parityOf = b & 7;
+    if (f & FlagC) {
+        // B as the ALU sees it going one further, down for a byte with bit 7
+        // set, up otherwise; H is the half carry of that count.
+        const bool down = moved & 0x80;
+        parityOf = static_cast<uint8_t>((down ? b - 1 : b + 1) & 7);
+        const bool half = down ? (b & 0x0F) == 0x00 : (b & 0x0F) == 0x0F;
+        out = static_cast<uint8_t>((out & ~FlagH) | (half ? FlagH : 0));
+    }
+    // P/V flips when those three bits hold an odd number of ones.
+    if (!(SignZeroParity[parityOf] & FlagPV)) out ^= FlagPV;
+    return out;
+}
+
 // DAA as the Z80 does it for every input, whatever came before it.
 Z80_ALU Result8 Daa(uint8_t a, uint8_t f) {
     const bool n = f & FlagN, h = f & FlagH;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "machine/machine_state.h"
+#include "machine/transfers.h"
 
 namespace machine {
 
@@ -178,6 +179,37 @@ BatchResult RunCheckedBatch(uint32_t limit, const StopConditions& conditions,
 // Over's inner run with watches: RunOverBatch that also ends with Watch.
 BatchResult RunWatchedOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP,
                                 const BatchWatches& watches);
+
+// What a profiled batch adds up: per address, the clock states and the
+// instructions that ran there; and the calls and returns taken, in order, for
+// the debugger to match into call frames (it takes them after each batch).
+struct AddressCost {
+    uint64_t tStates = 0;
+    uint64_t instructions = 0;
+};
+struct TransferNote {
+    Transfer kind = Transfer::None;
+    uint16_t pc = 0;        // the CALL, RST or return
+    uint16_t newPc = 0;     // where it went
+    uint16_t spBefore = 0;  // SP before it ran
+    uint16_t spAfter = 0;
+    uint32_t steps = 0;            // instructions of the batch up to and including it
+    TStateCounter tStates = 0;     // the clock count after it
+};
+struct ProfileCounters {
+    // A profiled batch runs at most this many instructions, so each has room
+    // for its note.
+    static constexpr uint32_t NoteCapacity = 4096;
+    std::array<AddressCost, 65536> perAddress{};
+    std::array<TransferNote, NoteCapacity> notes{};
+    uint32_t noteCount = 0;
+};
+
+// RunBatch (limit at most ProfileCounters::NoteCapacity) that also adds each
+// instruction's cost to counters.perAddress at the address it ran at and
+// notes the calls and returns it takes. The state afterwards is RunBatch's.
+BatchResult RunProfiledBatch(uint32_t limit, const StopConditions& conditions,
+                             ProfileCounters& counters);
 
 // Whether the batch loop dispatches by computed goto (GCC and Clang) or by the
 // portable switch.

@@ -251,7 +251,7 @@ Z80_HOT void CompareBody(int dir) {  // CPI / CPD: S Z H from A - (HL), N 1, P/V
 }
 
 template <Mode M>
-Z80_HOT void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
+Z80_HOT uint8_t InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
     const uint16_t bc = PairBC();
@@ -266,10 +266,11 @@ Z80_HOT void InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest kept
         StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
                                        (r.b == 0 ? FlagZ : 0)));
     }
+    return v;
 }
 
 template <Mode M>
-Z80_HOT void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
+Z80_HOT uint8_t OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
     const uint8_t v = ReadByte(hl);
@@ -289,30 +290,26 @@ Z80_HOT void OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
         StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
                                        (r.b == 0 ? FlagZ : 0)));
     }
+    return v;
 }
 
-template <Mode M>
-Z80_HOT void ExecuteBlock(uint8_t op2, uint16_t pc) {
+// The documented processor runs a repeating form to its end inside one step.
+Z80_HOT void ExecuteWholeBlock(uint8_t op2) {
+    constexpr Mode M = Mode::Documented;
     const int dir = (op2 & 0x08) ? -1 : 1;
     const bool repeat = (op2 & 0x10) != 0;
     RegisterSet& r = Regs();
     uint32_t repetitions = 0;
-    // A repetition that goes on points the internal address register at the
-    // instruction's second byte, where the chip fetches it again.
-    const auto again = [&] {
-        SetMemptr<M>(Plus(pc, 1));
-        ++repetitions;
-    };
     switch (op2 & 3) {
         case 0:  // LDI LDD LDIR LDDR
             TransferBody<M>(dir);
             if (repeat)
-                while (PairBC() != 0) again(), TransferBody<M>(dir);
+                while (PairBC() != 0) ++repetitions, TransferBody<M>(dir);
             break;
         case 1:  // CPI CPD CPIR CPDR: a repetition stops at a match too
             CompareBody<M>(dir);
             if (repeat)
-                while (PairBC() != 0 && !r.flagZ) again(), CompareBody<M>(dir);
+                while (PairBC() != 0 && !r.flagZ) ++repetitions, CompareBody<M>(dir);
             break;
         case 2:  // INI IND INIR INDR
             InputBody<M>(dir);
@@ -326,7 +323,42 @@ Z80_HOT void ExecuteBlock(uint8_t op2, uint16_t pc) {
             break;
     }
     tStateCounter += 21 * repetitions;
-    CountFetches<M>(2 * repetitions);
+}
+
+// The chip runs one repetition at a time: a repetition that goes on leaves PC
+// on the instruction (21 states, the step's 16 and 5 more), so an interrupt can
+// come between two, and shows PC's high byte in flag bits 5 and 3. True when PC
+// stays.
+Z80_HOT bool ExecuteRepetition(uint8_t op2, uint16_t pc) {
+    constexpr Mode M = Mode::Silicon;
+    const int dir = (op2 & 0x08) ? -1 : 1;
+    RegisterSet& r = Regs();
+    bool goesOn = false;
+    uint8_t moved = 0;
+    switch (op2 & 3) {
+        case 0:
+            TransferBody<M>(dir);
+            goesOn = PairBC() != 0;
+            break;
+        case 1:
+            CompareBody<M>(dir);
+            goesOn = PairBC() != 0 && !r.flagZ;
+            break;
+        case 2:
+            moved = InputBody<M>(dir);
+            goesOn = r.b != 0;
+            break;
+        default:
+            moved = OutputBody<M>(dir);
+            goesOn = r.b != 0;
+            break;
+    }
+    if (!(op2 & 0x10) || !goesOn) return false;
+    const uint8_t f = r.f;
+    StoreF<M>((op2 & 2) ? alu::BlockIoRepeatFlags(f, moved, r.b, pc)
+                        : static_cast<uint8_t>((f & ~alu::FlagsXY) | alu::Xy(pc >> 8)));
+    machineState.memptr = Plus(pc, 1);
+    return JumpTo(pc, 5);
 }
 
 // ---------------------------------------------------------------------------
@@ -342,7 +374,8 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
     RegisterSet& r = Regs();
     constexpr bool Silicon = M == Mode::Silicon;
     if (op2 >= 0xA0 && (op2 & 0xE4) == 0xA0) {
-        ExecuteBlock<M>(op2, pc);
+        if constexpr (Silicon) return ExecuteRepetition(op2, pc);
+        ExecuteWholeBlock(op2);
         return false;
     }
     // The silicon processor's NOPs: everything outside 40-7F and the block
@@ -352,7 +385,7 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
     const int p = y >> 1;
     switch (op2 & 7) {
         case 0: {  // IN r,(C): S Z P/V from the cell, H N 0. IN (C) (70): H and C kept
-            const uint8_t v = ReadPort(PairBC());
+            const uint8_t v = PortRead(PairBC());
             SetMemptr<M>(Plus(PairBC(), 1));
             // The silicon processor clears H for 70 as for the others.
             const uint8_t kept = CurrentF<M>() & (y != 6 || Silicon ? FlagC : FlagH | FlagC);
@@ -1024,6 +1057,7 @@ Z80_HOT void StepIn() {
     constexpr bool Silicon = M == Mode::Silicon;
     uint8_t lastOpcode = 0x76;
     bool interruptible = true;
+    bool readsIff2 = false;  // LD A,I or LD A,R (ED 57, ED 5F)
     if (!m.halted) {
         const uint16_t pc = m.pc;
         const uint8_t op = ReadByte(pc);
@@ -1037,6 +1071,7 @@ Z80_HOT void StepIn() {
                 if (tables::IsPrefix(next)) interruptible = false;
                 if (next == 0xFB) effectiveOp = next;
             }
+            readsIff2 = op == 0xED && (ByteAt(pc, 1) | 0x08) == 0x5F;
         }
         if (!ExecuteMain<M>(op, pc)) {
             // NOTE: undocumented opcodes are refused; the step changes nothing at all.
@@ -1060,8 +1095,16 @@ Z80_HOT void StepIn() {
     }
     // NOTE: while halted the documented processor counts no clock states.
     // No interrupt is accepted right after EI.
-    if (((m.iff1 && m.intLine) || m.nmiRequest) && lastOpcode != 0xFB && interruptible)
+    if (((m.iff1 && m.intLine) || m.nmiRequest) && lastOpcode != 0xFB && interruptible) {
+        const bool maskable = !m.nmiRequest;
         AcceptInterrupts(lastOpcode);
+        // LD A,I and LD A,R copy IFF2 into P/V late on the NMOS chip: a maskable
+        // interrupt accepted right behind them has cleared it by then.
+        if (Silicon && maskable && !m.iff1 && readsIff2) {
+            Regs().f &= static_cast<uint8_t>(~alu::FlagPV);
+            Regs().flagPV = 0;
+        }
+    }
     TestStop();
 }
 
@@ -1173,7 +1216,8 @@ struct FreeRun {
         return false;
     }
 
-    Z80_HOT void Record(uint16_t pc) {
+    // clock: the states the batch has not yet added to the machine's counter.
+    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/) {
         if constexpr (Trace) {
             traceRing.entries[head] = pc;
             head = (head + 1) & (TraceSize - 1);
@@ -1244,6 +1288,39 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
     }
 };
 
+// The free run that also profiles: each instruction's clock states, read off
+// the running count (the machine's and the batch's own), go to the address it ran at, and a taken call or return
+// is noted for the debugger's frames.
+// NOTE: the opcode is read after the instruction ran, so a CALL whose push
+// overwrote its own opcode goes unnoted (its RET then ends no frame).
+template <bool Trace, bool Conditions>
+struct ProfiledRun : FreeRun<Trace, Conditions> {
+    ProfileCounters& counters;
+    TStateCounter last = tStateCounter;
+    uint16_t sp = machineState.sp;
+    uint32_t steps = 0;
+
+    Z80_HOT void Record(uint16_t pc, TStateCounter clock) {
+        FreeRun<Trace, Conditions>::Record(pc, clock);
+        const TStateCounter now = tStateCounter + clock;
+        AddressCost& cost = counters.perAddress[pc];
+        cost.tStates += now - last;
+        ++cost.instructions;
+        last = now;
+        ++steps;
+        const uint8_t op = ReadByte(pc);
+        if (MayTransfer[op]) [[unlikely]]
+            Note(pc, op, now);
+        sp = machineState.sp;
+    }
+    void Note(uint16_t pc, uint8_t op, TStateCounter now) {
+        const uint16_t spAfter = machineState.sp;
+        const Transfer kind = ClassifyTransfer(op, ByteAt(pc, 1), sp, spAfter);
+        if (kind == Transfer::None) return;
+        counters.notes[counters.noteCount++] = {kind, pc, machineState.pc, sp, spAfter, steps, now};
+    }
+};
+
 // Over's inner run: nothing recorded, no stop test, only the return.
 struct OverRun {
     uint16_t returnAddress;
@@ -1256,7 +1333,7 @@ struct OverRun {
     Z80_HOT bool Noticed() {
         return false;
     }
-    Z80_HOT void Record(uint16_t) {}
+    Z80_HOT void Record(uint16_t, TStateCounter) {}
     Z80_HOT bool Stops(uint16_t pc) const {
         return pc == returnAddress && machineState.sp == callerSP;
     }
@@ -1297,7 +1374,7 @@ struct WatchedOverRun : OverRun {
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
 #define Z80_END_OF_STEP()              \
-    policy.Record(pc);                 \
+    policy.Record(pc, clock);          \
     --left;                            \
     pc = m.pc;                         \
     if (policy.Stops(pc)) [[unlikely]] \
@@ -1361,7 +1438,7 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
 #endif
 halted:
     // HALT may also end where the run stops (a breakpoint, Over's return).
-    policy.Record(pc);
+    policy.Record(pc, clock);
     --left;
     if (policy.Stops(m.pc)) goto stopped;
     stop = BatchStop::Halt;
@@ -1371,7 +1448,7 @@ stopped:
     goto finish;
 noticed:
     // The instruction ran to its end; what it did ends the batch.
-    policy.Record(pc);
+    policy.Record(pc, clock);
     --left;
     if constexpr (requires { policy.noticed; }) stop = policy.noticed;
     goto finish;
@@ -1502,6 +1579,18 @@ BatchResult RunCheckedBatchIn(uint32_t limit, const StopConditions& conditions,
     return BatchLoop<M>(limit, CheckedRun<false, true>{{conditions}, w, stepOut});
 }
 
+template <Mode M>
+BatchResult RunProfiledBatchIn(uint32_t limit, const StopConditions& conditions,
+                               ProfileCounters& counters) {
+    const bool trace = traceRing.recording;
+    if (conditions.Empty()) {
+        if (trace) return BatchLoop<M>(limit, ProfiledRun<true, false>{{conditions}, counters});
+        return BatchLoop<M>(limit, ProfiledRun<false, false>{{conditions}, counters});
+    }
+    if (trace) return BatchLoop<M>(limit, ProfiledRun<true, true>{{conditions}, counters});
+    return BatchLoop<M>(limit, ProfiledRun<false, true>{{conditions}, counters});
+}
+
 }  // namespace
 
 BatchResult RunCheckedBatch(uint32_t limit, const StopConditions& conditions,
@@ -1516,6 +1605,16 @@ BatchResult RunWatchedOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t
     const WatchedOverRun run{{returnAddress, callerSP}, watches};
     if (processorMode == Mode::Silicon) return BatchLoop<Mode::Silicon>(limit, run);
     return BatchLoop<Mode::Documented>(limit, run);
+}
+
+BatchResult RunProfiledBatch(uint32_t limit, const StopConditions& conditions,
+                             ProfileCounters& counters) {
+    if (limit > ProfileCounters::NoteCapacity - counters.noteCount)
+        limit = ProfileCounters::NoteCapacity - counters.noteCount;
+    if (limit == 0) return {BatchStop::Count, 0};
+    if (processorMode == Mode::Silicon)
+        return RunProfiledBatchIn<Mode::Silicon>(limit, conditions, counters);
+    return RunProfiledBatchIn<Mode::Documented>(limit, conditions, counters);
 }
 
 BatchResult RunOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP) {

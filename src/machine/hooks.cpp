@@ -1,24 +1,21 @@
 #include "machine/hooks.h"
 
-#include "machine/executor.h"
 #include "machine/machine_state.h"
 
 namespace machine {
 
-uint8_t DefaultPortInput(uint16_t port) {
-    return ReadPort(port);
+StepHooks NeutralHooks() {
+    return {
+        .context = nullptr,
+        .portInput = [](void*, uint16_t port) { return ReadPort(port); },
+        .portRead = [](void*, uint16_t port) { return ReadPort(port); },
+        .portOutput = [](void*, uint16_t port, uint8_t value) { WritePort(port, value); },
+        .acceptInterrupts = [](void*, uint8_t) {},
+        .interruptVector = [](void*, uint16_t&) { return true; },
+        .busInstruction = [](void*, uint32_t&) { return true; },
+        .interruptShown = [](void*) {},
+        .stopTest = [](void*) { runStatus.atStop = false; },
+    };
 }
-void DefaultPortOutput(uint16_t port, uint8_t value) {
-    WritePort(port, value);
-}
-void DefaultAcceptInterrupts(uint8_t) {}
-void DefaultTestStop() {
-    runStatus.atStop = false;
-}
-
-PortInputHook PortInput = DefaultPortInput;
-PortOutputHook PortOutput = DefaultPortOutput;
-AcceptInterruptsHook AcceptInterrupts = DefaultAcceptInterrupts;
-TestStopHook TestStop = DefaultTestStop;
 
 }  // namespace machine

@@ -1,17 +1,10 @@
 #include "machine/interrupts.h"
 
 #include "machine/executor.h"
+#include "machine/hooks.h"
 #include "machine/machine_state.h"
 
 namespace machine {
-
-bool KeepInterruptVector(uint16_t&) {
-    return true;
-}
-void ShowNothing() {}
-
-InterruptVectorHook AskInterruptVector = KeepInterruptVector;
-InterruptShownHook ShowInterrupt = ShowNothing;
 
 void InterruptCall(uint16_t target) {
     MachineState& m = machineState;
@@ -25,27 +18,65 @@ void InterruptCall(uint16_t target) {
     m.q = 0;  // the acceptance computes no flags
 }
 
-void AcceptMaskableInterrupt() {
+namespace {
+
+// The target of a maskable interrupt and the clock states of its acknowledge;
+// false when the request is withdrawn.
+bool TargetOfMaskable(uint16_t& target, uint8_t& states) {
     MachineState& m = machineState;
-    if (!m.intLine || !m.iff1) return;
+    const bool silicon = processorMode == Mode::Silicon;
+    switch (m.interruptMode) {
+        case 1:
+            m.interruptVector = Im1Address;
+            target = Im1Address;
+            states = silicon ? SiliconIm1AcceptStates : Im1AcceptStates;
+            return true;
+        case 2: {
+            // The table entry is at I and the byte the device gives; the
+            // documented processor drops bit 0 of that byte, the chip uses it.
+            const uint16_t even = silicon ? 0xFFFF : 0xFFFE;
+            m.interruptVector = static_cast<uint16_t>((m.i << 8 | (m.interruptVector & 0xFF)) & even);
+            states = Im02AcceptStates;
+            if (!AskInterruptVector(m.interruptVector)) return false;
+            target = ReadWord(static_cast<uint16_t>(m.interruptVector & even));
+            return true;
+        }
+        default:
+            states = Im02AcceptStates;
+            if (silicon) {
+                // The chip runs what the device puts on the bus.
+                uint32_t bytes = BusInstructionFor(m.interruptVector);
+                if (!AskBusInstruction(bytes)) return false;
+                const BusInstruction bus = DecodeBusInstruction(bytes);
+                if (!bus.valid) return false;
+                states = bus.call ? SiliconCallAcceptStates : SiliconRstAcceptStates;
+                m.interruptVector = bus.target;
+            } else if (!AskInterruptVector(m.interruptVector)) {
+                return false;
+            }
+            // The vector is the service routine itself, as a restart would call it.
+            target = m.interruptVector;
+            return true;
+    }
+}
+
+}  // namespace
+
+uint8_t AcceptMaskableInterrupt() {
+    MachineState& m = machineState;
+    if (!m.intLine || !m.iff1) return 0;
     ShowInterrupt();
-    if (m.interruptMode == 1)
-        m.interruptVector = Im1Address;
-    else if (m.interruptMode == 2)
-        m.interruptVector = static_cast<uint16_t>(m.i << 8 | (m.interruptVector & 0xFE));
-    // IM 0 and IM 2 ask which vector the device puts on the bus; withdrawing the
-    // request lowers the line, as if the device had given up.
-    if (m.interruptMode != 1 && !AskInterruptVector(m.interruptVector)) m.intLine = false;
-    if (m.intLine) {
-        // In IM 0 the vector is the service routine itself; in IM 2 it names the
-        // table entry that holds the routine's address.
-        const uint16_t target = m.interruptMode == 2
-                                    ? ReadWord(static_cast<uint16_t>(m.interruptVector & 0xFFFE))
-                                    : m.interruptVector;
+    uint16_t target = 0;
+    uint8_t states = 0;
+    if (TargetOfMaskable(target, states)) {
         m.iff2 = false;
         InterruptCall(target);
+    } else {
+        // Withdrawing the request lowers the line, as if the device had given up.
+        m.intLine = false;
     }
     ShowInterrupt();
+    return states;
 }
 
 void AcceptPendingInterrupts(uint8_t lastOpcode) {
@@ -57,25 +88,14 @@ void AcceptPendingInterrupts(uint8_t lastOpcode) {
         m.r = static_cast<uint8_t>((m.r & 0x80) | ((m.r + 1) & 0x7F));
     if (m.nmiRequest) {
         m.nmiRequest = false;
-        m.iff2 = m.iff1;
+        // The documented processor keeps IFF1 in IFF2 for RETN; the chip only
+        // clears IFF1 and leaves IFF2 as it was.
+        if (!silicon) m.iff2 = m.iff1;
         tStateCounter += NmiAcceptStates;
         InterruptCall(NmiAddress);
         return;
     }
-    if (m.intLine && m.iff1) {
-        // Counted also when the vector question is then cancelled.
-        if (silicon && m.interruptMode == 0) {
-            // What the bus byte stands for is known only after the question.
-            AcceptMaskableInterrupt();
-            tStateCounter +=
-                m.intLine ? SiliconAcceptStates(0, m.interruptVector) : Im02AcceptStates;
-            return;
-        }
-        tStateCounter += silicon               ? SiliconAcceptStates(m.interruptMode, 0)
-                         : m.interruptMode == 1 ? Im1AcceptStates
-                                                : Im02AcceptStates;
-        AcceptMaskableInterrupt();
-    }
+    if (m.intLine && m.iff1) tStateCounter += AcceptMaskableInterrupt();
 }
 
 void ToggleIntLine() {

@@ -21,10 +21,14 @@ constexpr std::array<bool, 256> ParityTable = MakeParityTable();
 }  // namespace
 
 // The range is inclusive, so 0000-FFFF is all 65,536 cells.
+// A reversed range fills nothing, as ClearBreakpoints clears nothing: the end
+// iterator would lie before the start.
 void FillMemory(uint8_t v, uint16_t from, uint16_t to) {
+    if (from > to) return;
     std::fill(memory.bytes.begin() + from, memory.bytes.begin() + to + 1, v);
 }
 void FillPorts(uint8_t v, uint16_t from, uint16_t to) {
+    if (from > to) return;
     std::fill(portSpace.cells.begin() + from, portSpace.cells.begin() + to + 1, v);
 }
 

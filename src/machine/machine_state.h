@@ -155,7 +155,7 @@ inline void WriteWord(uint16_t a, uint16_t w) {
     WriteByte(a, static_cast<uint8_t>(w));
     WriteByte(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(w >> 8));
 }
-void FillMemory(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
+void FillMemory(uint8_t v, uint16_t from, uint16_t to);  // inclusive; nothing when from > to
 
 inline uint8_t ReadPort(uint16_t p) {
     return portSpace.cells[p];
@@ -163,7 +163,7 @@ inline uint8_t ReadPort(uint16_t p) {
 inline void WritePort(uint16_t p, uint8_t v) {
     portSpace.cells[p] = v;
 }
-void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; from <= to
+void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; nothing when from > to
 
 inline bool IsBreakpoint(uint16_t a) {
     return breakpointMap.set[a] != 0;

@@ -565,6 +565,19 @@ void TerminalPlatform::ResumeAfterChild() {
     Present();
 }
 
+// Gives the terminal to the child's process group again. While another job
+// holds it (the shell's, with us put in the background), we stop as a job does
+// until the shell continues us in the foreground; continued in the background,
+// we stop again rather than take the terminal from whoever has it.
+void ReturnTerminalTo(pid_t child) {
+    for (;;) {
+        const pid_t owner = tcgetpgrp(STDIN_FILENO);
+        if (owner < 0 || owner == child || owner == getpgrp()) break;
+        kill(getpid(), SIGSTOP);
+    }
+    tcsetpgrp(STDIN_FILENO, child);
+}
+
 int TerminalPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -581,13 +594,18 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     // a shell runs a job: Ctrl-C and Ctrl-\ reach it and not us (and are ignored here
     // in any case meanwhile). Taking the terminal back from the background needs
     // SIGTTOU ignored.
+    // SIGTSTP from outside simply stops us (no curses handler redrawing over the
+    // child's screen when we are continued).
     struct sigaction ignore {
-    }, oldInt{}, oldQuit{}, oldTtou{};
+    }, standard{}, oldInt{}, oldQuit{}, oldTtou{}, oldTstp{};
     sigemptyset(&ignore.sa_mask);
     ignore.sa_handler = SIG_IGN;
+    sigemptyset(&standard.sa_mask);
+    standard.sa_handler = SIG_DFL;
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
     sigaction(SIGTTOU, &ignore, &oldTtou);
+    sigaction(SIGTSTP, &standard, &oldTstp);
     const bool foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
 
     int result = 0;
@@ -628,7 +646,10 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
             }
             if (!WIFSTOPPED(status)) break;
             // Ctrl-Z: there is no shell here to take the terminal while the child is
-            // stopped, so it simply goes on.
+            // stopped, so it simply goes on. It also stops when it touches the terminal
+            // while the terminal is not its own: after we were stopped from outside,
+            // the shell took the terminal and `fg` gave it back to us, not to it.
+            if (foreground) ReturnTerminalTo(pid);
             kill(foreground ? -pid : pid, SIGCONT);
         }
         if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
@@ -637,6 +658,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     sigaction(SIGTTOU, &oldTtou, nullptr);
+    sigaction(SIGTSTP, &oldTstp, nullptr);
     if (handOver) ResumeAfterChild();
     return result;
 }

@@ -3,11 +3,12 @@
 #include <string>
 #include <type_traits>
 
-#include "debugger/break_settings.h"
+#include "debugger/debugger.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "screen/dialogs.h"
 #include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/program_window.h"
@@ -41,7 +42,7 @@ void PlaceBreakpointWindow() {
 
 void WriteConditionMark(int index) {
     ui::SetColours(Role::Dialog);
-    const bool on = debugger::breakSettings.conditions[static_cast<std::size_t>(index)].enabled;
+    const bool on = debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)].enabled;
     ui::WriteAt(5, index + 2, std::string(1, on ? CheckMark : ' '));
 }
 
@@ -49,7 +50,7 @@ void WriteConditionMark(int index) {
 
 std::string ConditionText(int index) {
     const debugger::BreakCondition& c =
-        debugger::breakSettings.conditions[static_cast<std::size_t>(index)];
+        debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)];
     return debugger::IsWordCondition(index) ? ui::WordToHex(c.value)
                                             : ui::ByteToHex(static_cast<uint8_t>(c.value));
 }
@@ -74,9 +75,16 @@ uint8_t RunBreakpointWindow() {
         ui::WriteAt(3, 3, line);
         ui::SetColours(Role::CurrentLine);
         platform::ShowCursor(true);
-        key = ui::EditLine(text, 4, 10, 2, ui::HexDigitKeys, endKeys);
+        key = ui::EditLine(text, AddressFieldWidth, 10, 2, AddressKeys, endKeys);
         platform::ShowCursor(false);
-        breakpointView.breakpointAddress = ui::HexToWord(text);
+        // A label of the program names its address too; a text that names
+        // nothing keeps the address shown and beeps.
+        if (const auto address = AddressOfText(text)) {
+            breakpointView.breakpointAddress = *address;
+        } else {
+            ui::Beep();
+            continue;
+        }
         if (key == keys::Ins) {
             machine::ToggleBreakpoint(breakpointView.breakpointAddress);
             changed = true;
@@ -108,7 +116,7 @@ uint8_t RunConditionsWindow() {
         key = ui::EditLineOverwrite(text, static_cast<int>(text.size()), 10, r + 2,
                                     ui::HexDigitKeys, ui::NavigationKeys);
         debugger::BreakCondition& c =
-            debugger::breakSettings.conditions[static_cast<std::size_t>(r)];
+            debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(r)];
         c.value = ui::HexToWord(text);
         if (key == keys::Enter) {
             c.enabled = !c.enabled;

@@ -11,6 +11,7 @@
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
+#include "z80text/symbol_table.h"
 
 namespace screen {
 
@@ -29,8 +30,11 @@ std::string_view Cut(std::string_view text, std::size_t limit) {
     return text.substr(0, std::min(text.size(), limit));
 }
 
-std::string FieldText(uint16_t value, int digits) {
-    return digits > 2 ? ui::WordToHex(value) : ui::ByteToHex(static_cast<uint8_t>(value));
+std::string FieldText(uint32_t value, int digits) {
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int k = digits - 1; k >= 0; --k, value >>= 4)
+        text[static_cast<std::size_t>(k)] = ui::NibbleToHexDigit(static_cast<uint8_t>(value & 15));
+    return text;
 }
 
 // Paints n cells of window row `row` from window column `column`.
@@ -82,6 +86,13 @@ uint8_t ShowNotice(std::string_view text) {
 }
 
 DialogResult PromptValue(std::string_view title, int digits, uint16_t& value) {
+    uint32_t wide = value;
+    const DialogResult result = PromptValue(title, digits, wide);
+    if (result.confirmed) value = static_cast<uint16_t>(wide);
+    return result;
+}
+
+DialogResult PromptValue(std::string_view title, int digits, uint32_t& value) {
     title = Cut(title, PromptTitleLimit);
     const int n = static_cast<int>(title.size());
     const int left = (78 - n) / 2;
@@ -102,17 +113,76 @@ DialogResult PromptValue(std::string_view title, int digits, uint16_t& value) {
     result.key = ui::EditLine(text, digits, column, 2, ui::HexDigitKeys,
                               GlobalHotKeys + ui::KeySet{key::Enter, key::Esc});
     result.confirmed = result.key == key::Enter;
-    if (result.confirmed) value = ui::HexToWord(text);
+    if (result.confirmed) {
+        value = 0;
+        for (const char c : text) value = value << 4 | ui::HexDigitValue(c);
+    }
     platform::ShowCursor(false);
     prompt.Close();
     return result;
 }
 
-DialogResult PromptPage(uint16_t& address) {
-    uint16_t page = address >> 8;
-    const DialogResult result = PromptValue("Новая стpаница"_cp866, 2, page);
-    if (result) address = static_cast<uint16_t>((page & 0xFF) << 8 | (address & 0xFF));
+std::optional<uint16_t> AddressOfText(std::string_view text) {
+    return z80text::ParseNumberOrSymbol(text, true);
+}
+
+namespace {
+
+// The prompt box of PromptValue round a field of `width` columns; the field's
+// text is read by `accept`, which says whether it names a value. A text that
+// does not beeps, and the field stays.
+template <typename Accept>
+DialogResult PromptText(std::string_view title, std::string text, int width,
+                        const ui::KeySet& allowed, Accept accept) {
+    title = Cut(title, PromptTitleLimit);
+    const int n = static_cast<int>(title.size());
+    const int left = (78 - n) / 2;
+    const int right = left + n + 3;
+    ui::Window prompt;
+    prompt.Init(MakeWindowLayout(left, 11, right, 13, Role::Dialog, Role::Dialog, ui::SingleFrame));
+    if (!prompt.Open()) return {};
+    platform::WriteAbsolute(left + 2, 11, title, ui::AttributeOf(Role::Dialog));
+    const int column = (right - left + 1) / 2 - width / 2 + 1;
+    ui::SetColours(Role::Field);
+    platform::ShowCursor(true);
+    DialogResult result;
+    for (;;) {
+        result.key =
+            ui::EditLine(text, width, column, 2, allowed, GlobalHotKeys + ui::KeySet{key::Enter, key::Esc});
+        result.confirmed = result.key == key::Enter;
+        if (!result.confirmed || accept(text)) break;
+        ui::Beep();
+    }
+    platform::ShowCursor(false);
+    prompt.Close();
     return result;
+}
+
+}  // namespace
+
+DialogResult PromptAddress(std::string_view title, uint16_t& address) {
+    return PromptText(title, ui::WordToHex(address), AddressFieldWidth, AddressKeys,
+                      [&address](std::string_view text) {
+                          const auto value = AddressOfText(text);
+                          if (value) address = *value;
+                          return value.has_value();
+                      });
+}
+
+DialogResult PromptPage(uint16_t& address) {
+    return PromptText("Новая стpаница"_cp866, ui::ByteToHex(static_cast<uint8_t>(address >> 8)),
+                      AddressFieldWidth, AddressKeys, [&address](std::string_view text) {
+                          // Two digits or fewer are the page; more, or a label,
+                          // an address, which brings its own page.
+                          const auto page = z80text::ParseHexWord(text);
+                          if (page && text.size() <= 2) {
+                              address = static_cast<uint16_t>(*page << 8 | (address & 0xFF));
+                              return true;
+                          }
+                          const auto value = AddressOfText(text);
+                          if (value) address = *value;
+                          return value.has_value();
+                      });
 }
 
 DialogResult RangeDialog(RangeForm& form) {

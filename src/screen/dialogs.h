@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "ui/key_set.h"
 #include "ui/palette.h"
 #include "ui/window.h"
 
@@ -39,8 +41,23 @@ struct DialogResult {
 // Enter, and only then changes value (a 2-digit prompt shows the low byte and
 // stores what was typed).
 DialogResult PromptValue(std::string_view title, int digits, uint16_t& value);
-// Asks for the high byte of address; keeps its low byte.
+// The same for up to six digits (the bytes of an instruction).
+DialogResult PromptValue(std::string_view title, int digits, uint32_t& value);
+// Asks for the high byte of address; keeps its low byte. A label of the
+// program may be typed instead: address becomes its value.
 DialogResult PromptPage(uint16_t& address);
+// Asks for an address under the title: four hexadecimal digits, or a label of
+// the program (hex wins where a text reads as both, so "ADD" is the number).
+// A text that is neither beeps and stays to be corrected; Enter confirms.
+DialogResult PromptAddress(std::string_view title, uint16_t& address);
+// What an address field takes: hex digits, and the characters of a label.
+inline constexpr ui::KeySet AddressKeys = ui::KeyRange('0', '9') + ui::KeyRange('A', 'Z') +
+                                          ui::KeyRange('a', 'z') +
+                                          ui::KeySet{'_', '.', '$', '?', '@'};
+// The address a field's text names, as PromptAddress reads it.
+std::optional<uint16_t> AddressOfText(std::string_view text);
+// The widest text an address field holds: a label's longest name.
+constexpr int AddressFieldWidth = 9;
 
 // What a range dialog edits: 2 or 3 fields of 2 or 4 digits.
 struct RangeForm {

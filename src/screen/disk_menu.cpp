@@ -273,6 +273,11 @@ WindowResult LoadProgramFile() {
     uint8_t boxKey = 0;
     if (!session.programFileName.empty()) {
         const LoadOutcome outcome = ReadProgramFile(path);
+        // The command line's --sym files come with its program, each load of it.
+        if (outcome == LoadOutcome::loaded && !screen::session.symbolFiles.empty() &&
+            SameIgnoringCase(platform::FullPath(path.string()), screen::session.symbolFilesProgram))
+            for (const std::string& file : screen::session.symbolFiles)
+                files::ReadNamedSymbolFile(file);
         // Labels come into view with the program that brought them.
         screen::session.symbolsShown = z80text::SymbolCount() > 0;
         opened = outcome != LoadOutcome::cannotOpen;

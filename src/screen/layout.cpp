@@ -33,7 +33,7 @@ std::array<ui::WindowLayout, LayoutRowCount> ScreenLayout = {
     Row(24, 9, 59, 14, Role::Dialog, Role::Dialog, ui::DoubleFrame, true,
         "Контpольная точка останова"_cp866),
     Row(30, 6, 49, 18, Role::Dialog, Role::Dialog, ui::DoubleFrame, true, "Условия останова"_cp866),
-    Row(10, 8, 70, 19, Role::Dialog, Role::Dialog, ui::DoubleFrame, true,
+    Row(10, 8, 70, 20, Role::Dialog, Role::Dialog, ui::DoubleFrame, true,
         "Pедактиpование и компиляция"_cp866),
     Row(1, 23, 80, 24, Role::Plain, Role::Plain, NoFrame, false, ""),
     Row(3, 11, 78, 13, Role::Dialog, Role::Dialog, ui::SingleFrame, true, ""),

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -60,7 +60,7 @@ constexpr std::size_t MinimumName = 12;
 // `room`: what is left after the whole status text; `roomCutting`: what is
 // left when the name keeps only its minimum.
 std::string_view CostText(char (&text)[48], std::size_t room, std::size_t roomCutting) {
-    const debugger::CommandCost& cost = debugger::lastCommandCost;
+    const debugger::CommandCost& cost = debugger::theDebugger.LastCommandCost();
     if (!cost.measured) return {};
     const auto states = static_cast<unsigned long long>(cost.tStates);
     int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(), states,
@@ -174,7 +174,7 @@ void RedrawChangedScreen() {
 }
 
 void ResetProcessor(bool beep) {
-    debugger::ResetProcessor();
+    debugger::theDebugger.ResetProcessor();
     if (beep) {
         // high, low, high: the processor was reset
         for (unsigned hertz : {1200u, 800u, 1200u}) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "debugger/memory_watches.h"
+#include "debugger/debugger.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -31,7 +31,7 @@ constexpr char WatchGlyph = '\xFE';
 // (the square where no breakpoint stands).
 void MarkMemoryCell(int column, int row, uint16_t address) {
     MarkBreakpointCell(column, row, address);
-    if (!debugger::IsWatched(address)) return;
+    if (!debugger::theDebugger.watches.Covers(address)) return;
     const uint8_t foreground = platform::screen.foreground;
     const uint8_t background = platform::screen.background;
     // A breakpoint's marker stays, in the watch colour.
@@ -43,14 +43,14 @@ void MarkMemoryCell(int column, int row, uint16_t address) {
 
 // Each returns the key of the last dialog or message box it showed, 0 for none.
 uint8_t AddWatch(uint16_t first, uint16_t last) {
-    if (debugger::AddWatch(first, last)) return 0;
+    if (debugger::theDebugger.watches.Add(first, last)) return 0;
     return ShowError(std::string("Все "_cp866) + std::to_string(debugger::MaxWatches) +
                      std::string(" областей слежения заняты: снимите одну (F4)"_cp866));
 }
 
 // F4: the cell's watch off, or a watch on the cell alone.
 uint8_t ToggleWatch(uint16_t address) {
-    if (debugger::RemoveWatchAt(address)) return 0;
+    if (debugger::theDebugger.watches.RemoveAt(address)) return 0;
     return AddWatch(address, address);
 }
 

@@ -156,7 +156,7 @@ uint8_t RunCursorLoop() {
 // Returns the prompt's key, 0 when it could not open.
 uint8_t ViewAddressPrompt() {
     ViewAddressHint.Highlight();
-    const DialogResult answer = PromptValue("Адpес пpосмотpа"_cp866, 4, session.viewAddress);
+    const DialogResult answer = PromptAddress("Адpес пpосмотpа"_cp866, session.viewAddress);
     if (answer) {
         BuildListingLines(session.viewAddress);
         DrawListing();
@@ -366,7 +366,7 @@ void FollowPc() {
 
 WindowResult RunProgramWindow() {
     TakeFocus();
-    if (listingView.stale && PromptValue("Адpес пpосмотpа"_cp866, 4, session.viewAddress))
+    if (listingView.stale && PromptAddress("Адpес пpосмотpа"_cp866, session.viewAddress))
         RefreshListing();
     // The key being acted on: the cursor loop's, then the key that ended
     // whatever that key opened.

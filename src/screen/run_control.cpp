@@ -2,13 +2,9 @@
 
 #include <string>
 
-#include "debugger/break_settings.h"
-#include "debugger/memory_watches.h"
-#include "debugger/run_loops.h"
-#include "debugger/step_history.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
-#include "machine/hooks.h"
 #include "machine/interrupts.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
@@ -49,34 +45,29 @@ ui::KeyHint pauseHint;
 
 }  // namespace
 
-void PrepareRun(uint16_t& savedSP) {
-    savedSP = machineState.sp;
-    runStatus.atStop = false;
+namespace {
+
+// Before any run: remembers SP, clears the stop flags, shows the newest trace
+// entries.
+uint16_t BeginRunCommand() {
     // A stale report from an earlier run must not come back when this command runs
-    // nothing (Nstep cancelled); a step on such an opcode sets it again.
+    // nothing (Nstep cancelled).
+    runStatus.atStop = false;
     runStatus.undefinedOpcode = false;
     runView.recordedAtStart = traceRing.recorded;
     const uint16_t firstBefore = traceView.traceFirstShown;
     ShowNewestTrace();
     if (traceView.traceFirstShown != firstBefore) DrawTraceWindow();
+    return machineState.sp;
 }
+
+}  // namespace
 
 void ShowStep() {
     FollowTraceHead();
     DrawTraceWindow();
     DrawClockCount();
     DrawRegistersWindow();
-}
-
-void StepAndShow() {
-    debugger::StepOnce(RunCallbacks());
-    if (!runStatus.undefinedOpcode) ShowStep();
-}
-
-void StepOver() {
-    bool callTaken = false;
-    debugger::StepOver(OverCallbacks(), callTaken);
-    if (!runStatus.undefinedOpcode || callTaken) ShowStep();
 }
 
 void DrawRunStatus() {
@@ -106,12 +97,15 @@ void HandleRunKey(uint8_t key) {
     }
 }
 
+namespace {
+
 void StartFreeRun() {
     runView.running = true;
     DrawTraceWindow();
 }
 
-void EndRun() {
+// Ends a free run and brings the whole screen up to date.
+void EndFreeRun() {
     runView.running = false;
     // The ring may have gone round whole times, which its positions cannot show:
     // a run that recorded more than the window holds ends on the newest entries.
@@ -122,45 +116,84 @@ void EndRun() {
     RefreshMainScreen();
 }
 
-void RunFree() {
-    StartFreeRun();
-    debugger::RunFree(RunCallbacks());
-    EndRun();
+std::string ConditionStopText(int k) {
+    return std::string("Останов по условию: "_cp866) + ConditionLabels[k] + ConditionText(k);
 }
 
-uint8_t ReportStop(RunKind kind, uint16_t savedSP) {
+std::string WatchStopText(const debugger::WatchHit& hit) {
+    // The address with its label, when the program has one there: "9000 (buffer)".
+    std::string address = ui::WordToHex(hit.address);
+    if (const auto label = z80text::FindSymbolName(hit.address))
+        address += " (" + std::string(*label) + ")";
+    return std::string("Останов по изменению памяти: адpес "_cp866) + address +
+           std::string(", было "_cp866) + ui::ByteToHex(hit.before) + std::string(", стало "_cp866) +
+           ui::ByteToHex(hit.after);
+}
+
+}  // namespace
+
+uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t savedSP) {
     runView.runStatusShown = false;
     if (machineState.sp != savedSP) SetStackTopFromSp();
     FollowPc();
+    // A single step names no breakpoint, condition or watch; only the free runs
+    // report HALT.
+    const bool single = kind == RunKind::Step;
     uint8_t key = 0;
-    if (runStatus.atStop && kind != RunKind::Step) {
-        // A condition that holds together with a breakpoint (0x81) names what matched,
-        // which tells the user more than the breakpoint notice.
-        if (runStatus.stopReason & 0x7F) {
-            const int k = runStatus.matchedCondition;
-            key = ShowInfo(std::string("Останов по условию: "_cp866) + ConditionLabels[k] +
-                     ConditionText(k));
-        } else if (runStatus.stopReason == 0x80) {
-            key = ShowNotice("Останов по контpольной точке"_cp866);
-        }
-        runStatus.atStop = false;
+    using debugger::StopReason;
+    switch (stop.reason) {
+        case StopReason::Condition:
+            // A condition that holds together with a breakpoint names what matched,
+            // which tells the user more than the breakpoint notice.
+            if (!single) key = ShowInfo(ConditionStopText(stop.condition));
+            break;
+        case StopReason::Breakpoint:
+            if (!single) key = ShowNotice("Останов по контpольной точке"_cp866);
+            break;
+        case StopReason::Watch:
+            if (!single) key = ShowInfo(WatchStopText(stop.watch));
+            break;
+        case StopReason::Halted:
+            if (kind == RunKind::Go || kind == RunKind::StepOut)
+                key = ShowInfo("Останов по команде HLT"_cp866);
+            break;
+        case StopReason::UndefinedOpcode: key = ShowError("Несуществующий код опеpации"_cp866); break;
+        case StopReason::Done:
+        case StopReason::UserStop:
+        case StopReason::StopAddress:
+        case StopReason::StepLimit:
+        case StopReason::TStateLimit: break;
     }
-    if (debugger::runState.watchStop && kind != RunKind::Step) {
-        const debugger::WatchHit& hit = debugger::watchHit;
-        key = ShowInfo(std::string("Останов по изменению памяти: адpес "_cp866) + ui::WordToHex(hit.address) +
-                 std::string(", было "_cp866) + ui::ByteToHex(hit.before) +
-                 std::string(", стало "_cp866) + ui::ByteToHex(hit.after));
-    }
-    if (machineState.halted && (kind == RunKind::Go || kind == RunKind::StepOut))
+    // Reported: the next command starts without it.
+    runStatus.atStop = false;
+    // A HALT that ends Go beside another stop is told too.
+    if (stop.reason != StopReason::Halted && stop.halted &&
+        (kind == RunKind::Go || kind == RunKind::StepOut))
         key = ShowInfo("Останов по команде HLT"_cp866);
-    if (runStatus.undefinedOpcode) key = ShowError("Несуществующий код опеpации"_cp866);
     return key;
 }
 
 namespace {
 
+debugger::Debugger& Core() {
+    return debugger::theDebugger;
+}
+
+// A run command's stop, and the key that closed the command's own box (no step
+// back, a halted step, a count prompt left without Enter), 0 when none.
+struct Outcome {
+    debugger::StopReport stop;
+    uint8_t key = 0;
+};
+
+Outcome NothingRan(uint8_t key) {
+    return {{.reason = debugger::StopReason::Done, .pc = machineState.pc,
+             .halted = machineState.halted},
+            key};
+}
+
 // After each of the N steps: the windows follow, the pause, and a look at the keys.
-bool ShowNextOfSteps() {
+bool ShowNextOfSteps(void*) {
     if (!runStatus.undefinedOpcode) ShowStep();
     FollowPc();
     if (files::config.stepDelay) platform::Delay(StepDelayMs);
@@ -170,94 +203,110 @@ bool ShowNextOfSteps() {
     return key == keys::Enter || key == keys::Esc;
 }
 
-// The count prompt's key when it was not confirmed (nothing ran), else 0.
-uint8_t RunSteps() {
+Outcome NstepAndShow() {
     BottomArea.Activate();
     const DialogResult count = PromptValue("Количество шагов"_cp866, 4, runView.stepCount);
-    if (!count) return count.key;
+    if (!count) return NothingRan(count.key);
     runView.stepping = true;
     DrawRunStatus();
-    debugger::RunSteps(runView.stepCount, RunCallbacks(), ShowNextOfSteps);
+    debugger::RunCallbacks callbacks = ScreenCallbacks();
+    callbacks.afterStep = ShowNextOfSteps;
+    const debugger::StopReport stop = Core().RunSteps(runView.stepCount, callbacks);
     runView.stepping = false;
-    return 0;
+    return {stop};
 }
 
 // A step that finds the processor halted runs nothing until an interrupt comes:
-// say so, instead of a step that seems to do nothing. Returns the box's key, 0
-// when there was none.
-uint8_t Step() {
+// say so, instead of a step that seems to do nothing.
+Outcome StepAndShow() {
     const bool halted = machineState.halted;
-    StepAndShow();
-    if (!halted || !machineState.halted) return 0;
+    const debugger::StopReport stop = Core().Step(ScreenCallbacks());
+    if (stop.reason != debugger::StopReason::UndefinedOpcode) ShowStep();
+    if (!halted || !machineState.halted) return {stop};
     const uint8_t key =
         ShowInfo("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"_cp866);
     // The box's own key may already give the interrupt the next step takes.
     if (key == keys::F1) machine::ToggleIntLine();
     if (key == keys::F2) machine::ToggleNmiLine();
     DrawRegisterValues();
-    return key;
+    return {stop, key};
+}
+
+// Over: a taken CALL runs to its return without drawing or recording; only Esc
+// ends its routine.
+Outcome OverAndShow() {
+    debugger::RunCallbacks callbacks = ScreenCallbacks();
+    callbacks.pollKeys = [](void*) { return ui::KeyWaiting() && ui::ReadKeyCode() == keys::Esc; };
+    const debugger::StopReport stop = Core().StepOver(callbacks);
+    if (stop.reason != debugger::StopReason::UndefinedOpcode || stop.callTaken) ShowStep();
+    return {stop};
 }
 
 // The run to the routine's return, drawn as Go's.
-void StepOut() {
+Outcome StepOutAndShow() {
     StartFreeRun();
-    debugger::StepOut(RunCallbacks());
-    EndRun();
+    const debugger::StopReport stop = Core().StepOut(ScreenCallbacks());
+    EndFreeRun();
+    return {stop};
 }
 
 // Undoes the newest recorded step; the windows show the state before it.
-// Returns the key of the box that says there is none, else 0.
-uint8_t StepBack() {
-    debugger::runState.watchStop = false;
-    if (!debugger::StepBack())
-        return ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866);
+Outcome StepBackAndShow() {
+    if (!Core().StepBack())
+        return NothingRan(
+            ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866));
     ShowNewestTrace();
     SetStackTopFromSp();
     RefreshMainScreen();
-    return 0;
+    return NothingRan(0);
 }
 
-void Go() {
+Outcome GoAndShow() {
     uint16_t start = machineState.pc;
-    if (PromptValue("Адpес пуска пpогpаммы"_cp866, 4, start) && start != machineState.pc) {
+    if (PromptAddress("Адpес пуска пpогpаммы"_cp866, start) && start != machineState.pc) {
         machineState.pc = start;
         // A new start address means running from there: a processor still halted
         // from an earlier HALT would otherwise stop at once without a step.
         machineState.halted = false;
         ShowStep();
     }
-    RunFree();
+    StartFreeRun();
+    const debugger::StopReport stop = Core().RunFree(ScreenCallbacks());
+    EndFreeRun();
+    return {stop};
+}
+
+Outcome CarryOut(RunKind kind) {
+    switch (kind) {
+        case RunKind::Step: return StepAndShow();
+        case RunKind::Over: return OverAndShow();
+        case RunKind::Go: return GoAndShow();
+        case RunKind::Nstep: return NstepAndShow();
+        case RunKind::StepOut: return StepOutAndShow();
+        case RunKind::StepBack: return StepBackAndShow();
+    }
+    return NothingRan(0);
 }
 
 }  // namespace
 
 uint8_t RunCommand(RunKind kind) {
     session.portsWindowOpen = false;
-    uint16_t savedSP = 0;
-    PrepareRun(savedSP);
-    uint8_t key = 0;
-    switch (kind) {
-        case RunKind::Step: key = Step(); break;
-        case RunKind::Over: StepOver(); break;
-        case RunKind::Go: Go(); break;
-        case RunKind::Nstep: key = RunSteps(); break;
-        case RunKind::StepOut: StepOut(); break;
-        case RunKind::StepBack: key = StepBack(); break;
-    }
+    const uint16_t savedSP = BeginRunCommand();
+    const Outcome outcome = CarryOut(kind);
     // N steps draw the count before their last step ends; the cost comes after.
     DrawClockCount();
     // A stop box comes later than the command's own box, so its key wins.
-    const uint8_t stopKey = ReportStop(kind, savedSP);
-    return stopKey != 0 ? stopKey : key;
+    const uint8_t stopKey = ReportStop(kind, outcome.stop, savedSP);
+    return stopKey != 0 ? stopKey : outcome.key;
 }
 
 uint8_t RunToCursor(uint16_t address) {
-    uint16_t savedSP = 0;
-    PrepareRun(savedSP);
+    const uint16_t savedSP = BeginRunCommand();
     StartFreeRun();
-    debugger::RunTo(address, RunCallbacks());
-    EndRun();
-    return ReportStop(RunKind::Go, savedSP);
+    const debugger::StopReport stop = Core().RunTo(address, ScreenCallbacks());
+    EndFreeRun();
+    return ReportStop(RunKind::Go, stop, savedSP);
 }
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
@@ -265,37 +314,50 @@ std::string PortPromptTitle(uint16_t pc, uint16_t port) {
            z80text::DisassemblyField(pc, session.symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
 }
 
-uint8_t PromptPortInput(uint16_t port) {
+namespace {
+
+// An IN asks the user for its byte; Esc at the prompt ends the run after this step.
+debugger::PortAnswer PromptPortInput(void*, uint16_t port) {
     const uint16_t pc = machineState.pc;
     uint16_t value = machine::ReadPort(port);
     FollowPc();
     DrawRegisterValues();
     const DialogResult answer = PromptValue(PortPromptTitle(pc, port), 2, value);
     DrawRegisterValues();
-    if (answer.key == keys::Esc) debugger::RequestStop();
-    const auto byte = static_cast<uint8_t>(value);
-    machine::WritePort(port, byte);
-    return byte;
+    return {.value = static_cast<uint8_t>(value), .stop = answer.key == keys::Esc};
 }
 
-bool PromptInterruptVector(uint16_t& vector) {
-    // Enter takes the typed vector; only Esc withdraws the request, so a hot key
-    // that closes the prompt lets the prepared vector through. The prompt's key
-    // never ends the run.
-    return PromptValue("Вектоp пpеpывания"_cp866, 4, vector).key != keys::Esc;
+// Enter takes the typed vector; only Esc withdraws the request, so a hot key
+// that closes the prompt lets the prepared vector through. The prompt's key
+// never ends the run.
+debugger::VectorAnswer PromptInterruptVector(void*, uint16_t& vector) {
+    return {.keep = PromptValue("Вектоp пpеpывания"_cp866, 4, vector).key != keys::Esc, .stop = false};
 }
 
-void ShowInterruptMoment() {
+// The silicon processor in IM 0: the bytes of the RST or CALL on the bus, asked
+// again until they are one of the two.
+debugger::VectorAnswer PromptBusInstruction(void*, uint32_t& bytes) {
+    for (;;) {
+        uint32_t typed = bytes;
+        if (PromptValue("Вектоp пpеpывания: команда RST p или CALL nn"_cp866, 6, typed).key ==
+            keys::Esc)
+            return {.keep = false, .stop = false};
+        if (machine::DecodeBusInstruction(typed).valid) {
+            bytes = typed;
+            return {.keep = true, .stop = false};
+        }
+    }
+}
+
+void ShowInterruptMoment(void*) {
     DrawRegisterValues();
     FollowPc();
     if (runView.runStatusShown && machineState.intLine != runView.shownIntLine) DrawRunStatus();
 }
 
-namespace {
-
 // The free run's look at the keyboard: Enter and Esc end it, F1 and F2 change
 // the interrupt lines.
-bool PollRunKeys() {
+bool PollRunKeys(void*) {
     if (!ui::KeyWaiting()) return false;
     const uint8_t key = ui::ReadKeyCode();
     if (key == keys::Enter || key == keys::Esc) return true;
@@ -303,25 +365,15 @@ bool PollRunKeys() {
     return false;
 }
 
-// Over's routine: only Esc ends it.
-bool PollOverKeys() {
-    return ui::KeyWaiting() && ui::ReadKeyCode() == keys::Esc;
-}
-
 }  // namespace
 
-debugger::RunCallbacks RunCallbacks() {
+debugger::RunCallbacks ScreenCallbacks() {
     return {.portInput = PromptPortInput,
-            .askInterruptVector = PromptInterruptVector,
-            .showInterrupt = ShowInterruptMoment,
+            .interruptVector = PromptInterruptVector,
+            .busInstruction = PromptBusInstruction,
+            .interruptShown = ShowInterruptMoment,
             .pollKeys = PollRunKeys,
-            .longRunStarted = DrawRunStatus};
-}
-
-debugger::RunCallbacks OverCallbacks() {
-    debugger::RunCallbacks callbacks = RunCallbacks();
-    callbacks.pollKeys = PollOverKeys;
-    return callbacks;
+            .longRunStarted = [](void*) { DrawRunStatus(); }};
 }
 
 }  // namespace screen

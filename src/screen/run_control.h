@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "screen/trace_window.h"
 
 namespace screen {
@@ -36,28 +36,17 @@ enum class RunKind : uint8_t { Step, Over, Go, Nstep, StepOut, StepBack };
 // or the command's own: no step back, a halted step, a count prompt left
 // without Enter), 0 when none; a hot key there is carried out next.
 uint8_t RunCommand(RunKind kind);
-// Before any run: remembers SP, clears the stop flags, shows the newest trace
-// entries.
-void PrepareRun(uint16_t& savedSP);
-// One Step, then ShowStep unless the opcode was undefined.
-void StepAndShow();
 // The state after a step: the new trace line, the clock count, the registers.
 void ShowStep();
-// Over: a taken CALL runs to its return without drawing or recording.
-void StepOver();
-// The free run of Go and of the run to cursor; StartFreeRun before it.
-void StartFreeRun();
-void RunFree();
-// Ends a free run and brings the whole screen up to date.
-void EndRun();
 // "Enter Останов", "F1 INT=n", "F2 NMI=n" in the bottom area.
 void DrawRunStatus();
 // F1 and F2 while running, F5 (the pause) during N steps; other keys change nothing.
 void HandleRunKey(uint8_t key);
-// The listing follows PC, the stack window SP, and the stop reason is shown:
-// a single step names no breakpoint, and only a free run reports HALT.
-// Returns the key that closed its last message box, 0 when it showed none.
-uint8_t ReportStop(RunKind kind, uint16_t savedSP);
+// The listing follows PC, the stack window SP, and the stop is shown as the
+// report names it: a single step names no breakpoint, condition or watch, and
+// only a free run or a step out reports HALT. Returns the key that closed its
+// last message box, 0 when it showed none.
+uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t savedSP);
 // The program window's F4: a free run that stops at address as at a breakpoint,
 // without reporting one there; a breakpoint already set at address stays. Its
 // stop is reported as Go's; returns ReportStop's key.
@@ -65,16 +54,10 @@ uint8_t RunToCursor(uint16_t address);
 
 // What the runs ask of the user, through the screen: port input and the
 // interrupt vector by prompt, the keyboard every so many steps (Enter and Esc
-// stop, F1 and F2 toggle the lines; during Over's routine only Esc counts).
-debugger::RunCallbacks RunCallbacks();
-debugger::RunCallbacks OverCallbacks();
+// stop, F1 and F2 toggle the lines).
+debugger::RunCallbacks ScreenCallbacks();
 
 // "Ввод из поpта: PC=…, <instruction>;по адpесу=…" (cp866) for an input at pc.
 std::string PortPromptTitle(uint16_t pc, uint16_t port);
-
-// The callbacks RunCallbacks hands the runs.
-uint8_t PromptPortInput(uint16_t port);
-bool PromptInterruptVector(uint16_t& vector);
-void ShowInterruptMoment();
 
 }  // namespace screen

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 #include "ui/key_set.h"
@@ -34,6 +35,11 @@ struct Session {
     std::string programFolder;
     // A file was named on the command line and has not been read yet.
     bool commandLineFile = false;
+    // --sym: symbol files read after each load of the program named on the
+    // command line (its absolute path, bytes as Linux has them), whatever labels
+    // the load found beside it.
+    std::vector<std::string> symbolFiles;
+    std::string symbolFilesProgram;
     // A program file has been read; the status line then shows its name.
     bool programLoaded = false;
     // The address shared by the program window's cursor line, the memory

@@ -58,7 +58,9 @@ constexpr int LabelColumn = 17;
 constexpr int ValueColumn = 29;
 constexpr int ValueWidth = 32;
 constexpr int CursorCommandWidth = 13;
+// A tool's output: the line naming a source line, then its last line.
 constexpr int OutputRow = 11;
+constexpr int OutputRows = 2;
 constexpr int InnerWidth = 59;  // columns 2-60
 
 // What lives only while the window is open.
@@ -68,7 +70,10 @@ struct WindowState {
     bool compileChain = false;
     bool makeChain = false;
     bool loaded = false;  // a load read a file into memory
-    std::string output;   // the last output line, shown once
+    ToolOutput output;    // shown once
+    // The first command of the running chain whose program could not start:
+    // the chain goes on, but its Load must not read an earlier run's result.
+    std::string_view failedStep;
 };
 
 constexpr ui::KeySet SettingEndKeys{keys::Enter, keys::Esc,  keys::Tab,  keys::Up, keys::Down,
@@ -112,14 +117,17 @@ void DrawContents() {
     separator.append(43, '\xC4');
     separator += '\xB6';
     ui::WriteAt(1, 10, separator);
-    Paint(2, OutputRow, InnerWidth, ui::Role::Plain);
+    for (int r = 0; r < OutputRows; ++r) Paint(2, OutputRow + r, InnerWidth, ui::Role::Plain);
 }
 
-void ShowOutputLine(WindowState& state) {
-    std::string line(Clip(state.output, InnerWidth));
-    line.resize(InnerWidth, ' ');
-    platform::WriteCharacters(2, OutputRow, line);
-    state.output.clear();
+void ShowOutputLines(WindowState& state) {
+    const std::string_view lines[OutputRows] = {state.output.sourceLine, state.output.lastLine};
+    for (int r = 0; r < OutputRows; ++r) {
+        std::string line(Clip(lines[r], InnerWidth));
+        line.resize(InnerWidth, ' ');
+        platform::WriteCharacters(2, OutputRow + r, line);
+    }
+    state.output = {};
 }
 
 void PaintCursor(const WindowState& state) {
@@ -153,12 +161,25 @@ void ShowStartError(int error) {
 }
 
 void Load(WindowState& state) {
+    const bool inChain = state.compileChain || state.makeChain;
     state.compileChain = false;
     state.makeChain = false;
+    if (inChain && !state.failedStep.empty()) {
+        // What is on the disk is an earlier run's: say so rather than load it.
+        state.output.lastLine = std::string("Load пpопущен: не запущен "_cp866) +
+                                std::string(state.failedStep);
+        state.failedStep = {};
+        return;
+    }
     screen::NameProgramFile(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
     screen::session.commandLineFile = true;
     // The load's own box keys stay inside: the window's loop reads its own keys.
-    if (screen::LoadProgramFile().changed) state.loaded = true;
+    if (!screen::LoadProgramFile().changed) return;
+    state.loaded = true;
+    // As after a load from the Disk menu: the processor starts the new program
+    // afresh, and the window says what came in.
+    screen::ResetProcessor(false);
+    state.output.lastLine = std::string("Загpужен файл: "_cp866) + screen::session.programFileName;
 }
 
 // Carries out the command of the cursor row. Returns the errno of a child
@@ -195,10 +216,11 @@ void EnterCommand(WindowState& state) {
     const int error = CarryOutCommand(state);
     if (error != 0) {
         ShowStartError(error);
-        // NOTE: a chain ends at a tool that could not start: going on would link
-        // and load the results of an earlier run as if they were this one's.
-        state.compileChain = false;
-        state.makeChain = false;
+        // A chain goes on with its next step. Without its assembler or linker the
+        // program on the disk is an earlier run's: its Load then reads nothing.
+        if ((state.compileChain || state.makeChain) && state.failedStep.empty() &&
+            (command == AssembleRow || command == LinkRow))
+            state.failedStep = CommandTexts[static_cast<std::size_t>(command)];
     }
     platform::RestoreRectangle(platform::WholeScreen, savedScreen);
     // NOTE: the saved screen holds the status line from before the load; the
@@ -217,6 +239,10 @@ screen::WindowResult RunEditCompileWindow(uint8_t startKey) {
     ui::Window& window = screen::EditCompileWindow;
     if (!window.Open()) return {};
     const bool symbolsBefore = screen::session.symbolsShown;
+    // With no source named yet, the one beside the loaded program is offered.
+    if (GetToolSetting(SourceSetting).empty() && screen::session.programLoaded)
+        SetToolSetting(SourceSetting, SourceBesideProgram(screen::session.programFolder,
+                                                          screen::session.programFileName));
     DrawContents();
 
     WindowState state;
@@ -227,7 +253,7 @@ screen::WindowResult RunEditCompileWindow(uint8_t startKey) {
     }
     do {
         window.Activate();
-        ShowOutputLine(state);
+        ShowOutputLines(state);
         PaintCursor(state);
         if (state.optionColumn) {
             key = EditSetting(state);

@@ -215,28 +215,79 @@ int RunInterpreter(const std::string& commandText) {
     return RunProgram(CommandInterpreter(), {"-c", commandText});
 }
 
-int RunWithOutput(CommandTextFunction commandText, std::string& outputLine) {
-    outputLine.clear();
-    const platform::ScratchFile output(std::string(OutputFilePrefix), OutputFileSuffix);
-    if (!output.Created()) return output.Error();
-    const int error = RunInterpreter(commandText(output.Path()));
-    outputLine = LastOutputLine(output.Path());
+int RunWithOutput(CommandTextFunction commandText, ToolOutput& output) {
+    output = {};
+    const platform::ScratchFile file(std::string(OutputFilePrefix), OutputFileSuffix);
+    if (!file.Created()) return file.Error();
+    const int error = RunInterpreter(commandText(file.Path()));
+    output = ReadToolOutput(file.Path());
     return error;
 }
 
-std::string LastOutputLine(const std::string& path) {
-    platform::InputFile file(path);
-    if (!file.IsOpen()) return {};
-    std::string last;
-    std::string line;
-    while (std::getline(file.Stream(), line)) {
-        std::size_t first = 0;
-        std::size_t end = line.size();
-        while (first < end && IsTrimmed(static_cast<unsigned char>(line[first]))) ++first;
-        while (end > first && IsTrimmed(static_cast<unsigned char>(line[end - 1]))) --end;
-        if (end > first) last = line.substr(first, end - first);
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "name:12:" (gcc style, z80asm), "name(12)" (TASM style) or "line 12" in any
+// letter case (pasmo).
+bool NamesASourceLine(std::string_view line) {
+    for (std::size_t k = 0; k + 2 < line.size(); ++k) {
+        if ((line[k] != ':' && line[k] != '(') || !IsDigit(line[k + 1])) continue;
+        std::size_t e = k + 1;
+        while (e < line.size() && IsDigit(line[e])) ++e;
+        if (e < line.size() && line[e] == (line[k] == ':' ? ':' : ')')) return true;
     }
-    return platform::Utf8ToCp866(last);
+    const std::string upper = UpperCase(line);
+    for (std::size_t at = upper.find("LINE "); at != std::string::npos;
+         at = upper.find("LINE ", at + 1))
+        if (at + 5 < upper.size() && IsDigit(upper[at + 5])) return true;
+    return false;
+}
+
+}  // namespace
+
+ToolOutput ReadToolOutput(const std::string& path) {
+    ToolOutput output;
+    platform::InputFile file(path);
+    if (!file.IsOpen()) return output;
+    std::string first, last, line;
+    while (std::getline(file.Stream(), line)) {
+        std::size_t begin = 0;
+        std::size_t end = line.size();
+        while (begin < end && IsTrimmed(static_cast<unsigned char>(line[begin]))) ++begin;
+        while (end > begin && IsTrimmed(static_cast<unsigned char>(line[end - 1]))) --end;
+        if (end == begin) continue;
+        last = line.substr(begin, end - begin);
+        if (first.empty() && NamesASourceLine(last)) first = last;
+    }
+    if (first != last) output.sourceLine = platform::Utf8ToCp866(first);
+    output.lastLine = platform::Utf8ToCp866(last);
+    return output;
+}
+
+std::string LastOutputLine(const std::string& path) {
+    return ReadToolOutput(path).lastLine;
+}
+
+std::string SourceBesideProgram(std::string_view folder, std::string_view programName) {
+    if (programName.empty()) return {};
+    const auto bare = [](std::string path) {
+        while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+        return path;
+    };
+    std::string place = platform::Cp866ToUtf8(folder);
+    if (!place.empty() && bare(platform::FullPath(place)) == bare(platform::FullPath(".")))
+        place.clear();
+    if (!place.empty() && !place.ends_with('/')) place += '/';
+    const std::string name = platform::Cp866ToUtf8(programName);
+    for (std::string_view extension : {"asm", "z80", "s", "a80"}) {
+        const std::string source = place + ForceExtension(name, extension);
+        const std::string found = NameOnDisk(source);
+        if (platform::FileExists(found)) return platform::Utf8ToCp866(found);
+    }
+    return {};
 }
 
 }  // namespace tools

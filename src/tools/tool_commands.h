@@ -106,12 +106,29 @@ int RunInterpreter(const std::string& commandText);
 // the output's last line in outputLine (see LastOutputLine); the file is removed
 // afterwards. Returns 0, the errno of a failed start, or the errno of an output file
 // that could not be made (nothing is run then).
-using CommandTextFunction = std::string (*)(const std::string& outputPath);
-int RunWithOutput(CommandTextFunction commandText, std::string& outputLine);
+// What the window shows of a tool's output (cp866): its last line, and before
+// it the first line that names a source line ("prog.asm:3: error: ...", pasmo's
+// "ERROR on line 3 of file prog.asm"), where that is another line. An assembler
+// often names the line on one line and says what is wrong on the next.
+struct ToolOutput {
+    std::string sourceLine;
+    std::string lastLine;
+};
 
-// The last line of the output file that is not empty once leading and trailing
-// blanks and control characters are removed, as cp866; "" when there is none or the
+using CommandTextFunction = std::string (*)(const std::string& outputPath);
+int RunWithOutput(CommandTextFunction commandText, ToolOutput& output);
+
+// The lines of the output file that are not empty once leading and trailing
+// blanks and control characters are removed; both "" when there is none or the
 // file cannot be read (only a regular file is).
+ToolOutput ReadToolOutput(const std::string& path);
+// The last such line alone.
 std::string LastOutputLine(const std::string& path);
+
+// The source beside a loaded program, as the Файл setting would name it: the
+// program's name (in its folder, unless that is the current one) with the first
+// of the extensions .asm, .z80, .s, .a80 under which a file exists; "" when none
+// does. Both cp866.
+std::string SourceBesideProgram(std::string_view folder, std::string_view programName);
 
 }  // namespace tools

@@ -22,8 +22,14 @@ bool KeyWaiting() {
 }
 
 void Beep() {
+    const uint64_t now = platform::ClockMs();
+    const bool inBurst = refusalBell.refused && now - refusalBell.lastRefusalMs < BeepMs;
+    refusalBell = {.refused = true, .lastRefusalMs = now};
+    if (inBurst) return;
+    // NOTE: the tone is not held for BeepMs: a wait here holds up every key queued
+    // behind the refused one (a pasted line of letters into a hex field took seconds).
+    // The terminal's bell has a length of its own anyway.
     platform::ToneOn(BeepHertz);
-    platform::Delay(BeepMs);
     platform::ToneOff();
 }
 

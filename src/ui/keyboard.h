@@ -22,10 +22,20 @@ struct ProgramTerminated {};
 // The menu bar is the one reader that does not come here: Ctrl-C is an ordinary key there.
 KeyCode ReadKeyCode();
 bool KeyWaiting();
-void Beep();  // the refusal signal: 220 Hz for 200 ms
+// The refusal signal (220 Hz): rung at once, never waited for. Refusals closer
+// together than BeepMs (keys pasted into a field that takes none of them) are one
+// burst, and a burst rings once.
+void Beep();
 
 inline constexpr unsigned BeepHertz = 220;
 inline constexpr unsigned BeepMs = 200;
+
+// When the last refusal came, rung or not; reset between tests.
+struct RefusalBell {
+    bool refused = false;
+    uint64_t lastRefusalMs = 0;
+};
+inline RefusalBell refusalBell;
 
 void SetColours(uint8_t foreground, uint8_t background);
 // The current colours become the role's.

@@ -219,8 +219,12 @@ Result AssembleLd(std::string_view d, std::string_view s) {
     }
     if (const auto p = PairSP(d)) {
         if (const auto w = Hex(s)) return Code({0x01 + *p, Lo(*w), Hi(*w)});
-        // NOTE: HL takes the four-byte ED form here, unlike the store below.
-        if (const auto a = IndirectAddress(s)) return Code({0xED, 0x4B + *p, Lo(*a), Hi(*a)});
+        // HL has a three-byte form of its own, the one assemblers write (ED 6B
+        // reads back as the same text).
+        if (const auto a = IndirectAddress(s)) {
+            if (d == "HL") return Code({0x2A, Lo(*a), Hi(*a)});
+            return Code({0xED, 0x4B + *p, Lo(*a), Hi(*a)});
+        }
     }
     if (d == "SP") {
         if (s == "HL") return Code({0xF9});
@@ -440,10 +444,35 @@ Result AssembleWords(uint16_t address, const Words& words);
 
 }  // namespace
 
+namespace {
+
+// "db DD,00": up to four bytes as they stand, in hexadecimal, the way the
+// disassembler writes the bytes of an instruction without a mnemonic.
+Result AssembleData(std::string_view line) {
+    while (!line.empty() && IsControlOrBlank(line.front())) line.remove_prefix(1);
+    line.remove_prefix(2);  // the mnemonic
+    MachineCode code{};
+    size_t i = 0;
+    for (;;) {
+        while (i < line.size() && (IsSeparator(line[i]) || IsControlOrBlank(line[i]))) ++i;
+        if (i == line.size()) break;
+        const size_t start = i;
+        while (i < line.size() && !IsSeparator(line[i]) && !IsControlOrBlank(line[i])) ++i;
+        const auto byte = Hex(line.substr(start, i - start));
+        if (!byte || *byte > 0xFF || code.count == code.bytes.size()) return std::nullopt;
+        code.bytes[code.count++] = static_cast<uint8_t>(*byte);
+    }
+    if (code.count == 0) return std::nullopt;
+    return code;
+}
+
+}  // namespace
+
 std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown) {
     labelsInUse = labelsShown;
     const Words words = SplitLine(line);
     if (words.count == 0) return std::nullopt;
+    if (words.Word(0) == "DB") return AssembleData(line);
     silicon = machine::processorMode == machine::Mode::Silicon;
     return AssembleWords(address, words);
 }

@@ -83,4 +83,32 @@ std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, bool labelsSh
     return FindSymbolValue(text);
 }
 
+std::string Hex(unsigned value, int digits) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int k = digits - 1; k >= 0; --k, value >>= 4)
+        text[static_cast<std::size_t>(k)] = Digits[value & 15];
+    return text;
+}
+
+bool ParseHexBytes(std::string_view text, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    int pending = -1;  // the first digit of a pair
+    for (char c : text) {
+        if (c == ' ' || c == ',') {
+            if (pending >= 0) return false;
+            continue;
+        }
+        const int digit = HexDigitValue(c);
+        if (digit < 0) return false;
+        if (pending < 0) {
+            pending = digit;
+        } else {
+            bytes.push_back(static_cast<uint8_t>(pending * 16 + digit));
+            pending = -1;
+        }
+    }
+    return pending < 0 && !bytes.empty();
+}
+
 }  // namespace z80text

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace z80text {
 
@@ -42,6 +43,11 @@ std::optional<uint16_t> FindSymbolValue(std::string_view name);  // ignores lett
 int HexDigitValue(char c);
 // One to four hexadecimal digits, either case, nothing else.
 std::optional<uint16_t> ParseHexWord(std::string_view text);
+// Upper-case hexadecimal with the given number of digits, as numbers are shown.
+std::string Hex(unsigned value, int digits);
+// Hexadecimal bytes: pairs of digits, optionally separated by blanks or commas
+// ("3E 05", "3E,05", "3E05"). Empty input is an error.
+bool ParseHexBytes(std::string_view text, std::vector<uint8_t>& bytes);
 // A number when the text is one, so "ADD", "BEEF" or "C" never reach the table;
 // otherwise a label, when labels are in use.
 std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, bool labelsShown);

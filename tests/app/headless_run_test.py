@@ -21,6 +21,8 @@ ARGS = None
 
 # The exit codes as --help documents them.
 STOPPED, EXPECT_FAILED, BAD_ARGUMENTS, LIMIT, UNDEFINED, INPUT_EXHAUSTED, UNSUPPORTED = range(7)
+# What the stop message adds to an undefined opcode on the documented processor.
+REFUSED = ": the documented processor refuses it; --silicon runs every opcode"
 OUTPUT_LOST = 7
 SIGNALLED = 128  # + the signal's number
 
@@ -170,7 +172,8 @@ class Limits(Scratch):
         path = self.binary("undef.bin", [0x00, 0xED, 0x77])
         code, out, _ = run(path)
         self.assertEqual(code, UNDEFINED)
-        self.assertEqual(report_field(out, "stopped"), "undefined opcode ED 77 at 0001")
+        self.assertEqual(report_field(out, "stopped"), "undefined opcode ED 77 at 0001"
+                         + REFUSED)
         self.assertEqual(report_field(out, "run"), "1 steps, 4 clock states")
 
     def test_the_silicon_processor_runs_what_the_documented_one_refuses(self):
@@ -178,7 +181,8 @@ class Limits(Scratch):
         path = self.binary("ixh.bin", [0xDD, 0x24, 0x76])
         code, out, _ = run(path, "--set", "IX=12FF")
         self.assertEqual((code, report_field(out, "stopped")),
-                         (UNDEFINED, "undefined opcode DD 24 at 0000"))
+                         (UNDEFINED, "undefined opcode DD 24 at 0000"
+                         + REFUSED))
         code, out, err = run(path, "--set", "IX=12FF", "--silicon", "--expect", "IX=13FF")
         self.assertEqual((code, report_field(out, "stopped")), (STOPPED, "HALT at 0002"), err)
 
@@ -200,6 +204,21 @@ class Ports(Scratch):
         code, out, _ = run(example("hello.hex"), "--out", "1")
         self.assertEqual(code, STOPPED)
         self.assertTrue(out.startswith("Hello, Z80!\nstopped:"), out)
+
+    def test_a_queue_feeds_every_input_instruction_on_its_port(self):
+        # ld bc,0010 / in a,(c) / in d,(c) / in (c) / in e,(n=10 via A) / halt
+        path = self.binary("inc.bin", [0x01, 0x10, 0x00, 0xED, 0x78, 0xED, 0x50, 0xED, 0x70,
+                                       0xDB, 0x10, 0x5F, 0x76])
+        code, out, err = run(path, "--in", "10=41 42 43 44", "--expect", "D=42", "--expect", "E=44")
+        self.assertEqual(code, STOPPED, out + err)
+        # IN (C) took the third byte: the cell holds it until IN A,(n) reads the fourth.
+        code, out, err = run(path, "--in", "10=41 42 43", "--quiet")
+        self.assertEqual(code, INPUT_EXHAUSTED, out + err)
+        # A port with no queue at all: IN r,(C) reads its stored cell and runs on.
+        # ld bc,0020 / in a,(c) / halt
+        other = self.binary("cell.bin", [0x01, 0x20, 0x00, 0xED, 0x78, 0x76])
+        code, out, err = run(other, "--in", "10=41", "--expect", "A=FF")
+        self.assertEqual(code, STOPPED, out + err)
 
     def test_numbers_in_the_usual_hexadecimal_forms(self):
         # The same port, address and value written as 10, 0x10, 10h and $10.
@@ -584,6 +603,9 @@ class CpmFiles(CpmProgram):
         self.assertEqual(out, b"HELLO   TXT\r\nB       COM\r\nNOEXT      \r\n")
         code, out, _ = self.cpm("dir", "--quiet", tail=["?.COM"])
         self.assertEqual(out, b"B       COM\r\n")
+        # A "?" in the drive byte: every entry of the current drive.
+        code, out, err = self.cpm("dir", "--quiet", "--poke", "005C=3F", tail=["x"])
+        self.assertEqual(out, b"HELLO   TXT\r\nB       COM\r\nNOEXT      \r\n", err)
 
     def test_rename_delete_and_a_read_only_file(self):
         self.write("a.txt", b"A" * 10)
@@ -591,6 +613,7 @@ class CpmFiles(CpmProgram):
         self.write("ro.txt", b"R", mode=0o444)
         rename, delete, attributes = "0103=17", "0103=13", "0103=1E"
         cases = [
+            (rename, ["a.txt", "a.txt"], b"00", {"a.txt": b"A" * 10}),  # its own name
             (rename, ["a.txt", "b.txt"], b"00", {"b.txt": b"A" * 10}),
             (rename, ["b.txt", "taken.txt"], b"FF", {"b.txt": b"A" * 10, "taken.txt": b"T"}),
             (rename, ["none.txt", "c.txt"], b"FF", {}),
@@ -646,6 +669,43 @@ class CpmFiles(CpmProgram):
         # read 20: 01; read 300: 04; read 10: 00 "R"; sequential 00 "R", then 01
         self.assertEqual(out, b"00 000B 0000 01 04 00R00R01\r\n")
         self.assertEqual(self.read("r.dat"), bytes(1280) + b"R" * 128)
+
+
+class CpmReadme(CpmProgram):
+    """The Makefile of the README's CP/M section, with stand-ins for ASM and LOAD
+    that copy NAME.ASM to NAME.HEX and NAME.HEX to NAME.COM."""
+
+    def makefile(self):
+        with open(ARGS.readme) as f:
+            text = f.read()
+        section = text[text.index("## Running CP/M programs"):]
+        block = section[section.index("```make\n") + len("```make\n"):]
+        return block[:block.index("```")]
+
+    def make(self, target):
+        return subprocess.run(["make", "-s", target, "Z80MODEL=" + ARGS.binary], cwd=self.dir,
+                              capture_output=True, timeout=120)
+
+    def test_the_makefile_builds_with_the_cp_m_tools(self):
+        for tool in ("asm", "load"):
+            shutil.copy(self.program(tool), os.path.join(self.dir, tool + ".com"))
+        self.write("Makefile", self.makefile().encode())
+        self.write("prog.asm", b"source text\r\n" * 20)  # 260 bytes: three records
+        done = self.make("prog.com")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        # the stand-in's message, with --cpm-text's LF
+        self.assertIn(b"END OF ASSEMBLY\n", done.stdout)
+        self.assertEqual(self.read("prog.com"), b"source text\r\n" * 20 + b"\x1a" * 124)
+        os.remove(os.path.join(self.dir, "prog.com"))
+        os.rename(os.path.join(self.dir, "asm.com"), os.path.join(self.dir, "broken.com"))
+        self.write("asm.com", self.read_program("tail"))  # a tool that makes nothing
+        done = self.make("prog.com")
+        self.assertNotEqual(done.returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "prog.com")))
+
+    def read_program(self, name):
+        with open(self.program(name), "rb") as f:
+            return f.read()
 
 
 class BadArguments(Scratch):
@@ -783,7 +843,19 @@ class Zexdoc(unittest.TestCase):
         self.assertEqual(report["stop"]["reason"], "undefined-opcode")
         # the instruction under test, at PC: an IX half-register form (DD 84 = add a,ixh)
         self.assertEqual(report["stop"]["message"],
-                         "undefined opcode DD 84 at " + report["registers"]["PC"])
+                         "undefined opcode DD 84 at " + report["registers"]["PC"] + REFUSED)
+
+    def test_the_readme_example_runs_as_written(self):
+        with open(ARGS.readme) as f:
+            line = next(l for l in f if "--cpm zexdoc.com" in l and l.startswith("z80model"))
+        words = line.split("#")[0].split()
+        self.assertEqual((words[0], words[1]), ("z80model", "--run"))
+        done = subprocess.run([ARGS.binary, *words[1:]], cwd=ARGS.zexdoc, capture_output=True,
+                              timeout=600)
+        out = done.stdout.decode("latin-1")
+        self.assertEqual(done.returncode, STOPPED, out[-300:])
+        self.assertIn("Tests complete", out)
+        self.assertEqual(len([r for r in test_results(out) if r[1] == "OK"]), 67, out)
 
 
 class Toolchains(Scratch):
@@ -849,12 +921,25 @@ class Toolchains(Scratch):
 class Silicon(Scratch):
     """--silicon: the real chip's processor for the headless run too."""
 
+    def test_q_and_wz_are_set_and_checked_like_registers(self):
+        # scf / halt: bits 5 and 3 from (Q ^ F) | A, F = F7 as set (bit 3 drops)
+        path = self.binary("scf.bin", [0x37, 0x76])
+        for q, f in (("00", "E5"), ("FF", "CD"), ("F7", "C5")):
+            code, out, err = run(path, "--silicon", "--set", "F=FF", "--set", "Q=" + q,
+                                 "--expect", "F=" + f)
+            self.assertEqual(code, STOPPED, out + err)
+        # ld (0001),a at 0000 overwrites its own operand: WZ = A:02
+        path = self.binary("wz.bin", [0x32, 0x01, 0x00, 0x76])
+        code, out, err = run(path, "--silicon", "--set", "A=87", "--expect", "WZ=8702")
+        self.assertEqual(code, STOPPED, out + err)
+
     def test_an_undocumented_opcode_runs_only_on_the_silicon_processor(self):
         # ld ixh,05 / sll b / halt
         path = self.binary("undoc.bin", [0xDD, 0x26, 0x05, 0xCB, 0x30, 0x76])
         code, out, _ = run(path, "--set", "B=81")
         self.assertEqual(code, UNDEFINED)
-        self.assertEqual(report_field(out, "stopped"), "undefined opcode DD 26 at 0000")
+        self.assertEqual(report_field(out, "stopped"), "undefined opcode DD 26 at 0000"
+                         + REFUSED)
         code, out, _ = run(path, "--silicon", "--set", "B=81", "--expect", "IX=0500",
                            "--expect", "B=03", "--expect", "F.C=1")
         self.assertEqual(code, STOPPED, out)
@@ -899,21 +984,34 @@ class Output(Scratch):
                 self.assertIn(b"writing stdout: No space left on device", done.stderr)
 
     def test_a_closed_stdout_loses_the_report_and_says_so(self):
-        done = subprocess.run([ARGS.binary, "--run", example("sum.bin")],
-                              preexec_fn=lambda: os.close(1), stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(done.returncode, OUTPUT_LOST)
-        self.assertIn(b"writing stdout", done.stderr)
+        trace = os.path.join(self.dir, "trace.txt")
+        for extra in [[], ["--trace-file", trace]]:
+            with self.subTest(extra=extra):
+                done = subprocess.run([ARGS.binary, "--run", example("sum.bin"), *extra],
+                                      preexec_fn=lambda: os.close(1), stderr=subprocess.PIPE,
+                                      timeout=60)
+                self.assertEqual(done.returncode, OUTPUT_LOST)
+                self.assertIn(b"writing stdout", done.stderr)
+        # The trace file never stood in for the closed stdout: no report in it.
+        with open(trace) as f:
+            text = f.read()
+        self.assertNotIn("stopped:", text)
+        self.assertEqual(len(text.splitlines()), 39)
 
     def test_a_closed_pipe_ends_a_program_that_prints_for_ever(self):
         # As `z80model --run --cpm printloop.com | head` with SIGPIPE ignored.
         path = self.binary("print.com", PRINT_LOOP)
         child = start("--cpm", path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                       preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
-        self.assertEqual(child.stdout.read(10), b"AAAAAAAAAA")
-        child.stdout.close()
-        self.assertEqual(child.wait(timeout=60), OUTPUT_LOST)
-        self.assertIn(b"writing stdout: Broken pipe", child.stderr.read())
-        child.stderr.close()
+        try:
+            self.assertEqual(child.stdout.read(10), b"AAAAAAAAAA")
+            child.stdout.close()
+            self.assertEqual(child.wait(timeout=60), OUTPUT_LOST)
+            self.assertIn(b"writing stdout: Broken pipe", child.stderr.read())
+        finally:
+            child.kill()  # never left printing for ever
+            child.wait()
+            child.stderr.close()
 
     @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
     def test_a_trace_file_that_cannot_be_written(self):
@@ -954,10 +1052,16 @@ class Signals(Scratch):
         out_path = os.path.join(self.dir, "out")
         with open(out_path, "wb") as out:
             child = start(*arguments, stdin=stdin, stdout=out, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            child.send_signal(sig)
-            code = child.wait(timeout=60)
-            child.stderr.close()
+            try:
+                time.sleep(0.5)
+                child.send_signal(sig)
+                code = child.wait(timeout=60)
+            finally:
+                child.kill()  # never left running
+                child.wait()
+                child.stderr.close()
+                if child.stdin:
+                    child.stdin.close()
         with open(out_path, "rb") as f:
             return code, f.read().decode("latin-1")
 
@@ -994,6 +1098,97 @@ class Signals(Scratch):
         code, out = self.stopped_by(signal.SIGTERM, "--cpm", path, stdin=subprocess.PIPE)
         self.assertEqual(code, SIGNALLED + signal.SIGTERM)
         self.assertEqual(report_field(out, "stopped"), "stopped by SIGTERM (15)")
+
+
+class Profile(Scratch):
+    """--profile, --coverage and --coverage-map, read by the viewers people have:
+    callgrind_annotate (valgrind) and genhtml (lcov)."""
+
+    def viewer(self, *command):
+        done = subprocess.run(command, cwd=self.dir, capture_output=True, timeout=120)
+        err = done.stderr.decode("latin-1")
+        self.assertEqual(done.returncode, 0, err)
+        self.assertNotIn("WARNING", err.upper())
+        return done.stdout.decode("latin-1")
+
+    def test_callgrind_annotate_lists_the_routines_of_count_by_clock_states(self):
+        profile = os.path.join(self.dir, "count.callgrind")
+        code, out, err = run(example("count.lst"), "--profile", profile)
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertEqual(report_field(out, "run"), "25 steps, 253 clock states")
+        # By hand: again 5 calls (85) + 4 DJNZ taken (52) + 1 not (8) + LD 13 + HALT 4
+        # = 162; addb 5 x (4 + 10) = 70; start 10 + 4 + 7 = 21.
+        shown = self.viewer("callgrind_annotate", profile)
+        # The routine summary; the annotated source below it marks calls with "=>".
+        rows = [line for line in shown.splitlines()
+                if re.search(r":(again|addb|start)\b", line) and "=>" not in line]
+        self.assertEqual([re.search(r":(\w+)", r).group(1) for r in rows], ["again", "addb", "start"],
+                         shown)
+        self.assertRegex(rows[0], r"^\s*162\b")
+        self.assertRegex(rows[1], r"^\s*70\b")
+        self.assertRegex(rows[2], r"^\s*21\b")
+        with open(profile) as f:
+            text = f.read()
+        # again's five calls of addb from 0006 (count.asm line 10): 70 states, 10 instructions.
+        self.assertIn("cfn=addb\ncalls=5 0x000F 15\n0x0006 10 70 10\n", text)
+        self.assertIn("summary: 253 25\n", text)
+        # Inclusive, the viewer adds addb's calls to again.
+        shown = self.viewer("callgrind_annotate", "--inclusive=yes", profile)
+        self.assertRegex(shown, r"(?m)^\s*232\b.*:again\b")
+
+    def test_a_cpm_programs_bdos_calls_are_a_routine_of_their_own(self):
+        # ld de,msg / ld c,9 / call 5, twice / ret / msg: "hi$"
+        call = [0x11, 0x11, 0x01, 0x0E, 0x09, 0xCD, 0x05, 0x00]
+        path = self.binary("hi.com", call + call + [0xC9] + list(b"hi$"))
+        profile = os.path.join(self.dir, "hi.callgrind")
+        code, out, err = run("--cpm", path, "--profile", profile, "--quiet")
+        self.assertEqual(code, STOPPED, out + err)
+        self.assertEqual(out, "hihi")
+        with open(profile) as f:
+            text = f.read()
+        self.assertIn("fn=BDOS\n", text)
+        self.assertIn("cfn=BDOS\ncalls=1 0x0005 0\n", text)
+        shown = self.viewer("callgrind_annotate", profile)
+        self.assertIn(":BDOS", shown)
+
+    def test_coverage_marks_the_lines_that_ran_and_genhtml_reads_it(self):
+        with open(os.path.join(self.dir, "branch.asm"), "w") as f:
+            f.write("\torg 0\n"            # 1
+                    "start:\tld a,1\n"     # 2
+                    "\tor a\n"             # 3
+                    "\tjr nz,done\n"       # 4
+                    "\tld a,2\n"           # 5  never runs
+                    "done:\tcall twice\n"  # 6
+                    "\thalt\n"             # 7
+                    "twice:\tadd a,a\n"    # 8
+                    "\tret\n"              # 9
+                    "data:\tdb 1,2\n")     # 10 data, no code
+        self.viewer("z80asm", "-lbranch.lst", "-obranch.bin", "branch.asm")
+        info = os.path.join(self.dir, "branch.info")
+        ranges = os.path.join(self.dir, "branch.ranges")
+        code, out, err = run("branch.lst", "--coverage", info, "--coverage-map", ranges,
+                             "--expect", "A=02", cwd=self.dir)
+        self.assertEqual(code, STOPPED, out + err)
+        with open(info) as f:
+            lines = f.read().splitlines()
+        counts = {int(l[3:].split(",")[0]): int(l.split(",")[1]) for l in lines if l.startswith("DA:")}
+        self.assertEqual(counts, {2: 1, 3: 1, 4: 1, 5: 0, 6: 1, 7: 1, 8: 1, 9: 1})
+        self.assertIn("LF:8", lines)
+        self.assertIn("LH:7", lines)
+        self.assertTrue(any(l.startswith("SF:") and l.endswith("branch.asm") for l in lines), lines)
+        self.viewer("genhtml", "-q", "-o", os.path.join(self.dir, "html"), info)
+        self.assertTrue(os.path.isfile(os.path.join(self.dir, "html", "index.html")))
+        with open(ranges) as f:
+            # 0000-0004 (ld, or, jr), the ld a,2 at 0005 skipped, 0007-000C.
+            self.assertEqual(f.read(), "0000-0004\n0007-000C\n")
+
+    def test_coverage_without_a_listing_is_refused_before_the_run(self):
+        code, _, err = run(example("sum.bin"), "--coverage", os.path.join(self.dir, "x.info"))
+        self.assertEqual(code, BAD_ARGUMENTS)
+        self.assertIn("--coverage needs a listing", err)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "x.info")))
+        code, out, err = run(example("sum.bin"), "--coverage-map", os.path.join(self.dir, "x.map"))
+        self.assertEqual(code, STOPPED, out + err)
 
 
 SKIPPED_ALL = 77

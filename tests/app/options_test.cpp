@@ -66,4 +66,19 @@ TEST(StartOptions, SiliconIsAFlagBesideTheAction) {
     }
 }
 
+// --sym takes the next parameter (or what follows "="), as often as given.
+TEST(StartOptions, SymTakesItsFileAndRepeats) {
+    app::StartOptions options =
+        app::ParseStartOptions({"--sym", "a.sym", "prog.hex", "--sym=b.nm", "--sym", "-odd"});
+    EXPECT_EQ(options.action, StartAction::debugger);
+    EXPECT_EQ(options.files, (std::vector<std::string>{"prog.hex"}));
+    EXPECT_EQ(options.symbolFiles, (std::vector<std::string>{"a.sym", "b.nm", "-odd"}));
+    options = app::ParseStartOptions({"prog.hex", "--sym"});
+    EXPECT_EQ(options.action, StartAction::unknownOption);
+    EXPECT_EQ(options.problem, "--sym needs the name of a symbol file after it");
+    options = app::ParseStartOptions({"--", "--sym", "x"});
+    EXPECT_EQ(options.files, (std::vector<std::string>{"--sym", "x"}));
+    EXPECT_TRUE(options.symbolFiles.empty());
+}
+
 }  // namespace

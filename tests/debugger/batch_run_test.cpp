@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "debugger/break_settings.h"
+#include "debugger/debugger.h"
 #include "debugger/memory_watches.h"
-#include "debugger/run_loops.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
@@ -52,7 +52,7 @@ Moment Now() {
 }
 // A run that goes on past this many looks is a failed scenario, not a hang.
 constexpr size_t LookLimit = 10000;
-bool LookAtKeys() {
+bool LookAtKeys(void* = nullptr) {
     looks.push_back(Now());
     if (looks.size() >= LookLimit) return true;
     const auto key = keys.find(static_cast<int>(looks.size()));
@@ -66,19 +66,30 @@ uint8_t AnswerPort(uint16_t port) {
     return static_cast<uint8_t>(port + questions.size());
 }
 
+debugger::PortAnswer AnswerPortCallback(void*, uint16_t port) {
+    return {.value = AnswerPort(port)};
+}
+
 debugger::RunCallbacks Callbacks() {
     debugger::RunCallbacks callbacks;
-    callbacks.portInput = AnswerPort;
+    callbacks.portInput = AnswerPortCallback;
     callbacks.pollKeys = LookAtKeys;
     return callbacks;
 }
 
-// The hooks the run loops put in place, for the reference loops below.
+// The hooks the run loops put in place, for the reference loops below: the
+// answer stored in the port cell, interrupts accepted, the stop test with the
+// debugger's conditions.
+StopConditions referenceConditions;
 void InstallRunHooks() {
-    PortInput = AnswerPort;
-    AcceptInterrupts = AcceptPendingInterrupts;
-    TestStop = debugger::TestStopAtPc;
-    debugger::runState.conditions = debugger::StopConditionsOf(debugger::breakSettings);
+    referenceConditions = debugger::StopConditionsOf(debugger::theDebugger.conditions);
+    stepHooks.portInput = [](void*, uint16_t port) {
+        const uint8_t value = AnswerPort(port);
+        WritePort(port, value);
+        return value;
+    };
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
+    stepHooks.stopTest = [](void*) { TestStopAt(referenceConditions); };
     runStatus.atStop = false;
     runStatus.undefinedOpcode = false;
 }
@@ -99,12 +110,17 @@ void FreeRunBySteps() {
 
 // The compare after each Step of a run with watches, as the watched loops did
 // it; false when no watch is set.
+// lastStepHit names the byte.
+debugger::WatchHit lastStepHit;
 struct StepWatch {
     debugger::WatchedBytes watched;
     StepWatch() {
-        if (debugger::AnyWatch()) watched.Take();
+        lastStepHit = {};
+        watched.Take(debugger::theDebugger.watches);
     }
-    bool Changed() const { return debugger::AnyWatch() && watched.Changed(); }
+    bool Changed() const {
+        return debugger::theDebugger.watches.Any() && watched.Changed(lastStepHit);
+    }
 };
 
 // Over's routine as a loop of Steps after the CALL, with the compare after
@@ -186,9 +202,8 @@ enum class Run { Free, Over, StepOut };
 void ExpectAsUnderSteps(const Scenario& s, Run run) {
     SCOPED_TRACE(s.name);
     InitialiseMachine();
-    debugger::breakSettings = {};
-    debugger::ClearWatches();
-    debugger::watchHit = {};
+    debugger::theDebugger.conditions = {};
+    debugger::theDebugger.watches.Clear();
     keys.clear();
     machineState.pc = 0x0100;
     machineState.sp = 0x8000;
@@ -203,13 +218,12 @@ void ExpectAsUnderSteps(const Scenario& s, Run run) {
         OverBySteps();
     else if (run == Run::StepOut)
         StepOutBySteps();
-    else if (debugger::AnyWatch())
+    else if (debugger::theDebugger.watches.Any())
         WatchedFreeRunBySteps();
     else
         FreeRunBySteps();
     const auto reference = std::make_unique<Machine>(theMachine);
-    const debugger::WatchHit referenceHit = debugger::watchHit;
-    debugger::watchHit = {};
+    const debugger::WatchHit referenceHit = lastStepHit;
     const std::vector<Moment> referenceLooks = looks, referenceQuestions = questions;
     EXPECT_GE(looks.size(), s.minimumLooks);
     EXPECT_LT(looks.size(), LookLimit);
@@ -218,15 +232,13 @@ void ExpectAsUnderSteps(const Scenario& s, Run run) {
     keys = keysToPress;
     looks.clear();
     questions.clear();
-    bool callTaken = false;
-    const StopReason reason = run == Run::Over      ? debugger::StepOver(Callbacks(), callTaken)
-                              : run == Run::StepOut ? debugger::StepOut(Callbacks())
-                                                    : debugger::RunFree(Callbacks());
-    EXPECT_EQ(reason, s.reason);
-    if (reason == StopReason::Watch) {
-        EXPECT_EQ(debugger::watchHit.address, referenceHit.address);
-        EXPECT_EQ(debugger::watchHit.before, referenceHit.before);
-        EXPECT_EQ(debugger::watchHit.after, referenceHit.after);
+    debugger::Debugger& d = debugger::theDebugger;
+    const debugger::StopReport report = run == Run::Over      ? d.StepOver(Callbacks())
+                                        : run == Run::StepOut ? d.StepOut(Callbacks())
+                                                              : d.RunFree(Callbacks());
+    EXPECT_EQ(report.reason, s.reason);
+    if (report.reason == StopReason::Watch) {
+        EXPECT_EQ(report.watch, referenceHit);
     }
     EXPECT_TRUE(looks == referenceLooks) << looks.size() << " looks, " << referenceLooks.size();
     EXPECT_TRUE(questions == referenceQuestions)
@@ -284,7 +296,7 @@ TEST(BatchRun, FreeRunStopsWhereTheStepLoopStopped) {
         {"a condition on B in the middle of a batch",
          [] {
              Load(0x0100, {0x04, 0x18, 0xFD});
-             debugger::breakSettings.conditions[3] = {.enabled = true, .value = 0xC3};
+             debugger::theDebugger.conditions.conditions[3] = {.enabled = true, .value = 0xC3};
          },
          StopReason::Condition, 1},
         {"every input asks once per byte, with the trace up to date",
@@ -359,15 +371,15 @@ TEST(BatchRun, WatchedRunsStopWhereTheStepLoopStopped) {
              // LD HL,9000; LD A,1; L: INC B; JR NZ,L; LD (HL),A; HALT
              Load(0x0100, {0x21, 0x00, 0x90, 0x3E, 0x01, 0x04, 0x20, 0xFD, 0x77, 0x76});
              WriteByte(0x9000, 0xFF);
-             debugger::AddWatch(0x9000, 0x9000);
+             debugger::theDebugger.watches.Add(0x9000, 0x9000);
          },
          StopReason::Watch, 1},
         {"a store of the same value goes on; a PUSH at the top of memory stops",
          [] {
              // LD HL,9000; LD (HL),0; L: DJNZ L; LD SP,0; PUSH HL; HALT
              Load(0x0100, {0x21, 0x00, 0x90, 0x36, 0x00, 0x10, 0xFE, 0x31, 0x00, 0x00, 0xE5, 0x76});
-             debugger::AddWatch(0x9000, 0x9000);
-             debugger::AddWatch(0xFFFE, 0xFFFF);
+             debugger::theDebugger.watches.Add(0x9000, 0x9000);
+             debugger::theDebugger.watches.Add(0xFFFE, 0xFFFF);
          },
          StopReason::Watch, 1},
         {"an LDIR into the middle of a long watch, and the keyboard while it runs",
@@ -376,7 +388,7 @@ TEST(BatchRun, WatchedRunsStopWhereTheStepLoopStopped) {
              Load(0x0100, {0x10, 0xFE, 0x0D, 0x20, 0xFB, 0x21, 0x00, 0x01, 0x11, 0x05, 0xA0, 0x01,
                            0x10, 0x00, 0xED, 0xB0, 0x76});
              Regs().c = 3;
-             debugger::AddWatch(0xA000, 0xA03F);
+             debugger::theDebugger.watches.Add(0xA000, 0xA03F);
              keys[1] = Key::F1;
              keys[2] = Key::F1;
          },
@@ -385,7 +397,7 @@ TEST(BatchRun, WatchedRunsStopWhereTheStepLoopStopped) {
          [] {
              // LD HL,9000; LD B,2; LD C,21; INIR; HALT
              Load(0x0100, {0x21, 0x00, 0x90, 0x06, 0x02, 0x0E, 0x21, 0xED, 0xB2, 0x76});
-             debugger::AddWatch(0x9001, 0x9001);
+             debugger::theDebugger.watches.Add(0x9001, 0x9001);
          },
          StopReason::Watch, 0},
         {"a breakpoint before the watched store",
@@ -394,13 +406,13 @@ TEST(BatchRun, WatchedRunsStopWhereTheStepLoopStopped) {
              Load(0x0100, {0x04, 0x20, 0xFD, 0x32, 0x00, 0x90, 0x76});
              Regs().a = 7;
              SetBreakpoint(0x0103, true);
-             debugger::AddWatch(0x9000, 0x9003);
+             debugger::theDebugger.watches.Add(0x9000, 0x9003);
          },
          StopReason::Breakpoint, 0},
         {"a watch never written, ended by the user",
          [] {
              CountingLoopWithIm1Handler();
-             debugger::AddWatch(0x9000, 0x9010);
+             debugger::theDebugger.watches.Add(0x9000, 0x9010);
              keys[3] = Key::Stop;
          },
          StopReason::UserStop, 3},
@@ -414,14 +426,14 @@ TEST(BatchRun, WatchedRunsStopWhereTheStepLoopStopped) {
              Load(0x0100, {0xCD, 0x00, 0x02, 0x00});
              Load(0x0200, {0x10, 0xFE, 0x32, 0x00, 0x90, 0xC9});
              Regs().a = 9;
-             debugger::AddWatch(0x9000, 0x9000);
+             debugger::theDebugger.watches.Add(0x9000, 0x9000);
          },
          StopReason::Watch, 1},
         {"the routine's pushes are not watched: it returns",
          [] {
              Load(0x0100, {0xCD, 0x00, 0x02, 0x00});
              Load(0x0200, {0xC5, 0xC1, 0x10, 0xFC, 0xC9});  // L: PUSH BC; POP BC; DJNZ L; RET
-             debugger::AddWatch(0x9000, 0x9000);
+             debugger::theDebugger.watches.Add(0x9000, 0x9000);
          },
          StopReason::Done, 1},
     };
@@ -469,7 +481,7 @@ TEST(BatchRun, StepOutStopsWhereTheStepLoopStopped) {
              InsideRoutine({0x10, 0xFE, 0x77, 0xC9});
              WriteRegisterPair(2, 0x9000);
              Regs().a = 4;
-             debugger::AddWatch(0x8FF0, 0x9000);
+             debugger::theDebugger.watches.Add(0x8FF0, 0x9000);
          },
          StopReason::Watch, 1},
         {"a breakpoint inside",
@@ -516,7 +528,7 @@ TEST(BatchRun, ZexdocShortSelectionThroughTheFreeRun) {
     SetBreakpoint(0x0005, true);
     std::string output;
     for (;;) {
-        const StopReason reason = debugger::RunFree({});
+        const StopReason reason = debugger::theDebugger.RunFree().reason;
         ASSERT_EQ(reason, StopReason::Breakpoint);
         if (machineState.pc == 0x0000) break;
         zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, output);

@@ -12,8 +12,8 @@ namespace {
 using debugger::CallFrame;
 using debugger::CallFrames;
 using debugger::CallKind;
-using debugger::ClassifyTransfer;
-using debugger::Transfer;
+using machine::ClassifyTransfer;
+using machine::Transfer;
 
 TEST(ClassifyTransfer, TakenCallsAndReturnsByTheirSpChange) {
     struct Case {
@@ -51,12 +51,12 @@ TEST(ClassifyTransfer, TheQuickTestLetsEveryCallAndReturnThrough) {
             const bool any = ClassifyTransfer(o, o2, 0x8000, 0x7FFE) != Transfer::None ||
                              ClassifyTransfer(o, o2, 0x8000, 0x8002) != Transfer::None;
             if (any) {
-                EXPECT_TRUE(debugger::MayTransfer(o)) << std::hex << op;
+                EXPECT_TRUE(machine::MayTransfer[o]) << std::hex << op;
             }
         }
     }
-    EXPECT_FALSE(debugger::MayTransfer(0x3E));  // LD A,n
-    EXPECT_FALSE(debugger::MayTransfer(0xC3));  // JP nn
+    EXPECT_FALSE(machine::MayTransfer[0x3E]);  // LD A,n
+    EXPECT_FALSE(machine::MayTransfer[0xC3]);  // JP nn
 }
 
 // Records each frame an operation ends, as "target:returned".

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/machine_state.h"
@@ -46,6 +47,17 @@ TEST(MoveMemory, BlocksArriveIntactWhateverTheOverlap) {
         int wrong = 0;
         for (uint32_t a = 0; a < 0x10000; ++a) wrong += after[a] != expected[a];
         EXPECT_EQ(wrong, 0) << std::hex << c.start << "-" << c.end << " to " << c.destination;
+    }
+}
+
+TEST(MoveMemory, AReversedRangeMovesNothing) {
+    for (const auto& [start, end] : {std::pair<uint16_t, uint16_t>{0x0001, 0x0000},
+                                     {0xFFFF, 0x0000}, {0x9000, 0x1000}}) {
+        InitialiseMachine();
+        WriteCounting(0x0000, 0x10000);
+        const auto before = MemorySnapshot();
+        debugger::MoveMemory(start, end, 0x4000);
+        EXPECT_EQ(MemorySnapshot(), before) << start << "-" << end;
     }
 }
 

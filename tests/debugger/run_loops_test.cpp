@@ -1,6 +1,6 @@
 // The run loops without a screen: each stop reason, the callbacks they call and
 // when, Over's routine, the run to an address, and the reset.
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
 
 int polls = 0;
 int stopAtPoll = 0;
-bool CountPolls() {
+bool CountPolls(void*) {
     return ++polls == stopAtPoll;
 }
 
@@ -51,11 +51,11 @@ TEST_F(RunLoopTest, EachStopOfTheFreeRunIsNamed) {
     };
     for (const Case& c : cases) {
         InitialiseMachine();
-        debugger::breakSettings = {};
+        debugger::theDebugger.conditions = {};
         Load(0x0100, c.code);
         SetBreakpoint(0x0104, true);
-        debugger::breakSettings.conditions[1] = {.enabled = true, .value = 0x05};
-        EXPECT_EQ(debugger::RunFree({}), c.reason) << c.what;
+        debugger::theDebugger.conditions.conditions[1] = {.enabled = true, .value = 0x05};
+        EXPECT_EQ(debugger::theDebugger.RunFree().reason, c.reason) << c.what;
         EXPECT_EQ(machineState.pc, c.pc) << c.what;
     }
 }
@@ -65,26 +65,26 @@ TEST_F(RunLoopTest, TheKeyboardIsAskedEvery256StepsAndCanEndTheRun) {
     stopAtPoll = 3;
     debugger::RunCallbacks callbacks;
     callbacks.pollKeys = CountPolls;
-    EXPECT_EQ(debugger::RunFree(callbacks), StopReason::UserStop);
+    EXPECT_EQ(debugger::theDebugger.RunFree(callbacks).reason, StopReason::UserStop);
     EXPECT_EQ(polls, 3);
     EXPECT_EQ(tStateCounter, 3u * debugger::KeyPollInterval * 12);
 }
 
-uint8_t AnswerAndStop(uint16_t port) {
-    debugger::RequestStop();
-    return static_cast<uint8_t>(port + 1);
+debugger::PortAnswer AnswerAndStop(void*, uint16_t port) {
+    return {.value = static_cast<uint8_t>(port + 1), .stop = true};
 }
 
 TEST_F(RunLoopTest, PortInputComesFromTheCallbackWhichMayEndTheRun) {
     Load(0x0100, {0xDB, 0x41, 0x18, 0xFE});  // IN A,(41); JR $
     debugger::RunCallbacks callbacks;
     callbacks.portInput = AnswerAndStop;
-    EXPECT_EQ(debugger::RunFree(callbacks), StopReason::UserStop);
+    EXPECT_EQ(debugger::theDebugger.RunFree(callbacks).reason, StopReason::UserStop);
     EXPECT_EQ(Regs().a, 0x42);
     EXPECT_EQ(machineState.pc, 0x0102);
     // The run's callbacks end with it: the machine's neutral hooks are back.
-    EXPECT_EQ(PortInput, &DefaultPortInput);
-    EXPECT_EQ(TestStop, &DefaultTestStop);
+    EXPECT_EQ(stepHooks.portInput, NeutralHooks().portInput);
+    EXPECT_EQ(stepHooks.stopTest, NeutralHooks().stopTest);
+    EXPECT_EQ(ReadPort(0x41), 0x42) << "the answer is stored in the port cell";
 }
 
 TEST_F(RunLoopTest, OverRunsANestedRoutineToItsReturnUnrecorded) {
@@ -93,9 +93,9 @@ TEST_F(RunLoopTest, OverRunsANestedRoutineToItsReturnUnrecorded) {
     Load(0x0300, {0xC9});
     Load(0x0100, {0xCD, 0x00, 0x02, 0x76});
     SetBreakpoint(0x0300, true);  // a breakpoint inside does not count
-    bool callTaken = false;
-    EXPECT_EQ(debugger::StepOver({}, callTaken), StopReason::Done);
-    EXPECT_TRUE(callTaken);
+    const debugger::StopReport over = debugger::theDebugger.StepOver();
+    EXPECT_EQ(over.reason, StopReason::Done);
+    EXPECT_TRUE(over.callTaken);
     EXPECT_EQ(machineState.pc, 0x0103);
     EXPECT_EQ(machineState.sp, 0x8000);
     EXPECT_EQ(traceRing.count, 1);  // the CALL itself, nothing of the routine
@@ -105,9 +105,9 @@ TEST_F(RunLoopTest, OverRunsANestedRoutineToItsReturnUnrecorded) {
 
 TEST_F(RunLoopTest, OverOfANonCallIsOneStepAndARoutineThatNeverReturnsEndsByTheUser) {
     Load(0x0100, {0x3E, 0x07});  // LD A,7
-    bool callTaken = true;
-    EXPECT_EQ(debugger::StepOver({}, callTaken), StopReason::Done);
-    EXPECT_FALSE(callTaken);
+    const debugger::StopReport single = debugger::theDebugger.StepOver();
+    EXPECT_EQ(single.reason, StopReason::Done);
+    EXPECT_FALSE(single.callTaken);
     EXPECT_EQ(machineState.pc, 0x0102);
 
     Load(0x0200, {0x18, 0xFE});              // JR $
@@ -115,8 +115,9 @@ TEST_F(RunLoopTest, OverOfANonCallIsOneStepAndARoutineThatNeverReturnsEndsByTheU
     stopAtPoll = 2;
     debugger::RunCallbacks callbacks;
     callbacks.pollKeys = CountPolls;
-    EXPECT_EQ(debugger::StepOver(callbacks, callTaken), StopReason::UserStop);
-    EXPECT_TRUE(callTaken);
+    const debugger::StopReport stopped = debugger::theDebugger.StepOver(callbacks);
+    EXPECT_EQ(stopped.reason, StopReason::UserStop);
+    EXPECT_TRUE(stopped.callTaken);
     EXPECT_EQ(machineState.pc, 0x0200);
     EXPECT_TRUE(traceRing.recording);
 }
@@ -126,7 +127,7 @@ TEST_F(RunLoopTest, RunToStopsThereAndKeepsOnlyABreakpointThatWasThere) {
         InitialiseMachine();
         Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFE});
         SetBreakpoint(0x0102, hadOne);
-        EXPECT_EQ(debugger::RunTo(0x0102, {}), StopReason::Done) << hadOne;
+        EXPECT_EQ(debugger::theDebugger.RunTo(0x0102).reason, StopReason::Done) << hadOne;
         EXPECT_EQ(machineState.pc, 0x0102);
         EXPECT_EQ(IsBreakpoint(0x0102), hadOne);
     }
@@ -134,7 +135,7 @@ TEST_F(RunLoopTest, RunToStopsThereAndKeepsOnlyABreakpointThatWasThere) {
 
 bool stopAfterStep = false;
 int stepsSeen = 0;
-bool CountSteps() {
+bool CountSteps(void*) {
     ++stepsSeen;
     return stopAfterStep && stepsSeen == 2;
 }
@@ -143,31 +144,31 @@ TEST_F(RunLoopTest, StepsRunTheirCountOrUntilTheCallerOrABreakpointEndsThem) {
     Load(0x0100, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     stepsSeen = 0;
     stopAfterStep = false;
-    EXPECT_EQ(debugger::RunSteps(5, {}, CountSteps), StopReason::Done);
+    EXPECT_EQ(debugger::theDebugger.RunSteps(5, {.afterStep = CountSteps}).reason, StopReason::Done);
     EXPECT_EQ(stepsSeen, 5);
     EXPECT_EQ(machineState.pc, 0x0105);
 
     Load(0x0100, {0x00, 0x00, 0x00, 0x00});
     stepsSeen = 0;
     stopAfterStep = true;
-    EXPECT_EQ(debugger::RunSteps(5, {}, CountSteps), StopReason::UserStop);
+    EXPECT_EQ(debugger::theDebugger.RunSteps(5, {.afterStep = CountSteps}).reason, StopReason::UserStop);
     EXPECT_EQ(machineState.pc, 0x0102);
 
     Load(0x0100, {0x00, 0x00, 0x00, 0x00});
     SetBreakpoint(0x0103, true);
     stepsSeen = 0;
     stopAfterStep = false;
-    EXPECT_EQ(debugger::RunSteps(0, {}, CountSteps), StopReason::Breakpoint);
+    EXPECT_EQ(debugger::theDebugger.RunSteps(0, {.afterStep = CountSteps}).reason, StopReason::Breakpoint);
     EXPECT_EQ(stepsSeen, 3);
 }
 
 TEST_F(RunLoopTest, ResetClearsTheControlRegistersTheClockAndTheTraceOnly) {
     Load(0x0100, {0x3E, 0x12, 0xED, 0x56, 0x76});  // LD A,12; IM 1; HALT
-    debugger::RunFree({});
+    debugger::theDebugger.RunFree();
     ASSERT_TRUE(machineState.halted);
     machineState.iff1 = true;
     WriteByte(0x4000, 0x99);
-    debugger::ResetProcessor();
+    debugger::theDebugger.ResetProcessor();
     EXPECT_EQ(machineState.pc, 0x0000);
     EXPECT_EQ(machineState.interruptMode, 0);
     EXPECT_FALSE(machineState.iff1 || machineState.halted);
@@ -179,18 +180,86 @@ TEST_F(RunLoopTest, ResetClearsTheControlRegistersTheClockAndTheTraceOnly) {
 }
 
 TEST_F(RunLoopTest, BreakSettingsGoToTheRecordAndBack) {
-    debugger::breakSettings.conditions[0] = {.enabled = true, .value = 0x00C5};
-    debugger::breakSettings.conditions[10] = {.enabled = false, .value = 0xBEEF};
+    debugger::theDebugger.conditions.conditions[0] = {.enabled = true, .value = 0x00C5};
+    debugger::theDebugger.conditions.conditions[10] = {.enabled = false, .value = 0xBEEF};
     files::BreakConditionTable table{};
-    debugger::StoreBreakSettings(debugger::breakSettings, table);
+    debugger::StoreBreakSettings(debugger::theDebugger.conditions, table);
     EXPECT_EQ(table[0].enabled, 1);
     EXPECT_EQ(table[0].kind, files::BreakByte);
     EXPECT_EQ(table[10].kind, files::BreakWord);
     EXPECT_EQ(uint16_t(table[10].value), 0xBEEF);
     const debugger::BreakSettings back = debugger::LoadBreakSettings(table);
     for (int k = 0; k < debugger::BreakConditionCount; ++k) {
-        EXPECT_EQ(back.conditions[k].enabled, debugger::breakSettings.conditions[k].enabled) << k;
-        EXPECT_EQ(back.conditions[k].value, debugger::breakSettings.conditions[k].value) << k;
+        EXPECT_EQ(back.conditions[k].enabled, debugger::theDebugger.conditions.conditions[k].enabled) << k;
+        EXPECT_EQ(back.conditions[k].value, debugger::theDebugger.conditions.conditions[k].value) << k;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The report names what fired: the condition with its register's value, the
+// breakpoint beside it, and the cost.
+TEST_F(RunLoopTest, TheStopReportNamesTheConditionItsValueAndTheBreakpointThere) {
+    InitialiseMachine();
+    machineState.sp = 0x8000;
+    Load(0x0100, {0x06, 0x33, 0x00, 0x18, 0xFE});  // LD B,33; NOP; JR $
+    debugger::Debugger& d = debugger::theDebugger;
+    d.conditions.conditions[3] = {.enabled = true, .value = 0x33};  // B = 33
+    d.SetBreakpoint(0x0102, true);
+    const debugger::StopReport stop = d.RunFree();
+    EXPECT_EQ(stop.reason, StopReason::Condition);
+    EXPECT_EQ(stop.condition, 3);
+    EXPECT_EQ(stop.conditionValue, 0x33);
+    EXPECT_TRUE(stop.breakpoint);
+    EXPECT_EQ(stop.pc, 0x0102);
+    EXPECT_EQ(stop.instructions, 1u);
+    EXPECT_EQ(stop.tStates, 7u);
+
+    d.conditions = {};
+    const debugger::StopReport next = d.RunTo(0x0103);
+    EXPECT_EQ(next.reason, StopReason::Done);
+    EXPECT_FALSE(next.breakpoint);
+    EXPECT_EQ(next.condition, -1);
+}
+
+// The limits a front end gives the free run hold exactly, in the batch loop as
+// in the loop a watch needs, and the run's own stop addresses end it without
+// becoming breakpoints.
+TEST_F(RunLoopTest, TheFreeRunKeepsItsLimitsExactlyAndStopsAtItsOwnAddresses) {
+    for (bool watching : {false, true}) {
+        SCOPED_TRACE(watching ? "with a watch" : "batched");
+        debugger::Debugger& d = debugger::theDebugger;
+        auto start = [&] {
+            InitialiseMachine();
+            machineState.sp = 0x8000;
+            d.Reset();
+            if (watching) d.watches.Add(0xA000, 0xA000);
+            // 0100: LD B,0; loop: INC A; DJNZ loop (13 a turn, 8 the last); JR 0100
+            Load(0x0100, {0x06, 0x00, 0x3C, 0x10, 0xFD, 0x18, 0xF9});
+        };
+        start();
+        debugger::StopReport stop = d.RunFree({}, {.steps = 1001});
+        EXPECT_EQ(stop.reason, StopReason::StepLimit);
+        EXPECT_EQ(stop.instructions, 1001u);
+
+        start();
+        stop = d.RunFree({}, {.tStates = 5000});
+        EXPECT_EQ(stop.reason, StopReason::TStateLimit);
+        EXPECT_GE(tStateCounter, 5000u);
+        EXPECT_LT(tStateCounter, 5000u + 13);
+
+        start();
+        const uint16_t stops[] = {0x0105, 0x7000};
+        SetBreakpoint(0x0105, true);
+        stop = d.RunFree({}, {.stopAt = stops});
+        EXPECT_EQ(stop.reason, StopReason::StopAddress);
+        EXPECT_EQ(stop.pc, 0x0105);
+        EXPECT_EQ(stop.instructions, 1u + 2 * 256);
+        EXPECT_TRUE(IsBreakpoint(0x0105));
+        EXPECT_FALSE(IsBreakpoint(0x7000));
+        EXPECT_EQ(breakpointMap.set[0x0105], 1);
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include "debugger/break_settings.h"
 #include "debugger/memory_watches.h"
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "machine/interrupts.h"
 #include "machine/machine_state.h"
 
@@ -22,19 +22,15 @@ void Put(uint16_t at, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) WriteByte(at++, b);
 }
 
-// The port prompt's way: the answer goes into the cell too.
-uint8_t AnswerA5(uint16_t port) {
-    WritePort(port, 0xA5);
-    return 0xA5;
+debugger::PortAnswer AnswerA5(void*, uint16_t) {
+    return {.value = 0xA5};
 }
 
 class StepBackTest : public ::testing::Test {
   protected:
     void SetUp() override {
         InitialiseMachine();
-        debugger::breakSettings = {};
-        debugger::ClearWatches();
-        debugger::SetStepRecording(true);
+        debugger::theDebugger.Reset();
         machineState.sp = 0x8000;
     }
 };
@@ -74,13 +70,13 @@ TEST_F(StepBackTest, EachInstructionIsUndoneExactly) {
         machineState.pc = 0x0100;
         debugger::RunCallbacks callbacks;
         callbacks.portInput = AnswerA5;
-        for (int k = 0; k < c.stepsBefore; ++k) debugger::StepOnce(callbacks);
+        for (int k = 0; k < c.stepsBefore; ++k) debugger::theDebugger.Step(callbacks);
         const Machine before = theMachine;
-        debugger::StepOnce(callbacks);
+        debugger::theDebugger.Step(callbacks);
         ASSERT_FALSE(theMachine == before) << c.what;
-        ASSERT_TRUE(debugger::StepBack()) << c.what;
+        ASSERT_TRUE(debugger::theDebugger.StepBack()) << c.what;
         EXPECT_TRUE(theMachine == before) << c.what;
-        EXPECT_EQ(debugger::StepsRecorded(), static_cast<std::size_t>(c.stepsBefore)) << c.what;
+        EXPECT_EQ(debugger::theDebugger.StepsRecorded(), static_cast<std::size_t>(c.stepsBefore)) << c.what;
     }
 }
 
@@ -90,15 +86,14 @@ TEST_F(StepBackTest, AnInterruptAcceptanceIsUndoneWithItsStep) {
     Put(0x0100, {0xED, 0x56, 0xFB, 0x00, 0x00});
     machineState.pc = 0x0100;
     machineState.intLine = true;
-    debugger::RunCallbacks callbacks;
-    callbacks.askInterruptVector = machine::KeepInterruptVector;
-    debugger::StepOnce(callbacks);
-    debugger::StepOnce(callbacks);
+    const debugger::RunCallbacks callbacks;
+    debugger::theDebugger.Step(callbacks);
+    debugger::theDebugger.Step(callbacks);
     const Machine before = theMachine;
-    debugger::StepOnce(callbacks);
+    debugger::theDebugger.Step(callbacks);
     ASSERT_EQ(machineState.pc, Im1Address);
     ASSERT_EQ(ReadWord(machineState.sp), 0x0104);
-    ASSERT_TRUE(debugger::StepBack());
+    ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_TRUE(theMachine == before);
 
     // And the acceptance that wakes a halted processor.
@@ -106,24 +101,24 @@ TEST_F(StepBackTest, AnInterruptAcceptanceIsUndoneWithItsStep) {
     Put(0x0100, {0xED, 0x56, 0xFB, 0x76});
     machineState.pc = 0x0100;
     machineState.intLine = false;
-    for (int k = 0; k < 3; ++k) debugger::StepOnce(callbacks);
+    for (int k = 0; k < 3; ++k) debugger::theDebugger.Step(callbacks);
     ASSERT_TRUE(machineState.halted);
     machineState.intLine = true;  // an edit: the history starts here
     const Machine halted = theMachine;
-    debugger::StepOnce(callbacks);
+    debugger::theDebugger.Step(callbacks);
     ASSERT_FALSE(machineState.halted);
-    ASSERT_TRUE(debugger::StepBack());
+    ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_TRUE(theMachine == halted);
-    EXPECT_FALSE(debugger::StepBack());
+    EXPECT_FALSE(debugger::theDebugger.StepBack());
 }
 
 TEST_F(StepBackTest, AHaltedStepThatChangesNothingLeavesNoEntry) {
     Put(0x0100, {0x00, 0x76});
     machineState.pc = 0x0100;
-    debugger::StepOnce({});
-    debugger::StepOnce({});
-    for (int k = 0; k < 5; ++k) debugger::StepOnce({});
-    EXPECT_EQ(debugger::StepsRecorded(), 2u);
+    debugger::theDebugger.Step();
+    debugger::theDebugger.Step();
+    for (int k = 0; k < 5; ++k) debugger::theDebugger.Step();
+    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 2u);
 }
 
 // A random machine, random code, random registers and interrupt mode, run step by
@@ -153,7 +148,7 @@ TEST_F(StepBackTest, RandomCodeIsUndoneStepByStep) {
         std::vector<Machine> states;
         for (int k = 0; k < 200; ++k) {
             states.push_back(theMachine);
-            debugger::StepOnce({});
+            debugger::theDebugger.Step();
             // An opcode that does not exist runs nothing; after HALT nothing more runs
             // without an interrupt: either way this round is done.
             if (runStatus.undefinedOpcode) {
@@ -162,16 +157,16 @@ TEST_F(StepBackTest, RandomCodeIsUndoneStepByStep) {
             }
             if (machineState.halted) break;
         }
-        ASSERT_EQ(debugger::StepsRecorded(), states.size()) << "round " << round;
+        ASSERT_EQ(debugger::theDebugger.StepsRecorded(), states.size()) << "round " << round;
         while (!states.empty()) {
-            ASSERT_TRUE(debugger::StepBack());
+            ASSERT_TRUE(debugger::theDebugger.StepBack());
             ASSERT_TRUE(theMachine == states.back())
                 << "round " << round << ", step " << states.size() - 1 << " at PC "
                 << states.back().machineState.pc;
             states.pop_back();
             ++undone;
         }
-        EXPECT_FALSE(debugger::StepBack());
+        EXPECT_FALSE(debugger::theDebugger.StepBack());
     }
     EXPECT_GT(undone, 2000);
 }
@@ -179,25 +174,25 @@ TEST_F(StepBackTest, RandomCodeIsUndoneStepByStep) {
 TEST_F(StepBackTest, TheLast1024StepsAreKept) {
     Put(0x0100, {0x23, 0x18, 0xFD});  // loop: INC HL; JR loop
     machineState.pc = 0x0100;
-    debugger::RunSteps(100, {}, [] { return false; });
+    debugger::theDebugger.RunSteps(100);
     const Machine after100 = theMachine;
-    debugger::RunSteps(debugger::StepHistoryDepth, {}, [] { return false; });
-    EXPECT_EQ(debugger::StepsRecorded(), debugger::StepHistoryDepth);
-    for (std::size_t k = 0; k < debugger::StepHistoryDepth; ++k) ASSERT_TRUE(debugger::StepBack());
+    debugger::theDebugger.RunSteps(debugger::StepHistoryDepth);
+    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), debugger::StepHistoryDepth);
+    for (std::size_t k = 0; k < debugger::StepHistoryDepth; ++k) ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_TRUE(theMachine == after100);
-    EXPECT_FALSE(debugger::StepBack());
+    EXPECT_FALSE(debugger::theDebugger.StepBack());
 }
 
 TEST_F(StepBackTest, AFreeRunIsUndoneAsAWhole) {
     // Fills 9000-90FF with 00-FF, writes ports 00-FF, then HALT.
     Put(0x0100, {0x21, 0x00, 0x90, 0xAF, 0x77, 0xD3, 0x00, 0x23, 0x3C, 0x20, 0xF9, 0x76});
     machineState.pc = 0x0100;
-    debugger::StepOnce({});
+    debugger::theDebugger.Step();
     const Machine before = theMachine;
-    ASSERT_EQ(debugger::RunFree({}), debugger::StopReason::Halted);
-    ASSERT_TRUE(debugger::StepBack());
+    ASSERT_EQ(debugger::theDebugger.RunFree().reason, debugger::StopReason::Halted);
+    ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_TRUE(theMachine == before);
-    ASSERT_TRUE(debugger::StepBack());  // and the step before it
+    ASSERT_TRUE(debugger::theDebugger.StepBack());  // and the step before it
     EXPECT_EQ(machineState.pc, 0x0100);
 
     // Over a CALL is one entry too; a step inside a routine stays an entry of its own.
@@ -206,12 +201,10 @@ TEST_F(StepBackTest, AFreeRunIsUndoneAsAWhole) {
     Put(0x0100, {0x21, 0x00, 0x90, 0x36, 0x55, 0xC9});  // LD HL,9000; LD (HL),55; RET
     machineState.pc = 0x0010;
     const Machine beforeCall = theMachine;
-    bool taken = false;
-    debugger::StepOver({}, taken);
-    ASSERT_TRUE(taken);
+    ASSERT_TRUE(debugger::theDebugger.StepOver().callTaken);
     ASSERT_EQ(ReadByte(0x9000), 0x55);
-    EXPECT_EQ(debugger::StepsRecorded(), 1u);
-    ASSERT_TRUE(debugger::StepBack());
+    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 1u);
+    ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_TRUE(theMachine == beforeCall);
 }
 
@@ -228,45 +221,45 @@ TEST_F(StepBackTest, ALoadAResetOrAnEditEndsTheHistory) {
              InitialiseMachine();
              WriteByte(0x0100, 0x00);
          }},
-        {"the processor reset", [] { debugger::ResetProcessor(); }},
+        {"the processor reset", [] { debugger::theDebugger.ResetProcessor(); }},
     };
     for (const Case& c : cases) {
         SetUp();
         Put(0x0100, {0x3E, 0x01, 0x3C, 0x3C});
         machineState.pc = 0x0100;
-        debugger::RunSteps(3, {}, [] { return false; });
-        ASSERT_EQ(debugger::StepsRecorded(), 3u) << c.what;
+        debugger::theDebugger.RunSteps(3);
+        ASSERT_EQ(debugger::theDebugger.StepsRecorded(), 3u) << c.what;
         c.change();
         const Machine changed = theMachine;
-        EXPECT_EQ(debugger::StepsRecorded(), 0u) << c.what;
-        EXPECT_FALSE(debugger::StepBack()) << c.what;
+        EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 0u) << c.what;
+        EXPECT_FALSE(debugger::theDebugger.StepBack()) << c.what;
         EXPECT_TRUE(theMachine == changed) << c.what;
         // Steps after it are recorded afresh.
-        debugger::StepOnce({});
-        EXPECT_EQ(debugger::StepsRecorded(), 1u) << c.what;
+        debugger::theDebugger.Step();
+        EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 1u) << c.what;
     }
 }
 
 TEST_F(StepBackTest, TheClockCountGoesBackButNotBelowZeroAfterF10) {
     Put(0x0100, {0x00, 0x00});
     machineState.pc = 0x0100;
-    debugger::StepOnce({});
-    debugger::StepOnce({});
+    debugger::theDebugger.Step();
+    debugger::theDebugger.Step();
     tStateCounter = 2;  // F10, then two clock states more by hand
-    ASSERT_TRUE(debugger::StepBack());
+    ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_EQ(tStateCounter, 0u);
-    ASSERT_TRUE(debugger::StepBack());
+    ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_EQ(tStateCounter, 0u);
     EXPECT_EQ(machineState.pc, 0x0100);
 }
 
 TEST_F(StepBackTest, NothingIsRecordedWhenRecordingIsOff) {
-    debugger::SetStepRecording(false);
+    debugger::theDebugger.SetStepRecording(false);
     WriteByte(0x0001, 0x76);
-    debugger::StepOnce({});
-    debugger::RunFree({});
-    EXPECT_EQ(debugger::StepsRecorded(), 0u);
-    debugger::SetStepRecording(true);
+    debugger::theDebugger.Step();
+    debugger::theDebugger.RunFree();
+    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 0u);
+    debugger::theDebugger.SetStepRecording(true);
 }
 
 }  // namespace

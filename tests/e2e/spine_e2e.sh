@@ -55,9 +55,9 @@ check_terminal_restored() {
 }
 
 # 0. --help and --version print to stdout and leave with 0, without a terminal.
-"$bin" --help </dev/null | grep -q "Usage: z80model \[--silicon\] \[program-file\]" || fail "--help"
+"$bin" --help </dev/null | grep -q "Usage: z80model \[--silicon\] \[--sym FILE\]... \[program-file\]" || fail "--help"
 "$bin" --version </dev/null | grep -qE "^z80model [0-9]" || fail "--version"
-"$bin" -h </dev/null | grep -q "Usage: z80model \[--silicon\] \[program-file\]" || fail "-h"
+"$bin" -h </dev/null | grep -q "Usage: z80model \[--silicon\] \[--sym FILE\]... \[program-file\]" || fail "-h"
 "$bin" -V </dev/null | grep -qE "^z80model [0-9]" || fail "-V"
 # An unknown option is refused before the terminal is taken, never opened as a file.
 rc=0

@@ -36,7 +36,9 @@ program_pid() {
     shell_pid=$(tm display -p -t e2e:0.0 '#{pane_pid}')
     for _ in $(seq 50); do
         local pid
-        pid=$(awk -v p="$shell_pid" '$4 == p { print $1 }' /proc/[0-9]*/stat 2>/dev/null | head -1)
+        # ps, not a scan of /proc/*/stat: awk gives up on the first process that
+        # ends during the scan, which under a busy test run is nearly every time.
+        pid=$(ps -o pid= --ppid "$shell_pid" 2>/dev/null | head -1 | tr -d ' ')
         [ -n "$pid" ] && { echo "$pid"; return 0; }
         sleep 0.1
     done

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the fuzz targets (the file readers and the key decoder) with clang's
+# Builds the fuzz targets (the file readers, the key decoder and the editor
+# protocol's framing and requests) with clang's
 # libFuzzer and runs one of them for a bounded time.
 #   run_fuzz.sh build SOURCE_DIR OUT_DIR
 #   run_fuzz.sh run OUT_DIR NAME SECONDS SEED_DIR
@@ -7,6 +8,8 @@ set -eu
 
 # The readers and the key decoder, and what they stand on; nothing of the screen.
 LIBRARY_SOURCES="files/program_files.cpp files/listing_lines.cpp files/text_lines.cpp files/source_map.cpp files/config_record.cpp z80text/symbol_table.cpp machine/machine_state.cpp platform/file_io.cpp platform/key_decoder.cpp platform/keys.cpp platform/cp866.cpp"
+# The editor protocol's target also needs the debugger and the executor.
+DAP_SOURCES="dap/adapter.cpp dap/base64.cpp dap/framing.cpp dap/requests.cpp debugger/break_settings.cpp debugger/call_frames.cpp debugger/debugger.cpp debugger/memory_watches.cpp debugger/register_names.cpp debugger/step_history.cpp machine/executor.cpp machine/hooks.cpp machine/interrupts.cpp z80text/disassembler.cpp"
 TARGETS="intel_hex listing symbol_file config key_decoder"
 CXX="${FUZZ_CXX:-clang++}"
 FLAGS="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
@@ -17,17 +20,31 @@ build)
     out="$3"
     mkdir -p "$out/obj"
     objects=""
-    for s in $LIBRARY_SOURCES; do
-        o="$out/obj/$(echo "$s" | tr / _).o"
+    compile() {
+        o="$out/obj/$(echo "$1" | tr / _).o"
         # -fsanitize=fuzzer-no-link: instrumented for coverage, without a second main.
         $CXX -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined \
-            -fno-sanitize-recover=all -I"$src/src" -c "$src/src/$s" -o "$o"
+            -fno-sanitize-recover=all -I"$src/src" -c "$src/src/$1" -o "$o"
+    }
+    for s in $LIBRARY_SOURCES; do
+        compile "$s"
         objects="$objects $o"
     done
     for t in $TARGETS; do
         # shellcheck disable=SC2086
         $CXX $FLAGS -I"$src/src" "$src/tests/fuzz/fuzz_$t.cpp" $objects -o "$out/fuzz_$t"
     done
+    dap_objects="$objects"
+    # The executor takes a while under the sanitizers: these compile side by side.
+    pids=""
+    for s in $DAP_SOURCES; do
+        compile "$s" &
+        pids="$pids $!"
+        dap_objects="$dap_objects $out/obj/$(echo "$s" | tr / _).o"
+    done
+    for p in $pids; do wait "$p"; done
+    # shellcheck disable=SC2086
+    $CXX $FLAGS -I"$src/src" "$src/tests/fuzz/fuzz_dap.cpp" $dap_objects -o "$out/fuzz_dap"
     ;;
 run)
     out="$2"

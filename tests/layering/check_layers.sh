@@ -8,8 +8,8 @@ src=${1:?usage: check_layers.sh SRC_DIR}
 
 # What each folder may include, besides itself. Arrows point down only:
 # app -> tools -> screen -> ui -> platform, and screen -> debugger ->
-# files/z80text -> machine; the CP/M machine (cpm) sits beside the screen,
-# above the debugger, and knows no screen.
+# files/z80text -> machine; the CP/M machine (cpm) and the editor protocol
+# (dap) sit beside the screen, above the debugger, and know no screen.
 declare -A allowed=(
   [platform]=""
   [machine]=""
@@ -20,7 +20,8 @@ declare -A allowed=(
   [ui]="platform"
   [screen]="ui debugger files z80text machine platform"
   [tools]="screen ui debugger files z80text machine platform"
-  [app]="tools screen ui cpm debugger files z80text machine platform"
+  [dap]="cpm debugger files z80text machine platform"
+  [app]="dap tools screen ui cpm debugger files z80text machine platform"
 )
 
 status=0

@@ -13,8 +13,8 @@ if ! bash "$check" "$work/src" >/dev/null; then
   echo "FAIL: the untouched copy does not pass"
   fail=1
 fi
-for plant in "z80text/symbol_table.h:screen/session.h" "machine/executor.h:debugger/run_loops.h" \
-             "debugger/run_loops.h:ui/window.h" "ui/window.h:screen/layout.h" "files/program_files.h:debugger/run_loops.h"; do
+for plant in "z80text/symbol_table.h:screen/session.h" "machine/executor.h:debugger/debugger.h" \
+             "debugger/debugger.h:ui/window.h" "ui/window.h:screen/layout.h" "files/program_files.h:debugger/debugger.h"; do
   file=${plant%%:*}
   target=${plant#*:}
   rm -rf "$work/src"

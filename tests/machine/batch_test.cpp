@@ -97,16 +97,16 @@ class BatchTest : public ::testing::Test {
         machineState.pc = 0x0100;
         machineState.sp = 0x8000;
         machineState.intLine = false;
-        PortInput = AnswerPort;
-        AcceptInterrupts = AcceptPendingInterrupts;
-        AskInterruptVector = KeepInterruptVector;
-        TestStop = TestActiveConditions;
+        stepHooks.portInput = [](void*, uint16_t port) { return AnswerPort(port); };
+        stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
+        stepHooks.interruptVector = NeutralHooks().interruptVector;
+        stepHooks.stopTest = [](void*) { TestActiveConditions(); };
         portQuestions.clear();
     }
     void TearDown() override {
-        PortInput = DefaultPortInput;
-        AcceptInterrupts = DefaultAcceptInterrupts;
-        TestStop = DefaultTestStop;
+        stepHooks.portInput = NeutralHooks().portInput;
+        stepHooks.acceptInterrupts = NeutralHooks().acceptInterrupts;
+        stepHooks.stopTest = NeutralHooks().stopTest;
     }
 
     // Runs the scenario both ways and compares, for several batch sizes.
@@ -398,7 +398,7 @@ TEST_F(BatchTest, OverRunEndsAtTheCallersReturn) {
     Load(0x0200, {0x3D, 0xC8, 0xC3, 0x00, 0x01});
     Regs().a = 40;
     SetBreakpoint(0x0200, true);
-    TestStop = DefaultTestStop;
+    stepHooks.stopTest = NeutralHooks().stopTest;
     Step();  // the CALL itself
     traceRing.recording = false;
     const uint16_t callerSP = 0x8000;

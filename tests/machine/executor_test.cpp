@@ -428,7 +428,7 @@ uint8_t RecordingPortInput(uint16_t port) {
 
 TEST_F(ExecutorTest, PortInputAsksOnlyForInAnAndBlockInput) {
     askedPorts.clear();
-    PortInput = RecordingPortInput;
+    stepHooks.portInput = [](void*, uint16_t port) { return RecordingPortInput(port); };
     WritePort(0x12FE, 0x80);
     // IN B,(C); IN A,(FE); INIR with B = 2
     Load(0x0100, {0xED, 0x40, 0xDB, 0xFE, 0xED, 0xB2});
@@ -447,7 +447,7 @@ TEST_F(ExecutorTest, PortInputAsksOnlyForInAnAndBlockInput) {
     EXPECT_EQ(askedPorts, (std::vector<uint16_t>{0x00FE, 0x0207, 0x0107}));
     EXPECT_EQ(ReadByte(0x3000), 0x62);
     EXPECT_EQ(ReadByte(0x3001), 0x63);
-    PortInput = DefaultPortInput;
+    stepHooks.portInput = NeutralHooks().portInput;
 }
 
 namespace {
@@ -461,7 +461,7 @@ void RecordingPortOutput(uint16_t port, uint8_t value) {
 // ports the cells would get; the default still stores them.
 TEST_F(ExecutorTest, PortOutputHookSeesEveryWriteForm) {
     writtenPorts.clear();
-    PortOutput = RecordingPortOutput;
+    stepHooks.portOutput = [](void*, uint16_t port, uint8_t value) { RecordingPortOutput(port, value); };
     // OUT (10),A; OUT (C),D; OUT (C),0 (ED 71, writes nothing); OTIR with B = 2
     Load(0x0100, {0xD3, 0x10, 0xED, 0x51, 0xED, 0x71, 0xED, 0xB3});
     Regs().a = 0x41;
@@ -471,7 +471,7 @@ TEST_F(ExecutorTest, PortOutputHookSeesEveryWriteForm) {
     WriteByte(0x3000, 0x43);
     WriteByte(0x3001, 0x44);
     for (int k = 0; k < 4; ++k) Step();
-    PortOutput = DefaultPortOutput;
+    stepHooks.portOutput = NeutralHooks().portOutput;
     EXPECT_EQ(writtenPorts, (std::vector<std::pair<uint16_t, uint8_t>>{
                                 {0x0010, 0x41}, {0x0207, 0x42}, {0x0207, 0x43}, {0x0107, 0x44}}));
     EXPECT_EQ(ReadPort(0x0010), 0xFF) << "the recording hook replaced the store";
@@ -624,8 +624,8 @@ void CountingTestStop() {
 TEST_F(ExecutorTest, InterruptCheckSkipsTheStepAfterEi) {
     interruptChecks.clear();
     stopTests = 0;
-    AcceptInterrupts = RecordingAcceptInterrupts;
-    TestStop = CountingTestStop;
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { RecordingAcceptInterrupts(op); };
+    stepHooks.stopTest = [](void*) { CountingTestStop(); };
     machineState.intLine = true;
     Load(0x0100, {0xFB, 0x00, 0x76});  // EI; NOP; HALT
     Step();
@@ -635,8 +635,8 @@ TEST_F(ExecutorTest, InterruptCheckSkipsTheStepAfterEi) {
     Step();  // halted: the check still runs
     EXPECT_EQ(interruptChecks, (std::vector<int>{0x00, 0x76, 0x76}));
     EXPECT_EQ(stopTests, 4);
-    AcceptInterrupts = DefaultAcceptInterrupts;
-    TestStop = DefaultTestStop;
+    stepHooks.acceptInterrupts = NeutralHooks().acceptInterrupts;
+    stepHooks.stopTest = NeutralHooks().stopTest;
 }
 
 // ---------------------------------------------------------------------------

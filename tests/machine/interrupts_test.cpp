@@ -29,8 +29,8 @@ class InterruptTest : public ::testing::Test {
         InitialiseMachine();
         tStateCounter = 0;
         machineState.sp = 0x8000;
-        AcceptInterrupts = AcceptPendingInterrupts;
-        AskInterruptVector = AnswerVector;
+        stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
+        stepHooks.interruptVector = [](void*, uint16_t& v) { return AnswerVector(v); };
         vectorQuestions = 0;
         vectorConfirmed = true;
     }
@@ -72,7 +72,7 @@ TEST_F(InterruptTest, Im2TypedTableEntryLeadsToTheRoutine) {
     WriteWord(0x80FE, 0x1234);
     Load(0x0200, {0xFB, 0x00});
     typedVector = 0x80FE;
-    AskInterruptVector = [](uint16_t& v) {
+    stepHooks.interruptVector = [](void*, uint16_t& v) {
         offeredVector = v;
         v = typedVector;
         return true;

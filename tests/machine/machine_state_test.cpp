@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace machine;
 
 TEST(MachineState, InitialiseMachineSetsStartValues) {
@@ -28,6 +30,20 @@ TEST(MachineState, FillAcrossPageBoundaryTouchesExactlyTheRange) {
     EXPECT_EQ(ReadByte(0x1FFD), 0x00);
     for (uint16_t a = 0x1FFE; a <= 0x2001; ++a) EXPECT_EQ(ReadByte(a), 0xAA) << a;
     EXPECT_EQ(ReadByte(0x2002), 0x00);
+}
+
+// Every range operation is total: a start above the end touches nothing.
+TEST(MachineState, AReversedRangeFillsNothing) {
+    InitialiseMachine();
+    const auto memoryBefore = memory.bytes;
+    const auto portsBefore = portSpace.cells;
+    for (const auto& [from, to] : {std::pair<uint16_t, uint16_t>{0x0001, 0x0000},
+                                   {0xFFFF, 0x0000}, {0x8000, 0x7FFF}}) {
+        FillMemory(0xAA, from, to);
+        FillPorts(0x55, from, to);
+    }
+    EXPECT_EQ(memory.bytes, memoryBefore);
+    EXPECT_EQ(portSpace.cells, portsBefore);
 }
 
 TEST(MachineState, ClearBreakpointsKeepsNeighbours) {

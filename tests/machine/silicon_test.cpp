@@ -21,13 +21,13 @@ class SiliconTest : public ::testing::Test {
     void SetUp() override {
         InitialiseMachine();
         processorMode = Mode::Silicon;
-        AcceptInterrupts = DefaultAcceptInterrupts;
-        AskInterruptVector = KeepInterruptVector;
+        stepHooks.acceptInterrupts = NeutralHooks().acceptInterrupts;
+        stepHooks.interruptVector = NeutralHooks().interruptVector;
         machineState.sp = 0x8000;
     }
     void TearDown() override {
         processorMode = Mode::Documented;
-        AcceptInterrupts = DefaultAcceptInterrupts;
+        stepHooks.acceptInterrupts = NeutralHooks().acceptInterrupts;
     }
     static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
         uint16_t a = at;
@@ -148,7 +148,9 @@ TEST_F(SiliconTest, PortsCarryTheHighAddressByteAsOnTheBus) {
     WriteByte(0x4001, 0xA2);
     Regs().b = 2, Regs().c = 0x10, Regs().h = 0x40, Regs().l = 0x00;
     Load(0x0100, {0xED, 0xB3});
-    EXPECT_EQ(StepStates(), 21u + 16u);
+    EXPECT_EQ(StepStates(), 21u);  // one repetition a step
+    EXPECT_EQ(StepStates(), 16u);
+    EXPECT_EQ(machineState.pc, 0x0102);
     EXPECT_EQ(ReadPort(0x0110), 0xA1);
     EXPECT_EQ(ReadPort(0x0010), 0xA2);
     EXPECT_EQ(ReadPort(0x0210), 0xFF);
@@ -233,7 +235,7 @@ TEST_F(SiliconTest, FlagBits5And3SurvivePopAndExchange) {
 }
 
 TEST_F(SiliconTest, InterruptAcceptanceTakesTheChipsTimes) {
-    AcceptInterrupts = AcceptPendingInterrupts;
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
     struct Case {
         uint8_t mode;
         uint16_t vector;
@@ -262,7 +264,7 @@ TEST_F(SiliconTest, InterruptAcceptanceTakesTheChipsTimes) {
 }
 
 TEST_F(SiliconTest, NoInterruptBetweenAPrefixAndItsInstruction) {
-    AcceptInterrupts = AcceptPendingInterrupts;
+    stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
     machineState.interruptMode = 1;
     machineState.iff1 = machineState.iff2 = true;
     Load(0x0100, {0xDD, 0xFD, 0x21, 0x34, 0x12});

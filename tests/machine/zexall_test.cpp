@@ -1,7 +1,7 @@
 // The silicon processor against both exercisers with every one of their 67
 // tests: zexall.com checks flag bits 3 and 5 too, zexdoc.com as it stands masks
 // them out. Both must print OK throughout, with the step and clock-state totals
-// recorded for this set-up (a repeating block instruction is one step).
+// recorded for this set-up (each repetition of a block instruction is a step).
 #include <gtest/gtest.h>
 
 #include "machine/executor.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t EverySteps = 5'764'110'325u;
+constexpr uint64_t EverySteps = 5'764'169'610u;
 constexpr uint64_t EveryStates = 46'734'977'142u;
 
 void RunEveryTest(zexdoc::Program program, bool batched = false) {

@@ -47,6 +47,22 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
     EXPECT_EQ(platform::RowText(11, 26, 33), " 0012 00");
 }
 
+// A label names its address where an address is typed; hex wins where a text
+// reads as both ("add" is 0ADD), and a text that names nothing beeps and sets
+// nothing ("puthex" once gave E000).
+TEST_F(BreakpointWindowTest, ALabelNamesItsAddressButHexWins) {
+    z80text::AddSymbol(0x0123, "puthex");
+    z80text::AddSymbol(0x0200, "add");
+    session.Keys("puthex Ins add Ins nosuch Ins");
+    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
+    EXPECT_TRUE(IsBreakpoint(0x0123));
+    EXPECT_TRUE(IsBreakpoint(0x0ADD));
+    EXPECT_FALSE(IsBreakpoint(0x0200));
+    EXPECT_FALSE(IsBreakpoint(0xE000));
+    EXPECT_EQ(screen::breakpointView.breakpointAddress, 0x0ADD);
+    EXPECT_EQ(session.platform.tones.size() / 2, 1u) << "one beep (tone on, off) for the text that names nothing";
+}
+
 TEST_F(BreakpointWindowTest, WidensWhileSymbolsAreShown) {
     screen::session.symbolsShown = true;
     EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
@@ -107,7 +123,7 @@ using ConditionsWindowTest = RunFixture;
 // The window's frame is at columns 30-49, rows 6-18: entry i is on screen row i + 7.
 TEST_F(ConditionsWindowTest, ShowsLabelsMarksAndValues) {
     Condition(1, 0x3F);
-    debugger::breakSettings.conditions[8].value = 0xBEEF;
+    debugger::theDebugger.conditions.conditions[8].value = 0xBEEF;
     EXPECT_THROW(screen::RunConditionsWindow(), KeysExhausted);
     EXPECT_NE(platform::RowText(6, 30, 49).find("Условия останова"), std::string::npos);
     EXPECT_EQ(platform::RowText(7, 34, 41), " PSW=00 ");
@@ -126,13 +142,13 @@ TEST_F(ConditionsWindowTest, EnterTogglesUpDownWrapTypingOverwritesEscCloses) {
     // Down to ACC, type 5, switch it on; hot keys do not end the window.
     session.Keys("Enter Up 1234 Down Enter Down 5 Enter Alt-S Esc");
     EXPECT_EQ(screen::RunConditionsWindow(), keys::Esc);
-    const auto& t = debugger::breakSettings.conditions;
+    const auto& t = debugger::theDebugger.conditions.conditions;
     EXPECT_EQ(t[10].value, 0x1234);
     EXPECT_FALSE(t[10].enabled);
     EXPECT_FALSE(t[0].enabled);
     EXPECT_TRUE(t[1].enabled);
     EXPECT_EQ(t[1].value, 0x05);  // the first key typed replaces the old text
-    EXPECT_TRUE(debugger::AnyConditionEnabled(debugger::breakSettings));
+    EXPECT_TRUE(debugger::AnyConditionEnabled(debugger::theDebugger.conditions));
     EXPECT_TRUE(session.platform.keys.empty());
 }
 
@@ -140,9 +156,9 @@ TEST_F(ConditionsWindowTest, AllOffSkipsTheTest) {
     Condition(1, 0x00);
     session.Keys("Down Enter Esc");
     screen::RunConditionsWindow();
-    EXPECT_FALSE(debugger::AnyConditionEnabled(debugger::breakSettings));
+    EXPECT_FALSE(debugger::AnyConditionEnabled(debugger::theDebugger.conditions));
     Regs().a = 0;
-    EXPECT_EQ(debugger::StepOnce({}), debugger::StopReason::Done);
+    EXPECT_EQ(debugger::theDebugger.Step().reason, debugger::StopReason::Done);
     EXPECT_FALSE(runStatus.atStop);
 }
 
@@ -151,14 +167,14 @@ TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path file = std::filesystem::path(pattern) / "Config.z80";
     Condition(1, 0x00);
-    debugger::StoreBreakSettings(debugger::breakSettings, files::config.breakConditions);
+    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::config.breakConditions);
     ASSERT_TRUE(files::WriteConfigFile("/tmp/*.*", file));
 
     // The next start: a fresh record and settings, then the file.
     files::config = {};
-    debugger::breakSettings = {};
+    debugger::theDebugger.conditions = {};
     ASSERT_TRUE(files::ReadConfigFile(file));
-    debugger::breakSettings = debugger::LoadBreakSettings(files::config.breakConditions);
+    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::config.breakConditions);
     std::filesystem::remove_all(pattern);
 
     Load(0x0100, {0x3E, 0x01, 0x3D, 0x18, 0xFE});  // LD A,1; DEC A; JR $

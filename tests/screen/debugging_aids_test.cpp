@@ -3,10 +3,12 @@
 // the watch stop's message, step out and step back as commands.
 #include <gtest/gtest.h>
 
+#include "z80text/symbol_table.h"
+
 #include <string>
 
 #include "debugger/memory_watches.h"
-#include "debugger/run_loops.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
@@ -26,8 +28,8 @@ class DebuggingAidsTest : public RunFixture {
   protected:
     void SetUp() override {
         RunFixture::SetUp();
-        debugger::ClearWatches();
-        debugger::breakSettings = {};
+        debugger::theDebugger.watches.Clear();
+        debugger::theDebugger.conditions = {};
         screen::DrawMainScreen();
     }
     // The registers window's free row, inside the frame.
@@ -91,7 +93,7 @@ TEST_F(DebuggingAidsTest, TheCostGivesUpItsInstructionsBeforeTheFileNameLosesIts
     };
     for (const Case& c : cases) {
         screen::session.programFileName = c.name;
-        debugger::lastCommandCost = {.tStates = c.states, .instructions = c.instructions, .measured = true};
+        debugger::theDebugger.SetLastCommandCost({.tStates = c.states, .instructions = c.instructions, .measured = true});
         screen::DrawStatusLine();
         EXPECT_EQ(platform::RowText(25, 1, 50), c.row) << c.name << " " << c.states;
     }
@@ -103,7 +105,7 @@ TEST_F(DebuggingAidsTest, TheSiliconMarkerLeavesTheNameWholeAndTheCostGoes) {
     screen::session.programLoaded = true;
     screen::session.programFileName = "prog.hex";
     machine::processorMode = machine::Mode::Silicon;
-    debugger::lastCommandCost = {.tStates = 15, .instructions = 2, .measured = true};
+    debugger::theDebugger.SetLastCommandCost({.tStates = 15, .instructions = 2, .measured = true});
     screen::DrawStatusLine();
     machine::processorMode = machine::Mode::Documented;
     EXPECT_EQ(platform::RowText(25, 1, 50), " Модель Z80 [Кpисталл]   Загpужен файл: prog.hex  ");
@@ -118,18 +120,40 @@ TEST_F(DebuggingAidsTest, F5SwitchesTheNstepPauseWhileTheStepsGo) {
     // The pause was on for the first step only: 200 ms in all.
     EXPECT_EQ(session.platform.clockMs, 200u);
     EXPECT_NE(platform::RowText(24).find("Пауза=0"), std::string::npos) << platform::RowText(24);
-    EXPECT_EQ(debugger::lastCommandCost.instructions, 4u);
+    EXPECT_EQ(debugger::theDebugger.LastCommandCost().instructions, 4u);
 }
 
 TEST_F(DebuggingAidsTest, AWatchStopIsReportedInTheProgramsVoice) {
     Load(0x0100, {0x21, 0x00, 0x90, 0x36, 0x5A, 0x18, 0xFE});  // LD HL,9000; LD (HL),5A; JR $
     WriteByte(0x9000, 0x11);
-    debugger::AddWatch(0x9000, 0x9000);
+    debugger::theDebugger.watches.Add(0x9000, 0x9000);
     session.Keys("Enter");  // the start address
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по изменению памяти: адpес 9000, было 11, стало 5A"))
         << platform::ScreenText();
     EXPECT_EQ(machineState.pc, 0x0105);
+}
+
+TEST_F(DebuggingAidsTest, AWatchStopNamesTheLabelOfItsAddress) {
+    Load(0x0100, {0x21, 0x00, 0x90, 0x36, 0x5A, 0x18, 0xFE});  // LD HL,9000; LD (HL),5A; JR $
+    z80text::AddSymbol(0x9000, "buffer");
+    debugger::theDebugger.watches.Add(0x9000, 0x9000);
+    session.Keys("Enter");
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Останов по изменению памяти: адpес 9000 (buffer), было 00, стало 5A"))
+        << platform::ScreenText();
+}
+
+// Go's start address may be a label.
+TEST_F(DebuggingAidsTest, GoStartsAtATypedLabel) {
+    Load(0x0100, {0x76});  // HALT
+    Load(0x0200, {0x3C, 0x76});  // INC A; HALT
+    z80text::AddSymbol(0x0200, "second");
+    machineState.pc = 0x0100;
+    session.Keys("second Enter");
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_EQ(Regs().a, 1);
+    EXPECT_EQ(machineState.pc, 0x0202);
 }
 
 TEST_F(DebuggingAidsTest, StepOutAndStepBackAsCommands) {

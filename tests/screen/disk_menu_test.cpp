@@ -134,6 +134,25 @@ TEST_F(DiskMenuTest, AListingThatLeftOutBytesSaysSoInPlaceOfLoaded) {
     EXPECT_TRUE(screen::session.programLoaded);
 }
 
+// --sym's files come with the program named on the command line, at each
+// load of it, and with no other.
+TEST_F(DiskMenuTest, TheCommandLinesSymbolFilesComeWithItsProgram) {
+    WriteFileBytes(dir / "PROG.HEX", HexRecord(0x0100, {0x3E, 0x05}) + EndRecord);
+    WriteFileBytes(dir / "QOTHER.HEX", HexRecord(0x0100, {0x3E, 0x06}) + EndRecord);
+    WriteFileBytes(dir / "zz_extra.nm", "00000100 T _entry\n");
+    screen::session.symbolFiles = {(dir / "zz_extra.nm").string()};
+    screen::session.symbolFilesProgram = (dir / "prog.hex").string();  // as typed
+    ShowDirectory();
+    RunMenu("Right Enter Esc");  // PROG.HEX
+    ASSERT_EQ(screen::session.programFileName, "PROG.HEX");
+    EXPECT_EQ(z80text::FindSymbolValue("_entry"), 0x0100);
+    EXPECT_TRUE(screen::session.symbolsShown);
+    RunMenu("Right Enter Esc");  // the cursor stays on PROG.HEX: Right is QOTHER.HEX
+    ASSERT_EQ(screen::session.programFileName, "QOTHER.HEX");
+    EXPECT_EQ(machine::ReadByte(0x0101), 0x06);
+    EXPECT_FALSE(z80text::FindSymbolValue("_entry").has_value());
+}
+
 TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
     WriteFileBytes(dir / "PROG.HEX", EndRecord);
     ShowDirectory();

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "z80text/symbol_table.h"
+
 #include <string>
 
-#include "debugger/memory_watches.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
@@ -104,6 +106,17 @@ TEST_F(MemoryWindowTest, PagePromptKeepsTheCursorCell) {
     EXPECT_EQ(platform::AttributeAt(2, 23), 0x70);  // the page item is put back
 }
 
+// A label in place of the page: the grid goes to the label's page, the cursor
+// onto the label's own byte.
+TEST_F(MemoryWindowTest, PagePromptTakesALabel) {
+    machine::WriteByte(0x9042, 0x5A);
+    z80text::AddSymbol(0x9042, "buffer");
+    session.Keys("F2 buffer Enter");
+    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_EQ(platform::RowText(5, 18, 21), "9000");
+    EXPECT_EQ(screen::session.viewAddress, 0x9042);
+}
+
 TEST_F(MemoryWindowTest, PagePromptLightsItsItem) {
     session.Keys("F2");
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
@@ -112,15 +125,15 @@ TEST_F(MemoryWindowTest, PagePromptLightsItsItem) {
 }
 
 TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
-    debugger::ClearWatches();
+    debugger::theDebugger.watches.Clear();
     screen::session.viewAddress = 0x0123;
     // F4 on 0123; F7 on 0125 over 3 bytes; a breakpoint on 0126 keeps its triangle.
     session.Keys("F4 Right Right F7 3 Enter Right Ins");
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
-    EXPECT_TRUE(debugger::IsWatched(0x0123));
-    EXPECT_FALSE(debugger::IsWatched(0x0124));
-    for (uint16_t a = 0x0125; a <= 0x0127; ++a) EXPECT_TRUE(debugger::IsWatched(a)) << a;
-    EXPECT_FALSE(debugger::IsWatched(0x0128));
+    EXPECT_TRUE(debugger::theDebugger.watches.Covers(0x0123));
+    EXPECT_FALSE(debugger::theDebugger.watches.Covers(0x0124));
+    for (uint16_t a = 0x0125; a <= 0x0127; ++a) EXPECT_TRUE(debugger::theDebugger.watches.Covers(a)) << a;
+    EXPECT_FALSE(debugger::theDebugger.watches.Covers(0x0128));
     EXPECT_EQ(Marker(3, 2), "■");
     EXPECT_EQ(Marker(4, 2), " ");
     EXPECT_EQ(Marker(5, 2), "■");
@@ -134,10 +147,10 @@ TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
     platform::HeadlessSession again("F4");
     screen::session.viewAddress = 0x0126;
     EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
-    EXPECT_FALSE(debugger::IsWatched(0x0125));
-    EXPECT_TRUE(debugger::IsWatched(0x0123));
+    EXPECT_FALSE(debugger::theDebugger.watches.Covers(0x0125));
+    EXPECT_TRUE(debugger::theDebugger.watches.Covers(0x0123));
     EXPECT_EQ(Marker(5, 2), " ");
-    debugger::ClearWatches();
+    debugger::theDebugger.watches.Clear();
 }
 
 TEST_F(MemoryWindowTest, InsTogglesTheBreakpointAndItsMarker) {

@@ -76,7 +76,8 @@ TEST_F(PortsWindowTest, TypedCellsGoStraightToThePorts) {
 TEST_F(PortsWindowTest, GridEndsOnlyOnEscAndHotKeys) {
     // F3 and Ins end the memory grid, not this one: they are refused here
     // (and, no longer the first key, the 4 goes in before the old digits).
-    session.Keys("F3 Ins 4 Tab");
+    session.Keys("F3");
+    session.KeysAt(1000, "Ins 4 Tab");  // a second later: a refusal of its own
     const auto ended = screen::RunPortsWindow();
     EXPECT_EQ(ended, keys::Tab);
     EXPECT_EQ(machine::ReadPort(0x0000), 0x4F);

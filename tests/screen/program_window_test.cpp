@@ -131,7 +131,10 @@ TEST_F(ProgramWindowTest, ViewAddressKeyRestartsTheListingOnLineOne) {
 }
 
 TEST_F(ProgramWindowTest, HomeAndEndOnlyBeep) {
-    Run("Down Home End Esc");
+    // Pressed a second apart: two refusals, each with its beep.
+    session.Keys("Down Home");
+    session.KeysAt(1000, "End Esc");
+    screen::RunProgramWindow();
     EXPECT_EQ(BeepCount(), 2);
     EXPECT_EQ(screen::listingView.cursorLine, 2);
     EXPECT_EQ(screen::listingView.ListingLines[0], 0);

@@ -131,6 +131,32 @@ TEST_F(InterruptPromptTest, AHotKeyAtTheVectorPromptAcceptsThePreparedVector) {
     EXPECT_EQ(ended, 0);  // the prompt's key never reaches the main loop
 }
 
+// The silicon processor in IM 0 asks for the instruction on the bus, offering
+// the RST of the prepared vector; bytes that are neither RST nor CALL are asked
+// for again.
+TEST_F(InterruptPromptTest, SiliconIm0AsksForTheBytesOfTheInstructionOnTheBus) {
+    machine::processorMode = machine::Mode::Silicon;
+    machineState.interruptMode = 0;
+    machineState.interruptVector = 0x0038;
+    machineState.iff1 = machineState.iff2 = true;
+    Load(0x0100, {0x00});
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Вектоp пpеpывания: команда RST p или CALL nn"));
+    EXPECT_TRUE(ScreenHas("FF0000"));
+
+    InitialiseMachine();
+    machineState.sp = 0x8000;
+    machineState.interruptMode = 0;
+    machineState.iff1 = machineState.iff2 = true;
+    Load(0x0100, {0x00});
+    session.Keys("3E Enter CD3412 Enter");  // LD A,n is asked again
+    screen::RunCommand(screen::RunKind::Step);
+    EXPECT_TRUE(session.platform.keys.empty());
+    EXPECT_EQ(machineState.pc, 0x1234);
+    EXPECT_EQ(ReadWord(machineState.sp), 0x0101);
+    machine::processorMode = machine::Mode::Documented;
+}
+
 TEST_F(InterruptPromptTest, EscAtTheVectorPromptWithdrawsTheRequestWithoutEndingTheRun) {
     machineState.interruptMode = 0;
     Load(0x0100, {0xFB, 0x00, 0x76});  // EI; NOP (interrupt asked here); HALT

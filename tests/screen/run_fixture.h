@@ -40,7 +40,7 @@ class RunFixture : public ::testing::Test {
         machine::machineState.pc = at;
     }
     static void Condition(int index, uint16_t value) {
-        debugger::breakSettings.conditions[static_cast<std::size_t>(index)] = {.enabled = true,
+        debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)] = {.enabled = true,
                                                                               .value = value};
     }
     static bool ScreenHas(std::string_view utf8) {

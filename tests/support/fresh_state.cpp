@@ -6,14 +6,10 @@
 
 #include "app/commands.h"
 #include "app/main_loop.h"
-#include "debugger/break_settings.h"
-#include "debugger/memory_watches.h"
-#include "debugger/run_loops.h"
-#include "debugger/step_history.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "files/program_files.h"
 #include "machine/hooks.h"
-#include "machine/interrupts.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/screen.h"
@@ -26,6 +22,7 @@
 #include "screen/stack_window.h"
 #include "screen/trace_window.h"
 #include "tools/run_program.h"
+#include "ui/keyboard.h"
 #include "z80text/symbol_table.h"
 
 namespace {
@@ -34,12 +31,7 @@ void ResetStateOwners() {
     platform::screen = {};
 
     machine::InitialiseMachine();
-    machine::PortInput = machine::DefaultPortInput;
-    machine::AcceptInterrupts = machine::DefaultAcceptInterrupts;
-    machine::TestStop = machine::DefaultTestStop;
-    machine::AskInterruptVector = machine::KeepInterruptVector;
-    machine::ShowInterrupt = machine::ShowNothing;
-    machine::PortOutput = machine::DefaultPortOutput;
+    machine::stepHooks = machine::NeutralHooks();
     machine::processorMode = machine::Mode::Documented;
 
     z80text::symbolTable = {};
@@ -50,14 +42,10 @@ void ResetStateOwners() {
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
     files::loadErrors = {};
 
-    debugger::breakSettings = {};
-    debugger::runState = {};
-    debugger::lastCommandCost = {};
-    debugger::memoryWatches = {};
-    debugger::watchHit = {};
-    debugger::ResetStepHistory();
+    debugger::theDebugger.Reset();
 
     screen::session = {};
+    ui::refusalBell = {};
     screen::traceView = {};
     screen::runView = {};
     screen::listingView = {};

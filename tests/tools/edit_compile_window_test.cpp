@@ -103,7 +103,7 @@ TEST_F(EditCompileTest, DrawsCommandsSettingsAndSeparator) {
     EXPECT_EQ(RowTextTrimmed(16, 11, 69), "   Make      │");
     EXPECT_EQ(RowText(17, 10, 27), "╟───────────←Tab→─");
     EXPECT_EQ(RowText(17, 69, 70), "─╢");
-    EXPECT_EQ(RowText(19, 10, 70), "╚═══════════════════════════════════════════════════════════╝");
+    EXPECT_EQ(RowText(20, 10, 70), "╚═══════════════════════════════════════════════════════════╝");
 
     EXPECT_EQ(AttributeAt(11, 9), 0x1F);  // heading row white on blue
     EXPECT_EQ(AttributeAt(69, 9), 0x1F);
@@ -312,14 +312,32 @@ TEST_F(EditCompileTest, F9MakesAtOnceAndLoadsTheResult) {
     EXPECT_TRUE(Run("Esc", keys::F9).changed);
 }
 
-TEST_F(EditCompileTest, AFailedStartIsReportedAndEndsTheChain) {
+// A chain goes on past a program that cannot start, but never loads what an
+// earlier run left on the disk: it says which step did not run instead.
+TEST_F(EditCompileTest, AFailedStartIsReportedAndTheChainGoesOnWithoutAStaleLoad) {
     Sources("prog.asm", "asm", "ld");
+    WriteFileBytes(dir / "prog.LST", "1 0000 3E 05 start: ld a,5\n");  // an earlier run's
     tools.childResult = ENOENT;
-    const screen::WindowResult ended = Run("Enter Esc", keys::F9);  // Enter closes the error box
+    // Enter closes each error box: the editor's, the assembler's, the linker's.
+    const screen::WindowResult ended = Run("Enter Enter Enter Esc", keys::F9);
     EXPECT_TRUE(AnyScreenShows("Ошибка DOS  #0002"));
-    ASSERT_EQ(tools.children.size(), 1u);  // the editor; nothing was assembled or loaded
+    ASSERT_EQ(tools.children.size(), 3u);
     EXPECT_FALSE(screen::session.programLoaded);
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x00);
+    EXPECT_TRUE(AnyScreenShows("Load пpопущен: не запущен Assemble"));
     EXPECT_EQ(ended.key, keys::Esc);
+}
+
+// Only the editor missing: what the assembler wrote is this run's, and it loads.
+TEST_F(EditCompileTest, AMissingEditorStillAssemblesAndLoads) {
+    tools.runChildren = true;
+    WriteScript("asm", "printf '1 0000 3E 05 start: ld a,5\\n' > prog.LST\n");
+    Sources("prog.asm", "./asm");
+    SetToolSetting(tools::EditorSetting, "no-such-editor-here");
+    Run("Enter Esc", keys::F9);
+    EXPECT_TRUE(AnyScreenShows("Ошибка DOS  #0002"));
+    EXPECT_TRUE(screen::session.programLoaded);
+    EXPECT_EQ(machine::ReadByte(0x0001), 0x05);
 }
 
 TEST_F(EditCompileTest, TheOutputLineIsShownOnceAndTheFileDeleted) {
@@ -330,8 +348,28 @@ TEST_F(EditCompileTest, TheOutputLineIsShownOnceAndTheFileDeleted) {
     // Shown before the next key, gone after it.
     ASSERT_EQ(tools.screens.size(), 5u);
     EXPECT_NE(tools.screens[3].find("║3 errors" + std::string(51, ' ') + "║"), std::string::npos);
-    EXPECT_EQ(RowTextTrimmed(18, 11, 69), "");
+    EXPECT_EQ(RowTextTrimmed(19, 11, 69), "");
     EXPECT_TRUE(NoOutputFileLeft());
+}
+
+// With no source named, the window offers the one beside the loaded program.
+TEST_F(EditCompileTest, TheLoadedProgramsSourceIsOffered) {
+    WriteFileBytes(dir / "prog.asm", "\thalt\n");
+    screen::session.programLoaded = true;
+    screen::session.programFileName = "prog.hex";
+    screen::session.programFolder = dir.string() + "/";
+    RunOpen("");
+    EXPECT_EQ(tools::GetToolSetting(tools::SourceSetting), "prog.asm");
+    EXPECT_EQ(RowTextTrimmed(10, 11, 69), "   Edit      │       Файл: prog.asm");
+}
+
+TEST_F(EditCompileTest, ASourceTheUserNamedStaysWhateverLiesBesideTheProgram) {
+    WriteFileBytes(dir / "prog.asm", "\thalt\n");
+    screen::session.programLoaded = true;
+    screen::session.programFileName = "prog.hex";
+    tools::SetToolSetting(tools::SourceSetting, "mine.asm");
+    RunOpen("");
+    EXPECT_EQ(tools::GetToolSetting(tools::SourceSetting), "mine.asm");
 }
 
 TEST_F(EditCompileTest, NoMemoryForTheScreenMeansNoCommand) {
@@ -361,16 +399,22 @@ TEST_F(EditCompileTest, MakeWithRealToolsLoadsWhatTheAssemblerWrote) {
     tools::SetToolSetting(tools::EditorSetting, "./ed");
     tools::SetToolSetting(tools::LoadExtensionSetting, "HEX");
     machine::WriteByte(0x0200, 0x00);
+    machine::machineState.pc = 0x1234;
+    machine::tStateCounter = 99;
 
     RunOpen("", keys::F9);
+    // Set up as a load from the Disk menu: the processor reset, the count at 0.
+    EXPECT_EQ(machine::machineState.pc, 0x0000);
+    EXPECT_EQ(machine::tStateCounter, 0u);
     EXPECT_EQ(ReadFileBytes(dir / "edited"), "prog.asm\n");
     EXPECT_EQ(ReadFileBytes(dir / "asm-args"), "prog.asm\n");
     EXPECT_EQ(ReadFileBytes(dir / "ld-args"), "prog.OBJ\n");
     EXPECT_EQ(machine::ReadByte(0x0200), 0xED);  // RETI
     EXPECT_EQ(machine::ReadByte(0x0201), 0x4D);
     EXPECT_EQ(screen::session.programFileName, "prog.HEX");
-    // Each step's line is shown as the next step starts; Load has none of its own.
+    // Each step's line is shown as the next step starts; Load says what came in.
     EXPECT_EQ(RowTextTrimmed(18, 11, 69), "");
+    EXPECT_EQ(RowTextTrimmed(19, 11, 69), "Загpужен файл: prog.HEX");
     EXPECT_TRUE(NoOutputFileLeft());
     EXPECT_EQ(CursorRow(), 5);
     EXPECT_EQ(tools.childHandovers, 3);
@@ -382,7 +426,8 @@ TEST_F(EditCompileTest, AssembleWithARealToolShowsItsLastLine) {
     WriteScript("asm", "echo 'prog.asm(3): unknown opcode' >&2\necho '1 error'\necho\n");
     Sources("prog.asm", "./asm");
     RunOpen("Down Down Enter");
-    EXPECT_EQ(RowTextTrimmed(18, 11, 69), "1 error");
+    EXPECT_EQ(RowTextTrimmed(18, 11, 69), "prog.asm(3): unknown opcode");
+    EXPECT_EQ(RowTextTrimmed(19, 11, 69), "1 error");
     EXPECT_TRUE(NoOutputFileLeft());
 }
 
@@ -395,7 +440,8 @@ TEST_F(EditCompileTest, AssembleLeavesFilesOfTheOutputsOldNameAlone) {
     WriteScript("asm", "echo 'assembled'\n");
     Sources("prog.asm", "./asm");
     RunOpen("Down Down Enter");
-    EXPECT_EQ(RowTextTrimmed(18, 11, 69), "assembled");
+    EXPECT_EQ(RowTextTrimmed(18, 11, 69), "");
+    EXPECT_EQ(RowTextTrimmed(19, 11, 69), "assembled");
     EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "precious");
     EXPECT_TRUE(fs::is_symlink(dir / "e8085.$$$"));
 }

@@ -154,14 +154,14 @@ TEST_F(ToolCommandsTest, TheOutputFileIsMadeFreshAndOnlyItIsRemoved) {
                 "echo \"mode $(stat -c %a \"$name\") $(stat -c %h \"$name\") link(s)\" >&2\n");
     Settings("prog.asm", "./asm");
 
-    std::string line;
-    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, line), 0);
+    tools::ToolOutput output;
+    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, output), 0);
     // stderr went there too.
-    EXPECT_EQ(line, "mode 600 1 link(s)");
+    EXPECT_EQ(output.lastLine, "mode 600 1 link(s)");
     const std::string firstName = ReadFileBytes(dir / "name.txt");
     EXPECT_EQ(firstName.rfind("e8085-", 0), 0u) << firstName;
     EXPECT_FALSE(fs::exists(dir / firstName));
-    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, line), 0);
+    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, output), 0);
     EXPECT_NE(ReadFileBytes(dir / "name.txt"), firstName);
 
     EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "precious");
@@ -178,12 +178,54 @@ TEST_F(ToolCommandsTest, AnOutputFileThatCannotBeMadeRunsNothing) {
     fs::create_directory(dir / "gone");
     fs::current_path(dir / "gone");
     fs::remove(dir / "gone");
-    std::string line = "old";
-    const int error = tools::RunWithOutput(&tools::AssembleCommandText, line);
+    tools::ToolOutput output{"old", "old"};
+    const int error = tools::RunWithOutput(&tools::AssembleCommandText, output);
     fs::current_path(here);
     EXPECT_EQ(error, ENOENT);
-    EXPECT_EQ(line, "");
+    EXPECT_EQ(output.lastLine, "");
+    EXPECT_EQ(output.sourceLine, "");
     EXPECT_TRUE(tools.children.empty());
+}
+
+// What the two Debian assemblers print for a bad line: the line that names the
+// source line comes first, the last line second (where it is another line).
+TEST_F(ToolCommandsTest, TheOutputShowsTheLineNamingTheSourceLineAndTheLast) {
+    struct Case {
+        const char* text;
+        const char* sourceLine;
+        const char* lastLine;
+    } const cases[] = {
+        {"ERROR on line 3 of file bad.asm\nERROR: Macro name expected but 'x'found\n",
+         "ERROR on line 3 of file bad.asm", "ERROR: Macro name expected but 'x'found"},
+        {"bad.asm:3: error: command or comment expected (was bogus x )\n"
+         "bad.asm:3: error: junk at end of line: bogus x \n*** 2 errors found ***\n",
+         "bad.asm:3: error: command or comment expected (was bogus x )", "*** 2 errors found ***"},
+        {"  \nbad.asm:7: error: one line only\n\t\n", "", "bad.asm:7: error: one line only"},
+        {"Pass 1\nPass 2\n", "", "Pass 2"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(dir / "out.txt", c.text);
+        const tools::ToolOutput output = tools::ReadToolOutput((dir / "out.txt").string());
+        EXPECT_EQ(output.sourceLine, c.sourceLine);
+        EXPECT_EQ(output.lastLine, c.lastLine);
+    }
+}
+
+TEST_F(ToolCommandsTest, TheSourceBesideTheLoadedProgramIsFoundByItsName) {
+    fs::create_directory(dir / "elsewhere");
+    WriteFileBytes(dir / "prog.hex", ":00000001FF\n");
+    WriteFileBytes(dir / "prog.z80", "\thalt\n");
+    WriteFileBytes(dir / "elsewhere" / "other.asm", "\thalt\n");
+    EXPECT_EQ(tools::SourceBesideProgram("", "prog.hex"), "prog.z80");
+    EXPECT_EQ(tools::SourceBesideProgram(dir.string() + "/", "prog.hex"), "prog.z80");
+    WriteFileBytes(dir / "prog.asm", "\thalt\n");
+    EXPECT_EQ(tools::SourceBesideProgram("", "prog.hex"), "prog.asm");
+    EXPECT_EQ(tools::SourceBesideProgram((dir / "elsewhere").string(), "other.lst"),
+              (dir / "elsewhere" / "other.asm").string());
+    EXPECT_EQ(tools::SourceBesideProgram("", "none.hex"), "");
+    EXPECT_EQ(tools::SourceBesideProgram("", ""), "");
 }
 
 TEST_F(ToolCommandsTest, InterpreterIsComspecElseBinSh) {

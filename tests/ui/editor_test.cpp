@@ -87,13 +87,28 @@ TEST(EditLine, TypedLettersKeepTheirCase) {
 }
 
 TEST(EditLine, RefusedKeysBeep) {
-    HeadlessSession session("g 1 2 3 4 Enter");
+    HeadlessSession session("g 1 2 3");
+    session.KeysAt(1000, "4 Enter");
     std::string text = "FF";
     EXPECT_EQ(EditLine(text, 3, 1, 1, HexDigitKeys, EnterEsc), keys::Enter);
-    // g is not a digit; the fourth digit finds the field full.
+    // g is not a digit; the fourth digit, a second later, finds the field full.
     EXPECT_EQ(text, "123");
-    const std::vector<platform::ToneEvent> twoBeeps{{0, 220}, {200, 0}, {200, 220}, {400, 0}};
+    const std::vector<platform::ToneEvent> twoBeeps{{0, 220}, {0, 0}, {1000, 220}, {1000, 0}};
     EXPECT_EQ(session.platform.tones, twoBeeps);
+}
+
+// A paste into a field that takes none of it: every key is refused at once, the
+// keys after it are not held up, and the whole burst rings once.
+TEST(EditLine, APastedBurstOfRefusedKeysBeepsOnce) {
+    HeadlessSession session;
+    std::string paste;
+    for (int k = 0; k < 200; ++k) paste += "g ";
+    session.Keys(paste + "1 Enter");
+    std::string text;
+    EXPECT_EQ(EditLine(text, 4, 1, 1, HexDigitKeys, EnterEsc), keys::Enter);
+    EXPECT_EQ(text, "1");
+    EXPECT_EQ(session.platform.tones, (std::vector<platform::ToneEvent>{{0, 220}, {0, 0}}));
+    EXPECT_EQ(session.platform.clockMs, 0u);  // nothing waited
 }
 
 TEST(EditLine, CtrlCEndsTheProgram) {

@@ -33,11 +33,27 @@ TEST(ReadKeyCode, CtrlCWritesTheFarewellOnRow25AndUnwinds) {
     EXPECT_EQ(platform::ActiveRegion(), platform::WholeScreen);
 }
 
-TEST(Beep, Sounds220HzFor200Ms) {
+TEST(Beep, Sounds220HzAtOnceWithoutWaiting) {
     HeadlessSession session;
     Beep();
-    const std::vector<platform::ToneEvent> expected{{0, 220}, {200, 0}};
+    const std::vector<platform::ToneEvent> expected{{0, 220}, {0, 0}};
     EXPECT_EQ(session.platform.tones, expected);
+    EXPECT_EQ(session.platform.clockMs, 0u);
+}
+
+// Refusals less than 200 ms after the one before are one burst; a burst rings
+// once however long it lasts, and the next refusal after a pause rings again.
+TEST(Beep, ABurstOfRefusalsRingsOnce) {
+    HeadlessSession session;
+    for (int k = 0; k < 10; ++k) {
+        Beep();
+        session.platform.clockMs += 150;  // each within the burst, 1.5 s in all
+    }
+    EXPECT_EQ(session.platform.tones.size(), 2u);
+    session.platform.clockMs += 50;  // 1550: 200 ms after the last refusal, at 1350
+    Beep();
+    ASSERT_EQ(session.platform.tones.size(), 4u);
+    EXPECT_EQ(session.platform.tones[2], (platform::ToneEvent{1550, 220}));
 }
 
 TEST(WriteAt, WritesRelativeToTheActiveRegionInTheCurrentColours) {

@@ -73,6 +73,26 @@ TEST_F(LineAssemblerTest, ReadsLooseSpacingAnyCaseAndIgnoresExtraWords) {
     });
 }
 
+// The bytes of an instruction without a mnemonic, as the disassembler writes
+// them, read back as those bytes, on either processor.
+TEST_F(LineAssemblerTest, DataLinesGiveTheirBytes) {
+    const std::vector<Case> cases = {
+        {0, "db DD,00", "DD 00"},
+        {0, "DB   ED,FF", "ED FF"},
+        {0, "db 12", "12"},
+        {0, " db 1 , 2,3,04 ", "01 02 03 04"},
+        {0, "db 1,2,3,4,5", ""},  // more than an instruction holds
+        {0, "db 100", ""},
+        {0, "db", ""},
+        {0, "db DD,xyz", ""},
+        {0, "dbx 12", ""},
+    };
+    ExpectAssembled(cases);
+    machine::processorMode = machine::Mode::Silicon;
+    ExpectAssembled(cases);
+    machine::processorMode = machine::Mode::Documented;
+}
+
 TEST_F(LineAssemblerTest, WordsAreCutToFifteenCharacters) {
     ExpectAssembled({
         {0, "LD A,(IX+000000005)", ""},  // fifteen characters lose the ")"
@@ -96,7 +116,7 @@ TEST_F(LineAssemblerTest, LoadForms) {
         {0, "LD A,R", "ED 5F"},
         {0, "LD BC,1234", "01 34 12"},
         {0, "LD SP,FFFF", "31 FF FF"},
-        {0, "LD HL,(1234)", "ED 6B 34 12"},
+        {0, "LD HL,(1234)", "2A 34 12"},
         {0, "LD BC,(1234)", "ED 4B 34 12"},
         {0, "LD SP,(1234)", "ED 7B 34 12"},
         {0, "LD SP,HL", "F9"},

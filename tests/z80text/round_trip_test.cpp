@@ -75,8 +75,9 @@ TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
                 const auto code = AssembleLine(address, text, false);
                 ASSERT_TRUE(code.has_value()) << where;
                 std::string expected = HexBytes(b.data(), length);
-                if (b[0] == 0x2A) {
-                    expected = "ED 6B " + HexBytes(b.data() + 1, 2);  // LD HL,(a) has two encodings
+                // LD HL,(a) and LD (a),HL have two encodings: the shorter is written.
+                if (b[0] == 0xED && b[1] == 0x6B) {
+                    expected = "2A " + HexBytes(b.data() + 2, 2);
                 } else if (b[0] == 0xED && b[1] == 0x63) {
                     expected = "22 " + HexBytes(b.data() + 2, 2);
                 }
@@ -101,11 +102,10 @@ namespace {
 // mirrors of NEG, RETN and IM, BIT on (X+d) with a register field, and the two
 // documented pairs. The assembler gives the usual encoding for them.
 bool HasAnotherEncoding(const Bytes& b) {
-    if (b[0] == 0x2A) return true;
     if (b[0] == 0xED) {
         const int y = (b[1] >> 3) & 7, z = b[1] & 7;
         if ((b[1] & 0xC0) != 0x40) return false;
-        return b[1] == 0x63 || (z == 4 && y != 0) || (z == 5 && y > 1) ||
+        return b[1] == 0x63 || b[1] == 0x6B || (z == 4 && y != 0) || (z == 5 && y > 1) ||
                (z == 6 && y != 0 && y != 2 && y != 3);
     }
     return (b[0] == 0xDD || b[0] == 0xFD) && b[1] == 0xCB && (b[3] & 0xC0) == 0x40 &&
@@ -137,6 +137,11 @@ TEST(RoundTrip, SiliconFormsAssembleBackAndEveryCodeHasAText) {
                 std::string listed = HexBytes(b.data(), length);
                 std::replace(listed.begin(), listed.end(), ' ', ',');
                 EXPECT_EQ(text, "db   " + listed) << where;
+                // and typed back it gives them.
+                const auto data = AssembleLine(Address, text, false);
+                ASSERT_TRUE(data.has_value()) << where;
+                EXPECT_EQ(HexBytes(data->bytes.data(), data->count), HexBytes(b.data(), length))
+                    << where;
                 ++asData[Group(b)];
                 continue;
             }

@@ -1,10 +1,10 @@
-#include "app/register_names.h"
+#include "debugger/register_names.h"
 
 #include <array>
 
 #include "machine/machine_state.h"
 
-namespace app {
+namespace debugger {
 
 namespace {
 
@@ -176,4 +176,4 @@ const RegisterName& RegisterNameAt(int index) {
     return Names[static_cast<std::size_t>(index)];
 }
 
-}  // namespace app
+}  // namespace debugger

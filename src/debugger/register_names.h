@@ -1,12 +1,13 @@
 // The processor's registers, pairs, flags and control bits by the names the
-// headless run accepts in --set and --expect and prints in its report.
+// headless run accepts in --set and --expect and prints in its report, and the
+// editor protocol shows, edits and evaluates.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace app {
+namespace debugger {
 
 struct RegisterName {
     std::string_view name;  // as printed: "A", "HL", "AF'", "F.Z", "IM"
@@ -26,4 +27,4 @@ std::optional<RegisterName> FindRegister(std::string_view name);
 int RegisterNameCount();
 const RegisterName& RegisterNameAt(int index);
 
-}  // namespace app
+}  // namespace debugger
