@@ -1,16 +1,19 @@
 #include "app/commands.h"
 
 #include "app/main_loop.h"
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
+#include "screen/cpm_console.h"
 #include "screen/breakpoint_window.h"
 #include "screen/disk_menu.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/memory_window.h"
 #include "screen/ports_window.h"
+#include "screen/profile_window.h"
 #include "screen/program_window.h"
 #include "screen/registers_window.h"
 #include "screen/run_control.h"
@@ -59,6 +62,9 @@ CommandResult BreakCommand(uint8_t) {
 CommandResult EditCommand(uint8_t startKey) {
     return FromWindow(tools::RunEditCompileWindow(startKey));
 }
+CommandResult ProfileCommand(uint8_t) {
+    return {.nextKey = screen::RunProfileWindow()};
+}
 CommandResult BreakpointsCommand(uint8_t) {
     return {.nextKey = screen::RunBreakpointWindow()};
 }
@@ -84,8 +90,16 @@ CommandResult SymbolsCommand(uint8_t) {
     return {};
 }
 
+// The console of the CP/M program as it has written it, until a key.
+CommandResult UserScreenCommand(uint8_t) {
+    screen::ShowUserScreen();
+    return {};
+}
+
+// The profile (Alt-T) adds up what the count does: it starts afresh with it.
 CommandResult ClockResetCommand(uint8_t) {
     machine::tStateCounter = 0;
+    debugger::theDebugger.CurrentProfile().Clear();
     screen::DrawClockCount();
     return {};
 }
@@ -125,6 +139,8 @@ constexpr CommandTable Table = {{
     {{}, {key::AltK}, None, ProcessorCommand},
     {{}, {key::AltU}, {key::AltU}, RunCommand<screen::RunKind::StepOut>},
     {{}, {key::AltZ}, {key::AltZ}, RunCommand<screen::RunKind::StepBack>},
+    {{}, {key::AltC}, None, UserScreenCommand},
+    {{}, {key::AltT}, None, ProfileCommand},
 }};
 // clang-format on
 

@@ -46,6 +46,8 @@ enum CommandRow : uint8_t {
     Processor,    // Alt-K: the documented or the silicon processor
     StepOut,      // Alt-U
     StepBack,     // Alt-Z
+    UserScreen,   // Alt-C: the console of a CP/M program
+    Profile,      // Alt-T: the profile window
     CommandCount,
 };
 

@@ -519,6 +519,8 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
             settings.drives.push_back({dir.text[0], dir.text.substr(1)});
         settings.tail = o.cpmTail;
         const std::string problem = s.cpmMachine->Prepare(settings);
+        // The run stops at each trap, and Arrive answers it.
+        for (uint16_t trap : cpm::CpmMachine::TrapAddresses()) machine::SetBreakpoint(trap, true);
         if (!problem.empty())
             return Fail(error, (o.cpmDirs.empty() ? "--cpm: " : "--cpm-dir: ") + problem);
     }

@@ -53,7 +53,9 @@ void PrintUsage() {
         "               port; the port is printed on stderr once it listens).\n"
         "Keys beyond the menu bar: Alt-U step out of the routine, Alt-Z step back\n"
         "(the last 1,024 steps), F5 the pause during Nstep; in the memory window F4\n"
-        "watches the byte under the cursor and F7 a range of bytes.\n"
+        "watches the byte under the cursor and F7 a range of bytes. Alt-T the profile:\n"
+        "the routines by clock states since F10 (Enter shows one in the program window).\n"
+        "A .COM file is a CP/M program: Alt-C shows its console (the user screen).\n"
         "Settings are kept in Config.z80 in the current directory; see man z80model.\n"
         "\n");
     std::fputs(app::RunUsage(), stdout);

@@ -71,6 +71,9 @@ void StartUp(const std::vector<std::string>& parameters) {
     screen::BuildFilePicker();
 
     machine::InitialiseMachine();
+    // The profile window (Alt-T) shows where the runs went since the count was
+    // zeroed; the runs pay for it with about half their speed.
+    debugger::theDebugger.SetProfiling(true);
 
     platform::SetActiveRegion(platform::WholeScreen);
     ui::SetColours(ui::Role::Plain);

@@ -10,7 +10,6 @@
 #include "files/program_files.h"
 #include "files/source_map.h"
 #include "platform/file_io.h"
-#include "z80text/symbol_table.h"
 
 namespace app {
 
@@ -118,12 +117,7 @@ bool WriteProfileFiles(const RunOptions& o, const debugger::Profile& profile, ui
     std::vector<std::string> names;
     const bool mapped = IsListing(o.file) && ReadSources(o.file, map, names) && !map.Empty();
     if (!o.profileFile.empty()) {
-        debugger::ProfileLayout layout;
-        layout.entry = entry;
-        for (int k = 0; k < z80text::SymbolCount(); ++k) {
-            const z80text::Symbol& s = z80text::SymbolAt(k);
-            layout.labels.push_back({s.value, s.name});
-        }
+        debugger::ProfileLayout layout = debugger::LayoutOfLabels(entry);
         if (cpm) layout.fixed.push_back({CpmBdosEntry, 1, "BDOS"});
         const debugger::RoutineTable routines = debugger::RoutinesOf(profile, layout);
         const std::string text = debugger::CallgrindText(profile, routines, o.file,

@@ -284,17 +284,6 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
     return true;
 }
 
-std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.remove_prefix(2);
-    else if (text.size() > 1 && text[0] == '$')
-        text.remove_prefix(1);
-    else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
-        text.remove_suffix(1);
-    if (digits) *digits = text.size();
-    return z80text::ParseHexWord(text);
-}
-
 bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error) {
     // NOTE: a label of the program comes before a number here, unlike in the
     // debugger's prompts: a script names routines such as "addb" or "fade" that

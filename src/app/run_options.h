@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "debugger/run_exit.h"
+#include "z80text/symbol_table.h"
 
 namespace app {
 
@@ -71,9 +72,7 @@ struct RunOptions {
 bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
                      std::string& error);
 
-// A hexadecimal number as people type it: 47, 0x47, 47h or $47, one to four
-// digits; `digits` (when given) gets how many digits it had.
-std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits = nullptr);
+using z80text::ParseHexNumber;
 
 // A label of the loaded program or, when it is none, a hexadecimal number
 // (ParseHexNumber). False with the message in error.

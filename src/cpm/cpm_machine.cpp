@@ -1,6 +1,7 @@
 #include "cpm/cpm_machine.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -165,18 +166,26 @@ std::string CpmMachine::Prepare(const Settings& settings) {
         WriteByte(static_cast<uint16_t>(Tail + 1 + k), static_cast<uint8_t>(tail[k]));
     if (tail.size() < LongestTail) WriteByte(static_cast<uint16_t>(Tail + 1 + tail.size()), 0);
 
+    Restart();
+    column = 0;
+    pollsInARow = 0;
+    return "";
+}
+
+void CpmMachine::Restart() {
     // A RET from the program ends in the warm boot, as under CP/M.
     machine::machineState.sp = BdosBase - 2;
     WriteWord(machine::machineState.sp, WarmBootVector);
     machine::machineState.pc = ProgramStart;
-    machine::SetBreakpoint(WarmBootVector, true);
-    machine::SetBreakpoint(BdosCall, true);
-    machine::SetBreakpoint(BdosBase, true);
-    for (int k = 0; k < BiosEntryCount; ++k)
-        machine::SetBreakpoint(static_cast<uint16_t>(BiosTraps + k), true);
-    column = 0;
-    pollsInARow = 0;
-    return "";
+}
+
+std::span<const uint16_t> CpmMachine::TrapAddresses() {
+    static const auto addresses = [] {
+        std::array<uint16_t, 3 + BiosEntryCount> all{WarmBootVector, BdosCall, BdosBase};
+        for (int k = 0; k < BiosEntryCount; ++k) all[3 + k] = static_cast<uint16_t>(BiosTraps + k);
+        return all;
+    }();
+    return addresses;
 }
 
 std::string CpmMachine::CalledFrom() const {

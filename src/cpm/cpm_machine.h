@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,12 @@ class CpmMachine {
     // the stack (a RET from the program goes to the warm boot) and PC at 0100;
     // opens the drives' folders. Returns "" or the reason.
     std::string Prepare(const Settings& settings);
+
+    // The addresses Arrive answers, for the run loops to stop or call back at.
+    static std::span<const uint16_t> TrapAddresses();
+    // The program from its start again (after a processor reset): PC 0100 and
+    // the stack with the warm boot on it; memory stays as it is.
+    void Restart();
 
     static bool IsTrap(uint16_t pc) {
         return pc == WarmBootVector || pc == BdosCall || pc == BdosBase ||

@@ -1,6 +1,7 @@
 #include "dap/adapter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -35,23 +36,12 @@ std::string Address(uint16_t address) {
     return "0x" + Hex(address, 4);
 }
 
-// A number as the editor may write an address: "0x1234", "$1234", "1234h",
-// or plain hex digits.
-std::optional<uint16_t> ExplicitHex(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return z80text::ParseHexWord(text.substr(2));
-    if (text.size() > 1 && text[0] == '$') return z80text::ParseHexWord(text.substr(1));
-    if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
-        return z80text::ParseHexWord(text.substr(0, text.size() - 1));
-    return std::nullopt;
-}
-
-// An address typed by a person: a marked hex number, a label, then plain hex
-// (so "addb" is the routine, not ADDB).
+// An address typed by a person, by the headless run's rule: a label of the
+// program first (so "addb" is the routine, not ADDB), then a hex number as
+// 47, 0x47, 47h or $47.
 std::optional<uint16_t> AddressOf(std::string_view text) {
-    if (const auto value = ExplicitHex(text)) return value;
     if (const auto value = z80text::FindSymbolValue(text)) return value;
-    return z80text::ParseHexWord(text);
+    return z80text::ParseHexNumber(text);
 }
 
 uint16_t MemoryReference(const Arguments& arguments, std::string_view name) {
@@ -98,7 +88,7 @@ std::string RoutineName(uint16_t address) {
                          1 + (address - symbol.value > 15) + (address - symbol.value > 255));
 }
 
-// A call found on the stack: where it was made and the routine it entered.
+// A call of the stack trace: where it was made and the routine it entered.
 struct StackCall {
     uint16_t callSite;
     uint16_t target;
@@ -319,10 +309,9 @@ void Adapter::Disconnect(const Request& request, bool terminate) {
 bool Adapter::LoadProgram(const Json& json, std::string& error) {
     const Arguments arguments(json);
     const std::string program = arguments.String("program");
-    if (arguments.Boolean("cpm", false)) {
-        error = "cpm: CP/M programs are not run by --dap yet (z80model --run --cpm runs them)";
-        return false;
-    }
+    const bool cpm = arguments.Boolean("cpm", false);
+    consoleInput_ = arguments.OptionalString("console").value_or("");
+    consoleTaken_ = 0;
     const std::string processor = arguments.OptionalString("processor").value_or("documented");
     if (processor != "documented" && processor != "silicon") {
         error = "processor must be \"documented\" or \"silicon\"";
@@ -342,16 +331,37 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
     machineState.intLine = false;
     machineState.sp = 0x0000;
     debugger_.Reset();
-    switch (files::ReadProgramFile(program)) {
-        case files::LoadOutcome::loaded: break;
-        case files::LoadOutcome::cannotOpen: error = program + ": cannot read it"; return false;
-        case files::LoadOutcome::structureError:
-            error = program + ": not a program file this debugger reads (a structure error)";
+    cpm_.reset();
+    if (cpm) {
+        cpm_ = std::make_unique<cpm::CpmMachine>(
+            cpm::Console{[this] {
+                             return consoleTaken_ < consoleInput_.size()
+                                        ? static_cast<uint8_t>(consoleInput_[consoleTaken_++])
+                                        : cpm::EndOfInput;
+                         },
+                         [this] {
+                             return consoleTaken_ < consoleInput_.size() ? cpm::InputState::waiting
+                                                                         : cpm::InputState::ended;
+                         },
+                         [this](uint8_t c) { output_ += static_cast<char>(c); }});
+        error = cpm_->Load(program, false);
+        if (error.empty()) error = cpm_->Prepare({});
+        if (!error.empty()) {
+            error = program + ": " + error;
+            cpm_.reset();
             return false;
-        case files::LoadOutcome::checksumError:
-            error = program + ": a record's checksum does not match";
-            return false;
-    }
+        }
+    } else
+        switch (files::ReadProgramFile(program)) {
+            case files::LoadOutcome::loaded: break;
+            case files::LoadOutcome::cannotOpen: error = program + ": cannot read it"; return false;
+            case files::LoadOutcome::structureError:
+                error = program + ": not a program file this debugger reads (a structure error)";
+                return false;
+            case files::LoadOutcome::checksumError:
+                error = program + ": a record's checksum does not match";
+                return false;
+        }
     for (const char* name : {"pc", "sp"}) {
         if (const auto text = arguments.OptionalString(name)) {
             const auto value = AddressOf(*text);
@@ -367,7 +377,8 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
     shortInputs_.clear();
     inputTaken_.clear();
     for (const auto& [port, bytes] : arguments.Object("input").items()) {
-        const auto number = z80text::ParseHexWord(port);
+        std::size_t digits = 0;
+        const auto number = z80text::ParseHexNumber(port, &digits);
         std::vector<uint8_t> queued;
         if (!number || !bytes.is_string() ||
             !z80text::ParseHexBytes(bytes.get<std::string>(), queued)) {
@@ -376,26 +387,37 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
                 "65\")";
             return false;
         }
-        auto& queue =
-            port.size() <= 2 ? shortInputs_[static_cast<uint8_t>(*number)] : inputs_[*number];
+        auto& queue = digits <= 2 ? shortInputs_[static_cast<uint8_t>(*number)] : inputs_[*number];
         queue.insert(queue.end(), queued.begin(), queued.end());
     }
     outputPorts_.clear();
     shortOutputPorts_.clear();
     for (const Json& port : arguments.Array("output")) {
-        const auto number =
-            port.is_string() ? z80text::ParseHexWord(port.get<std::string>()) : std::nullopt;
+        std::size_t digits = 0;
+        const auto number = port.is_string()
+                                ? z80text::ParseHexNumber(port.get<std::string>(), &digits)
+                                : std::nullopt;
         if (!number) {
             error = "output: expected an array of hex port numbers (\"01\")";
             return false;
         }
-        if (port.get<std::string>().size() <= 2)
+        if (digits <= 2)
             shortOutputPorts_.insert(static_cast<uint8_t>(*number));
         else
             outputPorts_.insert(*number);
     }
 
+    const std::string frames = arguments.OptionalString("callFrames").value_or("stack");
+    if (frames != "stack" && frames != "tracked") {
+        error = "callFrames must be \"stack\" or \"tracked\"";
+        return false;
+    }
+    trackedFrames_ = frames == "tracked";
+    debugger_.SetProfiling(trackedFrames_);
+    if (trackedFrames_) debugger_.CurrentProfile().Clear();
+
     ReadSourceMap(arguments, fs::absolute(program));
+    PlaceBreakpoints();
     stopOnEntry_ = arguments.Boolean("stopOnEntry", false);
     launchArguments_ = json;
     ended_ = false;
@@ -422,10 +444,15 @@ void Adapter::ReadSourceMap(const Arguments& arguments, const fs::path& program)
     } else if (files::ProgramKindOf(program) == files::ProgramKind::assemblerListing) {
         listing = program;
     } else {
+        // The listing of the same name, else sdcc's debug file of a C program.
         listing = fs::path(program).replace_extension(".lst");
+        if (!fs::is_regular_file(listing, problem))
+            listing = fs::path(program).replace_extension(".cdb");
     }
     if (!fs::is_regular_file(listing, problem)) return;
     std::ifstream in(listing, std::ios::binary);
+    std::string extension = listing.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A numbered listing names no source: the first source file given, else
     // the listing's own name with ".asm".
     fs::path numbered = fs::path(listing).replace_extension(".asm");
@@ -434,7 +461,10 @@ void Adapter::ReadSourceMap(const Arguments& arguments, const fs::path& program)
             numbered = source;
             break;
         }
-    sourceMap_.ReadListing(in, numbered.string());
+    if (extension == ".cdb")
+        sourceMap_.ReadSdccDebug(in);
+    else
+        sourceMap_.ReadListing(in, numbered.string());
     for (const std::string& name : sourceMap_.Files()) {
         const fs::path named(name);
         std::vector<fs::path> candidates;
@@ -526,6 +556,10 @@ void Adapter::ResolveSourceBreakpoints(const std::string& path, Json* answers) {
 
 void Adapter::PlaceBreakpoints() {
     machine::ClearBreakpoints(0x0000, 0xFFFF);
+    // The CP/M machine answers its calls where runs stop: at its traps.
+    if (cpm_)
+        for (const uint16_t trap : cpm::CpmMachine::TrapAddresses())
+            debugger_.SetBreakpoint(trap, true);
     for (const auto& [path, placed] : sourcePlaced_)
         for (const Placed& p : placed) debugger_.SetBreakpoint(p.address, true);
     for (const auto* list : {&functionPlaced_, &instructionPlaced_})
@@ -658,7 +692,14 @@ void Adapter::StackTrace(const Request& request) {
     const Arguments arguments(request.arguments);
     const int64_t start = std::max<int64_t>(0, arguments.OptionalInteger("startFrame").value_or(0));
     const int64_t levels = arguments.OptionalInteger("levels").value_or(0);
-    const std::vector<StackCall> calls = CallsOnStack();
+    std::vector<StackCall> calls;
+    if (trackedFrames_) {
+        const auto live = debugger_.CurrentProfile().Frames().Live(machineState.sp);
+        for (auto frame = live.rbegin(); frame != live.rend(); ++frame)
+            calls.push_back({frame->callSite, frame->target});
+    } else {
+        calls = CallsOnStack();
+    }
     Json frames = Json::array();
     const int64_t total = static_cast<int64_t>(calls.size()) + 1;
     for (int64_t k = start; k < total && (levels <= 0 || k < start + levels); ++k) {
@@ -942,17 +983,80 @@ void Adapter::RunAndReport(RunKind kind) {
     callbacks.pollKeys = PollDuringRun;
     running_ = true;
     pauseRequested_ = false;
-    debugger::StopReport stop;
-    switch (kind) {
-        case RunKind::continueRun: stop = debugger_.RunFree(callbacks); break;
-        case RunKind::next: stop = debugger_.StepOver(callbacks); break;
-        case RunKind::stepIn: stop = debugger_.Step(callbacks); break;
-        case RunKind::stepOut: stop = debugger_.StepOut(callbacks); break;
+    const uint16_t startSp = machineState.sp;
+    debugger::StopReport stop = RunOnce(kind, callbacks, startSp);
+    // A CP/M call stops the run at its trap: answered there, and the command
+    // goes on (a single step ends with the answer).
+    bool goesOn = true;
+    while (cpm_ && stop.reason == StopReason::Breakpoint && cpm::CpmMachine::IsTrap(stop.pc) &&
+           !finished_) {
+        goesOn = AnswerTrap(stop.pc);
+        if (!goesOn || kind == RunKind::stepIn || RunShouldEnd()) break;
+        stop = RunOnce(kind, callbacks, startSp);
     }
     running_ = false;
     FlushOutput();
-    if (finished_) return;
+    if (finished_ || !goesOn) return;
+    if (cpm_ && cpm::CpmMachine::IsTrap(stop.pc) && stop.reason == StopReason::Breakpoint) {
+        stop.reason = pauseRequested_ ? StopReason::UserStop : StopReason::Done;
+    }
     ReportStop(stop, kind);
+}
+
+debugger::StopReport Adapter::RunOnce(RunKind kind, const debugger::RunCallbacks& callbacks,
+                                      uint16_t outOfSp) {
+    switch (kind) {
+        case RunKind::continueRun: return debugger_.RunFree(callbacks);
+        case RunKind::stepIn: return debugger_.Step(callbacks);
+        case RunKind::next: {
+            // Over a call of a CP/M program: a run to the return, so that its
+            // BDOS calls stop at their traps (Over's routine looks at no
+            // breakpoint).
+            const uint8_t op = machine::ReadByte(machineState.pc);
+            if (!cpm_ || (op != 0xCD && (op & 0xC7) != 0xC4)) return debugger_.StepOver(callbacks);
+            const auto back = static_cast<uint16_t>(machineState.pc + 3);
+            const uint16_t sp = machineState.sp;
+            debugger::StopReport stop = debugger_.Step(callbacks);
+            while (stop.reason == StopReason::Done && machineState.pc != back) {
+                stop = debugger_.RunTo(back, callbacks);
+                if (stop.reason == StopReason::Done && machineState.sp != sp)
+                    stop = debugger_.Step(callbacks);
+            }
+            return stop;
+        }
+        case RunKind::stepOut: {
+            // Resumed after a trap, the run still goes out of the routine it
+            // began in, not out of the BDOS stub.
+            debugger::StopReport stop = debugger_.StepOut(callbacks);
+            while (cpm_ && stop.reason == StopReason::Done && machineState.sp <= outOfSp)
+                stop = debugger_.StepOut(callbacks);
+            return stop;
+        }
+    }
+    return {};
+}
+
+bool Adapter::AnswerTrap(uint16_t pc) {
+    const cpm::TrapOutcome outcome = cpm_->Arrive(pc);
+    using debugger::RunExit;
+    switch (outcome.ending) {
+        case cpm::Ending::none: return true;
+        case cpm::Ending::stopAsked: pauseRequested_ = true; return true;
+        case cpm::Ending::programEnded:
+            FlushOutput();
+            Exit(static_cast<int>(RunExit::stoppedAsAsked), outcome.message);
+            return false;
+        case cpm::Ending::inputEnded:
+            FlushOutput();
+            Exit(static_cast<int>(RunExit::inputExhausted), outcome.message);
+            return false;
+        case cpm::Ending::notProvided:
+        case cpm::Ending::bdosError:
+            FlushOutput();
+            Exit(static_cast<int>(RunExit::unsupportedCall), outcome.message);
+            return false;
+    }
+    return true;
 }
 
 void Adapter::ReportStop(const debugger::StopReport& stop, RunKind kind) {

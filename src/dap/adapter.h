@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dap/requests.h"
+#include "cpm/cpm_machine.h"
 #include "debugger/debugger.h"
 #include "files/source_map.h"
 
@@ -89,6 +91,11 @@ class Adapter {
     void PlaceBreakpoints();
     void Start();
     void RunAndReport(RunKind kind);
+    debugger::StopReport RunOnce(RunKind kind, const debugger::RunCallbacks& callbacks,
+                                 uint16_t outOfSp);
+    // A CP/M program's run stopped at a trap: answered, and whether the run
+    // goes on (false: the program ended, and the editor has been told).
+    bool AnswerTrap(uint16_t pc);
     void ReportStop(const debugger::StopReport& stop, RunKind kind);
     void Stopped(std::string_view reason, std::string description = {}, Json hits = nullptr);
     void Exit(int code, const std::string& why);
@@ -120,6 +127,9 @@ class Adapter {
 
     Json launchArguments_;
     bool stopOnEntry_ = false;
+    // The call stack from the calls the runs made (the debugger's profile of
+    // them), not read back from the stack: exact, at about half the speed.
+    bool trackedFrames_ = false;
     files::SourceMap sourceMap_;
     std::vector<std::filesystem::path> sourcePaths_;  // by the map's file index
     std::map<std::string, std::vector<SourceBreakpoint>> sourceBreakpoints_;
@@ -138,6 +148,11 @@ class Adapter {
     std::set<uint16_t> outputPorts_;
     std::set<uint8_t> shortOutputPorts_;
     std::string output_;
+    // A CP/M program (launch's "cpm": true): the machine around it, and its
+    // console input from the launch's "console" text.
+    std::unique_ptr<cpm::CpmMachine> cpm_;
+    std::string consoleInput_;
+    std::size_t consoleTaken_ = 0;
     bool inputExhausted_ = false;
     std::string inputMessage_;
 };

@@ -18,6 +18,8 @@ namespace {
 // Marks a run's own stop addresses in the breakpoint map beside the user's
 // breakpoints (bit 0), so the batch loop stops there at no extra cost.
 constexpr uint8_t RunStopMark = 0x02;
+// And the traps a front end answers (SetTraps).
+constexpr uint8_t TrapMark = 0x04;
 
 // The most clock states one step can take: a block instruction repeating
 // 65,536 times (21 each, 16 for the last), plus an interrupt acceptance.
@@ -90,7 +92,25 @@ void Debugger::InterruptShownHook(void* self) {
 }
 
 void Debugger::StopTestHook(void* self) {
-    machine::TestStopAt(static_cast<Debugger*>(self)->stopConditions_);
+    Debugger& d = *static_cast<Debugger*>(self);
+    machine::TestStopAt(d.stopConditions_);
+    if (d.hasTraps_) d.AnswerTrap();
+}
+
+void Debugger::AnswerTrap() {
+    const uint16_t pc = machineState.pc;
+    const uint8_t mark = machine_.breakpointMap.set[pc];
+    if (!(mark & TrapMark) || !callbacks_->trap) return;
+    if (callbacks_->trap(callbacks_->context, pc)) stopRequested_ = true;
+    // Nothing else marks the place and no condition holds: the run goes on.
+    if (runStatus.atStop && (mark & ~TrapMark) == 0 && (runStatus.stopReason & 0x7F) == 0)
+        runStatus.atStop = false;
+}
+
+void Debugger::SetTraps(std::span<const uint16_t> addresses) {
+    for (uint8_t& mark : machine_.breakpointMap.set) mark &= static_cast<uint8_t>(~TrapMark);
+    for (uint16_t a : addresses) machine_.breakpointMap.set[a] |= TrapMark;
+    hasTraps_ = !addresses.empty();
 }
 
 machine::StepHooks Debugger::RunHooks(Debugger* self) {
@@ -275,7 +295,8 @@ StopReport Debugger::Step(const RunCallbacks& callbacks) {
     return Finish(ReasonFromStatus());
 }
 
-// Over's routine step by step, for a profiled run: the profile sees each step.
+// Over's routine step by step, for a profiled run (the profile sees each step)
+// and one that may reach a trap (the Over batch passes them by).
 StopReport Debugger::WatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
     unsigned countdown = KeyPollInterval;
     for (;;) {
@@ -351,9 +372,11 @@ StopReport Debugger::StepOver(const RunCallbacks& callbacks) {
         return Finish(ReasonFromStatus());
     machine::traceRing.recording = false;
     if (callbacks.longRunStarted) callbacks.longRunStarted(callbacks.context);
-    // The profiled routine goes step by step: Over's batch notes no calls.
-    StopReport report = profiling_ ? WatchedRoutine(returnAddress, callerSP)
-                                   : BatchedRoutine(returnAddress, callerSP);
+    // The Over batch notes no calls and passes traps by: a profiled routine,
+    // and one that may reach a trap, go step by step.
+    StopReport report = profiling_ || (hasTraps_ && callbacks.trap)
+                            ? WatchedRoutine(returnAddress, callerSP)
+                            : BatchedRoutine(returnAddress, callerSP);
     machine::traceRing.recording = true;
     if (report.reason == StopReason::Done) {
         // A breakpoint or condition at the return address is the command's stop; the
@@ -396,6 +419,13 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
             const machine::BatchResult batch = FreeBatch(static_cast<uint32_t>(room));
             instructions_ += batch.steps;
             steps = batch.steps;
+            // The batch stops at a trap as at a breakpoint, without the step hook;
+            // a watched byte or step out's return may end it there too.
+            if (hasTraps_ && (batch.stop == machine::BatchStop::Breakpoint ||
+                              batch.stop == machine::BatchStop::Condition ||
+                              batch.stop == machine::BatchStop::Watch ||
+                              batch.stop == machine::BatchStop::Returned))
+                AnswerTrap();
             if (batch.stop == machine::BatchStop::Watch) {
                 watched_.Changed(watchHit_);
                 watchStop_ = true;
@@ -545,6 +575,8 @@ void Debugger::ResetProcessor() {
     machine::tStateCounter = 0;
     machine::traceRing.head = 0;
     machine::traceRing.count = 0;
+    // The profile goes with the count it adds up to.
+    if (profile_) profile_->Clear();
 }
 
 void Debugger::Reset() {
@@ -555,6 +587,7 @@ void Debugger::Reset() {
     watchHit_ = {};
     watchStop_ = false;
     stopRequested_ = false;
+    hasTraps_ = false;
     profiling_ = false;
     if (profile_) profile_->Clear();
 }

@@ -112,6 +112,12 @@ struct RunCallbacks {
     void (*longRunStarted)(void* context) = nullptr;
     // After each of the N steps of RunSteps; true ends the run (UserStop).
     bool (*afterStep)(void* context) = nullptr;
+    // Execution has reached one of the addresses given to SetTraps (the BIOS
+    // and BDOS of a CP/M machine): the front end answers what the program asked
+    // there, before the next instruction runs, in every run command alike, Over's
+    // routine included. True ends the run (UserStop). A trap is no stop of its
+    // own; a breakpoint or condition at the same place still stops.
+    bool (*trap)(void* context, uint16_t pc) = nullptr;
 };
 
 // What bounds a free run besides the breakpoints and conditions.
@@ -155,11 +161,18 @@ class Debugger {
     void WriteMemory(uint16_t address, uint8_t value) { machine_.memory.bytes[address] = value; }
     uint8_t ReadPort(uint16_t port) const { return machine_.portSpace.cells[port]; }
     void WritePort(uint16_t port, uint8_t value) { machine_.portSpace.cells[port] = value; }
-    bool IsBreakpoint(uint16_t address) const { return machine_.breakpointMap.set[address] != 0; }
-    void SetBreakpoint(uint16_t address, bool on) { machine_.breakpointMap.set[address] = on; }
-    // The processor's reset: control registers cleared, the clock count and the
-    // trace emptied, the step history forgotten; memory, ports and the other
-    // registers stay.
+    bool IsBreakpoint(uint16_t address) const {
+        return (machine_.breakpointMap.set[address] & 1) != 0;
+    }
+    void SetBreakpoint(uint16_t address, bool on) { machine::SetBreakpoint(address, on); }
+    // The addresses the runs' trap callback answers, in place of any given
+    // before (none: no traps). Marked in the breakpoint map beside the user's
+    // breakpoints, which they leave alone; a machine reset clears them.
+    void SetTraps(std::span<const uint16_t> addresses);
+    bool HasTraps() const { return hasTraps_; }
+    // The processor's reset: control registers cleared, the clock count, the
+    // profile and the trace emptied, the step history forgotten; memory, ports
+    // and the other registers stay.
     void ResetProcessor();
 
     // --- what stops a run --------------------------------------------------
@@ -243,6 +256,7 @@ class Debugger {
     static bool BusInstructionHook(void* self, uint32_t& bytes);
     static void InterruptShownHook(void* self);
     static void StopTestHook(void* self);
+    void AnswerTrap();
 
     machine::Machine& machine_;
     StepHistory history_;
@@ -261,6 +275,7 @@ class Debugger {
     WatchHit watchHit_;
     bool watchStop_ = false;
     bool stopRequested_ = false;
+    bool hasTraps_ = false;
     uint64_t instructions_ = 0;
     machine::TStateCounter startStates_ = 0;
 };

@@ -29,6 +29,7 @@ void Profile::Clear() {
     counters_->perAddress.fill({});
     counters_->noteCount = 0;
     total_ = {};
+    origin_.reset();
     frames_.Clear();
     arcs_.clear();
     entered_.clear();
@@ -65,6 +66,7 @@ void Profile::Ended(const CallFrame& frame, Mark now) {
 }
 
 void Profile::BatchStarting() {
+    if (!origin_) origin_ = machineState.pc;
     startClock_ = machine::tStateCounter;
     counters_->noteCount = 0;
 }
@@ -92,6 +94,7 @@ void Profile::BatchEnded(uint32_t steps) {
 }
 
 void Profile::StepStarting() {
+    if (!origin_) origin_ = machineState.pc;
     startClock_ = machine::tStateCounter;
     stepPc_ = machineState.pc;
     stepSp_ = machineState.sp;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "debugger/call_frames.h"
@@ -67,6 +68,8 @@ class Profile {
         uint64_t instructions = 0;
     };
     Entered EnteredAt(uint16_t target) const;
+    // Where the first run it counted started, if any did.
+    std::optional<uint16_t> Origin() const { return origin_; }
     // Every address some call entered.
     std::vector<uint16_t> CallTargets() const;
     const CallFrames& Frames() const { return frames_; }
@@ -83,6 +86,7 @@ class Profile {
 
     std::unique_ptr<machine::ProfileCounters> counters_;
     machine::AddressCost total_;
+    std::optional<uint16_t> origin_;
     CallFrames frames_;
     std::map<uint32_t, CallArc> arcs_;  // by site << 16 | target
     std::map<uint16_t, Entered> entered_;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "machine/executor.h"
+#include "z80text/symbol_table.h"
 
 namespace debugger {
 
@@ -31,6 +32,16 @@ std::optional<std::size_t> RoutineTable::IndexOf(uint16_t address) const {
     --it;
     if (address > it->end) return std::nullopt;
     return static_cast<std::size_t>(it - routines.begin());
+}
+
+ProfileLayout LayoutOfLabels(uint16_t entry) {
+    ProfileLayout layout;
+    layout.entry = entry;
+    for (int k = 0; k < z80text::SymbolCount(); ++k) {
+        const z80text::Symbol& s = z80text::SymbolAt(k);
+        layout.labels.push_back({s.value, s.name});
+    }
+    return layout;
 }
 
 RoutineTable RoutinesOf(const Profile& profile, const ProfileLayout& layout) {

@@ -63,6 +63,10 @@ struct ProfileLayout {
     std::vector<FixedRoutine> fixed;
 };
 
+// The labels of the loaded program (z80text's table); entry: where the run
+// started, for a program without labels.
+ProfileLayout LayoutOfLabels(uint16_t entry);
+
 RoutineTable RoutinesOf(const Profile& profile, const ProfileLayout& layout);
 
 // The callgrind file. command names the program in the header; sources, when

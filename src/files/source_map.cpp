@@ -8,6 +8,7 @@
 #include "files/listing_lines.h"
 #include "files/program_files.h"
 #include "files/text_lines.h"
+#include "z80text/symbol_table.h"
 
 namespace files {
 
@@ -108,6 +109,42 @@ void SourceMap::ReadListing(std::istream& in, std::string_view numberedSource) {
             continue;
         if (!numberedFile) numberedFile = FileIndex(numberedSource);
         Add(listed->address, listed->byteCount, *numberedFile, listed->lineNumber);
+    }
+}
+
+void SourceMap::ReadSdccDebug(std::istream& in) {
+    // "L:C$prog.c$12$1_0$3:20B": file, line, level and block, then the address.
+    struct Record {
+        uint16_t address;
+        int file;
+        int line;
+    };
+    std::vector<Record> records;
+    std::string line;
+    while (ReadLine(in, line, TextLineLimit)) {
+        const std::string_view text = line;
+        if (text.substr(0, 4) != "L:C$") continue;
+        const std::size_t fileEnd = text.find('$', 4);
+        const std::size_t lineEnd =
+            fileEnd == std::string_view::npos ? fileEnd : text.find('$', fileEnd + 1);
+        const std::size_t colon = text.rfind(':');
+        if (lineEnd == std::string_view::npos || colon < lineEnd || fileEnd == 4) continue;
+        const auto number = LineNumberValue(text.substr(fileEnd + 1, lineEnd - fileEnd - 1));
+        const auto address = z80text::ParseHexWord(text.substr(colon + 1));
+        if (!number || *number < 1 || !address) continue;
+        records.push_back({*address, FileIndex(text.substr(4, fileEnd - 4)), *number});
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return a.address < b.address; });
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        // Up to the next line's code; the last line of all gets one byte.
+        int length = 1;
+        for (std::size_t j = k + 1; j < records.size(); ++j)
+            if (records[j].address > records[k].address) {
+                length = std::min(records[j].address - records[k].address, 0xFFFF);
+                break;
+            }
+        Add(records[k].address, length, records[k].file, records[k].line);
     }
 }
 

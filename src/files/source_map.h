@@ -3,7 +3,8 @@
 // source line of a stopped PC, and for coverage by line. Either listing layout
 // the loader reads: z80asm's (its "# File" headings name the sources, its
 // include lines open the included file) or the numbered one (its line numbers
-// count in one source file, which the listing does not name).
+// count in one source file, which the listing does not name); and for C, the
+// line records of sdcc's debug file.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,9 @@ class SourceMap {
     // Adds the lines of one listing. numberedSource names the source file of a
     // numbered listing's line numbers; z80asm's listing names its own.
     void ReadListing(std::istream& in, std::string_view numberedSource);
+    // Adds the C lines of sdcc's debug file (.cdb, from --debug): each line's
+    // code runs from its address up to the next line's.
+    void ReadSdccDebug(std::istream& in);
 
     bool Empty() const { return spans_.empty(); }
     // The source files as the listing names them, indexed by CodeSpan::file.

@@ -1224,7 +1224,7 @@ struct FreeRun {
         }
     }
     Z80_HOT bool Stops(uint16_t pc) const {
-        if (IsBreakpoint(pc)) return true;
+        if (IsStopMark(pc)) return true;
         if constexpr (Conditions) return conditions.FirstHolding() >= 0;
         return false;
     }
@@ -1297,7 +1297,6 @@ template <bool Trace, bool Conditions>
 struct ProfiledRun : FreeRun<Trace, Conditions> {
     ProfileCounters& counters;
     TStateCounter last = tStateCounter;
-    uint16_t sp = machineState.sp;
     uint32_t steps = 0;
 
     Z80_HOT void Record(uint16_t pc, TStateCounter clock) {
@@ -1311,13 +1310,20 @@ struct ProfiledRun : FreeRun<Trace, Conditions> {
         const uint8_t op = ReadByte(pc);
         if (MayTransfer[op]) [[unlikely]]
             Note(pc, op, now);
-        sp = machineState.sp;
     }
+    // SP before the instruction follows from whether it transferred: calls and
+    // returns leave the flags alone, so a conditional one's condition still
+    // tells. Cheaper than keeping SP after every instruction.
     void Note(uint16_t pc, uint8_t op, TStateCounter now) {
-        const uint16_t spAfter = machineState.sp;
-        const Transfer kind = ClassifyTransfer(op, ByteAt(pc, 1), sp, spAfter);
+        const uint16_t sp = machineState.sp;
+        const uint8_t op2 = ByteAt(pc, 1);
+        const bool conditional = (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC0;
+        const bool taken = !conditional || Condition((op >> 3) & 7);
+        const bool call = op == 0xCD || (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC7;
+        const auto before = static_cast<uint16_t>(taken ? (call ? sp + 2 : sp - 2) : sp);
+        const Transfer kind = ClassifyTransfer(op, op2, before, sp);
         if (kind == Transfer::None) return;
-        counters.notes[counters.noteCount++] = {kind, pc, machineState.pc, sp, spAfter, steps, now};
+        counters.notes[counters.noteCount++] = {kind, pc, machineState.pc, before, sp, steps, now};
     }
 };
 
@@ -1531,7 +1537,7 @@ bool BatchWatches::ChangedInAny() const {
 
 bool TestStopAt(const StopConditions& conditions) {
     RunStatus& s = runStatus;
-    const bool breakpoint = IsBreakpoint(machineState.pc);
+    const bool breakpoint = IsStopMark(machineState.pc);
     s.atStop = breakpoint;
     s.stopReason = static_cast<uint8_t>(breakpoint << 7);
     const int k = conditions.FirstHolding();

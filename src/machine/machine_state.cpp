@@ -33,16 +33,16 @@ void FillPorts(uint8_t v, uint16_t from, uint16_t to) {
 }
 
 void SetBreakpoint(uint16_t a, bool on) {
-    breakpointMap.set[a] = on;
+    breakpointMap.set[a] = static_cast<uint8_t>((breakpointMap.set[a] & ~1) | (on ? 1 : 0));
 }
 
 void ToggleBreakpoint(uint16_t a) {
-    breakpointMap.set[a] = !breakpointMap.set[a];
+    breakpointMap.set[a] ^= 1;
 }
 
 void ClearBreakpoints(uint16_t from, uint16_t to) {
     if (from > to) return;
-    std::fill(breakpointMap.set.begin() + from, breakpointMap.set.begin() + to + 1, 0);
+    for (uint32_t a = from; a <= to; ++a) breakpointMap.set[a] &= static_cast<uint8_t>(~1);
 }
 
 void UnpackFlags(RegisterSet& s) {

@@ -165,7 +165,14 @@ inline void WritePort(uint16_t p, uint8_t v) {
 }
 void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; nothing when from > to
 
+// Bit 0 of an address's mark is the user's breakpoint; the other bits are
+// the debugger's own reasons to stop a run there (a run's stop address, a
+// trap a front end answers), which no window shows and no breakpoint key
+// changes. The run loops stop at any mark.
 inline bool IsBreakpoint(uint16_t a) {
+    return (breakpointMap.set[a] & 1) != 0;
+}
+inline bool IsStopMark(uint16_t a) {
     return breakpointMap.set[a] != 0;
 }
 void SetBreakpoint(uint16_t a, bool on);

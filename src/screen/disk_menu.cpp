@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "screen/cpm_console.h"
 #include "screen/dialogs.h"
 #include "screen/key_bar.h"
 #include "screen/layout.h"
@@ -272,7 +273,10 @@ WindowResult LoadProgramFile() {
     bool opened = false;
     uint8_t boxKey = 0;
     if (!session.programFileName.empty()) {
-        const LoadOutcome outcome = ReadProgramFile(path);
+        // A .COM is a CP/M program: loaded at 0100 with the CP/M machine around it.
+        const bool cpmProgram = screen::IsCpmProgramName(path);
+        if (!cpmProgram) screen::ForgetCpmProgram();
+        const LoadOutcome outcome = cpmProgram ? screen::LoadCpmProgram(path) : ReadProgramFile(path);
         // The command line's --sym files come with its program, each load of it.
         if (outcome == LoadOutcome::loaded && !screen::session.symbolFiles.empty() &&
             SameIgnoringCase(platform::FullPath(path.string()), screen::session.symbolFilesProgram))

@@ -13,6 +13,7 @@
 #include "platform/cp866.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "screen/cpm_console.h"
 #include "screen/key_bar.h"
 #include "screen/layout.h"
 #include "screen/program_window.h"
@@ -175,6 +176,7 @@ void RedrawChangedScreen() {
 
 void ResetProcessor(bool beep) {
     debugger::theDebugger.ResetProcessor();
+    RestartCpmProgram();
     if (beep) {
         // high, low, high: the processor was reset
         for (unsigned hertz : {1200u, 800u, 1200u}) {

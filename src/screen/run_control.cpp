@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "screen/breakpoint_window.h"
+#include "screen/cpm_console.h"
 #include "screen/dialogs.h"
 #include "screen/layout.h"
 #include "screen/main_screen.h"
@@ -134,6 +135,7 @@ std::string WatchStopText(const debugger::WatchHit& hit) {
 
 uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t savedSP) {
     runView.runStatusShown = false;
+    LeaveUserScreen();
     if (machineState.sp != savedSP) SetStackTopFromSp();
     FollowPc();
     // A single step names no breakpoint, condition or watch; only the free runs
@@ -158,8 +160,11 @@ uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t save
                 key = ShowInfo("Останов по команде HLT"_cp866);
             break;
         case StopReason::UndefinedOpcode: key = ShowError("Несуществующий код опеpации"_cp866); break;
-        case StopReason::Done:
         case StopReason::UserStop:
+            // The CP/M program ended, or called what the machine cannot give.
+            if (const std::string text = CpmEndingText(); !text.empty()) key = ShowInfo(text);
+            break;
+        case StopReason::Done:
         case StopReason::StopAddress:
         case StopReason::StepLimit:
         case StopReason::TStateLimit: break;
@@ -192,6 +197,15 @@ Outcome NothingRan(uint8_t key) {
             key};
 }
 
+// A CP/M console read that Esc stopped is made again as the next run begins
+// (after its prompt); true when that ends the command before anything runs.
+bool PendingCallEnded(Outcome& outcome) {
+    if (!AnswerPendingCpmCall()) return false;
+    outcome = {{.reason = debugger::StopReason::UserStop, .pc = machineState.pc,
+                .halted = machineState.halted}};
+    return true;
+}
+
 // After each of the N steps: the windows follow, the pause, and a look at the keys.
 bool ShowNextOfSteps(void*) {
     if (!runStatus.undefinedOpcode) ShowStep();
@@ -207,6 +221,7 @@ Outcome NstepAndShow() {
     BottomArea.Activate();
     const DialogResult count = PromptValue("Количество шагов"_cp866, 4, runView.stepCount);
     if (!count) return NothingRan(count.key);
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     runView.stepping = true;
     DrawRunStatus();
     debugger::RunCallbacks callbacks = ScreenCallbacks();
@@ -219,6 +234,7 @@ Outcome NstepAndShow() {
 // A step that finds the processor halted runs nothing until an interrupt comes:
 // say so, instead of a step that seems to do nothing.
 Outcome StepAndShow() {
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     const bool halted = machineState.halted;
     const debugger::StopReport stop = Core().Step(ScreenCallbacks());
     if (stop.reason != debugger::StopReason::UndefinedOpcode) ShowStep();
@@ -235,8 +251,13 @@ Outcome StepAndShow() {
 // Over: a taken CALL runs to its return without drawing or recording; only Esc
 // ends its routine.
 Outcome OverAndShow() {
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     debugger::RunCallbacks callbacks = ScreenCallbacks();
-    callbacks.pollKeys = [](void*) { return ui::KeyWaiting() && ui::ReadKeyCode() == keys::Esc; };
+    callbacks.pollKeys = [](void*) {
+        if (!ui::KeyWaiting()) return false;
+        const uint8_t key = ui::ReadKeyCode();
+        return !TypeAheadForCpm(key) && key == keys::Esc;
+    };
     const debugger::StopReport stop = Core().StepOver(callbacks);
     if (stop.reason != debugger::StopReason::UndefinedOpcode || stop.callTaken) ShowStep();
     return {stop};
@@ -244,6 +265,7 @@ Outcome OverAndShow() {
 
 // The run to the routine's return, drawn as Go's.
 Outcome StepOutAndShow() {
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     StartFreeRun();
     const debugger::StopReport stop = Core().StepOut(ScreenCallbacks());
     EndFreeRun();
@@ -270,6 +292,7 @@ Outcome GoAndShow() {
         machineState.halted = false;
         ShowStep();
     }
+    if (Outcome ended; PendingCallEnded(ended)) return ended;
     StartFreeRun();
     const debugger::StopReport stop = Core().RunFree(ScreenCallbacks());
     EndFreeRun();
@@ -303,6 +326,7 @@ uint8_t RunCommand(RunKind kind) {
 
 uint8_t RunToCursor(uint16_t address) {
     const uint16_t savedSP = BeginRunCommand();
+    if (Outcome ended; PendingCallEnded(ended)) return ReportStop(RunKind::Go, ended.stop, savedSP);
     StartFreeRun();
     const debugger::StopReport stop = Core().RunTo(address, ScreenCallbacks());
     EndFreeRun();
@@ -360,6 +384,9 @@ void ShowInterruptMoment(void*) {
 bool PollRunKeys(void*) {
     if (!ui::KeyWaiting()) return false;
     const uint8_t key = ui::ReadKeyCode();
+    // A CP/M program's keys are its own, Enter too: they wait for its next
+    // console call, and only Esc stops the run.
+    if (TypeAheadForCpm(key)) return false;
     if (key == keys::Enter || key == keys::Esc) return true;
     HandleRunKey(key);
     return false;
@@ -373,7 +400,8 @@ debugger::RunCallbacks ScreenCallbacks() {
             .busInstruction = PromptBusInstruction,
             .interruptShown = ShowInterruptMoment,
             .pollKeys = PollRunKeys,
-            .longRunStarted = [](void*) { DrawRunStatus(); }};
+            .longRunStarted = [](void*) { DrawRunStatus(); },
+            .trap = AnswerCpmTrap};
 }
 
 }  // namespace screen

@@ -83,6 +83,17 @@ std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, bool labelsSh
     return FindSymbolValue(text);
 }
 
+std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    else if (text.size() > 1 && text[0] == '$')
+        text.remove_prefix(1);
+    else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
+        text.remove_suffix(1);
+    if (digits) *digits = text.size();
+    return ParseHexWord(text);
+}
+
 std::string Hex(unsigned value, int digits) {
     static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text(static_cast<std::size_t>(digits), '0');

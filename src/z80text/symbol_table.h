@@ -43,6 +43,9 @@ std::optional<uint16_t> FindSymbolValue(std::string_view name);  // ignores lett
 int HexDigitValue(char c);
 // One to four hexadecimal digits, either case, nothing else.
 std::optional<uint16_t> ParseHexWord(std::string_view text);
+// A hexadecimal number as people type it: 47, 0x47, 47h or $47, one to four
+// digits; `digits` (when given) gets how many digits it had.
+std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits = nullptr);
 // Upper-case hexadecimal with the given number of digits, as numbers are shown.
 std::string Hex(unsigned value, int digits);
 // Hexadecimal bytes: pairs of digits, optionally separated by blanks or commas

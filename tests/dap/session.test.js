@@ -165,6 +165,63 @@ test('function, instruction and exception breakpoints; registers edited; hovers'
   }
 });
 
+test('the call stack from the calls the run made (callFrames: tracked)', async () => {
+  const dc = await started();
+  try {
+    await dc.initializeRequest();
+    await Promise.all([dc.waitForEvent('initialized'),
+                       dc.launchRequest({ program: countLst, callFrames: 'tracked' })]);
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'addb' }] });
+    const hit = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    assert.equal((await hit).body.reason, 'function breakpoint');
+    const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    assert.deepEqual(frames.map(f => [f.name, f.instructionPointerReference, f.line]),
+                     [['addb', '0x000F', 15], ['again', '0x0006', 10]]);
+    // Returned: the frame is gone.
+    await andThen(dc.waitForEvent('stopped'), dc.stepOutRequest({ threadId: 1 }));
+    assert.equal((await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames.length, 1);
+  } finally {
+    await dc.stop();
+  }
+});
+
+test('port output in the console; an IN with nothing queued ends with code 5', async () => {
+  let dc = await started();
+  try {
+    await dc.initializeRequest();
+    await Promise.all([dc.waitForEvent('initialized'),
+                       dc.launchRequest({ program: path.join(examples, 'hello.hex'), output: ['01'] })]);
+    const printed = dc.assertOutput('stdout', 'Hello, Z80!');
+    const exited = dc.waitForEvent('exited');
+    await dc.configurationDoneRequest();
+    await printed;
+    assert.equal((await exited).body.exitCode, 0);
+  } finally {
+    await dc.stop();
+  }
+  // in a,(01) twice with one byte queued, then halt.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'z80dap-'));
+  const program = path.join(dir, 'in.bin');
+  fs.writeFileSync(program, Buffer.from([0xDB, 0x01, 0xDB, 0x01, 0x76]));
+  dc = await started();
+  try {
+    await dc.initializeRequest();
+    await Promise.all([dc.waitForEvent('initialized'),
+                       dc.launchRequest({ program, input: { '01': '41' }, stopOnEntry: true })]);
+    const entry = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    await entry;
+    await andThen(dc.waitForEvent('stopped'), dc.stepInRequest({ threadId: 1 }));
+    assert.equal((await registers(dc)).A, '41');
+    const exited = await andThen(dc.waitForEvent('exited'), dc.continueRequest({ threadId: 1 }));
+    assert.equal(exited.body.exitCode, 5);
+  } finally {
+    await dc.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 // An endless loop at 0000 (jr 0000), its listing as z80asm writes it.
 function endlessLoop() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'z80dap-'));
@@ -189,6 +246,45 @@ test('pause during an endless loop', async () => {
     assert.equal(event.body.reason, 'pause');
     assert.equal((await topFrame(dc)).instructionPointerReference, '0x0000');
     console.log(`pause answered in ${ms.toFixed(2)} ms`);
+  } finally {
+    await dc.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A CP/M program: BDOS 9 prints "Hi$", BDOS 1 reads a key and the RET goes to
+// the warm boot.
+test('a CP/M program with its console on the output channel', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'z80dap-'));
+  const program = path.join(dir, 'HI.COM');
+  fs.writeFileSync(program, Buffer.from([
+    0x11, 0x0E, 0x01,  // 0100 ld de,010E
+    0x0E, 0x09,        // 0103 ld c,9
+    0xCD, 0x05, 0x00,  // 0105 call 0005
+    0x0E, 0x01,        // 0108 ld c,1
+    0xCD, 0x05, 0x00,  // 010A call 0005
+    0xC9,              // 010D ret
+    0x48, 0x69, 0x24,  // 010E "Hi$"
+  ]));
+  const dc = await started();
+  try {
+    await dc.initializeRequest();
+    await Promise.all([dc.waitForEvent('initialized'),
+                       dc.launchRequest({ program, cpm: true, console: 'k', stopOnEntry: true })]);
+    const entry = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    await entry;
+    assert.equal((await topFrame(dc)).instructionPointerReference, '0x0100');
+    await andThen(dc.waitForEvent('stopped'), dc.nextRequest({ threadId: 1 }));
+    await andThen(dc.waitForEvent('stopped'), dc.nextRequest({ threadId: 1 }));
+    // Over the BDOS call: it printed, and the step ends after the call.
+    const printed = dc.assertOutput('stdout', 'Hi');
+    await andThen(dc.waitForEvent('stopped'), dc.nextRequest({ threadId: 1 }));
+    await printed;
+    assert.equal((await topFrame(dc)).instructionPointerReference, '0x0108');
+    // The key read is echoed; the RET ends the program.
+    const exited = await andThen(dc.waitForEvent('exited'), dc.continueRequest({ threadId: 1 }));
+    assert.equal(exited.body.exitCode, 0);
   } finally {
     await dc.stop();
     fs.rmSync(dir, { recursive: true, force: true });

@@ -48,8 +48,8 @@ TEST(SourceMapTest, LinesWithoutCodeMoveToTheNextLineWithCode) {
         uint16_t address;
     };
     // 1-6 are comments, a blank and org; 14 and 17 are blank.
-    for (const Case c : {Case{1, 7, 0x0000}, Case{7, 7, 0x0000}, Case{14, 15, 0x000F},
-                         Case{17, 18, 0x0011}}) {
+    for (const Case c :
+         {Case{1, 7, 0x0000}, Case{7, 7, 0x0000}, Case{14, 15, 0x000F}, Case{17, 18, 0x0011}}) {
         const auto code = map.CodeAtOrAfter(0, c.asked);
         ASSERT_TRUE(code) << c.asked;
         EXPECT_EQ(code->line, c.line) << c.asked;
@@ -113,6 +113,30 @@ TEST(SourceMapTest, CodeAssembledOverCodeMapsToTheLaterLine) {
     EXPECT_EQ(map.LocationOf(0x0100), (SourceLocation{0, 1}));
     EXPECT_EQ(map.LocationOf(0x0101), (SourceLocation{0, 3}));
     EXPECT_EQ(map.LocationOf(0x0102), (SourceLocation{0, 1}));
+}
+
+TEST(SourceMapTest, SdccDebugRecordsMapCLinesUpToTheNextLine) {
+    std::istringstream in(
+        "M:prog\n"
+        "L:A$prog$57:20A\n"
+        "L:C$prog.c$2$0_0$2:20A\n"
+        "L:C$prog.c$3$1_0$2:20B\n"
+        "L:C$prog.c$4$1_0$2:211\n"
+        "L:C$prog.c$9$2_0$5:214\n"
+        "L:C$prog.c$8$2_0$5:212\n"
+        "L:C$bad$x$1:200\n"
+        "L:C$prog.c$5$1\n");
+    SourceMap map;
+    map.ReadSdccDebug(in);
+    ASSERT_EQ(map.Files().size(), 1u);
+    EXPECT_EQ(map.Files()[0], "prog.c");
+    EXPECT_EQ(map.LocationOf(0x020A), (SourceLocation{0, 2}));
+    EXPECT_EQ(map.LocationOf(0x0210), (SourceLocation{0, 3}));  // 020B up to 0211
+    EXPECT_EQ(map.LocationOf(0x0213), (SourceLocation{0, 8}));  // in address order, not file order
+    EXPECT_EQ(map.LocationOf(0x0214), (SourceLocation{0, 9}));
+    EXPECT_FALSE(map.LocationOf(0x0215));  // the last line: one byte known
+    EXPECT_FALSE(map.LocationOf(0x0200));
+    EXPECT_EQ(map.CodeAtOrAfter(0, 5)->line, 8);
 }
 
 TEST(SourceMapTest, TextThatIsNoListingMapsNothing) {

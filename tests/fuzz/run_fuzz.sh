@@ -9,7 +9,7 @@ set -eu
 # The readers and the key decoder, and what they stand on; nothing of the screen.
 LIBRARY_SOURCES="files/program_files.cpp files/listing_lines.cpp files/text_lines.cpp files/source_map.cpp files/config_record.cpp z80text/symbol_table.cpp machine/machine_state.cpp platform/file_io.cpp platform/key_decoder.cpp platform/keys.cpp platform/cp866.cpp"
 # The editor protocol's target also needs the debugger and the executor.
-DAP_SOURCES="dap/adapter.cpp dap/base64.cpp dap/framing.cpp dap/requests.cpp debugger/break_settings.cpp debugger/call_frames.cpp debugger/debugger.cpp debugger/memory_watches.cpp debugger/register_names.cpp debugger/step_history.cpp machine/executor.cpp machine/hooks.cpp machine/interrupts.cpp z80text/disassembler.cpp"
+DAP_SOURCES="cpm/cpm_machine.cpp cpm/disks.cpp platform/host_folder.cpp dap/adapter.cpp dap/base64.cpp dap/framing.cpp dap/requests.cpp debugger/break_settings.cpp debugger/call_frames.cpp debugger/debugger.cpp debugger/memory_watches.cpp debugger/register_names.cpp debugger/step_history.cpp machine/executor.cpp machine/hooks.cpp machine/interrupts.cpp z80text/disassembler.cpp"
 TARGETS="intel_hex listing symbol_file config key_decoder"
 CXX="${FUZZ_CXX:-clang++}"
 FLAGS="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"

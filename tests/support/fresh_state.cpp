@@ -14,6 +14,7 @@
 #include "machine/machine_state.h"
 #include "platform/screen.h"
 #include "screen/breakpoint_window.h"
+#include "screen/cpm_console.h"
 #include "screen/ports_window.h"
 #include "screen/program_window.h"
 #include "screen/registers_window.h"
@@ -45,6 +46,7 @@ void ResetStateOwners() {
     debugger::theDebugger.Reset();
 
     screen::session = {};
+    screen::cpmConsole = {};
     ui::refusalBell = {};
     screen::traceView = {};
     screen::runView = {};
