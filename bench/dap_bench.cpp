@@ -73,7 +73,7 @@ double Go() {
     machine::InitialiseMachine();
     for (std::size_t k = 0; k < CountingLoop.size(); ++k)
         machine::WriteByte(static_cast<uint16_t>(k), CountingLoop[k]);
-    machine::machineState.intLine = false;
+    machine::theMachine.machineState.intLine = false;
     debugger::theDebugger.Reset();
     debugger::RunCallbacks callbacks;
     callbacks.pollKeys = NoKey;

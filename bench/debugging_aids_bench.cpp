@@ -37,14 +37,14 @@ struct Outcome {
 void Start(const zexdoc::Image& image, bool answered) {
     InitialiseMachine();
     debugger::theDebugger.conditions = {};
-    for (std::size_t a = 0; a < AddressSpace; ++a) memory.bytes[a] = image.bytes[a];
-    machineState.pc = 0x0100;
-    machineState.intLine = false;
+    for (std::size_t a = 0; a < AddressSpace; ++a) theMachine.memory.bytes[a] = image.bytes[a];
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.intLine = false;
     SetBreakpoint(0x0000, true);
     if (answered)
         SetBreakpoint(0x0005, true);
     else
-        machineState.sp = 0xFFFE;
+        theMachine.machineState.sp = 0xFFFE;
 }
 
 // Commands from breakpoint to breakpoint until the warm boot at 0000.
@@ -56,13 +56,13 @@ Outcome RunImage(const zexdoc::Image& image, bool answered, Run run) {
     for (;;) {
         run();
         outcome.instructions += debugger::theDebugger.LastCommandCost().instructions;
-        if (runStatus.undefinedOpcode || machineState.pc == 0x0000) break;
-        if (machineState.pc == 0x0005)
+        if (theMachine.runStatus.undefinedOpcode || theMachine.machineState.pc == 0x0000) break;
+        if (theMachine.machineState.pc == 0x0005)
             zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, outcome.output);
     }
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.tStates = tStateCounter;
+    outcome.tStates = theMachine.tStateCounter;
     return outcome;
 }
 
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
                 same = o.output == expected && zexdoc::CountOk(o.output) == image.testCount;
             } else {
                 if (wholeStates == 0) wholeStates = o.tStates;
-                same = o.tStates == wholeStates && !runStatus.undefinedOpcode;
+                same = o.tStates == wholeStates && !theMachine.runStatus.undefinedOpcode;
             }
             if (!same) {
                 std::fprintf(stderr, "bench_debugging_aids: %s went another way:\n%s\n", r.name,

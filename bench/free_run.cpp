@@ -28,23 +28,23 @@ zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image) {
     using namespace machine;
     platform::HeadlessPlatform headless;
     StartOnImage(headless, image);
-    machineState.pc = 0x0100;
-    machineState.intLine = false;
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.intLine = false;
     SetBreakpoint(0x0000, true);
     SetBreakpoint(0x0005, true);
 
     zexdoc::RunResult result;
     for (;;) {
         debugger::theDebugger.RunFree(screen::ScreenCallbacks());
-        if (runStatus.undefinedOpcode) {
+        if (theMachine.runStatus.undefinedOpcode) {
             result.output += "\nundefined opcode\n";
             break;
         }
-        if (machineState.pc == 0x0000) break;
-        if (machineState.pc == 0x0005)
+        if (theMachine.machineState.pc == 0x0000) break;
+        if (theMachine.machineState.pc == 0x0005)
             zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, result.output);
     }
-    result.tStates = tStateCounter;
+    result.tStates = theMachine.tStateCounter;
     platform::InstallPlatform(nullptr);
     return result;
 }
@@ -60,15 +60,15 @@ zexdoc::RunResult RunOverOnMachine(const zexdoc::Image& image) {
     for (int k = 0; k < 3; ++k) WriteByte(static_cast<uint16_t>(k), boot[k]);
     for (int k = 0; k < 6; ++k) WriteByte(static_cast<uint16_t>(0x0040 + k), back[k]);
     for (int k = 0; k < 3; ++k) WriteByte(static_cast<uint16_t>(0x0050 + k), call[k]);
-    machineState.pc = 0x0050;
-    machineState.sp = 0xF100;
-    machineState.intLine = false;
-    tStateCounter = 0;
+    theMachine.machineState.pc = 0x0050;
+    theMachine.machineState.sp = 0xF100;
+    theMachine.machineState.intLine = false;
+    theMachine.tStateCounter = 0;
 
     debugger::theDebugger.StepOver(screen::ScreenCallbacks());
     zexdoc::RunResult result;
-    if (machineState.pc != 0x0053) result.output = "did not return";
-    result.tStates = tStateCounter - 17 - 10 - 10 - 10;
+    if (theMachine.machineState.pc != 0x0053) result.output = "did not return";
+    result.tStates = theMachine.tStateCounter - 17 - 10 - 10 - 10;
     platform::InstallPlatform(nullptr);
     return result;
 }

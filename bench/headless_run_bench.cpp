@@ -36,8 +36,8 @@ void LoadImage(const std::vector<char>& program) {
         WriteByte(static_cast<uint16_t>(0x0100 + k), static_cast<uint8_t>(program[k]));
     WriteByte(0x0005, 0xC9);
     WriteWord(0x0006, 0xF000);
-    machineState.pc = 0x0100;
-    machineState.intLine = false;
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.intLine = false;
 }
 
 // The console call is answered before the step at 0005 (its output is thrown
@@ -48,11 +48,11 @@ uint64_t BareStepLoop(const std::vector<char>& program, uint64_t limit) {
     uint64_t steps = 0;
     volatile unsigned calls = 0;
     while (steps < limit) {
-        const uint16_t pc = machineState.pc;
+        const uint16_t pc = theMachine.machineState.pc;
         if (pc == 0x0000) break;
         if (pc == 0x0005) calls = calls + Regs().c;
         Step();
-        if (runStatus.undefinedOpcode) break;
+        if (theMachine.runStatus.undefinedOpcode) break;
         ++steps;
     }
     return steps;
@@ -61,14 +61,14 @@ uint64_t BareStepLoop(const std::vector<char>& program, uint64_t limit) {
 uint64_t BareBatchLoop(const std::vector<char>& program, uint64_t limit) {
     using namespace machine;
     LoadImage(program);
-    traceRing.recording = false;
+    theMachine.traceRing.recording = false;
     SetBreakpoint(0x0000, true);
     SetBreakpoint(0x0005, true);
     const StopConditions none;
     uint64_t steps = 0;
     volatile unsigned calls = 0;
     while (steps < limit) {
-        const uint16_t pc = machineState.pc;
+        const uint16_t pc = theMachine.machineState.pc;
         if (pc == 0x0000) break;
         if (pc == 0x0005) calls = calls + Regs().c;
         const uint64_t room = std::min<uint64_t>(limit - steps, 1u << 30);
@@ -78,7 +78,7 @@ uint64_t BareBatchLoop(const std::vector<char>& program, uint64_t limit) {
             Step();
             ++steps;
         }
-        if (runStatus.undefinedOpcode) break;
+        if (theMachine.runStatus.undefinedOpcode) break;
     }
     return steps;
 }

@@ -32,9 +32,9 @@ Outcome Run(const zexdoc::Image& image, bool profiled) {
     InitialiseMachine();
     d.Reset();
     d.SetStepRecording(false);
-    for (std::size_t a = 0; a < AddressSpace; ++a) memory.bytes[a] = image.bytes[a];
-    machineState.pc = 0x0100;
-    machineState.intLine = false;
+    for (std::size_t a = 0; a < AddressSpace; ++a) theMachine.memory.bytes[a] = image.bytes[a];
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.intLine = false;
     SetBreakpoint(0x0000, true);
     SetBreakpoint(0x0005, true);
     d.SetProfiling(profiled);
@@ -43,12 +43,12 @@ Outcome Run(const zexdoc::Image& image, bool profiled) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         outcome.instructions += d.RunFree().instructions;
-        if (runStatus.undefinedOpcode || machineState.pc == 0x0000) break;
-        if (machineState.pc == 0x0005)
+        if (theMachine.runStatus.undefinedOpcode || theMachine.machineState.pc == 0x0000) break;
+        if (theMachine.machineState.pc == 0x0005)
             zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, outcome.output);
     }
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.tStates = tStateCounter;
+    outcome.tStates = theMachine.tStateCounter;
     if (profiled) {
         const AddressCost total = d.CurrentProfile().Total();
         if (total.tStates != outcome.tStates || total.instructions != outcome.instructions) {

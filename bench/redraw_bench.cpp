@@ -53,7 +53,7 @@ Figure PerRedraw(int redraws, F redraw) {
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < redraws; ++r) {
         // The PC walks through the first lines, as single steps would move it.
-        machine::machineState.pc = static_cast<uint16_t>(r % 8);
+        machine::theMachine.machineState.pc = static_cast<uint16_t>(r % 8);
         redraw();
     }
     const auto stop = std::chrono::steady_clock::now();
@@ -83,7 +83,7 @@ int main() {
     for (unsigned a = 0; a < 0x10000; ++a)
         machine::WriteByte(static_cast<uint16_t>(a),
                            bench::SampleCode[a % sizeof(bench::SampleCode)]);
-    machine::machineState.sp = 0x0800;
+    machine::theMachine.machineState.sp = 0x0800;
     screen::SetStackTopFromSp();
     screen::BuildScreenWindows();
     screen::DrawMainScreen();
@@ -103,7 +103,7 @@ int main() {
     Report("  DrawStackWindow", [] { screen::DrawStackWindow(); });
     Report("listing, registers and stack values only", Refresh);
 
-    machine::machineState.pc = 0;
+    machine::theMachine.machineState.pc = 0;
     screen::RefreshMainScreen();
     std::printf("cells a redraw changes (what the terminal is sent):\n");
     std::printf("  %-46s %7d\n", "RefreshMainScreen again, nothing changed",

@@ -49,7 +49,7 @@ CommandResult RunCommand(uint8_t) {
     return {.nextKey = screen::RunCommand(Kind)};
 }
 CommandResult ResetCommand(uint8_t) {
-    screen::ResetProcessor(true);
+    screen::ResetAndShow(true);
     return {};
 }
 // A load resets the processor, which draws the main windows again.
@@ -98,7 +98,7 @@ CommandResult UserScreenCommand(uint8_t) {
 
 // The profile (Alt-T) adds up what the count does: it starts afresh with it.
 CommandResult ClockResetCommand(uint8_t) {
-    machine::tStateCounter = 0;
+    machine::theMachine.tStateCounter = 0;
     debugger::theDebugger.CurrentProfile().Clear();
     screen::DrawClockCount();
     return {};

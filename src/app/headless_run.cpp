@@ -37,7 +37,6 @@ using debugger::RegisterName;
 
 namespace {
 
-using machine::machineState;
 using machine::Regs;
 
 // The address a --call returns to; the return counts only with the stack back
@@ -140,7 +139,7 @@ struct HeadlessState {
 HeadlessState* session = nullptr;
 
 uint64_t TStates() {
-    return machine::tStateCounter;
+    return machine::theMachine.tStateCounter;
 }
 
 // What the program prints: to stdout as it comes, or kept for the JSON report.
@@ -235,7 +234,7 @@ debugger::PortAnswer QueuedPortInput(void*, uint16_t port) {
     if (value < 0) {
         if (!s.inputEvent) {
             s.inputEvent = true;
-            s.inputMessage = "port input exhausted: IN at " + Hex(machineState.pc, 4) +
+            s.inputMessage = "port input exhausted: IN at " + Hex(machine::theMachine.machineState.pc, 4) +
                              " from port " + Hex(port, 4) +
                              (queue ? " (its queue is empty)" : " (nothing queued for it)");
         }
@@ -262,7 +261,7 @@ bool WatchedPortOutput(void*, uint16_t port, uint8_t value) {
             s.report.portOutput[s.outPorts[port] ? Hex(port, 4) : Hex(port & 0xFF, 2)] +=
                 static_cast<char>(value);
     }
-    if (s.options.outLog) s.report.portWrites.push_back({machineState.pc, port, value});
+    if (s.options.outLog) s.report.portWrites.push_back({machine::theMachine.machineState.pc, port, value});
     return s.stop.has_value();
 }
 
@@ -310,7 +309,7 @@ void Arrive(uint16_t pc, bool first) {
         }
     }
     if (!first) {
-        if (s.calling && pc == CallReturnAddress && machineState.sp == s.spAfterReturn) {
+        if (s.calling && pc == CallReturnAddress && machine::theMachine.machineState.sp == s.spAfterReturn) {
             r.callReturned = true;
             StopWith(RunExit::stoppedAsAsked, "return", *r.call + " returned");
             return;
@@ -342,7 +341,7 @@ std::string UndefinedOpcodeMessage(uint16_t pc) {
 // After a run of the debugger's, or any traced step: true when the run ends.
 bool LookAfterRun(const debugger::StopReport& stop) {
     HeadlessState& s = *session;
-    const uint16_t pc = machineState.pc;
+    const uint16_t pc = machine::theMachine.machineState.pc;
     if (stop.reason == debugger::StopReason::UndefinedOpcode) {
         StopWith(RunExit::undefinedOpcode, "undefined-opcode", UndefinedOpcodeMessage(pc));
         return true;
@@ -353,7 +352,7 @@ bool LookAfterRun(const debugger::StopReport& stop) {
         StopWith(RunExit::inputExhausted, "input-exhausted", s.inputMessage);
         return true;
     }
-    if (machineState.halted) {
+    if (machine::theMachine.machineState.halted) {
         StopWith(RunExit::stoppedAsAsked, "halt",
                  "HALT at " + Hex(static_cast<uint16_t>(pc - 1), 4));
         return true;
@@ -400,7 +399,7 @@ debugger::StopReport RunFast(debugger::Debugger& d) {
 // One step with its trace line.
 debugger::StopReport StepTraced(debugger::Debugger& d) {
     HeadlessState& s = *session;
-    const uint16_t pc = machineState.pc;
+    const uint16_t pc = machine::theMachine.machineState.pc;
     uint8_t bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = machine::ReadByte(static_cast<uint16_t>(pc + k));
     const int length = machine::InstructionLength(pc);
@@ -417,7 +416,7 @@ debugger::StopReport StepTraced(debugger::Debugger& d) {
 
 void Run(debugger::Debugger& d) {
     HeadlessState& s = *session;
-    Arrive(machineState.pc, true);
+    Arrive(machine::theMachine.machineState.pc, true);
     while (!s.stop) {
         if (LookAfterRun(s.trace ? StepTraced(d) : RunFast(d))) break;
     }
@@ -527,11 +526,11 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
     uint16_t address = 0;
     if (o.pc) {
         if (!ResolveAddress(*o.pc, address, error)) return false;
-        machineState.pc = address;
+        machine::theMachine.machineState.pc = address;
     }
     if (o.sp) {
         if (!ResolveAddress(*o.sp, address, error)) return false;
-        machineState.sp = address;
+        machine::theMachine.machineState.sp = address;
     }
     for (const RegisterCheck& set : o.sets) {
         RegisterName name{};
@@ -618,10 +617,10 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
         if (!ResolveAddress(*o.call, r.callAddress, error)) return false;
         r.call = o.call->text;
         s.calling = true;
-        s.spAfterReturn = machineState.sp;
-        machineState.sp = static_cast<uint16_t>(machineState.sp - 2);
-        machine::WriteWord(machineState.sp, CallReturnAddress);
-        machineState.pc = r.callAddress;
+        s.spAfterReturn = machine::theMachine.machineState.sp;
+        machine::theMachine.machineState.sp = static_cast<uint16_t>(machine::theMachine.machineState.sp - 2);
+        machine::WriteWord(machine::theMachine.machineState.sp, CallReturnAddress);
+        machine::theMachine.machineState.pc = r.callAddress;
         s.stopAddresses.push_back(CallReturnAddress);
     }
     r.outLog = o.outLog;
@@ -636,10 +635,10 @@ void ResetMachine() {
     machine::InitialiseMachine();
     debugger::theDebugger.Reset();
     debugger::theDebugger.SetStepRecording(false);
-    machineState.intLine = false;
+    machine::theMachine.machineState.intLine = false;
     // Nobody looks at the trace ring here; --trace prints each step itself.
-    machine::traceRing.recording = false;
-    machineState.sp = 0x0000;
+    machine::theMachine.traceRing.recording = false;
+    machine::theMachine.machineState.sp = 0x0000;
     z80text::ClearSymbols();
 }
 
@@ -697,7 +696,7 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         if (s->ownTrace) std::fclose(s->trace);
         return bad(error);
     }
-    const uint16_t entry = machineState.pc;
+    const uint16_t entry = machine::theMachine.machineState.pc;
     const bool profiled = WantsProfile(s->options);
     debugger::theDebugger.SetProfiling(profiled);
 
@@ -718,7 +717,7 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     session = nullptr;
 
     RunReport& r = s->report;
-    r.run = {s->steps, machine::tStateCounter};
+    r.run = {s->steps, machine::theMachine.tStateCounter};
     r.exit = s->stop->exit;
     r.stopKind = s->stop->kind;
     r.stopMessage = s->stop->message;

@@ -5,7 +5,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "debugger/debugger.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -46,14 +46,14 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     // command line, when given, wins over the saved one. A name the field cannot
     // hold as it is leaves the field empty rather than cut or converted.
     if (screen::session.commandLineFile) {
-        files::config.programFileName.Set(screen::RecordedProgramFileName());
+        files::settings.programFileName = screen::RecordedProgramFileName();
     }
     files::SettleConfigAtStartUp(screen::session.commandLineFile);
     if (!files::configRead) tools::ChooseDefaultTools();
     if (!screen::session.commandLineFile) {
-        screen::session.programFileName = std::string(files::config.programFileName.View());
+        screen::session.programFileName = files::settings.programFileName;
     }
-    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::config.breakConditions);
+    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::settings.breakConditions);
 }
 
 }  // namespace
@@ -107,11 +107,17 @@ CommandResult CarryOut(int row, uint8_t startKey) {
 }  // namespace
 
 CommandResult CarryOutKey(uint8_t pressed) {
+    int& stepOutChoice = screen::session.stepOutChoice;
     for (int row = LastMenuItem + 1; row < CommandCount; ++row) {
-        if (commands[static_cast<std::size_t>(row)].keys.Contains(pressed))
+        if (commands[static_cast<std::size_t>(row)].keys.Contains(pressed)) {
+            stepOutChoice = row == StepOut ? screen::session.menuChoice : -1;
             return CarryOut(row, pressed);
+        }
     }
+    if (pressed == key::Enter && stepOutChoice == screen::session.menuChoice)
+        return CarryOut(StepOut, pressed);
     if (pressed == key::Enter || pressed == key::Esc || screen::IsGlobalHotKey(pressed)) {
+        stepOutChoice = -1;
         if (screen::session.menuChoice >= 0 && screen::session.menuChoice <= LastMenuItem)
             return CarryOut(screen::session.menuChoice, pressed);
     }
@@ -121,7 +127,7 @@ CommandResult CarryOutKey(uint8_t pressed) {
 CommandResult RunMainLoopPass(uint8_t carriedKey) {
     platform::SetActiveRegion(platform::WholeScreen);
     uint8_t pressed = carriedKey;
-    mainMenu.Run(screen::session.menuChoice, pressed);
+    pressed = mainMenu.Run(screen::session.menuChoice, pressed);
     CommandResult result = CarryOutKey(MapKey(pressed));
     if (result.redraw) screen::RedrawChangedScreen();
     if (result.nextKey != key::Tab) screen::session.activeWindowNumber = 0;
@@ -141,8 +147,8 @@ void RunMainLoop() {
 int ShutDown() {
     screen::RestorePlainScreen();
     mainMenu.Done();
-    files::config.programFileName.Set(screen::RecordedProgramFileName());
-    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::config.breakConditions);
+    files::settings.programFileName = screen::RecordedProgramFileName();
+    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::settings.breakConditions);
     return files::WriteConfigFile(screen::filePicker.Path()).error;
 }
 

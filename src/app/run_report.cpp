@@ -222,7 +222,7 @@ void WriteJsonReport(const RunReport& r, std::FILE* out) {
     }
     fields.push_back(Field("registers", Object(registers)));
     fields.push_back(Field("flags", Object(flags)));
-    fields.push_back(Field("halted", Bool(machine::machineState.halted)));
+    fields.push_back(Field("halted", Bool(machine::theMachine.machineState.halted)));
     fields.push_back(Field("steps", Number(r.run.steps)));
     fields.push_back(Field("tstates", Number(r.run.tStates)));
     if (r.call) {

@@ -174,9 +174,9 @@ std::string CpmMachine::Prepare(const Settings& settings) {
 
 void CpmMachine::Restart() {
     // A RET from the program ends in the warm boot, as under CP/M.
-    machine::machineState.sp = BdosBase - 2;
-    WriteWord(machine::machineState.sp, WarmBootVector);
-    machine::machineState.pc = ProgramStart;
+    machine::theMachine.machineState.sp = BdosBase - 2;
+    WriteWord(machine::theMachine.machineState.sp, WarmBootVector);
+    machine::theMachine.machineState.pc = ProgramStart;
 }
 
 std::span<const uint16_t> CpmMachine::TrapAddresses() {
@@ -189,7 +189,7 @@ std::span<const uint16_t> CpmMachine::TrapAddresses() {
 }
 
 std::string CpmMachine::CalledFrom() const {
-    return Hex(machine::ReadWord(machine::machineState.sp), 4);
+    return Hex(machine::ReadWord(machine::theMachine.machineState.sp), 4);
 }
 
 TrapOutcome CpmMachine::Arrive(uint16_t pc) {

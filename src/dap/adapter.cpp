@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using debugger::StopReason;
-using machine::machineState;
 using z80text::Hex;
 
 constexpr int ThreadId = 1;
@@ -102,7 +101,7 @@ std::vector<StackCall> CallsOnStack() {
     constexpr int MaxFrames = 64;
     constexpr unsigned SearchedBytes = 512;
     std::vector<StackCall> calls;
-    const uint16_t sp = machineState.sp;
+    const uint16_t sp = machine::theMachine.machineState.sp;
     for (unsigned offset = 0; offset + 1 < SearchedBytes && calls.size() < MaxFrames; offset += 2) {
         if (sp + offset + 1 > 0xFFFF) break;
         const uint16_t back = machine::ReadWord(static_cast<uint16_t>(sp + offset));
@@ -328,8 +327,8 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
     machine::processorMode =
         processor == "silicon" ? machine::Mode::Silicon : machine::Mode::Documented;
     machine::InitialiseMachine();
-    machineState.intLine = false;
-    machineState.sp = 0x0000;
+    machine::theMachine.machineState.intLine = false;
+    machine::theMachine.machineState.sp = 0x0000;
     debugger_.Reset();
     cpm_.reset();
     if (cpm) {
@@ -369,7 +368,8 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
                 error = std::string(name) + ": \"" + *text + "\" is neither hex nor a label";
                 return false;
             }
-            (name[0] == 'p' ? machineState.pc : machineState.sp) = *value;
+            (name[0] == 'p' ? machine::theMachine.machineState.pc
+                            : machine::theMachine.machineState.sp) = *value;
         }
     }
 
@@ -694,7 +694,7 @@ void Adapter::StackTrace(const Request& request) {
     const int64_t levels = arguments.OptionalInteger("levels").value_or(0);
     std::vector<StackCall> calls;
     if (trackedFrames_) {
-        const auto live = debugger_.CurrentProfile().Frames().Live(machineState.sp);
+        const auto live = debugger_.CurrentProfile().Frames().Live(machine::theMachine.machineState.sp);
         for (auto frame = live.rbegin(); frame != live.rend(); ++frame)
             calls.push_back({frame->callSite, frame->target});
     } else {
@@ -705,8 +705,8 @@ void Adapter::StackTrace(const Request& request) {
     for (int64_t k = start; k < total && (levels <= 0 || k < start + levels); ++k) {
         // Frame 0 is at PC, in the routine the innermost call entered; frame k
         // is at the call site of call k - 1, in the routine call k entered.
-        const uint16_t pc =
-            k == 0 ? machineState.pc : calls[static_cast<std::size_t>(k - 1)].callSite;
+        const uint16_t pc = k == 0 ? machine::theMachine.machineState.pc
+                                   : calls[static_cast<std::size_t>(k - 1)].callSite;
         std::string name;
         if (k < static_cast<int64_t>(calls.size())) {
             const uint16_t entered = calls[static_cast<std::size_t>(k)].target;
@@ -752,7 +752,7 @@ void Adapter::Variables(const Request& request) {
     Json variables = Json::array();
     if (reference == stackScope) {
         for (int k = 0; k < StackWordsShown; ++k) {
-            const auto at = static_cast<uint16_t>(machineState.sp + 2 * k);
+            const auto at = static_cast<uint16_t>(machine::theMachine.machineState.sp + 2 * k);
             const uint16_t word = machine::ReadWord(at);
             variables.push_back({{"name", "SP+" + std::to_string(2 * k)},
                                  {"value", Hex(word, 4)},
@@ -785,7 +785,8 @@ void Adapter::SetVariable(const Request& request) {
         const auto offset = name.rfind('+');
         const auto address = AddressOf(value);
         if (name.substr(0, 3) != "SP+" || !address) throw BadRequest("expected a word for " + name);
-        const auto at = static_cast<uint16_t>(machineState.sp + std::stoi(name.substr(offset + 1)));
+        const auto at = static_cast<uint16_t>(machine::theMachine.machineState.sp +
+                                              std::stoi(name.substr(offset + 1)));
         machine::WriteWord(at, *address);
         return Respond(request, {{"value", Hex(*address, 4)}});
     }
@@ -941,8 +942,9 @@ debugger::PortAnswer Adapter::QueuedInput(void* self, uint16_t port) {
     if (!queue || taken >= queue->size()) {
         if (!a.inputExhausted_) {
             a.inputExhausted_ = true;
-            a.inputMessage_ = "port input exhausted: IN at " + Hex(machineState.pc, 4) +
-                              " from port " + Hex(port, 4) +
+            a.inputMessage_ = "port input exhausted: IN at " +
+                              Hex(machine::theMachine.machineState.pc, 4) + " from port " +
+                              Hex(port, 4) +
                               (queue ? " (its queue is empty)" : " (nothing queued for it)");
         }
         return {a.debugger_.ReadPort(port), true};
@@ -983,7 +985,7 @@ void Adapter::RunAndReport(RunKind kind) {
     callbacks.pollKeys = PollDuringRun;
     running_ = true;
     pauseRequested_ = false;
-    const uint16_t startSp = machineState.sp;
+    const uint16_t startSp = machine::theMachine.machineState.sp;
     debugger::StopReport stop = RunOnce(kind, callbacks, startSp);
     // A CP/M call stops the run at its trap: answered there, and the command
     // goes on (a single step ends with the answer).
@@ -1012,14 +1014,14 @@ debugger::StopReport Adapter::RunOnce(RunKind kind, const debugger::RunCallbacks
             // Over a call of a CP/M program: a run to the return, so that its
             // BDOS calls stop at their traps (Over's routine looks at no
             // breakpoint).
-            const uint8_t op = machine::ReadByte(machineState.pc);
+            const uint8_t op = machine::ReadByte(machine::theMachine.machineState.pc);
             if (!cpm_ || (op != 0xCD && (op & 0xC7) != 0xC4)) return debugger_.StepOver(callbacks);
-            const auto back = static_cast<uint16_t>(machineState.pc + 3);
-            const uint16_t sp = machineState.sp;
+            const auto back = static_cast<uint16_t>(machine::theMachine.machineState.pc + 3);
+            const uint16_t sp = machine::theMachine.machineState.sp;
             debugger::StopReport stop = debugger_.Step(callbacks);
-            while (stop.reason == StopReason::Done && machineState.pc != back) {
+            while (stop.reason == StopReason::Done && machine::theMachine.machineState.pc != back) {
                 stop = debugger_.RunTo(back, callbacks);
-                if (stop.reason == StopReason::Done && machineState.sp != sp)
+                if (stop.reason == StopReason::Done && machine::theMachine.machineState.sp != sp)
                     stop = debugger_.Step(callbacks);
             }
             return stop;
@@ -1028,7 +1030,7 @@ debugger::StopReport Adapter::RunOnce(RunKind kind, const debugger::RunCallbacks
             // Resumed after a trap, the run still goes out of the routine it
             // began in, not out of the BDOS stub.
             debugger::StopReport stop = debugger_.StepOut(callbacks);
-            while (cpm_ && stop.reason == StopReason::Done && machineState.sp <= outOfSp)
+            while (cpm_ && stop.reason == StopReason::Done && machine::theMachine.machineState.sp <= outOfSp)
                 stop = debugger_.StepOut(callbacks);
             return stop;
         }
@@ -1144,9 +1146,10 @@ void Adapter::ReverseContinue(const Request& request) {
         return Fail(request, "no step to go back to (none since the start, a load or an edit)");
     Respond(request);
     while (debugger_.StepBack())
-        if (debugger_.IsBreakpoint(machineState.pc))
-            return ReportStop({.reason = StopReason::Breakpoint, .pc = machineState.pc},
-                              RunKind::continueRun);
+        if (debugger_.IsBreakpoint(machine::theMachine.machineState.pc))
+            return ReportStop(
+                {.reason = StopReason::Breakpoint, .pc = machine::theMachine.machineState.pc},
+                RunKind::continueRun);
     Stopped("step", "back at the oldest step recorded");
 }
 

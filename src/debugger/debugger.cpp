@@ -10,9 +10,6 @@
 
 namespace debugger {
 
-using machine::machineState;
-using machine::runStatus;
-
 namespace {
 
 // Marks a run's own stop addresses in the breakpoint map beside the user's
@@ -98,13 +95,14 @@ void Debugger::StopTestHook(void* self) {
 }
 
 void Debugger::AnswerTrap() {
-    const uint16_t pc = machineState.pc;
+    const uint16_t pc = machine::theMachine.machineState.pc;
     const uint8_t mark = machine_.breakpointMap.set[pc];
     if (!(mark & TrapMark) || !callbacks_->trap) return;
     if (callbacks_->trap(callbacks_->context, pc)) stopRequested_ = true;
     // Nothing else marks the place and no condition holds: the run goes on.
-    if (runStatus.atStop && (mark & ~TrapMark) == 0 && (runStatus.stopReason & 0x7F) == 0)
-        runStatus.atStop = false;
+    if (machine::theMachine.runStatus.atStop && (mark & ~TrapMark) == 0 &&
+        (machine::theMachine.runStatus.stopReason & 0x7F) == 0)
+        machine::theMachine.runStatus.atStop = false;
 }
 
 void Debugger::SetTraps(std::span<const uint16_t> addresses) {
@@ -136,11 +134,11 @@ class Debugger::RunScope {
         d.stopRequested_ = false;
         d.watchStop_ = false;
         d.instructions_ = 0;
-        d.startStates_ = machine::tStateCounter;
-        runStatus.atStop = false;
+        d.startStates_ = machine::theMachine.tStateCounter;
+        machine::theMachine.runStatus.atStop = false;
         // A stale report from an earlier run must not come back when this command
         // runs nothing; a step on such an opcode sets it again.
-        runStatus.undefinedOpcode = false;
+        machine::theMachine.runStatus.undefinedOpcode = false;
         d.watched_.Take(d.watches);
         machine::stepHooks = RunHooks(&d);
         d.history_.BeginCommand();
@@ -192,32 +190,33 @@ class StopMarks {
 }  // namespace
 
 StopReason Debugger::ReasonFromStatus() const {
-    if (runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
+    if (machine::theMachine.runStatus.undefinedOpcode) return StopReason::UndefinedOpcode;
     if (watchStop_) return StopReason::Watch;
-    if (runStatus.atStop) {
-        if (runStatus.stopReason & 0x7F) return StopReason::Condition;
+    if (machine::theMachine.runStatus.atStop) {
+        if (machine::theMachine.runStatus.stopReason & 0x7F) return StopReason::Condition;
         // The run's own stop address comes first: arriving where it was sent is
         // no breakpoint stop, whatever is set there.
-        return (machine_.breakpointMap.set[machineState.pc] & RunStopMark) ? StopReason::StopAddress
-                                                                           : StopReason::Breakpoint;
+        return (machine_.breakpointMap.set[machine::theMachine.machineState.pc] & RunStopMark)
+                   ? StopReason::StopAddress
+                   : StopReason::Breakpoint;
     }
     if (stopRequested_) return StopReason::UserStop;
-    if (machineState.halted) return StopReason::Halted;
+    if (machine::theMachine.machineState.halted) return StopReason::Halted;
     return StopReason::Done;
 }
 
 StopReport Debugger::Finish(StopReason reason) {
     StopReport report;
     report.reason = reason;
-    report.pc = machineState.pc;
-    report.halted = machineState.halted;
+    report.pc = machine::theMachine.machineState.pc;
+    report.halted = machine::theMachine.machineState.halted;
     report.breakpoint = (machine_.breakpointMap.set[report.pc] & 1) != 0;
     if (reason == StopReason::Condition) {
-        report.condition = runStatus.matchedCondition;
+        report.condition = machine::theMachine.runStatus.matchedCondition;
         report.conditionValue = machine::ConditionRegisterValue(report.condition);
     }
     if (reason == StopReason::Watch) report.watch = watchHit_;
-    report.tStates = machine::tStateCounter - startStates_;
+    report.tStates = machine::theMachine.tStateCounter - startStates_;
     report.instructions = instructions_;
     lastCost_ = {report.tStates, report.instructions, true};
     return report;
@@ -269,22 +268,26 @@ Profile& Debugger::CurrentProfile() {
 }
 
 // One recorded step, counted, with the watches compared after it when any is
-// set; true when a watched byte changed.
+// set; true when a watched byte changed. A step the halted processor spends
+// waiting still writes a trace line, of the instruction after the HALT, so the
+// shown steps stay one line each.
 bool Debugger::RecordedStep() {
-    const bool ran = !machineState.halted;
+    const bool ran = !machine::theMachine.machineState.halted;
     history_.BeginStep();
     ExecuteStep();
+    if (!ran && machine::theMachine.machineState.halted)
+        machine::RecordTrace(machine::theMachine.machineState.pc);
     history_.EndStep();
-    instructions_ += ran && !runStatus.undefinedOpcode;
+    instructions_ += ran && !machine::theMachine.runStatus.undefinedOpcode;
     return watches.Any() && watched_.Changed(watchHit_);
 }
 
 // A step of a run that records as a whole: the same count and watch test.
 template <bool Watching>
 bool Debugger::CountedStep() {
-    const bool ran = !machineState.halted;
+    const bool ran = !machine::theMachine.machineState.halted;
     ExecuteStep();
-    instructions_ += ran && !runStatus.undefinedOpcode;
+    instructions_ += ran && !machine::theMachine.runStatus.undefinedOpcode;
     if constexpr (Watching) return watched_.Changed(watchHit_);
     return false;
 }
@@ -304,9 +307,11 @@ StopReport Debugger::WatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
             watchStop_ = true;
             return Finish(StopReason::Watch);
         }
-        if (machineState.pc == returnAddress && machineState.sp == callerSP)
+        if (machine::theMachine.machineState.pc == returnAddress &&
+            machine::theMachine.machineState.sp == callerSP)
             return Finish(StopReason::Done);
-        if (runStatus.undefinedOpcode) return Finish(StopReason::UndefinedOpcode);
+        if (machine::theMachine.runStatus.undefinedOpcode)
+            return Finish(StopReason::UndefinedOpcode);
         if (stopRequested_) return Finish(StopReason::UserStop);
         if (--countdown == 0) {
             countdown = KeyPollInterval;
@@ -341,10 +346,12 @@ StopReport Debugger::BatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
                 return Finish(StopReason::Watch);
             }
             ++steps;
-            if (machineState.pc == returnAddress && machineState.sp == callerSP)
+            if (machine::theMachine.machineState.pc == returnAddress &&
+                machine::theMachine.machineState.sp == callerSP)
                 return Finish(StopReason::Done);
         }
-        if (runStatus.undefinedOpcode) return Finish(StopReason::UndefinedOpcode);
+        if (machine::theMachine.runStatus.undefinedOpcode)
+            return Finish(StopReason::UndefinedOpcode);
         if (stopRequested_) return Finish(StopReason::UserStop);
         countdown -= steps;
         if (countdown == 0) {
@@ -356,28 +363,29 @@ StopReport Debugger::BatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
 
 StopReport Debugger::StepOver(const RunCallbacks& callbacks) {
     RunScope run(*this, callbacks);
-    const uint8_t op = machine::ReadByte(machineState.pc);
+    const uint8_t op = machine::ReadByte(machine::theMachine.machineState.pc);
     if (op != 0xCD && (op & 0xC7) != 0xC4) {  // neither CALL nn nor CALL cc,nn
         watchStop_ = RecordedStep();
         return Finish(ReasonFromStatus());
     }
     WholeRun record(history_);
-    const uint16_t callerSP = machineState.sp;
-    const auto returnAddress = static_cast<uint16_t>(machineState.pc + 3);
+    const uint16_t callerSP = machine::theMachine.machineState.sp;
+    const auto returnAddress = static_cast<uint16_t>(machine::theMachine.machineState.pc + 3);
     if (CountedStep<true>()) {
         watchStop_ = true;
         return Finish(ReasonFromStatus());
     }
-    if (machineState.pc == returnAddress || runStatus.undefinedOpcode)
+    if (machine::theMachine.machineState.pc == returnAddress ||
+        machine::theMachine.runStatus.undefinedOpcode)
         return Finish(ReasonFromStatus());
-    machine::traceRing.recording = false;
+    machine::theMachine.traceRing.recording = false;
     if (callbacks.longRunStarted) callbacks.longRunStarted(callbacks.context);
     // The Over batch notes no calls and passes traps by: a profiled routine,
     // and one that may reach a trap, go step by step.
     StopReport report = profiling_ || (hasTraps_ && callbacks.trap)
                             ? WatchedRoutine(returnAddress, callerSP)
                             : BatchedRoutine(returnAddress, callerSP);
-    machine::traceRing.recording = true;
+    machine::theMachine.traceRing.recording = true;
     if (report.reason == StopReason::Done) {
         // A breakpoint or condition at the return address is the command's stop; the
         // batch leaves that test to here, and it gives the same after a Step.
@@ -396,7 +404,7 @@ StopReport Debugger::RunSteps(uint16_t count, const RunCallbacks& callbacks) {
         if ((callbacks.afterStep && callbacks.afterStep(callbacks.context)) || stopRequested_)
             return Finish(StopReason::UserStop);
         ++done;
-    } while (!runStatus.atStop && !watchStop_ && done != count);
+    } while (!machine::theMachine.runStatus.atStop && !watchStop_ && done != count);
     return Finish(ReasonFromStatus());
 }
 
@@ -413,7 +421,8 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
     for (;;) {
         uint64_t room = std::min<uint64_t>(countdown, limits.steps - instructions_);
         if (limits.tStates != UINT64_MAX)
-            room = std::min(room, (limits.tStates - machine::tStateCounter) / MostStatesOfOneStep);
+            room = std::min(
+                room, (limits.tStates - machine::theMachine.tStateCounter) / MostStatesOfOneStep);
         unsigned steps = 0;
         if (room > 0) {
             const machine::BatchResult batch = FreeBatch(static_cast<uint32_t>(room));
@@ -447,12 +456,12 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
             countdown = interval;
             if (Poll()) return Finish(StopReason::UserStop);
         }
-        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted | stopRequested_)
-            [[unlikely]]
+        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode |
+            machine::theMachine.machineState.halted | stopRequested_) [[unlikely]]
             break;
         if (instructions_ >= limits.steps) [[unlikely]]
             return Finish(StopReason::StepLimit);
-        if (machine::tStateCounter >= limits.tStates) [[unlikely]]
+        if (machine::theMachine.tStateCounter >= limits.tStates) [[unlikely]]
             return Finish(StopReason::TStateLimit);
     }
     return Finish(ReasonFromStatus());
@@ -472,12 +481,12 @@ StopReport Debugger::WatchedFreeLoop(const RunLimits& limits) {
             countdown = interval;
             if (Poll()) return Finish(StopReason::UserStop);
         }
-        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted | stopRequested_)
-            [[unlikely]]
+        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode |
+            machine::theMachine.machineState.halted | stopRequested_) [[unlikely]]
             break;
         if (instructions_ >= limits.steps) [[unlikely]]
             return Finish(StopReason::StepLimit);
-        if (machine::tStateCounter >= limits.tStates) [[unlikely]]
+        if (machine::theMachine.tStateCounter >= limits.tStates) [[unlikely]]
             return Finish(StopReason::TStateLimit);
     }
     return Finish(ReasonFromStatus());
@@ -500,32 +509,36 @@ bool IsReturn(uint16_t pc) {
 // changed a watched byte, or was the return step out waits for (a RET taken
 // pops its address; one not taken leaves SP alone).
 bool Debugger::LongRunStep() {
-    const uint16_t sp = machineState.sp;
-    const bool ret = stepOut_.on && !machineState.halted && IsReturn(machineState.pc);
+    const uint16_t sp = machine::theMachine.machineState.sp;
+    const bool ret = stepOut_.on && !machine::theMachine.machineState.halted &&
+                     IsReturn(machine::theMachine.machineState.pc);
     if (batchWatches_.Empty() ? CountedStep<false>() : CountedStep<true>()) {
         watchStop_ = true;
         return true;
     }
-    return ret && machineState.sp == static_cast<uint16_t>(sp + 2) &&
-           machineState.sp > stepOut_.startSP;
+    return ret && machine::theMachine.machineState.sp == static_cast<uint16_t>(sp + 2) &&
+           machine::theMachine.machineState.sp > stepOut_.startSP;
 }
 
 // The profiled step out, step by step: every RET has to be looked at.
 template <bool Watching>
 StopReport Debugger::StepOutLoop(const RunLimits&) {
-    const uint16_t startSP = machineState.sp;
+    const uint16_t startSP = machine::theMachine.machineState.sp;
     unsigned countdown = KeyPollInterval;
     for (;;) {
-        const uint16_t sp = machineState.sp;
-        const bool ret = !machineState.halted && IsReturn(machineState.pc);
+        const uint16_t sp = machine::theMachine.machineState.sp;
+        const bool ret = !machine::theMachine.machineState.halted &&
+                         IsReturn(machine::theMachine.machineState.pc);
         if (CountedStep<Watching>()) {
             watchStop_ = true;
             break;
         }
         // A RET taken pops its address; one not taken leaves SP alone.
-        if (ret && machineState.sp == static_cast<uint16_t>(sp + 2) && machineState.sp > startSP)
+        if (ret && machine::theMachine.machineState.sp == static_cast<uint16_t>(sp + 2) &&
+            machine::theMachine.machineState.sp > startSP)
             break;
-        if (runStatus.atStop | runStatus.undefinedOpcode | machineState.halted | stopRequested_)
+        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode |
+            machine::theMachine.machineState.halted | stopRequested_)
             break;
         if (--countdown == 0) {
             countdown = KeyPollInterval;
@@ -545,7 +558,7 @@ StopReport Debugger::RunLong(bool stepOut, const RunLimits& limits) {
         return watches.Any() ? StepOutLoop<true>(limits) : StepOutLoop<false>(limits);
     if (profiling_ && watches.Any()) return WatchedFreeLoop(limits);
     batchWatches_ = watched_.ForBatch();
-    stepOut_ = {stepOut, machineState.sp};
+    stepOut_ = {stepOut, machine::theMachine.machineState.sp};
     const StopReport report = FreeLoop(limits);
     batchWatches_ = {};
     stepOut_ = {};
@@ -572,9 +585,9 @@ StopReport Debugger::RunTo(uint16_t address, const RunCallbacks& callbacks) {
 void Debugger::ResetProcessor() {
     history_.Forget();
     machine::ClearControlState();
-    machine::tStateCounter = 0;
-    machine::traceRing.head = 0;
-    machine::traceRing.count = 0;
+    machine::theMachine.tStateCounter = 0;
+    machine::theMachine.traceRing.head = 0;
+    machine::theMachine.traceRing.count = 0;
     // The profile goes with the count it adds up to.
     if (profile_) profile_->Clear();
 }

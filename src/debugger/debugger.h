@@ -211,6 +211,9 @@ class Debugger {
     std::size_t StepsRecorded() { return history_.Count(); }
     // Undoes the newest recorded step or run. False when there is none.
     bool StepBack() { return history_.StepBack(); }
+    // After a StepBack that found nothing: true when the history's limit dropped
+    // the older steps, false when a load, a reset or an edit ended it.
+    bool OlderStepsDropped() const { return history_.OlderStepsDropped(); }
     // False turns step recording off (a run with no step back); the history is
     // then forgotten.
     void SetStepRecording(bool on) { history_.SetRecording(on); }

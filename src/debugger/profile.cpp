@@ -6,7 +6,6 @@
 
 namespace debugger {
 
-using machine::machineState;
 
 namespace {
 
@@ -66,8 +65,8 @@ void Profile::Ended(const CallFrame& frame, Mark now) {
 }
 
 void Profile::BatchStarting() {
-    if (!origin_) origin_ = machineState.pc;
-    startClock_ = machine::tStateCounter;
+    if (!origin_) origin_ = machine::theMachine.machineState.pc;
+    startClock_ = machine::theMachine.tStateCounter;
     counters_->noteCount = 0;
 }
 
@@ -89,18 +88,18 @@ void Profile::BatchEnded(uint32_t steps) {
         }
     }
     counters_->noteCount = 0;
-    total_.tStates += machine::tStateCounter - startClock_;
+    total_.tStates += machine::theMachine.tStateCounter - startClock_;
     total_.instructions += steps;
 }
 
 void Profile::StepStarting() {
-    if (!origin_) origin_ = machineState.pc;
-    startClock_ = machine::tStateCounter;
-    stepPc_ = machineState.pc;
-    stepSp_ = machineState.sp;
+    if (!origin_) origin_ = machine::theMachine.machineState.pc;
+    startClock_ = machine::theMachine.tStateCounter;
+    stepPc_ = machine::theMachine.machineState.pc;
+    stepSp_ = machine::theMachine.machineState.sp;
     stepOp_ = machine::ReadByte(stepPc_);
     stepOp2_ = machine::ReadByte(static_cast<uint16_t>(stepPc_ + 1));
-    stepHalted_ = machineState.halted;
+    stepHalted_ = machine::theMachine.machineState.halted;
     instructionDone_ = false;
 }
 
@@ -108,9 +107,9 @@ void Profile::StepStarting() {
 void Profile::FinishInstruction() {
     if (instructionDone_) return;
     instructionDone_ = true;
-    const bool ran = !stepHalted_ && !machine::runStatus.undefinedOpcode;
-    const uint64_t states = machine::tStateCounter - startClock_;
-    startClock_ = machine::tStateCounter;
+    const bool ran = !stepHalted_ && !machine::theMachine.runStatus.undefinedOpcode;
+    const uint64_t states = machine::theMachine.tStateCounter - startClock_;
+    startClock_ = machine::theMachine.tStateCounter;
     // A halted processor's PC is already past its HALT.
     const uint16_t at = stepHalted_ ? static_cast<uint16_t>(stepPc_ - 1) : stepPc_;
     machine::AddressCost& cost = counters_->perAddress[at];
@@ -120,15 +119,15 @@ void Profile::FinishInstruction() {
     total_.instructions += ran;
     if (!ran) return;
     const machine::Transfer kind =
-        machine::ClassifyTransfer(stepOp_, stepOp2_, stepSp_, machineState.sp);
+        machine::ClassifyTransfer(stepOp_, stepOp2_, stepSp_, machine::theMachine.machineState.sp);
     const Mark now{total_.tStates, total_.instructions};
     if (kind == machine::Transfer::Return) {
         Returned(stepSp_, now);
     } else if (kind != machine::Transfer::None) {
         Called({.callSite = stepPc_,
-                .target = machineState.pc,
+                .target = machine::theMachine.machineState.pc,
                 .returnAddress = ReturnAddressOf(kind, stepPc_),
-                .sp = machineState.sp,
+                .sp = machine::theMachine.machineState.sp,
                 .kind = kind == machine::Transfer::Restart ? CallKind::Restart : CallKind::Call,
                 .tStatesAtCall = now.tStates,
                 .instructionsAtCall = now.instructions});
@@ -141,23 +140,23 @@ void Profile::StepEnded() {
 
 void Profile::AcceptanceStarting() {
     FinishInstruction();
-    acceptSp_ = machineState.sp;
-    acceptNmi_ = machineState.nmiRequest;
+    acceptSp_ = machine::theMachine.machineState.sp;
+    acceptNmi_ = machine::theMachine.machineState.nmiRequest;
 }
 
 void Profile::AcceptanceEnded() {
-    const uint64_t states = machine::tStateCounter - startClock_;
-    startClock_ = machine::tStateCounter;
-    if (machineState.sp != static_cast<uint16_t>(acceptSp_ - 2)) return;  // withdrawn
-    const uint16_t returnAddress = machine::ReadWord(machineState.sp);
+    const uint64_t states = machine::theMachine.tStateCounter - startClock_;
+    startClock_ = machine::theMachine.tStateCounter;
+    if (machine::theMachine.machineState.sp != static_cast<uint16_t>(acceptSp_ - 2)) return;  // withdrawn
+    const uint16_t returnAddress = machine::ReadWord(machine::theMachine.machineState.sp);
     Called({.callSite = returnAddress,
-            .target = machineState.pc,
+            .target = machine::theMachine.machineState.pc,
             .returnAddress = returnAddress,
-            .sp = machineState.sp,
-            .kind = acceptNmi_ && !machineState.nmiRequest ? CallKind::Nmi : CallKind::Interrupt,
+            .sp = machine::theMachine.machineState.sp,
+            .kind = acceptNmi_ && !machine::theMachine.machineState.nmiRequest ? CallKind::Nmi : CallKind::Interrupt,
             .tStatesAtCall = total_.tStates,
             .instructionsAtCall = total_.instructions});
-    counters_->perAddress[machineState.pc].tStates += states;
+    counters_->perAddress[machine::theMachine.machineState.pc].tStates += states;
     total_.tStates += states;
 }
 

@@ -8,7 +8,6 @@ namespace debugger {
 
 namespace {
 
-using machine::machineState;
 using machine::MachineState;
 using machine::RegisterSet;
 
@@ -19,21 +18,21 @@ uint8_t Low(uint16_t v) {
 // Set 0 is the current set, set 1 the primed one.
 template <int Set, uint8_t RegisterSet::*Field>
 uint16_t ReadByteField() {
-    return machineState.registerSets[Set].*Field;
+    return machine::theMachine.machineState.registerSets[Set].*Field;
 }
 template <int Set, uint8_t RegisterSet::*Field>
 void WriteByteField(uint16_t v) {
-    machineState.registerSets[Set].*Field = Low(v);
+    machine::theMachine.machineState.registerSets[Set].*Field = Low(v);
 }
 
 template <int Set, uint8_t RegisterSet::*High, uint8_t RegisterSet::*LowField>
 uint16_t ReadPair() {
-    const RegisterSet& r = machineState.registerSets[Set];
+    const RegisterSet& r = machine::theMachine.machineState.registerSets[Set];
     return static_cast<uint16_t>(r.*High << 8 | r.*LowField);
 }
 template <int Set, uint8_t RegisterSet::*High, uint8_t RegisterSet::*LowField>
 void WritePair(uint16_t v) {
-    RegisterSet& r = machineState.registerSets[Set];
+    RegisterSet& r = machine::theMachine.machineState.registerSets[Set];
     r.*High = static_cast<uint8_t>(v >> 8);
     r.*LowField = Low(v);
 }
@@ -42,12 +41,12 @@ void WritePair(uint16_t v) {
 // the other is rebuilt from it.
 template <int Set>
 void WriteF(uint16_t v) {
-    machineState.registerSets[Set].f = Low(v);
-    machine::UnpackFlags(machineState.registerSets[Set]);
+    machine::theMachine.machineState.registerSets[Set].f = Low(v);
+    machine::UnpackFlags(machine::theMachine.machineState.registerSets[Set]);
 }
 template <int Set>
 void WriteAF(uint16_t v) {
-    machineState.registerSets[Set].a = static_cast<uint8_t>(v >> 8);
+    machine::theMachine.machineState.registerSets[Set].a = static_cast<uint8_t>(v >> 8);
     WriteF<Set>(v);
 }
 
@@ -63,27 +62,27 @@ void WriteFlag(uint16_t v) {
 
 template <uint16_t MachineState::*Field>
 uint16_t ReadWordField() {
-    return machineState.*Field;
+    return machine::theMachine.machineState.*Field;
 }
 template <uint16_t MachineState::*Field>
 void WriteWordField(uint16_t v) {
-    machineState.*Field = v;
+    machine::theMachine.machineState.*Field = v;
 }
 template <uint8_t MachineState::*Field>
 uint16_t ReadControlByte() {
-    return machineState.*Field;
+    return machine::theMachine.machineState.*Field;
 }
 template <uint8_t MachineState::*Field>
 void WriteControlByte(uint16_t v) {
-    machineState.*Field = Low(v);
+    machine::theMachine.machineState.*Field = Low(v);
 }
 template <bool MachineState::*Field>
 uint16_t ReadControlBit() {
-    return machineState.*Field;
+    return machine::theMachine.machineState.*Field;
 }
 template <bool MachineState::*Field>
 void WriteControlBit(uint16_t v) {
-    machineState.*Field = v != 0;
+    machine::theMachine.machineState.*Field = v != 0;
 }
 
 template <uint8_t RegisterSet::*Field>

@@ -8,54 +8,81 @@
 
 namespace debugger {
 
-using machine::machineState;
-using machine::traceRing;
+
+void StepHistory::Clear() {
+    first_ = 0;
+    count_ = 0;
+    logTail_ = logHead_;
+    olderDropped_ = false;
+}
 
 // The processor and the trace as the newest entry left them. An F1 or F2
 // between the steps of a run changes the processor and so ends the history too.
-bool StepHistory::ProcessorUnchanged() const {
-    return !entries_.empty() && machineState == endState_ && traceRing.head == endTraceHead_ &&
-           traceRing.count == endTraceCount_;
+bool StepHistory::ProcessorAsLeft() const {
+    return machine::theMachine.machineState == endState_ && machine::theMachine.traceRing.head == endTraceHead_ &&
+           machine::theMachine.traceRing.count == endTraceCount_;
 }
 
-bool StepHistory::StillValid() const {
-    return ProcessorUnchanged() && machine::memory == endMemory_ && machine::portSpace == endPorts_;
+// A load, a reset or an edit since the newest entry (or, with every entry
+// undone, since the last step back) starts the history afresh. Inside a command
+// only the command's steps touch memory, so the processor tells it.
+void StepHistory::ForgetIfEdited(bool processorOnly) {
+    if (count_ == 0 && !olderDropped_) return;
+    const bool same = ProcessorAsLeft() && (processorOnly || (machine::theMachine.memory == endMemory_ &&
+                                                              machine::theMachine.portSpace == endPorts_));
+    if (!same) Clear();
 }
 
 void StepHistory::TakeEndBytes() {
-    endMemory_ = machine::memory;
-    endPorts_ = machine::portSpace;
+    endMemory_ = machine::theMachine.memory;
+    endPorts_ = machine::theMachine.portSpace;
 }
 
 void StepHistory::NoteEnd() {
-    endState_ = machineState;
-    endTraceHead_ = traceRing.head;
-    endTraceCount_ = traceRing.count;
+    endState_ = machine::theMachine.machineState;
+    endTraceHead_ = machine::theMachine.traceRing.head;
+    endTraceCount_ = machine::theMachine.traceRing.count;
     if (!inCommand_) TakeEndBytes();
 }
 
 // The entry for the step about to run, with the processor and trace as they are.
-StepHistory::Entry StepHistory::Opened() {
-    if (inCommand_ ? !ProcessorUnchanged() : !StillValid()) entries_.clear();
-    Entry e;
-    e.state = machineState;
-    e.tStatesBefore = machine::tStateCounter;
-    e.traceHead = traceRing.head;
-    e.traceCount = traceRing.count;
-    e.traceEntry = traceRing.entries[traceRing.head & (machine::TraceSize - 1)];
-    e.traceRecorded = traceRing.recorded;
-    return e;
+void StepHistory::Open(Entry& e) {
+    ForgetIfEdited(inCommand_);
+    // Left uninitialised, so that only the part in use takes memory.
+    if (!log_) log_.reset(new Change[LogCapacity]);
+    e.state = machine::theMachine.machineState;
+    e.tStatesBefore = machine::theMachine.tStateCounter;
+    e.traceHead = machine::theMachine.traceRing.head;
+    e.traceCount = machine::theMachine.traceRing.count;
+    e.traceEntry = machine::theMachine.traceRing.entries[machine::theMachine.traceRing.head & (machine::TraceSize - 1)];
+    e.traceRecorded = machine::theMachine.traceRing.recorded;
+    e.logBegin = logHead_;
 }
 
-void StepHistory::Close(Entry&& e) {
-    e.tStatesAfter = machine::tStateCounter;
-    entries_.push_back(std::move(e));
-    if (entries_.size() > StepHistoryDepth) entries_.pop_front();
+void StepHistory::DropOldest() {
+    logTail_ = entries_[first_].logEnd;
+    first_ = (first_ + 1) % StepHistoryDepth;
+    --count_;
+    olderDropped_ = true;
+}
+
+void StepHistory::Close(const Entry& e) {
+    if (count_ == StepHistoryDepth) DropOldest();
+    Entry& slot = entries_[(first_ + count_) % StepHistoryDepth];
+    slot = e;
+    slot.tStatesAfter = machine::theMachine.tStateCounter;
+    slot.logEnd = logHead_;
+    ++count_;
     NoteEnd();
 }
 
-void StepHistory::LogByte(uint16_t a) {
-    current_->memory.push_back({a, machine::ReadByte(a)});
+// The log makes room by forgetting the oldest entries; one entry alone never
+// fills it (a whole run logs at most both address spaces and the trace ring).
+void StepHistory::Log(Change::Kind kind, uint16_t address, uint8_t old) {
+    static_assert(LogCapacity > 2 * machine::AddressSpace + 2 * machine::TraceSize);
+    while (logHead_ - logTail_ == LogCapacity && count_ > 0) DropOldest();
+    log_[logHead_ % LogCapacity] = {address, old, kind};
+    ++logHead_;
 }
 
 void StepHistory::LogRange(uint16_t from, int dir, uint32_t count) {
@@ -64,8 +91,8 @@ void StepHistory::LogRange(uint16_t from, int dir, uint32_t count) {
 
 // An acceptance pushes PC below the SP the instruction left.
 void StepHistory::NoteInterruptPush() {
-    if (!current_) return;
-    const uint16_t sp = machineState.sp;
+    if (!stepOpen_) return;
+    const uint16_t sp = machine::theMachine.machineState.sp;
     LogByte(static_cast<uint16_t>(sp - 1));
     LogByte(static_cast<uint16_t>(sp - 2));
 }
@@ -78,8 +105,8 @@ void StepHistory::NoteInterruptPush() {
 void StepHistory::LogInstructionTargets() {
     using machine::ReadByte;
     using machine::ReadWord;
-    const uint16_t pc = machineState.pc;
-    const uint16_t sp = machineState.sp;
+    const uint16_t pc = machine::theMachine.machineState.pc;
+    const uint16_t sp = machine::theMachine.machineState.sp;
     for (int d = -2; d <= 1; ++d) LogByte(static_cast<uint16_t>(sp + d));
     LogByte(machine::PairHL());
     LogByte(machine::PairDE());
@@ -90,8 +117,8 @@ void StepHistory::LogInstructionTargets() {
         LogByte(static_cast<uint16_t>(nn + 1));
     }
     const auto d = static_cast<int8_t>(ReadByte(static_cast<uint16_t>(pc + 2)));
-    LogByte(static_cast<uint16_t>(machineState.ix + d));
-    LogByte(static_cast<uint16_t>(machineState.iy + d));
+    LogByte(static_cast<uint16_t>(machine::theMachine.machineState.ix + d));
+    LogByte(static_cast<uint16_t>(machine::theMachine.machineState.iy + d));
     if (ReadByte(pc) != 0xED) return;
     const uint8_t op2 = ReadByte(static_cast<uint16_t>(pc + 1));
     const int dir = (op2 & 0x08) ? -1 : 1;
@@ -105,32 +132,36 @@ void StepHistory::LogInstructionTargets() {
 }
 
 bool StepHistory::ChangedAnything(const Entry& e) const {
-    if (!(machineState == e.state) || machine::tStateCounter != e.tStatesBefore ||
-        traceRing.head != e.traceHead || traceRing.count != e.traceCount ||
-        traceRing.recorded != e.traceRecorded)
+    if (!(machine::theMachine.machineState == e.state) || machine::theMachine.tStateCounter != e.tStatesBefore ||
+        machine::theMachine.traceRing.head != e.traceHead || machine::theMachine.traceRing.count != e.traceCount ||
+        machine::theMachine.traceRing.recorded != e.traceRecorded)
         return true;
-    for (const Change& c : e.memory)
-        if (machine::ReadByte(c.address) != c.old) return true;
-    for (const Change& c : e.ports)
-        if (machine::ReadPort(c.address) != c.old) return true;
+    for (uint64_t p = e.logBegin; p != logHead_; ++p) {
+        const Change& c = At(p);
+        switch (c.kind) {
+            case Change::Memory:
+                if (machine::ReadByte(c.address) != c.old) return true;
+                break;
+            case Change::Port:
+                if (machine::ReadPort(c.address) != c.old) return true;
+                break;
+            case Change::TraceLow:
+            case Change::TraceHigh: return true;  // logged only where the ring changed
+        }
+    }
     return false;
 }
 
-namespace {
-
-// The bytes of now that differ from before, as changes back to before; whole
+// The bytes of now that differ from before, logged with their old values; whole
 // blocks that compare equal are passed over at memcmp's speed.
-template <typename Change>
-void Differences(const uint8_t* now, const uint8_t* before, std::vector<Change>& changes) {
+void StepHistory::LogDifferences(Change::Kind kind, const uint8_t* now, const uint8_t* before) {
     constexpr std::size_t Block = 64;
     for (std::size_t a = 0; a < machine::AddressSpace; a += Block) {
         if (std::memcmp(now + a, before + a, Block) == 0) continue;
         for (std::size_t k = a; k < a + Block; ++k)
-            if (now[k] != before[k]) changes.push_back({static_cast<uint16_t>(k), before[k]});
+            if (now[k] != before[k]) Log(kind, static_cast<uint16_t>(k), before[k]);
     }
 }
-
-}  // namespace
 
 void StepHistory::SetRecording(bool on) {
     enabled_ = on;
@@ -139,92 +170,106 @@ void StepHistory::SetRecording(bool on) {
 
 void StepHistory::BeginStep() {
     if (!enabled_) return;
-    step_ = Opened();
-    current_ = &step_;
-    if (!machineState.halted) LogInstructionTargets();
+    Open(open_);
+    stepOpen_ = true;
+    if (!machine::theMachine.machineState.halted) LogInstructionTargets();
 }
 
 void StepHistory::EndStep() {
-    if (!current_) return;
-    current_ = nullptr;
-    // A halted step with no interrupt, or a non-existent opcode, changed nothing:
-    // no entry, and the history stays valid.
-    if (ChangedAnything(step_)) Close(std::move(step_));
-    step_ = {};
+    if (!stepOpen_) return;
+    stepOpen_ = false;
+    // A halted step with no interrupt and no trace line, or a non-existent
+    // opcode, changed nothing: no entry, and the history stays valid.
+    if (ChangedAnything(open_))
+        Close(open_);
+    else
+        logHead_ = open_.logBegin;
 }
 
 void StepHistory::BeginWholeRun() {
     wholeRunOpen_ = enabled_;
     if (!wholeRunOpen_) return;
-    wholeRun_ = Opened();
-    wholeRun_.traceEntries.assign(traceRing.entries.begin(), traceRing.entries.end());
+    Open(open_);
+    traceAtStart_ = machine::theMachine.traceRing.entries;
     // With a history the end bytes are memory as it is now; without, they are
     // free to take it.
-    if (entries_.empty()) TakeEndBytes();
+    if (count_ == 0) TakeEndBytes();
 }
 
 void StepHistory::EndWholeRun() {
     if (!wholeRunOpen_) return;
     wholeRunOpen_ = false;
-    Differences(machine::memory.bytes.data(), endMemory_.bytes.data(), wholeRun_.memory);
-    Differences(machine::portSpace.cells.data(), endPorts_.cells.data(), wholeRun_.ports);
-    const bool changed = ChangedAnything(wholeRun_) ||
-                         !std::equal(wholeRun_.traceEntries.begin(), wholeRun_.traceEntries.end(),
-                                     traceRing.entries.begin());
-    if (changed) Close(std::move(wholeRun_));
-    wholeRun_ = {};
+    LogDifferences(Change::Memory, machine::theMachine.memory.bytes.data(), endMemory_.bytes.data());
+    LogDifferences(Change::Port, machine::theMachine.portSpace.cells.data(), endPorts_.cells.data());
+    for (std::size_t k = 0; k < machine::TraceSize; ++k) {
+        const uint16_t old = traceAtStart_[k];
+        if (machine::theMachine.traceRing.entries[k] == old) continue;
+        Log(Change::TraceLow, static_cast<uint16_t>(k), static_cast<uint8_t>(old));
+        Log(Change::TraceHigh, static_cast<uint16_t>(k), static_cast<uint8_t>(old >> 8));
+    }
+    if (ChangedAnything(open_))
+        Close(open_);
+    else
+        logHead_ = open_.logBegin;
 }
 
 std::size_t StepHistory::Count() {
-    if (!StillValid()) entries_.clear();
-    return entries_.size();
+    ForgetIfEdited(false);
+    return count_;
 }
 
 bool StepHistory::StepBack() {
     if (Count() == 0) return false;
-    const Entry& e = entries_.back();
-    for (auto c = e.memory.rbegin(); c != e.memory.rend(); ++c) machine::WriteByte(c->address, c->old);
-    for (auto c = e.ports.rbegin(); c != e.ports.rend(); ++c) machine::WritePort(c->address, c->old);
-    machineState = e.state;
+    const Entry e = Newest();
+    for (uint64_t p = e.logEnd; p != e.logBegin;) {
+        const Change& c = At(--p);
+        uint16_t& traced = machine::theMachine.traceRing.entries[c.address & (machine::TraceSize - 1)];
+        switch (c.kind) {
+            case Change::Memory: machine::WriteByte(c.address, c.old); break;
+            case Change::Port: machine::WritePort(c.address, c.old); break;
+            case Change::TraceLow: traced = static_cast<uint16_t>((traced & 0xFF00) | c.old); break;
+            case Change::TraceHigh: traced = static_cast<uint16_t>((traced & 0x00FF) | c.old << 8); break;
+        }
+    }
+    machine::theMachine.machineState = e.state;
     // The count goes back by the step's cost; after F10 it cannot go below 0.
     const machine::TStateCounter cost = e.tStatesAfter - e.tStatesBefore;
-    if (machine::tStateCounter == e.tStatesAfter)
-        machine::tStateCounter = e.tStatesBefore;
+    if (machine::theMachine.tStateCounter == e.tStatesAfter)
+        machine::theMachine.tStateCounter = e.tStatesBefore;
     else
-        machine::tStateCounter = machine::tStateCounter >= cost ? machine::tStateCounter - cost : 0;
-    if (!e.traceEntries.empty())
-        std::copy(e.traceEntries.begin(), e.traceEntries.end(), traceRing.entries.begin());
-    else
-        traceRing.entries[e.traceHead & (machine::TraceSize - 1)] = e.traceEntry;
-    traceRing.head = e.traceHead;
-    traceRing.count = e.traceCount;
-    traceRing.recorded = e.traceRecorded;
-    machine::runStatus = {};
-    entries_.pop_back();
-    if (!entries_.empty()) NoteEnd();
+        machine::theMachine.tStateCounter = machine::theMachine.tStateCounter >= cost ? machine::theMachine.tStateCounter - cost : 0;
+    // A step overwrote at most the ring entry at its head; a whole run logged
+    // every entry it changed, that one included.
+    machine::theMachine.traceRing.entries[e.traceHead & (machine::TraceSize - 1)] = e.traceEntry;
+    machine::theMachine.traceRing.head = e.traceHead;
+    machine::theMachine.traceRing.count = e.traceCount;
+    machine::theMachine.traceRing.recorded = e.traceRecorded;
+    machine::theMachine.runStatus = {};
+    --count_;
+    logHead_ = e.logBegin;
+    NoteEnd();
     return true;
 }
 
 void StepHistory::BeginCommand() {
-    if (!StillValid()) entries_.clear();
+    ForgetIfEdited(false);
     inCommand_ = true;
 }
 
 void StepHistory::EndCommand() {
     inCommand_ = false;
-    if (!entries_.empty()) TakeEndBytes();
+    if (count_ > 0) TakeEndBytes();
 }
 
 void StepHistory::Reset() {
     enabled_ = true;
     inCommand_ = false;
-    entries_.clear();
+    Clear();
     endState_ = {};
     endTraceHead_ = 0;
     endTraceCount_ = 0;
-    step_ = {};
-    current_ = nullptr;
-    wholeRun_ = {};
+    open_ = {};
+    stepOpen_ = false;
     wholeRunOpen_ = false;
 }
 

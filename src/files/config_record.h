@@ -1,6 +1,8 @@
-// The configuration record: settings and remembered parameters that survive from
-// one run to the next in "Config.z80". The record is the file, byte for byte, so
-// its layout is fixed here with every offset pinned below.
+// The configuration record: how "Config.z80" holds the settings and remembered
+// parameters that survive from one run to the next (settings.h). The record is
+// the file, byte for byte, so its layout is fixed here with every offset pinned
+// below; the program itself works on the settings, which are read from it at
+// start-up and written into it at exit.
 #pragma once
 
 #include <array>
@@ -67,6 +69,14 @@ constexpr uint8_t BreakKindOf(int index) {
 
 using BreakConditionTable = std::array<BreakCondition, BreakConditionCount>;
 
+// Every condition off at 0000, each with the kind its index fixes.
+constexpr BreakConditionTable DefaultBreakConditions() {
+    BreakConditionTable table{};
+    for (int k = 0; k < BreakConditionCount; ++k)
+        table[static_cast<std::size_t>(k)] = {.enabled = 0, .kind = BreakKindOf(k), .value = 0};
+    return table;
+}
+
 // The six edit-and-compile settings: source file, editor, assembler, linker,
 // further object files, and the extension of the file that Load reads.
 struct ToolSettingsRecord {
@@ -121,20 +131,29 @@ static_assert(offsetof(ConfigRecord, toolSettings) == 308);
 static_assert(offsetof(ConfigRecord, toolSettings) + offsetof(ToolSettingsRecord, loadExtension) ==
               708);
 
-// The one record of the run. It holds zeros until start-up reads the file or sets
-// the defaults.
-inline ConfigRecord config{};
+// The record a fresh machine writes: the default settings, and the values the
+// unused fields have always had.
+ConfigRecord DefaultConfigRecord();
+
+struct Settings;
+// The settings a record holds; the record itself is kept in them as carried.
+Settings SettingsFromRecord(const ConfigRecord& record);
+// The record of the settings: their carried record with every setting written
+// over it. A text field whose setting is still the text it holds keeps its
+// bytes, what lies past the text's end included.
+ConfigRecord RecordFromSettings(const Settings& settings);
+
 // True when the file was read whole at this start.
 inline bool configRead = false;
 
 // The bare name: looked for in the current directory, which the program never changes.
 inline const std::filesystem::path ConfigFileName = "Config.z80";
 
-// One record from the stream; false (and the record partly overwritten) when the
-// stream holds fewer than 725 bytes. Text lengths beyond their capacity are clamped
-// and each condition gets the kind its index fixes.
+// One record from the stream into the settings; false (and the settings partly
+// overwritten) when the stream holds fewer than 725 bytes. Text lengths beyond
+// their capacity are clamped and each condition gets the kind its index fixes.
 bool ReadConfigRecord(std::istream& in);
-// The record as it lies in memory; false when the stream reports a failure.
+// The record of the settings; false when the stream reports a failure.
 bool WriteConfigRecord(std::ostream& out);
 
 // Sets configRead: true only when a whole record was read and the file closed cleanly.
@@ -145,11 +164,12 @@ bool ReadConfigFile(const std::filesystem::path& path = ConfigFileName);
 // a write fails (full disk, I/O error); the result tells why, for the exit to say.
 platform::SaveResult WriteConfigFile(std::string_view pickerDirectoryMask,
                                      const std::filesystem::path& path = ConfigFileName);
-// Every field to its default. The picker's directory becomes the current directory's
-// mask; the program file name is emptied unless the command line named one.
+// Every setting to its default. The picker's directory becomes the current
+// directory's mask; the program file name is emptied unless the command line
+// named one.
 void SetConfigDefaults(bool keepProgramFileName = false);
-// The start-up's last word on the record, after ReadConfigFile and the command line:
-// defaults when nothing was read, and the step delay on in every case.
+// The start-up's last word on the settings, after ReadConfigFile and the command
+// line: defaults when nothing was read, and the step delay on in every case.
 void SettleConfigAtStartUp(bool commandLineFileNamed);
 
 }  // namespace files

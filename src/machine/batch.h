@@ -64,7 +64,7 @@ inline constexpr std::array<RegisterPlace, ConditionRegisterCount> ConditionRegi
 // which the condition's mask then drops.
 inline uint16_t WordAtOffset(uint8_t offset) {
     uint16_t w;
-    std::memcpy(&w, reinterpret_cast<const uint8_t*>(&machineState) + offset, sizeof w);
+    std::memcpy(&w, reinterpret_cast<const uint8_t*>(&theMachine.machineState) + offset, sizeof w);
     return w;
 }
 }  // namespace detail

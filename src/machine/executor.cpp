@@ -70,7 +70,7 @@ Z80_HOT void StoreAF(uint8_t a, uint8_t f) {
     uint64_t word = FlagBytes[f] | uint64_t{a} << 56;
     if constexpr (M == Mode::Silicon) {
         word |= uint64_t(f & alu::FlagX) << 48;
-        machineState.q = f;
+        theMachine.machineState.q = f;
     }
     std::memcpy(&Regs(), &word, sizeof word);
 }
@@ -87,13 +87,13 @@ Z80_HOT uint8_t Xy(uint8_t v) {
 // The internal address register, kept only by the silicon processor.
 template <Mode M>
 Z80_HOT void SetMemptr(uint16_t v) {
-    if constexpr (M == Mode::Silicon) machineState.memptr = v;
+    if constexpr (M == Mode::Silicon) theMachine.machineState.memptr = v;
 }
 // R counts opcode fetches in its low seven bits; bit 7 stays as LD R,A set it.
 template <Mode M>
 Z80_HOT void CountFetches(unsigned n) {
     if constexpr (M == Mode::Silicon) {
-        uint8_t& r = machineState.r;
+        uint8_t& r = theMachine.machineState.r;
         r = static_cast<uint8_t>((r & 0x80) | ((r + n) & 0x7F));
     }
 }
@@ -115,12 +115,12 @@ Z80_HOT int Displacement(uint16_t pc, int offset) {
 }
 
 Z80_HOT void Push(uint16_t w) {
-    machineState.sp = Plus(machineState.sp, -2);
-    WriteWord(machineState.sp, w);
+    theMachine.machineState.sp = Plus(theMachine.machineState.sp, -2);
+    WriteWord(theMachine.machineState.sp, w);
 }
 Z80_HOT uint16_t Pop() {
-    const uint16_t w = ReadWord(machineState.sp);
-    machineState.sp = Plus(machineState.sp, 2);
+    const uint16_t w = ReadWord(theMachine.machineState.sp);
+    theMachine.machineState.sp = Plus(theMachine.machineState.sp, 2);
     return w;
 }
 
@@ -149,8 +149,8 @@ Z80_HOT void SetDE(uint16_t w) {
 
 // Control transfers: each sets PC and counts its extra clock states.
 Z80_HOT bool JumpTo(uint16_t target, uint8_t extraStates) {
-    machineState.pc = target;
-    tStateCounter += extraStates;
+    theMachine.machineState.pc = target;
+    theMachine.tStateCounter += extraStates;
     return true;
 }
 Z80_HOT bool CallTo(uint16_t target, uint16_t returnAddress) {
@@ -196,7 +196,7 @@ struct CbOps {
             constexpr int k = Op2 >> 3;
             constexpr int reg = Op2 & 7;
             const uint8_t v = ReadRegister8(reg);
-            const uint8_t bitXy = reg == 6 ? machineState.memptr >> 8 : v;
+            const uint8_t bitXy = reg == 6 ? theMachine.machineState.memptr >> 8 : v;
             const uint8_t result = BitGroup<M>(k, v, bitXy);
             if (k < 8 || k >= 16) WriteRegister8(reg, result);
         }
@@ -244,7 +244,7 @@ Z80_HOT void CompareBody(int dir) {  // CPI / CPD: S Z H from A - (HL), N 1, P/V
     uint8_t xy = 0;
     if constexpr (M == Mode::Silicon) {
         xy = alu::CompareXy(r.a, v, res.f);
-        machineState.memptr = Plus(machineState.memptr, dir);
+        theMachine.machineState.memptr = Plus(theMachine.machineState.memptr, dir);
     }
     StoreF<M>(static_cast<uint8_t>((res.f & (FlagS | FlagZ | FlagH)) | FlagN |
                                    (bc != 0 ? FlagPV : 0) | (CurrentF<M>() & FlagC) | xy));
@@ -260,7 +260,7 @@ Z80_HOT uint8_t InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest k
     --r.b;
     SetHL(Plus(hl, dir));
     if constexpr (M == Mode::Silicon) {
-        machineState.memptr = Plus(bc, dir);
+        theMachine.machineState.memptr = Plus(bc, dir);
         StoreF<M>(alu::BlockIoFlags(v, static_cast<uint8_t>(r.c + dir), r.b));
     } else {
         StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
@@ -279,7 +279,7 @@ Z80_HOT uint8_t OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
         --r.b;
         PortOutput(PairBC(), v);
         SetHL(Plus(hl, dir));
-        machineState.memptr = Plus(PairBC(), dir);
+        theMachine.machineState.memptr = Plus(PairBC(), dir);
         StoreF<M>(alu::BlockIoFlags(v, r.l, r.b));
     } else {
         // NOTE: the port is addressed with B before its decrement (the Z80 puts the
@@ -322,7 +322,7 @@ Z80_HOT void ExecuteWholeBlock(uint8_t op2) {
                 while (r.b != 0) ++repetitions, OutputBody<M>(dir);
             break;
     }
-    tStateCounter += 21 * repetitions;
+    theMachine.tStateCounter += 21 * repetitions;
 }
 
 // The chip runs one repetition at a time: a repetition that goes on leaves PC
@@ -357,7 +357,7 @@ Z80_HOT bool ExecuteRepetition(uint8_t op2, uint16_t pc) {
     const uint8_t f = r.f;
     StoreF<M>((op2 & 2) ? alu::BlockIoRepeatFlags(f, moved, r.b, pc)
                         : static_cast<uint8_t>((f & ~alu::FlagsXY) | alu::Xy(pc >> 8)));
-    machineState.memptr = Plus(pc, 1);
+    theMachine.machineState.memptr = Plus(pc, 1);
     return JumpTo(pc, 5);
 }
 
@@ -370,7 +370,7 @@ Z80_HOT bool ExecuteRepetition(uint8_t op2, uint16_t pc) {
 // ---------------------------------------------------------------------------
 template <Mode M>
 Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     RegisterSet& r = Regs();
     constexpr bool Silicon = M == Mode::Silicon;
     if (op2 >= 0xA0 && (op2 & 0xE4) == 0xA0) {
@@ -614,15 +614,15 @@ Z80_HOT bool ExecuteIndexForm(uint8_t op2, uint16_t pc, uint16_t& x) {
         }
         case 0xE1: x = Pop(); return false;  // POP X
         case 0xE3: {                         // EX (SP),X
-            const uint16_t top = ReadWord(machineState.sp);
-            WriteWord(machineState.sp, x);
+            const uint16_t top = ReadWord(theMachine.machineState.sp);
+            WriteWord(theMachine.machineState.sp, x);
             x = top;
             SetMemptr<M>(top);
             return false;
         }
-        case 0xE5: Push(x); return false;              // PUSH X
-        case 0xE9: return JumpTo(x, 0);                // JP (X)
-        case 0xF9: machineState.sp = x; return false;  // LD SP,X
+        case 0xE5: Push(x); return false;                         // PUSH X
+        case 0xE9: return JumpTo(x, 0);                           // JP (X)
+        case 0xF9: theMachine.machineState.sp = x; return false;  // LD SP,X
         default: break;
     }
     // What is left are the (X+d) forms of LD r,(X+d), LD (X+d),r and the ALU.
@@ -669,7 +669,7 @@ Z80_HOT bool ExecuteIndex(uint16_t pc, uint16_t& x) {
 template <Mode M>
 Z80_HOT void ExchangeAccumulators() {
     if constexpr (M == Mode::Silicon) {
-        RegisterSet* sets = machineState.registerSets;
+        RegisterSet* sets = theMachine.machineState.registerSets;
         uint64_t current, primed;
         static_assert(offsetof(RegisterSet, a) == 7);
         std::memcpy(&current, &sets[0], sizeof current);
@@ -701,7 +701,7 @@ template <Mode M>
 Z80_HOT uint8_t ScfCcfXy() {
     if constexpr (M == Mode::Silicon) {
         const uint8_t f = Regs().f;
-        return alu::Xy(static_cast<uint8_t>((machineState.q ^ f) | Regs().a));
+        return alu::Xy(static_cast<uint8_t>((theMachine.machineState.q ^ f) | Regs().a));
     }
     return 0;
 }
@@ -831,7 +831,7 @@ Z80_HOT bool ExecuteQuarter0(uint8_t op, uint16_t pc) {
 
 template <Mode M>
 Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     RegisterSet& r = Regs();
     const int y = (op >> 3) & 7;
     const int p = y >> 1;
@@ -947,7 +947,7 @@ Z80_HOT bool ExecuteMainForm(uint8_t op, uint16_t pc) {
             if (op == 0x76) {
                 // PC still moves past the HALT: the address after it is what an
                 // interrupt pushes.
-                machineState.halted = true;
+                theMachine.machineState.halted = true;
                 return false;
             }
             WriteRegister8((op >> 3) & 7, ReadRegister8(op & 7));
@@ -992,11 +992,12 @@ struct MainOps {
             clock += t;
             // Q clears for every instruction that computes no flags; the ones
             // that do set it as they store F. SCF and CCF read it first.
-            if constexpr (M == Mode::Silicon && Op != 0x37 && Op != 0x3F) machineState.q = 0;
-            if (!ExecuteMainForm<M>(Op, pc)) machineState.pc = Plus(pc, length);
+            if constexpr (M == Mode::Silicon && Op != 0x37 && Op != 0x3F)
+                theMachine.machineState.q = 0;
+            if (!ExecuteMainForm<M>(Op, pc)) theMachine.machineState.pc = Plus(pc, length);
             return true;
         }
-        Z80_HOT static bool Run(uint16_t pc) { return Count(pc, tStateCounter); }
+        Z80_HOT static bool Run(uint16_t pc) { return Count(pc, theMachine.tStateCounter); }
     };
 };
 using MainHandler = bool (*)(uint16_t pc);
@@ -1035,10 +1036,10 @@ Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
         // register codes being offsets into the set: 4% faster than its call.
         // The ALU forms 80-BF measured slower this way.
         if (op == 0x76) return RunGroup<M, 3>(op, pc);  // HALT
-        tStateCounter += tables::MainStates[op];
+        theMachine.tStateCounter += tables::MainStates[op];
         WriteRegister8((op >> 3) & 7, ReadRegister8(op & 7));
-        if constexpr (M == Mode::Silicon) machineState.q = 0;
-        machineState.pc = Plus(pc, 1);
+        if constexpr (M == Mode::Silicon) theMachine.machineState.q = 0;
+        theMachine.machineState.pc = Plus(pc, 1);
         return true;
     }
     if (op < 0xC0) {
@@ -1053,7 +1054,7 @@ Z80_HOT bool ExecuteMain(uint8_t op, uint16_t pc) {
 // and calls its hooks unchecked: they are never null.
 template <Mode M>
 Z80_HOT void StepIn() {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     constexpr bool Silicon = M == Mode::Silicon;
     uint8_t lastOpcode = 0x76;
     bool interruptible = true;
@@ -1075,10 +1076,10 @@ Z80_HOT void StepIn() {
         }
         if (!ExecuteMain<M>(op, pc)) {
             // NOTE: undocumented opcodes are refused; the step changes nothing at all.
-            runStatus.undefinedOpcode = true;
+            theMachine.runStatus.undefinedOpcode = true;
             return;
         }
-        runStatus.undefinedOpcode = false;
+        theMachine.runStatus.undefinedOpcode = false;
         // Recorded after the instruction ran, which reads and writes nothing of the trace.
         RecordTrace(pc);
         // F is rebuilt as each instruction writes its flags (StoreAF), and POP AF
@@ -1089,7 +1090,7 @@ Z80_HOT void StepIn() {
         lastOpcode = effectiveOp;
     } else if constexpr (Silicon) {
         // The halted chip runs NOPs: 4 states and one fetch each.
-        tStateCounter += tables::MainStates[0x00];
+        theMachine.tStateCounter += tables::MainStates[0x00];
         CountFetches<M>(1);
         m.q = 0;
     }
@@ -1203,7 +1204,7 @@ constexpr bool IsReturnOpcode(int op) {
 template <bool Trace, bool Conditions>
 struct FreeRun {
     const StopConditions& conditions;
-    uint16_t head = traceRing.head;
+    uint16_t head = theMachine.traceRing.head;
     // What a breakpoint test that holds reports.
     static constexpr BatchStop StopAt = BatchStop::Breakpoint;
 
@@ -1219,7 +1220,7 @@ struct FreeRun {
     // clock: the states the batch has not yet added to the machine's counter.
     Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/) {
         if constexpr (Trace) {
-            traceRing.entries[head] = pc;
+            theMachine.traceRing.entries[head] = pc;
             head = (head + 1) & (TraceSize - 1);
         }
     }
@@ -1231,15 +1232,17 @@ struct FreeRun {
     BatchStop Finish(uint32_t steps, BatchStop stop) {
         if (steps == 0) return stop;
         if constexpr (Trace) {
-            traceRing.head = head;
-            traceRing.recorded += steps;
-            const uint32_t count = traceRing.count + steps;
-            traceRing.count = static_cast<uint16_t>(count < TraceSize - 1 ? count : TraceSize - 1);
+            theMachine.traceRing.head = head;
+            theMachine.traceRing.recorded += steps;
+            const uint32_t count = theMachine.traceRing.count + steps;
+            theMachine.traceRing.count =
+                static_cast<uint16_t>(count < TraceSize - 1 ? count : TraceSize - 1);
         }
         // The last instruction that ran left runStatus as Step would have: the
         // stop test at its PC, repeated here once for the whole batch.
         if (TestStopAt(conditions))
-            stop = runStatus.stopReason & 0x80 ? BatchStop::Breakpoint : BatchStop::Condition;
+            stop = theMachine.runStatus.stopReason & 0x80 ? BatchStop::Breakpoint
+                                                          : BatchStop::Condition;
         return stop;
     }
 };
@@ -1259,7 +1262,7 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
 
     template <int Op>
     Z80_HOT void Before(uint16_t pc) {
-        if constexpr (IsReturnOpcode(Op) || Op == 0xED) spBefore = machineState.sp;
+        if constexpr (IsReturnOpcode(Op) || Op == 0xED) spBefore = theMachine.machineState.sp;
         if constexpr (Op == 0xED) edSecond = ByteAt(pc, 1);
     }
     template <int Op>
@@ -1273,7 +1276,7 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
         // A return taken pops its address; one not taken leaves SP alone. RETN
         // never gets here (it goes to Step), RETI does on the documented processor.
         if constexpr (IsReturnOpcode(Op) || Op == 0xED) {
-            const uint16_t sp = machineState.sp;
+            const uint16_t sp = theMachine.machineState.sp;
             if (stepOut.on && (Op != 0xED || edSecond == 0x4D) && sp == Plus(spBefore, 2) &&
                 sp > stepOut.startSP) {
                 noticed = BatchStop::Returned;
@@ -1289,19 +1292,18 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
 };
 
 // The free run that also profiles: each instruction's clock states, read off
-// the running count (the machine's and the batch's own), go to the address it ran at, and a taken call or return
-// is noted for the debugger's frames.
-// NOTE: the opcode is read after the instruction ran, so a CALL whose push
-// overwrote its own opcode goes unnoted (its RET then ends no frame).
+// the running count (the machine's and the batch's own), go to the address it ran at, and a taken
+// call or return is noted for the debugger's frames. NOTE: the opcode is read after the instruction
+// ran, so a CALL whose push overwrote its own opcode goes unnoted (its RET then ends no frame).
 template <bool Trace, bool Conditions>
 struct ProfiledRun : FreeRun<Trace, Conditions> {
     ProfileCounters& counters;
-    TStateCounter last = tStateCounter;
+    TStateCounter last = theMachine.tStateCounter;
     uint32_t steps = 0;
 
     Z80_HOT void Record(uint16_t pc, TStateCounter clock) {
         FreeRun<Trace, Conditions>::Record(pc, clock);
-        const TStateCounter now = tStateCounter + clock;
+        const TStateCounter now = theMachine.tStateCounter + clock;
         AddressCost& cost = counters.perAddress[pc];
         cost.tStates += now - last;
         ++cost.instructions;
@@ -1315,7 +1317,7 @@ struct ProfiledRun : FreeRun<Trace, Conditions> {
     // returns leave the flags alone, so a conditional one's condition still
     // tells. Cheaper than keeping SP after every instruction.
     void Note(uint16_t pc, uint8_t op, TStateCounter now) {
-        const uint16_t sp = machineState.sp;
+        const uint16_t sp = theMachine.machineState.sp;
         const uint8_t op2 = ByteAt(pc, 1);
         const bool conditional = (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC0;
         const bool taken = !conditional || Condition((op >> 3) & 7);
@@ -1323,7 +1325,8 @@ struct ProfiledRun : FreeRun<Trace, Conditions> {
         const auto before = static_cast<uint16_t>(taken ? (call ? sp + 2 : sp - 2) : sp);
         const Transfer kind = ClassifyTransfer(op, op2, before, sp);
         if (kind == Transfer::None) return;
-        counters.notes[counters.noteCount++] = {kind, pc, machineState.pc, before, sp, steps, now};
+        counters.notes[counters.noteCount++] = {kind,  pc, theMachine.machineState.pc, before, sp,
+                                                steps, now};
     }
 };
 
@@ -1341,7 +1344,7 @@ struct OverRun {
     }
     Z80_HOT void Record(uint16_t, TStateCounter) {}
     Z80_HOT bool Stops(uint16_t pc) const {
-        return pc == returnAddress && machineState.sp == callerSP;
+        return pc == returnAddress && theMachine.machineState.sp == callerSP;
     }
     BatchStop Finish(uint32_t, BatchStop stop) { return stop; }
 };
@@ -1416,7 +1419,7 @@ struct WatchedOverRun : OverRun {
 
 template <Mode M, typename Policy>
 BatchResult BatchLoop(uint32_t limit, Policy policy) {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     // The processor halted, or able to take an interrupt after this instruction:
     // Step's end-of-step work. Inside a batch neither can start, since the
     // instructions that could start them (EI, RETN, an input whose question may
@@ -1465,17 +1468,17 @@ leave:
     stop = BatchStop::SlowPath;
     goto finish;
 undefined:
-    runStatus.undefinedOpcode = true;
+    theMachine.runStatus.undefinedOpcode = true;
     stop = BatchStop::Undefined;
 finish:
     const uint32_t steps = limit - left;
-    tStateCounter += clock;
+    theMachine.tStateCounter += clock;
     CountFetches<M>(steps);
     if (steps == 0) {
         Regs().f = editedF;
         return {stop, 0};
     }
-    if (stop != BatchStop::Undefined) runStatus.undefinedOpcode = false;
+    if (stop != BatchStop::Undefined) theMachine.runStatus.undefinedOpcode = false;
     return {policy.Finish(steps, stop), steps};
 }
 
@@ -1536,8 +1539,8 @@ bool BatchWatches::ChangedInAny() const {
 }
 
 bool TestStopAt(const StopConditions& conditions) {
-    RunStatus& s = runStatus;
-    const bool breakpoint = IsStopMark(machineState.pc);
+    RunStatus& s = theMachine.runStatus;
+    const bool breakpoint = IsStopMark(theMachine.machineState.pc);
     s.atStop = breakpoint;
     s.stopReason = static_cast<uint8_t>(breakpoint << 7);
     const int k = conditions.FirstHolding();
@@ -1553,7 +1556,7 @@ namespace {
 
 template <Mode M>
 BatchResult RunBatchIn(uint32_t limit, const StopConditions& conditions) {
-    const bool trace = traceRing.recording;
+    const bool trace = theMachine.traceRing.recording;
     if (conditions.Empty()) {
         if (trace) return BatchLoop<M>(limit, FreeRun<true, false>{conditions});
         return BatchLoop<M>(limit, FreeRun<false, false>{conditions});
@@ -1576,7 +1579,7 @@ BatchResult RunCheckedBatchIn(uint32_t limit, const StopConditions& conditions,
                               const BatchWatches* watches, StepOutCheck stepOut) {
     const BatchWatches none;
     const BatchWatches& w = watches ? *watches : none;
-    const bool trace = traceRing.recording;
+    const bool trace = theMachine.traceRing.recording;
     if (conditions.Empty()) {
         if (trace) return BatchLoop<M>(limit, CheckedRun<true, false>{{conditions}, w, stepOut});
         return BatchLoop<M>(limit, CheckedRun<false, false>{{conditions}, w, stepOut});
@@ -1588,7 +1591,7 @@ BatchResult RunCheckedBatchIn(uint32_t limit, const StopConditions& conditions,
 template <Mode M>
 BatchResult RunProfiledBatchIn(uint32_t limit, const StopConditions& conditions,
                                ProfileCounters& counters) {
-    const bool trace = traceRing.recording;
+    const bool trace = theMachine.traceRing.recording;
     if (conditions.Empty()) {
         if (trace) return BatchLoop<M>(limit, ProfiledRun<true, false>{{conditions}, counters});
         return BatchLoop<M>(limit, ProfiledRun<false, false>{{conditions}, counters});

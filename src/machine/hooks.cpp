@@ -14,7 +14,7 @@ StepHooks NeutralHooks() {
         .interruptVector = [](void*, uint16_t&) { return true; },
         .busInstruction = [](void*, uint32_t&) { return true; },
         .interruptShown = [](void*) {},
-        .stopTest = [](void*) { runStatus.atStop = false; },
+        .stopTest = [](void*) { theMachine.runStatus.atStop = false; },
     };
 }
 

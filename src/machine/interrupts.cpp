@@ -7,11 +7,11 @@
 namespace machine {
 
 void InterruptCall(uint16_t target) {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     m.sp = static_cast<uint16_t>(m.sp - 2);
     WriteWord(m.sp, m.pc);
     m.pc = target;
-    tStateCounter += 6;
+    theMachine.tStateCounter += 6;
     m.halted = false;
     m.iff1 = false;
     m.memptr = target;
@@ -23,7 +23,7 @@ namespace {
 // The target of a maskable interrupt and the clock states of its acknowledge;
 // false when the request is withdrawn.
 bool TargetOfMaskable(uint16_t& target, uint8_t& states) {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     const bool silicon = processorMode == Mode::Silicon;
     switch (m.interruptMode) {
         case 1:
@@ -63,7 +63,7 @@ bool TargetOfMaskable(uint16_t& target, uint8_t& states) {
 }  // namespace
 
 uint8_t AcceptMaskableInterrupt() {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     if (!m.intLine || !m.iff1) return 0;
     ShowInterrupt();
     uint16_t target = 0;
@@ -80,7 +80,7 @@ uint8_t AcceptMaskableInterrupt() {
 }
 
 void AcceptPendingInterrupts(uint8_t lastOpcode) {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     if (lastOpcode == 0xFB) return;
     const bool silicon = processorMode == Mode::Silicon;
     // The acknowledge cycle is an opcode fetch, so the chip counts it in R.
@@ -91,15 +91,15 @@ void AcceptPendingInterrupts(uint8_t lastOpcode) {
         // The documented processor keeps IFF1 in IFF2 for RETN; the chip only
         // clears IFF1 and leaves IFF2 as it was.
         if (!silicon) m.iff2 = m.iff1;
-        tStateCounter += NmiAcceptStates;
+        theMachine.tStateCounter += NmiAcceptStates;
         InterruptCall(NmiAddress);
         return;
     }
-    if (m.intLine && m.iff1) tStateCounter += AcceptMaskableInterrupt();
+    if (m.intLine && m.iff1) theMachine.tStateCounter += AcceptMaskableInterrupt();
 }
 
 void ToggleIntLine() {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     m.intLine = !m.intLine;
     if (!m.intLine || !m.iff1) return;
     if (m.interruptMode == 1)
@@ -109,7 +109,7 @@ void ToggleIntLine() {
 }
 
 void ToggleNmiLine() {
-    MachineState& m = machineState;
+    MachineState& m = theMachine.machineState;
     m.nmiLine = !m.nmiLine;
     if (!m.nmiRequest && !m.nmiLine) m.nmiRequest = true;
 }

@@ -25,24 +25,25 @@ constexpr std::array<bool, 256> ParityTable = MakeParityTable();
 // iterator would lie before the start.
 void FillMemory(uint8_t v, uint16_t from, uint16_t to) {
     if (from > to) return;
-    std::fill(memory.bytes.begin() + from, memory.bytes.begin() + to + 1, v);
+    std::fill(theMachine.memory.bytes.begin() + from, theMachine.memory.bytes.begin() + to + 1, v);
 }
 void FillPorts(uint8_t v, uint16_t from, uint16_t to) {
     if (from > to) return;
-    std::fill(portSpace.cells.begin() + from, portSpace.cells.begin() + to + 1, v);
+    std::fill(theMachine.portSpace.cells.begin() + from,
+              theMachine.portSpace.cells.begin() + to + 1, v);
 }
 
 void SetBreakpoint(uint16_t a, bool on) {
-    breakpointMap.set[a] = static_cast<uint8_t>((breakpointMap.set[a] & ~1) | (on ? 1 : 0));
+    theMachine.breakpointMap.set[a] = static_cast<uint8_t>((theMachine.breakpointMap.set[a] & ~1) | (on ? 1 : 0));
 }
 
 void ToggleBreakpoint(uint16_t a) {
-    breakpointMap.set[a] ^= 1;
+    theMachine.breakpointMap.set[a] ^= 1;
 }
 
 void ClearBreakpoints(uint16_t from, uint16_t to) {
     if (from > to) return;
-    for (uint32_t a = from; a <= to; ++a) breakpointMap.set[a] &= static_cast<uint8_t>(~1);
+    for (uint32_t a = from; a <= to; ++a) theMachine.breakpointMap.set[a] &= static_cast<uint8_t>(~1);
 }
 
 void UnpackFlags(RegisterSet& s) {
@@ -68,8 +69,8 @@ bool EvenParity(uint8_t v) {
 }
 
 void ExchangeAF() {
-    RegisterSet& cur = machineState.registerSets[0];
-    RegisterSet& alt = machineState.registerSets[1];
+    RegisterSet& cur = theMachine.machineState.registerSets[0];
+    RegisterSet& alt = theMachine.machineState.registerSets[1];
     std::swap(cur.f, alt.f);
     std::swap(cur.a, alt.a);
     UnpackFlags(alt);
@@ -77,8 +78,8 @@ void ExchangeAF() {
 }
 
 void ExchangeRegisterSets() {
-    RegisterSet& cur = machineState.registerSets[0];
-    RegisterSet& alt = machineState.registerSets[1];
+    RegisterSet& cur = theMachine.machineState.registerSets[0];
+    RegisterSet& alt = theMachine.machineState.registerSets[1];
     std::swap(cur.b, alt.b);
     std::swap(cur.c, alt.c);
     std::swap(cur.d, alt.d);
@@ -88,13 +89,13 @@ void ExchangeRegisterSets() {
 }
 
 void ClearControlState() {
-    machineState.pc = 0;
-    machineState.i = 0;
-    machineState.r = 0;
-    machineState.interruptMode = 0;
-    machineState.iff1 = false;
-    machineState.iff2 = false;
-    machineState.halted = false;
+    theMachine.machineState.pc = 0;
+    theMachine.machineState.i = 0;
+    theMachine.machineState.r = 0;
+    theMachine.machineState.interruptMode = 0;
+    theMachine.machineState.iff1 = false;
+    theMachine.machineState.iff2 = false;
+    theMachine.machineState.halted = false;
 }
 
 void InitialiseMachine() {

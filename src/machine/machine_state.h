@@ -83,8 +83,8 @@ struct BreakpointMap {
 };
 
 // Count of clock states, shown as a signed decimal number. NOTE: 64 bits, not
-// the 32 of the original record: at several hundred emulated MHz a 32-bit count
-// would turn negative after about two seconds of a free run.
+// 32: at several hundred emulated MHz a 32-bit count would turn negative after
+// about two seconds of a free run.
 using TStateCounter = uint64_t;
 
 constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
@@ -122,25 +122,18 @@ struct Machine {
     bool operator==(const Machine&) const = default;
 };
 
-// The debugger's one machine, alive for the whole run. The names below are the
-// parts of it that the executor and the windows use by name; being references
-// bound to a static object, they compile to the same direct addresses.
+// The debugger's one machine, alive for the whole run. Its parts are reached
+// through it (theMachine.memory, ...): a static object, so every access is a
+// direct address.
 inline Machine theMachine{};
-inline MachineState& machineState = theMachine.machineState;
-inline Memory& memory = theMachine.memory;
-inline PortSpace& portSpace = theMachine.portSpace;
-inline BreakpointMap& breakpointMap = theMachine.breakpointMap;
-inline TStateCounter& tStateCounter = theMachine.tStateCounter;
-inline TraceRing& traceRing = theMachine.traceRing;
-inline RunStatus& runStatus = theMachine.runStatus;
 
 inline RegisterSet& Regs() {
-    return machineState.registerSets[0];
+    return theMachine.machineState.registerSets[0];
 }
 
 // Memory, ports, breakpoints. All addresses wrap modulo 65,536.
 inline uint8_t* MemoryBytes() {
-    return memory.bytes.data();
+    return theMachine.memory.bytes.data();
 }
 inline uint8_t ReadByte(uint16_t a) {
     return MemoryBytes()[a];
@@ -158,10 +151,10 @@ inline void WriteWord(uint16_t a, uint16_t w) {
 void FillMemory(uint8_t v, uint16_t from, uint16_t to);  // inclusive; nothing when from > to
 
 inline uint8_t ReadPort(uint16_t p) {
-    return portSpace.cells[p];
+    return theMachine.portSpace.cells[p];
 }
 inline void WritePort(uint16_t p, uint8_t v) {
-    portSpace.cells[p] = v;
+    theMachine.portSpace.cells[p] = v;
 }
 void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; nothing when from > to
 
@@ -170,10 +163,10 @@ void FillPorts(uint8_t v, uint16_t from, uint16_t to);  // inclusive; nothing wh
 // trap a front end answers), which no window shows and no breakpoint key
 // changes. The run loops stop at any mark.
 inline bool IsBreakpoint(uint16_t a) {
-    return (breakpointMap.set[a] & 1) != 0;
+    return (theMachine.breakpointMap.set[a] & 1) != 0;
 }
 inline bool IsStopMark(uint16_t a) {
-    return breakpointMap.set[a] != 0;
+    return theMachine.breakpointMap.set[a] != 0;
 }
 void SetBreakpoint(uint16_t a, bool on);
 void ToggleBreakpoint(uint16_t a);
@@ -224,7 +217,7 @@ inline uint16_t ReadRegisterPair(int code) {
         case 0: return PairBC();
         case 1: return PairDE();
         case 2: return PairHL();
-        default: return machineState.sp;
+        default: return theMachine.machineState.sp;
     }
 }
 inline void WriteRegisterPair(int code, uint16_t w) {
@@ -244,7 +237,7 @@ inline void WriteRegisterPair(int code, uint16_t w) {
             r.l = lo;
             r.h = hi;
             break;
-        default: machineState.sp = w; break;
+        default: theMachine.machineState.sp = w; break;
     }
 }
 
@@ -271,7 +264,7 @@ inline void PackFlags(RegisterSet& s) {
     s.f = GatherFlags(nonZero >> 7);
 }
 inline void PackFlags() {
-    PackFlags(machineState.registerSets[0]);
+    PackFlags(theMachine.machineState.registerSets[0]);
 }
 
 // F spread over the six flag bytes (each 0 or 1), followed by F itself with
@@ -294,7 +287,7 @@ static_assert(std::endian::native == std::endian::little && offsetof(RegisterSet
 // F of the set spread over its six flag bytes (after an outside write of F).
 void UnpackFlags(RegisterSet& s);
 inline void UnpackFlags() {
-    UnpackFlags(machineState.registerSets[0]);
+    UnpackFlags(theMachine.machineState.registerSets[0]);
 }
 void SetZeroSign(uint8_t v);
 void SetParityZeroSign(uint8_t v);
@@ -307,11 +300,12 @@ void ClearControlState();
 void InitialiseMachine();
 
 inline void RecordTrace(uint16_t a) {
-    if (!traceRing.recording) return;
-    traceRing.entries[traceRing.head & (TraceSize - 1)] = a;
-    traceRing.head = static_cast<uint16_t>((traceRing.head + 1) & (TraceSize - 1));
-    ++traceRing.recorded;
-    if (traceRing.count < TraceSize - 1) ++traceRing.count;
+    if (!theMachine.traceRing.recording) return;
+    theMachine.traceRing.entries[theMachine.traceRing.head & (TraceSize - 1)] = a;
+    theMachine.traceRing.head =
+        static_cast<uint16_t>((theMachine.traceRing.head + 1) & (TraceSize - 1));
+    ++theMachine.traceRing.recorded;
+    if (theMachine.traceRing.count < TraceSize - 1) ++theMachine.traceRing.count;
 }
 
 // Small bit helpers.

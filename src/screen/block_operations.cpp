@@ -5,7 +5,7 @@
 #include <string>
 
 #include "debugger/memory_blocks.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -24,7 +24,7 @@ namespace screen {
 
 using platform::operator""_cp866;
 namespace keys = platform::keys;
-using files::config;
+using files::settings;
 using debugger::FindPattern;
 using debugger::MoveMemory;
 using debugger::PatternBytes;
@@ -134,15 +134,15 @@ WindowResult HandleMemoryKey(uint8_t key) {
 }
 
 WindowResult FillBlock() {
-    uint16_t code = config.fillCode;
-    uint16_t start = config.fillStart;
-    uint16_t end = config.fillEnd;
+    uint16_t code = settings.blocks.fillCode;
+    uint16_t start = settings.blocks.fillStart;
+    uint16_t end = settings.blocks.fillEnd;
     const DialogResult range = PromptRange3("Заполнение кодом"_cp866, "Код заполнения"_cp866,
                                             StartLabel, EndLabel, code, start, end);
     // Remembered as typed, also when the dialog was left without OK.
-    config.fillCode = static_cast<uint8_t>(code);
-    config.fillStart = start;
-    config.fillEnd = end;
+    settings.blocks.fillCode = static_cast<uint8_t>(code);
+    settings.blocks.fillStart = start;
+    settings.blocks.fillEnd = end;
     if (!range) return {range.key, false};
     if (start > end) {
         ui::Beep();
@@ -168,11 +168,11 @@ WindowResult MoveBlock() {
     form.labels = {std::string(StartLabel), std::string(EndLabel),
                    std::string("Адpес назначения"_cp866)};
     form.widths = {4, 4, 4};
-    form.values = {config.moveStart, config.moveEnd, config.moveDestination};
+    form.values = {settings.blocks.moveStart, settings.blocks.moveEnd, settings.blocks.moveDestination};
     const DialogResult range = RangeDialog(form);
-    config.moveStart = form.values[0];
-    config.moveEnd = form.values[1];
-    config.moveDestination = form.values[2];
+    settings.blocks.moveStart = form.values[0];
+    settings.blocks.moveEnd = form.values[1];
+    settings.blocks.moveDestination = form.values[2];
     // A reversed range is ignored without a signal.
     if (!range || form.values[0] > form.values[1]) return {range.key, false};
     MoveMemory(form.values[0], form.values[1], form.values[2]);
@@ -187,7 +187,7 @@ WindowResult SearchPattern() {
     if (!box.Open()) return {};
     ui::SetColours(Role::Field);
     ui::WriteAt(PatternColumn, PatternRow, ui::Blanks(PatternTextLimit));
-    std::string text(config.searchText.View().substr(0, PatternTextLimit));
+    std::string text(std::string_view(settings.blocks.searchText).substr(0, PatternTextLimit));
     platform::ShowCursor(true);
     uint8_t key =
         ui::EditLine(text, PatternTextLimit, PatternColumn, PatternRow,
@@ -203,7 +203,7 @@ WindowResult SearchPattern() {
     const DialogResult range = PromptRange2("Поиск модели"_cp866, StartLabel, EndLabel, start, end);
     if (range.key != 0) key = range.key;
     if (range) {
-        config.searchText.Set(digits);
+        settings.blocks.searchText = digits;
         RunSearch(PatternBytes(digits), start, end);
     }
     box.Close();

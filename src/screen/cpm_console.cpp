@@ -149,7 +149,7 @@ bool AnswerCpmTrap(void*, uint16_t pc) {
 }
 
 bool AnswerPendingCpmCall() {
-    const uint16_t pc = machine::machineState.pc;
+    const uint16_t pc = machine::theMachine.machineState.pc;
     const bool pending = std::exchange(cpmConsole.callPending, false);
     // Sent elsewhere since (a start address typed, an edit of PC): no call to make.
     if (!pending || !cpmConsole.machine || !cpm::CpmMachine::IsTrap(pc)) return false;

@@ -92,43 +92,9 @@ DialogResult PromptValue(std::string_view title, int digits, uint16_t& value) {
     return result;
 }
 
-DialogResult PromptValue(std::string_view title, int digits, uint32_t& value) {
-    title = Cut(title, PromptTitleLimit);
-    const int n = static_cast<int>(title.size());
-    const int left = (78 - n) / 2;
-    const int right = left + n + 3;
-    ui::Window prompt;
-    prompt.Init(MakeWindowLayout(left, 11, right, 13, Role::Dialog, Role::Dialog, ui::SingleFrame));
-    if (!prompt.Open()) return {};
-    // A window title holds 50 characters; a prompt's may run to 76 (the port
-    // prompt's does), so it goes into the top frame line directly, centred.
-    platform::WriteAbsolute(left + 2, 11, title, ui::AttributeOf(Role::Dialog));
-
-    const int width = right - left + 1;
-    const int column = width / 2 - digits / 2 + 1;
-    std::string text = FieldText(value, digits);
-    ui::SetColours(Role::Field);
-    platform::ShowCursor(true);
-    DialogResult result;
-    result.key = ui::EditLine(text, digits, column, 2, ui::HexDigitKeys,
-                              GlobalHotKeys + ui::KeySet{key::Enter, key::Esc});
-    result.confirmed = result.key == key::Enter;
-    if (result.confirmed) {
-        value = 0;
-        for (const char c : text) value = value << 4 | ui::HexDigitValue(c);
-    }
-    platform::ShowCursor(false);
-    prompt.Close();
-    return result;
-}
-
-std::optional<uint16_t> AddressOfText(std::string_view text) {
-    return z80text::ParseNumberOrSymbol(text, true);
-}
-
 namespace {
 
-// The prompt box of PromptValue round a field of `width` columns; the field's
+// A prompt box under the title, round a field of `width` columns; the field's
 // text is read by `accept`, which says whether it names a value. A text that
 // does not beeps, and the field stays.
 template <typename Accept>
@@ -141,6 +107,8 @@ DialogResult PromptText(std::string_view title, std::string text, int width,
     ui::Window prompt;
     prompt.Init(MakeWindowLayout(left, 11, right, 13, Role::Dialog, Role::Dialog, ui::SingleFrame));
     if (!prompt.Open()) return {};
+    // A window title holds 50 characters; a prompt's may run to 76 (the port
+    // prompt's does), so it goes into the top frame line directly, centred.
     platform::WriteAbsolute(left + 2, 11, title, ui::AttributeOf(Role::Dialog));
     const int column = (right - left + 1) / 2 - width / 2 + 1;
     ui::SetColours(Role::Field);
@@ -159,6 +127,19 @@ DialogResult PromptText(std::string_view title, std::string text, int width,
 }
 
 }  // namespace
+
+DialogResult PromptValue(std::string_view title, int digits, uint32_t& value) {
+    return PromptText(title, FieldText(value, digits), digits, ui::HexDigitKeys,
+                      [&value](std::string_view text) {
+                          value = 0;
+                          for (const char c : text) value = value << 4 | ui::HexDigitValue(c);
+                          return true;
+                      });
+}
+
+std::optional<uint16_t> AddressOfText(std::string_view text) {
+    return z80text::ParseNumberOrSymbol(text, true);
+}
 
 DialogResult PromptAddress(std::string_view title, uint16_t& address) {
     return PromptText(title, ui::WordToHex(address), AddressFieldWidth, AddressKeys,

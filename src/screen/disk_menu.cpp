@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "files/program_files.h"
 #include "platform/cp866.h"
 #include "platform/file_io.h"
@@ -27,7 +27,7 @@ namespace screen {
 
 using platform::operator""_cp866;
 namespace key = platform::keys;
-using files::config;
+using files::settings;
 using files::LoadOutcome;
 using files::programRange;
 using files::ReadProgramFile;
@@ -195,8 +195,8 @@ std::string FileNamePart(const std::string& path) {
 }
 
 void BuildFilePicker() {
-    filePicker.Init(config.pickerWide != 0 ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
-    const std::string_view saved = config.pickerDirectory.View();
+    filePicker.Init(settings.picker.wide ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
+    const std::string& saved = settings.picker.directoryMask;
     filePicker.SetPath(saved.empty() ? platform::CurrentDirectory() : std::string(saved));
     filePicker.Refresh();
 }
@@ -220,7 +220,7 @@ uint8_t RunDiskMenu() {
         if (screen::session.commandLineFile) {
             k = 'R';
         } else {
-            filePicker.Run(exitKeys, k);
+            k = filePicker.Run(exitKeys);
             // An empty list hands the keyboard back.
             if (k == 0) k = ui::UpperCaseKey(ui::ReadKeyCode());
         }
@@ -241,7 +241,7 @@ uint8_t RunDiskMenu() {
 
     if (filePicker.backgroundSaved) filePicker.Close();
     if (screen::session.symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
-    if (screen::session.programLoaded) screen::ResetProcessor(false);
+    if (screen::session.programLoaded) screen::ResetAndShow(false);
     screen::DrawSymbolMarker();
     return ending;
 }
@@ -401,9 +401,9 @@ void ChangePickerDirectory() {
 }
 
 void TogglePickerLayout() {
-    config.pickerWide = config.pickerWide != 0 ? 0 : 1;
+    settings.picker.wide = !settings.picker.wide;
     filePicker.Close();
-    filePicker.Init(config.pickerWide != 0 ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
+    filePicker.Init(settings.picker.wide ? ui::ColumnsPickerLayout : ui::DetailPickerLayout);
     filePicker.Refresh();
     filePicker.Open();
 }

@@ -137,7 +137,7 @@ void DrawClockCount() {
     char count[24];
     const int length =
         std::snprintf(count, sizeof count, "%15lld",
-                      static_cast<long long>(static_cast<Signed>(machine::tStateCounter)));
+                      static_cast<long long>(static_cast<Signed>(machine::theMachine.tStateCounter)));
     ui::SetColours(Role::Clock);
     // Called after every shown step: nothing here may allocate.
     ui::WriteAt(56, 25, std::string_view(count + (length > 15 ? length - 15 : 0), 15));
@@ -174,7 +174,7 @@ void RedrawChangedScreen() {
     RefreshMainScreen();
 }
 
-void ResetProcessor(bool beep) {
+void ResetAndShow(bool beep) {
     debugger::theDebugger.ResetProcessor();
     RestartCpmProgram();
     if (beep) {

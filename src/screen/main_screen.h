@@ -23,6 +23,6 @@ void RefreshMainScreen();
 void RedrawChangedScreen();
 // Reset: control state cleared, clock and trace emptied, stack top from SP,
 // listing rebuilt. beep: the three-tone signal first.
-void ResetProcessor(bool beep);
+void ResetAndShow(bool beep);
 
 }  // namespace screen

@@ -100,7 +100,7 @@ WindowResult RunMemoryWindow() {
     // brought up to date when the window closes.
     bool markersChanged = false;
     do {
-        grid.EditGrid(key);
+        key = grid.EditGrid();
         session.viewAddress = grid.CurrentAddress();
         if (grid.IsModified()) result.changed = true;
         switch (key) {

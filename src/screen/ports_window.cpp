@@ -39,7 +39,7 @@ uint8_t RunPortsWindow() {
     grid.ShowAt(portsView.portViewAddress);
     platform::KeyCode key = 0;
     do {
-        grid.EditGrid(key);
+        key = grid.EditGrid();
         portsView.portViewAddress = grid.CurrentAddress();
     } while (key != platform::keys::Esc && !IsGlobalHotKey(key));
     grid.Close();

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
@@ -111,7 +111,7 @@ uint8_t EditProgramLine() {
     editText.resize(width, ' ');
     originalText = editText;
 
-    int field = files::config.programEditField;
+    int field = files::settings.programEditField;
     if (field > InstructionField) field = InstructionField;
     if (field < 1) field = 1;
     if (field < InstructionField && field > byteCount) field = byteCount;
@@ -158,7 +158,7 @@ uint8_t EditProgramLine() {
         DrawListing();
         RedrawStackIfShown(session.viewAddress);
     }
-    files::config.programEditField =
+    files::settings.programEditField =
         static_cast<uint8_t>(field == InstructionField ? InstructionField : 1);
     return key;
 }

@@ -192,7 +192,7 @@ int ListingWidth() {
 }
 
 Role ListingLineRole(uint16_t address) {
-    return address == machine::machineState.pc ? Role::CurrentLine : Role::Text;
+    return address == machine::theMachine.machineState.pc ? Role::CurrentLine : Role::Text;
 }
 
 uint8_t ListingLineAttribute(uint16_t address) {
@@ -352,7 +352,7 @@ void RefreshListing() {
 }
 
 void FollowPc() {
-    const uint16_t pc = machine::machineState.pc;
+    const uint16_t pc = machine::theMachine.machineState.pc;
     if (pc < listingView.ListingLines[0] || pc > listingView.ListingLines[ListingLineCount - 1]) {
         session.viewAddress = pc;
         listingView.cursorLine = 1;

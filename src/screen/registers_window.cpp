@@ -22,7 +22,6 @@ namespace screen {
 
 namespace keys = platform::keys;
 using platform::operator""_cp866;
-using machine::machineState;
 using machine::RegisterSet;
 
 namespace {
@@ -166,8 +165,8 @@ void DrawRegisterValues() {
     for (int row = 1; row <= RegisterFieldRows; ++row) WriteFieldRow(row);
     // The free row under the fields: a halted processor runs nothing until an
     // interrupt, which the steps would not show otherwise.
-    ui::SetColours(machineState.halted ? Role::Header : Role::Text);
-    ui::WriteAt(2, HaltMarkerRow, machineState.halted ? HaltMarker : std::string_view("              "));
+    ui::SetColours(machine::theMachine.machineState.halted ? Role::Header : Role::Text);
+    ui::WriteAt(2, HaltMarkerRow, machine::theMachine.machineState.halted ? HaltMarker : std::string_view("              "));
     ui::SetColours(Role::Text);
 }
 
@@ -183,20 +182,20 @@ void DrawFlagFields() {
 }
 
 RegisterText RegisterFieldText(int row, int column) {
-    const RegisterSet& set = machineState.registerSets[column == 2 ? 1 : 0];
+    const RegisterSet& set = machine::theMachine.machineState.registerSets[column == 2 ? 1 : 0];
     unsigned value = 0;
     switch (row) {
-        case PcRow: value = machineState.pc; break;
-        case SpRow: value = machineState.sp; break;
+        case PcRow: value = machine::theMachine.machineState.pc; break;
+        case SpRow: value = machine::theMachine.machineState.sp; break;
         case PswRow: value = set.f; break;
-        case FlagRow: value = machineState.registerSets[0].*FlagBytes[(column - 1) % 6] != 0; break;
-        case IxRow: value = machineState.ix; break;
-        case IyRow: value = machineState.iy; break;
-        case IRow: value = machineState.i; break;
-        case RRow: value = machineState.r; break;
-        case ImRow: value = machineState.interruptMode; break;
-        case IffRow: value = column == 2 ? machineState.iff2 : machineState.iff1; break;
-        case LineRow: value = column == 2 ? machineState.nmiLine : machineState.intLine; break;
+        case FlagRow: value = machine::theMachine.machineState.registerSets[0].*FlagBytes[(column - 1) % 6] != 0; break;
+        case IxRow: value = machine::theMachine.machineState.ix; break;
+        case IyRow: value = machine::theMachine.machineState.iy; break;
+        case IRow: value = machine::theMachine.machineState.i; break;
+        case RRow: value = machine::theMachine.machineState.r; break;
+        case ImRow: value = machine::theMachine.machineState.interruptMode; break;
+        case IffRow: value = column == 2 ? machine::theMachine.machineState.iff2 : machine::theMachine.machineState.iff1; break;
+        case LineRow: value = column == 2 ? machine::theMachine.machineState.nmiLine : machine::theMachine.machineState.intLine; break;
         default:
             if (row >= FirstByteRow && row <= LastByteRow)
                 value = set.*ByteRegisters[row - FirstByteRow];
@@ -211,12 +210,12 @@ RegisterText RegisterFieldText(int row, int column) {
 
 void SetRegisterField(int row, int column, uint16_t value) {
     const int setIndex = column == 2 ? 1 : 0;
-    RegisterSet& set = machineState.registerSets[setIndex];
+    RegisterSet& set = machine::theMachine.machineState.registerSets[setIndex];
     const auto low = static_cast<uint8_t>(value);
     const bool silicon = machine::processorMode == machine::Mode::Silicon;
     switch (row) {
-        case PcRow: machineState.pc = value; break;
-        case SpRow: machineState.sp = value; break;
+        case PcRow: machine::theMachine.machineState.pc = value; break;
+        case SpRow: machine::theMachine.machineState.sp = value; break;
         case PswRow:
             // The flag bytes of that same set follow the typed F. The silicon
             // processor keeps bits 5 and 3 as typed.
@@ -225,21 +224,21 @@ void SetRegisterField(int row, int column, uint16_t value) {
             if (silicon) set.f = low;
             break;
         case FlagRow: {
-            const uint8_t xy = machineState.registerSets[0].f & 0x28;
-            machineState.registerSets[0].*FlagBytes[(column - 1) % 6] = value != 0;
+            const uint8_t xy = machine::theMachine.machineState.registerSets[0].f & 0x28;
+            machine::theMachine.machineState.registerSets[0].*FlagBytes[(column - 1) % 6] = value != 0;
             machine::PackFlags();
-            if (silicon) machineState.registerSets[0].f |= xy;
+            if (silicon) machine::theMachine.machineState.registerSets[0].f |= xy;
             break;
         }
-        case IxRow: machineState.ix = value; break;
-        case IyRow: machineState.iy = value; break;
-        case IRow: machineState.i = low; break;
-        case RRow: machineState.r = low; break;
-        case ImRow: machineState.interruptMode = low >= 3 ? 2 : low; break;
-        case IffRow: (column == 2 ? machineState.iff2 : machineState.iff1) = value != 0; break;
+        case IxRow: machine::theMachine.machineState.ix = value; break;
+        case IyRow: machine::theMachine.machineState.iy = value; break;
+        case IRow: machine::theMachine.machineState.i = low; break;
+        case RRow: machine::theMachine.machineState.r = low; break;
+        case ImRow: machine::theMachine.machineState.interruptMode = low >= 3 ? 2 : low; break;
+        case IffRow: (column == 2 ? machine::theMachine.machineState.iff2 : machine::theMachine.machineState.iff1) = value != 0; break;
         case LineRow:
             // Only the level: an NMI request comes from the run-time key alone.
-            (column == 2 ? machineState.nmiLine : machineState.intLine) = value != 0;
+            (column == 2 ? machine::theMachine.machineState.nmiLine : machine::theMachine.machineState.intLine) = value != 0;
             break;
         default:
             if (row >= FirstByteRow && row <= LastByteRow)

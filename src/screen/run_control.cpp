@@ -3,7 +3,7 @@
 #include <string>
 
 #include "debugger/debugger.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/executor.h"
 #include "machine/interrupts.h"
 #include "machine/machine_state.h"
@@ -31,9 +31,6 @@ namespace screen {
 
 using platform::operator""_cp866;
 namespace keys = platform::keys;
-using machine::machineState;
-using machine::runStatus;
-using machine::traceRing;
 
 namespace {
 
@@ -53,13 +50,13 @@ namespace {
 uint16_t BeginRunCommand() {
     // A stale report from an earlier run must not come back when this command runs
     // nothing (Nstep cancelled).
-    runStatus.atStop = false;
-    runStatus.undefinedOpcode = false;
-    runView.recordedAtStart = traceRing.recorded;
+    machine::theMachine.runStatus.atStop = false;
+    machine::theMachine.runStatus.undefinedOpcode = false;
+    runView.recordedAtStart = machine::theMachine.traceRing.recorded;
     const uint16_t firstBefore = traceView.traceFirstShown;
     ShowNewestTrace();
     if (traceView.traceFirstShown != firstBefore) DrawTraceWindow();
-    return machineState.sp;
+    return machine::theMachine.machineState.sp;
 }
 
 }  // namespace
@@ -75,13 +72,13 @@ void DrawRunStatus() {
     BottomArea.Draw();
     platform::SetActiveRegion(platform::WholeScreen);
     stopHint.Init("Enter", " Останов "_cp866, 5);
-    intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machineState.intLine) + " ", 17);
-    nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machineState.nmiLine) + " ", 27);
+    intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machine::theMachine.machineState.intLine) + " ", 17);
+    nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machine::theMachine.machineState.nmiLine) + " ", 27);
     if (runView.stepping)
-        pauseHint.Init("F5", std::string(" Пауза="_cp866) + ui::FlagDigit(files::config.stepDelay) + " ",
+        pauseHint.Init("F5", std::string(" Пауза="_cp866) + ui::FlagDigit(files::settings.stepDelay) + " ",
                        37);
     runView.runStatusShown = true;
-    runView.shownIntLine = machineState.intLine;
+    runView.shownIntLine = machine::theMachine.machineState.intLine;
 }
 
 void HandleRunKey(uint8_t key) {
@@ -93,7 +90,7 @@ void HandleRunKey(uint8_t key) {
         DrawRunStatus();
     } else if (key == keys::F5 && runView.stepping) {
         // Kept for the next N-step run of the session; every start switches it on again.
-        files::config.stepDelay = !files::config.stepDelay;
+        files::settings.stepDelay = !files::settings.stepDelay;
         DrawRunStatus();
     }
 }
@@ -110,7 +107,7 @@ void EndFreeRun() {
     runView.running = false;
     // The ring may have gone round whole times, which its positions cannot show:
     // a run that recorded more than the window holds ends on the newest entries.
-    if (traceRing.recorded - runView.recordedAtStart > static_cast<uint32_t>(TraceLineCount))
+    if (machine::theMachine.traceRing.recorded - runView.recordedAtStart > static_cast<uint32_t>(TraceLineCount))
         ShowNewestTrace();
     FollowTraceHead();
     SetStackTopFromSp();
@@ -136,7 +133,7 @@ std::string WatchStopText(const debugger::WatchHit& hit) {
 uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t savedSP) {
     runView.runStatusShown = false;
     LeaveUserScreen();
-    if (machineState.sp != savedSP) SetStackTopFromSp();
+    if (machine::theMachine.machineState.sp != savedSP) SetStackTopFromSp();
     FollowPc();
     // A single step names no breakpoint, condition or watch; only the free runs
     // report HALT.
@@ -170,7 +167,7 @@ uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t save
         case StopReason::TStateLimit: break;
     }
     // Reported: the next command starts without it.
-    runStatus.atStop = false;
+    machine::theMachine.runStatus.atStop = false;
     // A HALT that ends Go beside another stop is told too.
     if (stop.reason != StopReason::Halted && stop.halted &&
         (kind == RunKind::Go || kind == RunKind::StepOut))
@@ -192,8 +189,8 @@ struct Outcome {
 };
 
 Outcome NothingRan(uint8_t key) {
-    return {{.reason = debugger::StopReason::Done, .pc = machineState.pc,
-             .halted = machineState.halted},
+    return {{.reason = debugger::StopReason::Done, .pc = machine::theMachine.machineState.pc,
+             .halted = machine::theMachine.machineState.halted},
             key};
 }
 
@@ -201,16 +198,19 @@ Outcome NothingRan(uint8_t key) {
 // (after its prompt); true when that ends the command before anything runs.
 bool PendingCallEnded(Outcome& outcome) {
     if (!AnswerPendingCpmCall()) return false;
-    outcome = {{.reason = debugger::StopReason::UserStop, .pc = machineState.pc,
-                .halted = machineState.halted}};
+    outcome = {{.reason = debugger::StopReason::UserStop, .pc = machine::theMachine.machineState.pc,
+                .halted = machine::theMachine.machineState.halted}};
     return true;
 }
 
 // After each of the N steps: the windows follow, the pause, and a look at the keys.
 bool ShowNextOfSteps(void*) {
-    if (!runStatus.undefinedOpcode) ShowStep();
+    // The windows again, not drawn over a CP/M program's console (which its
+    // next read brings back).
+    LeaveUserScreen();
+    if (!machine::theMachine.runStatus.undefinedOpcode) ShowStep();
     FollowPc();
-    if (files::config.stepDelay) platform::Delay(StepDelayMs);
+    if (files::settings.stepDelay) platform::Delay(StepDelayMs);
     if (!ui::KeyWaiting()) return false;
     const uint8_t key = ui::ReadKeyCode();
     HandleRunKey(key);
@@ -235,10 +235,10 @@ Outcome NstepAndShow() {
 // say so, instead of a step that seems to do nothing.
 Outcome StepAndShow() {
     if (Outcome ended; PendingCallEnded(ended)) return ended;
-    const bool halted = machineState.halted;
+    const bool halted = machine::theMachine.machineState.halted;
     const debugger::StopReport stop = Core().Step(ScreenCallbacks());
     if (stop.reason != debugger::StopReason::UndefinedOpcode) ShowStep();
-    if (!halted || !machineState.halted) return {stop};
+    if (!halted || !machine::theMachine.machineState.halted) return {stop};
     const uint8_t key =
         ShowInfo("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"_cp866);
     // The box's own key may already give the interrupt the next step takes.
@@ -274,9 +274,13 @@ Outcome StepOutAndShow() {
 
 // Undoes the newest recorded step; the windows show the state before it.
 Outcome StepBackAndShow() {
-    if (!Core().StepBack())
-        return NothingRan(
-            ShowInfo("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866));
+    if (!Core().StepBack()) {
+        // At the history's limit there were steps, only none kept.
+        return NothingRan(ShowInfo(
+            Core().OlderStepsDropped()
+                ? "Шаг назад невозможен: более pанние шаги не сохpанены"_cp866
+                : "Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866));
+    }
     ShowNewestTrace();
     SetStackTopFromSp();
     RefreshMainScreen();
@@ -284,12 +288,12 @@ Outcome StepBackAndShow() {
 }
 
 Outcome GoAndShow() {
-    uint16_t start = machineState.pc;
-    if (PromptAddress("Адpес пуска пpогpаммы"_cp866, start) && start != machineState.pc) {
-        machineState.pc = start;
+    uint16_t start = machine::theMachine.machineState.pc;
+    if (PromptAddress("Адpес пуска пpогpаммы"_cp866, start) && start != machine::theMachine.machineState.pc) {
+        machine::theMachine.machineState.pc = start;
         // A new start address means running from there: a processor still halted
         // from an earlier HALT would otherwise stop at once without a step.
-        machineState.halted = false;
+        machine::theMachine.machineState.halted = false;
         ShowStep();
     }
     if (Outcome ended; PendingCallEnded(ended)) return ended;
@@ -342,7 +346,7 @@ namespace {
 
 // An IN asks the user for its byte; Esc at the prompt ends the run after this step.
 debugger::PortAnswer PromptPortInput(void*, uint16_t port) {
-    const uint16_t pc = machineState.pc;
+    const uint16_t pc = machine::theMachine.machineState.pc;
     uint16_t value = machine::ReadPort(port);
     FollowPc();
     DrawRegisterValues();
@@ -376,7 +380,7 @@ debugger::VectorAnswer PromptBusInstruction(void*, uint32_t& bytes) {
 void ShowInterruptMoment(void*) {
     DrawRegisterValues();
     FollowPc();
-    if (runView.runStatusShown && machineState.intLine != runView.shownIntLine) DrawRunStatus();
+    if (runView.runStatusShown && machine::theMachine.machineState.intLine != runView.shownIntLine) DrawRunStatus();
 }
 
 // The free run's look at the keyboard: Enter and Esc end it, F1 and F2 change

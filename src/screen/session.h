@@ -15,6 +15,10 @@ struct Session {
     // Menu item 1-10 (rAm, Ports, Step, Over, Go, Nstep, Reset, Disk, Break,
     // Edit), 0 after Esc at the menu bar. Starts on Disk, the usual first command.
     int menuChoice = 8;
+    // The menu choice when the last step out (Alt-U, no item of its own) ran:
+    // Enter on that same choice steps out again, as Enter repeats the other run
+    // commands. -1 once any other command has run.
+    int stepOutChoice = -1;
     // The main window that had the focus last: 1 registers, 2 trace, 3 program,
     // 4 stack, 0 none. Each main window sets its own number when it takes the focus.
     int activeWindowNumber = 0;

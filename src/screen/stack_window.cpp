@@ -29,7 +29,7 @@ constexpr int PageLines = 12;
 
 // At and above SP the bytes are the occupied stack.
 Role LineRole(uint16_t address) {
-    return address >= machine::machineState.sp ? Role::UsedStack : Role::Text;
+    return address >= machine::theMachine.machineState.sp ? Role::UsedStack : Role::Text;
 }
 
 // Line index (0-18) showing address, written in the colours of its place
@@ -55,7 +55,7 @@ platform::Rect LinesRectangle() {
 }  // namespace
 
 void SetStackTopFromSp() {
-    const uint16_t sp = machine::machineState.sp;
+    const uint16_t sp = machine::theMachine.machineState.sp;
     const uint16_t top = sp < 2 ? sp : static_cast<uint16_t>(sp - 2);
     stackView.stackTop = top > HighestStackTop ? HighestStackTop : top;
 }

@@ -30,7 +30,10 @@ constexpr uint16_t RingMask = machine::TraceSize - 1;
 constexpr int EntriesBeforePc = TraceLineCount - 1;
 constexpr int PageLines = 12;
 
-machine::TraceRing& ring = machine::traceRing;
+// The ring the window shows: the machine's own.
+const machine::TraceRing& Ring() {
+    return machine::theMachine.traceRing;
+}
 
 uint16_t RingIndex(int index) {
     return static_cast<uint16_t>(index & RingMask);
@@ -39,11 +42,11 @@ uint16_t RingIndex(int index) {
 // The ring position on a row shows the address stored there, except the head's,
 // which is the instruction about to run: lit, but not while a free run moves PC on.
 void DrawRingEntry(int row, uint16_t index) {
-    if (index == ring.head) {
-        DrawTraceLine(row, machine::machineState.pc,
+    if (index == Ring().head) {
+        DrawTraceLine(row, machine::theMachine.machineState.pc,
                       ui::AttributeOf(runView.running ? Role::Text : Role::CurrentLine));
     } else {
-        DrawTraceLine(row, ring.entries[index], ui::AttributeOf(Role::Text));
+        DrawTraceLine(row, Ring().entries[index], ui::AttributeOf(Role::Text));
     }
 }
 
@@ -54,7 +57,7 @@ void ShowFrom(int first) {
 
 // Up and Home need an older entry than the first shown one to exist.
 bool OlderEntriesExist(uint16_t distance) {
-    return ring.count > EntriesBeforePc && distance < ring.count;
+    return Ring().count > EntriesBeforePc && distance < Ring().count;
 }
 
 // The run commands' line counter: PC's line, while in view, is window row
@@ -68,7 +71,7 @@ void CountRowsToPc() {
 }  // namespace
 
 uint16_t TraceDistance() {
-    return RingIndex(ring.head - traceView.traceFirstShown);
+    return RingIndex(Ring().head - traceView.traceFirstShown);
 }
 
 void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
@@ -93,19 +96,19 @@ void DrawTraceLines(uint16_t first) {
     for (int i = 0; i < TraceLineCount; ++i) {
         const uint16_t index = RingIndex(first + i);
         DrawRingEntry(FirstTraceRow + i, index);
-        if (index == ring.head) break;
+        if (index == Ring().head) break;
     }
 }
 
 void FollowTraceHead() {
     if (TraceDistance() > EntriesBeforePc)
-        traceView.traceFirstShown = RingIndex(ring.head - EntriesBeforePc);
+        traceView.traceFirstShown = RingIndex(Ring().head - EntriesBeforePc);
     CountRowsToPc();
 }
 
 void ShowNewestTrace() {
-    const int shown = ring.count > EntriesBeforePc ? EntriesBeforePc : ring.count;
-    traceView.traceFirstShown = RingIndex(ring.head - shown);
+    const int shown = Ring().count > EntriesBeforePc ? EntriesBeforePc : Ring().count;
+    traceView.traceFirstShown = RingIndex(Ring().head - shown);
     CountRowsToPc();
 }
 
@@ -133,8 +136,8 @@ WindowResult RunTraceWindow() {
         if (key == keys::Esc || IsGlobalHotKey(key)) break;
         const uint16_t d = TraceDistance();
         const int first = traceView.traceFirstShown;
-        const int head = ring.head;
-        const int oldest = head - ring.count;
+        const int head = Ring().head;
+        const int oldest = head - Ring().count;
         switch (key) {
             case keys::Up:
                 if (OlderEntriesExist(d)) ShowFrom(first - 1);
@@ -144,7 +147,7 @@ WindowResult RunTraceWindow() {
                 break;
             case keys::PgUp:
                 if (OlderEntriesExist(d))
-                    ShowFrom(d + PageLines < ring.count ? first - PageLines : oldest);
+                    ShowFrom(d + PageLines < Ring().count ? first - PageLines : oldest);
                 break;
             case keys::PgDn:
                 if (d > EntriesBeforePc)

@@ -178,7 +178,7 @@ void Load(WindowState& state) {
     state.loaded = true;
     // As after a load from the Disk menu: the processor starts the new program
     // afresh, and the window says what came in.
-    screen::ResetProcessor(false);
+    screen::ResetAndShow(false);
     state.output.lastLine = std::string("Загpужен файл: "_cp866) + screen::session.programFileName;
 }
 

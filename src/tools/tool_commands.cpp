@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "platform/cp866.h"
 #include "platform/environment.h"
 #include "platform/file_io.h"
@@ -66,17 +66,19 @@ bool IsTrimmed(unsigned char c) {
 }  // namespace
 
 std::string_view GetToolSetting(int setting) {
-    const files::ToolSettingsRecord& s = files::config.toolSettings;
-    if (setting == LoadExtensionSetting) return s.loadExtension.View();
-    return s.programs[static_cast<std::size_t>(setting)].View();
+    const files::ToolSettings& s = files::settings.tools;
+    if (setting == LoadExtensionSetting) return s.loadExtension;
+    return s.programs[static_cast<std::size_t>(setting)];
 }
 
+// Cut to what the configuration record holds, so a value is the same before
+// and after a restart.
 void SetToolSetting(int setting, std::string_view value) {
-    files::ToolSettingsRecord& s = files::config.toolSettings;
+    files::ToolSettings& s = files::settings.tools;
     if (setting == LoadExtensionSetting) {
-        s.loadExtension.Set(value);
+        s.loadExtension = value.substr(0, files::LoadExtensionLimit);
     } else {
-        s.programs[static_cast<std::size_t>(setting)].Set(value);
+        s.programs[static_cast<std::size_t>(setting)] = value.substr(0, files::ToolProgramLimit);
     }
 }
 

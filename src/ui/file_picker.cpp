@@ -287,14 +287,12 @@ void FilePicker::GoUp() {
     Draw();
 }
 
-void FilePicker::Run(const KeySet& exitKeys, platform::KeyCode& key) {
+platform::KeyCode FilePicker::Run(const KeySet& exitKeys) {
+    platform::KeyCode key = 0;
     platform::ShowCursor(false);
     Activate();
     Draw();
-    if (entryCount == 0) {
-        key = 0;
-        return;
-    }
+    if (entryCount == 0) return 0;
     do {
         if (redrawPending) Draw();
         SetCursorColours(cursor, true);
@@ -329,7 +327,7 @@ void FilePicker::Run(const KeySet& exitKeys, platform::KeyCode& key) {
                 }
                 // An unreadable directory lists nothing, not even "..": hand the keyboard
                 // back to the caller as for any empty list.
-                if (entryCount == 0) return;
+                if (entryCount == 0) return key;
                 break;
             }
             default: break;
@@ -339,6 +337,7 @@ void FilePicker::Run(const KeySet& exitKeys, platform::KeyCode& key) {
 
     SetCursorColours(cursor, false);
     entries[cursor].label.Draw();
+    return key;
 }
 
 std::string FilePicker::SelectedFile() const {

@@ -81,9 +81,9 @@ class FilePicker : public Window {
     void Draw();
     // Window::Open, then the list.
     bool Open();
-    // The key loop. On return key is the key of exitKeys that ended it (letters in upper
+    // The key loop. Returns the key of exitKeys that ended it (letters in upper
     // case; Enter on a file), or 0 at once when the list is empty.
-    void Run(const KeySet& exitKeys, platform::KeyCode& key);
+    platform::KeyCode Run(const KeySet& exitKeys);
     // The first marked file, or the file under the cursor, with its directory; empty when
     // that is a directory or "..".
     std::string SelectedFile() const;

@@ -89,7 +89,8 @@ void HexGrid::MoveDown() {
     cursorRow = cursorRow >= gridLayout.lastRow ? 0 : cursorRow + 1;
 }
 
-void HexGrid::EditGrid(platform::KeyCode& key) {
+platform::KeyCode HexGrid::EditGrid() {
+    platform::KeyCode key = 0;
     Activate();
     modified = false;
     const KeySet endKeys =
@@ -175,6 +176,7 @@ void HexGrid::EditGrid(platform::KeyCode& key) {
             default: break;
         }
     } while (!exitKeys.Contains(key));
+    return key;
 }
 
 }  // namespace ui

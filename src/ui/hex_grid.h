@@ -51,9 +51,9 @@ class HexGrid : public Window {
     // Makes the page holding the address current, puts the cursor on its cell and draws
     // the whole table.
     void ShowAt(uint16_t address);
-    // The edit loop. On return key holds the key of exitKeys that ended it and
-    // CurrentAddress the cursor's cell.
-    void EditGrid(platform::KeyCode& key);
+    // The edit loop. Returns the key of exitKeys that ended it; CurrentAddress
+    // is then the cursor's cell.
+    platform::KeyCode EditGrid();
 
     GridLayout gridLayout = StandardGridLayout;
     uint8_t cursorColumn = 0;

@@ -144,11 +144,11 @@ bool IsLetterKey(int k) {
 
 }  // namespace
 
-void MenuBar::Run(int& choice, platform::KeyCode& key) {
-    if (key != 0) return;
+platform::KeyCode MenuBar::Run(int& choice, platform::KeyCode pending) {
+    if (pending != 0) return pending;
     if (itemCount == 0) {
         choice = 0;
-        return;
+        return 0;
     }
     platform::SetBackground(normalBg);
     WriteAt(1, barRow, Blanks(platform::ScreenColumns));
@@ -157,7 +157,7 @@ void MenuBar::Run(int& choice, platform::KeyCode& key) {
     if (choice <= 0 || choice > itemCount) choice = 1;
     items[choice - 1].Select();
 
-    key = 0;
+    platform::KeyCode key = 0;
     platform::KeyCode k = 0;
     for (bool done = false; !done;) {
         items[choice - 1].Select();
@@ -196,7 +196,7 @@ void MenuBar::Run(int& choice, platform::KeyCode& key) {
         }
     }
     if (choice != 0) items[choice - 1].Select();
-    if (key != keys::Enter) key = k;
+    return key == keys::Enter ? key : k;
 }
 
 // ---- KeyHint -------------------------------------------------------------------

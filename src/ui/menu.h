@@ -78,10 +78,10 @@ class MenuBar {
     void Init(const MenuBarLayout& layout, std::span<const MenuEntry> entries);
     // Adds one item and lays all items out again (by its own rule: see the .cpp).
     void Append(const MenuEntry& entry);
-    // The choice loop. choice (item number from 1; 0 after Esc) and key are read and
-    // written. With a pending key (not 0) it returns at once and draws nothing. On return
-    // key is Enter for a chosen item, else the key that ended the bar.
-    void Run(int& choice, platform::KeyCode& key);
+    // The choice loop; choice (item number from 1; 0 after Esc) is read and written.
+    // Returns Enter for a chosen item, else the key that ended the bar. With a
+    // pending key (not 0) it returns that key at once and draws nothing.
+    platform::KeyCode Run(int& choice, platform::KeyCode pending = 0);
     void Done() { itemCount = 0; }
 
     const MenuItem& Item(int number) const { return items[number - 1]; }

@@ -9,7 +9,7 @@
 
 #include "app/main_loop.h"
 #include "app_fixture.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "screen/disk_menu.h"
 #include "machine/machine_state.h"
 #include "platform/test_support.h"
@@ -90,7 +90,7 @@ TEST_F(AppTest, ACommandLineNameOpensByItsOwnBytesWhateverTheScreenCanShow) {
 TEST_F(AppTest, ANameTheRecordCannotHoldIsNotSavedCut) {
     const std::string longName = std::string(100, 'n') + ".hex";
     app::StartUp({longName});
-    EXPECT_EQ(files::config.programFileName.View(), "");
+    EXPECT_EQ(files::settings.programFileName, "");
     app::ShutDown();
     const std::string config = ReadText("Config.z80");
     ASSERT_EQ(config.size(), 725u);
@@ -104,7 +104,7 @@ TEST_F(AppTest, ThePickersLayoutAndDirectoryLastToTheNextRun) {
     EXPECT_FALSE(screen::filePicker.IsColumnsView());
     app::ShutDown();
 
-    files::config = {};
+    files::settings = {};
     app::StartUp({});
     EXPECT_FALSE(screen::filePicker.IsColumnsView());
     EXPECT_EQ(screen::filePicker.Path(), (dir / "sub" / "*.*").string());

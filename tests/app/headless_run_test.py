@@ -845,6 +845,16 @@ class Zexdoc(unittest.TestCase):
         self.assertEqual(report["stop"]["message"],
                          "undefined opcode DD 84 at " + report["registers"]["PC"] + REFUSED)
 
+    def test_zexall_passes_every_test_on_the_silicon_processor(self):
+        code, out, err = run("--cpm", "--silicon", "--json", os.path.join(ARGS.zexdoc, "zexall.com"))
+        self.assertEqual(code, STOPPED, err)
+        report = json.loads(out)
+        self.assertEqual(report["stop"]["reason"], "cpm-exit")
+        results = test_results(report["output"])
+        self.assertEqual(len(results), 67)
+        self.assertEqual([r[1] for r in results], ["OK"] * 67, report["output"][-500:])
+        self.assertTrue(report["output"].endswith("Tests complete"), report["output"][-200:])
+
     def test_the_readme_example_runs_as_written(self):
         with open(ARGS.readme) as f:
             line = next(l for l in f if "--cpm zexdoc.com" in l and l.startswith("z80model"))
@@ -1135,6 +1145,28 @@ class Profile(Scratch):
         # Inclusive, the viewer adds addb's calls to again.
         shown = self.viewer("callgrind_annotate", "--inclusive=yes", profile)
         self.assertRegex(shown, r"(?m)^\s*232\b.*:again\b")
+
+    def test_a_recursive_routine_reads_back_with_its_calls(self):
+        # main: ld sp,8000h / ld b,3 / call rec / halt            10 + 7 + 17 + 4 = 38
+        # rec (0030): dec b / ret z / call rec / ret
+        #   B=2: 4 + 5 + 17 + 10, B=1: the same, B=0: 4 + 11        = 87
+        code = [0x31, 0x00, 0x80, 0x06, 0x03, 0xCD, 0x30, 0x00, 0x76] + [0] * 0x27
+        code += [0x05, 0xC8, 0xCD, 0x30, 0x00, 0xC9]
+        path = self.binary("rec.bin", code, symbols={"main": 0x0000, "rec": 0x0030})
+        profile = os.path.join(self.dir, "rec.callgrind")
+        code, out, err = run(path, "--profile", profile)
+        self.assertEqual(code, STOPPED, out + err)
+        shown = self.viewer("callgrind_annotate", profile)
+        rows = [line for line in shown.splitlines() if re.search(r":(main|rec)$", line)]
+        self.assertEqual(len(rows), 2, shown)
+        self.assertRegex(rows[0], r"^\s*87 .*:rec$")
+        self.assertRegex(rows[1], r"^\s*38 .*:main$")
+        with open(profile) as f:
+            text = f.read()
+        # main's call: the whole recursion; rec's own: B=1 (36 + 15 states, 4 + 2
+        # instructions) and B=0 (15, 2).
+        self.assertIn("cfn=rec\ncalls=1 0x0030 0\n0x0005 0 87 10\n", text)
+        self.assertIn("cfn=rec\ncalls=2 0x0030 0\n0x0032 0 66 8\n", text)
 
     def test_a_cpm_programs_bdos_calls_are_a_routine_of_their_own(self):
         # ld de,msg / ld c,9 / call 5, twice / ret / msg: "hi$"

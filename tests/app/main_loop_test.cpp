@@ -78,6 +78,7 @@ class MainLoopTest : public AppTest {
         app::commands[app::Over].handler = &RecordRun<app::Over>;
         app::commands[app::Go].handler = &RecordRun<app::Go>;
         app::commands[app::Nstep].handler = &RecordRun<app::Nstep>;
+        app::commands[app::StepOut].handler = &RecordRun<app::StepOut>;
         app::commands[app::Memory].handler = &RecordMemory;
         app::commands[app::Ports].handler = &RecordPorts;
         app::commands[app::Disk].handler = &RecordDisk;
@@ -173,6 +174,15 @@ TEST_F(MainLoopTest, EnterRepeatsTheLastCommandAndAltMCarriesItOutAgain) {
                                                "conditions"}));
 }
 
+// Step out has no item on the bar; Enter repeats it all the same until another
+// command runs.
+TEST_F(MainLoopTest, EnterAfterStepOutStepsOutAgain) {
+    StartAndRun("Alt-S Alt-U Enter Enter Alt-O Enter Alt-U F10 Enter");
+    const std::string stepOut = "run " + std::to_string(app::StepOut);
+    EXPECT_EQ(calls, (std::vector<std::string>{"run 3", stepOut, stepOut, stepOut, "run 4", "run 4",
+                                               stepOut, "run 4"}));
+}
+
 TEST_F(MainLoopTest, EscOpensTheExitDialogAndEscComesBackOnRam) {
     StartAndRun("Esc Esc");  // the loop goes on until the keys run dry
     EXPECT_EQ(platform::AttributeAt(RamColumn, 23), Selected);
@@ -236,7 +246,7 @@ TEST_F(MainLoopTest, HotKeyEndingAWindowOpensTheNextDirectly) {
 
 app::CommandResult StepThatChangesTheMachine(uint8_t) {
     calls.push_back("changed");
-    machine::tStateCounter = 77;
+    machine::theMachine.tStateCounter = 77;
     return {.redraw = true};
 }
 
@@ -254,10 +264,10 @@ TEST_F(MainLoopTest, CtrlCAtTheMenuBarIsDropped) {
 
 TEST_F(MainLoopTest, F10ClearsTheClockCount) {
     app::StartUp({});
-    machine::tStateCounter = 123456;
+    machine::theMachine.tStateCounter = 123456;
     session.Keys("F10");
     EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
-    EXPECT_EQ(machine::tStateCounter, 0u);
+    EXPECT_EQ(machine::theMachine.tStateCounter, 0u);
     EXPECT_EQ(platform::RowText(25, 52, 77), "F10:              0 тактов");
 }
 
@@ -286,24 +296,24 @@ TEST_F(MainLoopTest, ResetSoundsThreeTonesAndKeepsTheRegisters) {
     app::StartUp({});
     machine::Regs().a = 0x12;
     machine::Regs().h = 0x34;
-    machine::machineState.sp = 0x8000;
-    machine::machineState.ix = 0x4321;
-    machine::machineState.pc = 0x1234;
+    machine::theMachine.machineState.sp = 0x8000;
+    machine::theMachine.machineState.ix = 0x4321;
+    machine::theMachine.machineState.pc = 0x1234;
     machine::WriteByte(0x100, 0x77);
-    machine::tStateCounter = 99;
+    machine::theMachine.tStateCounter = 99;
     const uint64_t start = session.platform.clockMs;
     session.Keys("Alt-R");
     EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
     EXPECT_EQ(session.platform.tones,
               (std::vector<platform::ToneEvent>{
                   {start, 1200}, {start + 300, 800}, {start + 600, 1200}, {start + 900, 0}}));
-    EXPECT_EQ(machine::machineState.pc, 0);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0);
     EXPECT_EQ(machine::Regs().a, 0x12);
     EXPECT_EQ(machine::Regs().h, 0x34);
-    EXPECT_EQ(machine::machineState.sp, 0x8000);
-    EXPECT_EQ(machine::machineState.ix, 0x4321);
+    EXPECT_EQ(machine::theMachine.machineState.sp, 0x8000);
+    EXPECT_EQ(machine::theMachine.machineState.ix, 0x4321);
     EXPECT_EQ(machine::ReadByte(0x100), 0x77);
-    EXPECT_EQ(machine::tStateCounter, 0u);
+    EXPECT_EQ(machine::theMachine.tStateCounter, 0u);
     // Reset leaves no key for the next pass.
     EXPECT_EQ(app::CarryOutKey(keys::AltR).nextKey, 0);
 }

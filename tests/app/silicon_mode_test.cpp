@@ -60,28 +60,28 @@ TEST_F(SiliconModeTest, UndocumentedOpcodeIsRefusedByDefaultAndRunsOnSilicon) {
     session.Keys("Alt-S");
     EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
     EXPECT_NE(platform::ScreenText().find("Несуществующий код опеpации"), std::string::npos);
-    EXPECT_EQ(machine::machineState.pc, 0);
-    EXPECT_EQ(machine::machineState.ix, 0);
-    EXPECT_EQ(machine::tStateCounter, 0u);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0);
+    EXPECT_EQ(machine::theMachine.machineState.ix, 0);
+    EXPECT_EQ(machine::theMachine.tStateCounter, 0u);
 
     // The message box waits for a key; the script ran dry there, and the next
     // one starts again at the menu bar.
     RunOn("Alt-K Alt-S");
     EXPECT_EQ(machine::processorMode, Mode::Silicon);
-    EXPECT_EQ(machine::machineState.pc, 3);
-    EXPECT_EQ(machine::machineState.ix, 0x0500);
-    EXPECT_EQ(machine::tStateCounter, 11u);
-    EXPECT_FALSE(machine::runStatus.undefinedOpcode);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 3);
+    EXPECT_EQ(machine::theMachine.machineState.ix, 0x0500);
+    EXPECT_EQ(machine::theMachine.tStateCounter, 11u);
+    EXPECT_FALSE(machine::theMachine.runStatus.undefinedOpcode);
 }
 
 TEST_F(SiliconModeTest, SwitchingKeepsTheMachineState) {
     app::StartUp({});
-    machine::MachineState& m = machine::machineState;
+    machine::MachineState& m = machine::theMachine.machineState;
     machine::Regs().a = 0x12;
     machine::Regs().f = 0xFF;  // bits 3 and 5 too, as a POP AF on the chip leaves them
     machine::UnpackFlags();
     machine::Regs().f = 0xFF;
-    machine::machineState.registerSets[1].h = 0x9A;
+    machine::theMachine.machineState.registerSets[1].h = 0x9A;
     m.sp = 0x8000;
     m.pc = 0x1234;
     m.ix = 0x4321;
@@ -95,7 +95,7 @@ TEST_F(SiliconModeTest, SwitchingKeepsTheMachineState) {
     machine::WriteByte(0x100, 0x77);
     machine::WritePort(0x2001, 0x33);
     machine::SetBreakpoint(0x0042, true);
-    machine::tStateCounter = 99;
+    machine::theMachine.tStateCounter = 99;
     const machine::Machine before = machine::theMachine;
 
     const auto same = [&] {

@@ -160,6 +160,12 @@ test('function, instruction and exception breakpoints; registers edited; hovers'
     // Reverse continue goes back to the oldest step recorded.
     stop = await andThen(dc.waitForEvent('stopped'), dc.reverseContinueRequest({ threadId: 1 }));
     assert.equal(stop.body.reason, 'step');
+
+    // Restart loads the program afresh and stops on entry again.
+    stop = await andThen(dc.waitForEvent('stopped'), dc.restartRequest({}));
+    assert.equal(stop.body.reason, 'entry');
+    assert.equal((await topFrame(dc)).instructionPointerReference, '0x0000');
+    assert.equal((await registers(dc)).A, '00');
   } finally {
     await dc.stop();
   }
@@ -246,6 +252,12 @@ test('pause during an endless loop', async () => {
     assert.equal(event.body.reason, 'pause');
     assert.equal((await topFrame(dc)).instructionPointerReference, '0x0000');
     console.log(`pause answered in ${ms.toFixed(2)} ms`);
+    // Requests served while it runs; a disconnect then ends the run and the adapter.
+    await dc.continueRequest({ threadId: 1 });
+    const threads = await dc.threadsRequest();
+    assert.equal(threads.body.threads.length, 1);
+    const refused = await dc.nextRequest({ threadId: 1 }).catch(e => e);
+    assert.match(String(refused.message), /running/);
   } finally {
     await dc.stop();
     fs.rmSync(dir, { recursive: true, force: true });

@@ -47,8 +47,8 @@ std::vector<Moment> looks;
 std::vector<Moment> questions;
 
 Moment Now() {
-    return {tStateCounter, machineState.pc, traceRing.count,
-            traceRing.entries[(traceRing.head - 1) & (TraceSize - 1)]};
+    return {theMachine.tStateCounter, theMachine.machineState.pc, theMachine.traceRing.count,
+            theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)]};
 }
 // A run that goes on past this many looks is a failed scenario, not a hang.
 constexpr size_t LookLimit = 10000;
@@ -90,8 +90,8 @@ void InstallRunHooks() {
     };
     stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
     stepHooks.stopTest = [](void*) { TestStopAt(referenceConditions); };
-    runStatus.atStop = false;
-    runStatus.undefinedOpcode = false;
+    theMachine.runStatus.atStop = false;
+    theMachine.runStatus.undefinedOpcode = false;
 }
 
 // The free run as a loop of Steps, the keyboard every KeyPollInterval of them.
@@ -104,7 +104,9 @@ void FreeRunBySteps() {
             countdown = debugger::KeyPollInterval;
             if (LookAtKeys()) return;
         }
-        if (runStatus.atStop || runStatus.undefinedOpcode || machineState.halted) return;
+        if (theMachine.runStatus.atStop || theMachine.runStatus.undefinedOpcode ||
+            theMachine.machineState.halted)
+            return;
     }
 }
 
@@ -128,23 +130,24 @@ struct StepWatch {
 void OverBySteps() {
     InstallRunHooks();
     const StepWatch watch;
-    const uint16_t callerSP = machineState.sp;
-    const auto returnAddress = static_cast<uint16_t>(machineState.pc + 3);
+    const uint16_t callerSP = theMachine.machineState.sp;
+    const auto returnAddress = static_cast<uint16_t>(theMachine.machineState.pc + 3);
     Step();
     if (watch.Changed()) return;
-    traceRing.recording = false;
+    theMachine.traceRing.recording = false;
     unsigned countdown = debugger::KeyPollInterval;
     for (;;) {
         Step();
         if (watch.Changed()) break;
-        if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
-        if (runStatus.undefinedOpcode) break;
+        if (theMachine.machineState.pc == returnAddress && theMachine.machineState.sp == callerSP)
+            break;
+        if (theMachine.runStatus.undefinedOpcode) break;
         if (--countdown == 0) {
             countdown = debugger::KeyPollInterval;
             if (LookAtKeys()) break;
         }
     }
-    traceRing.recording = true;
+    theMachine.traceRing.recording = true;
 }
 
 // The free run with watches as a loop of Steps.
@@ -159,13 +162,15 @@ void WatchedFreeRunBySteps() {
             countdown = debugger::KeyPollInterval;
             if (LookAtKeys()) return;
         }
-        if (runStatus.atStop || runStatus.undefinedOpcode || machineState.halted) return;
+        if (theMachine.runStatus.atStop || theMachine.runStatus.undefinedOpcode ||
+            theMachine.machineState.halted)
+            return;
     }
 }
 
 bool AtReturn() {
-    const uint8_t op = ReadByte(machineState.pc);
-    const uint8_t op2 = ReadByte(static_cast<uint16_t>(machineState.pc + 1));
+    const uint8_t op = ReadByte(theMachine.machineState.pc);
+    const uint8_t op2 = ReadByte(static_cast<uint16_t>(theMachine.machineState.pc + 1));
     return op == 0xC9 || (op & 0xC7) == 0xC0 || (op == 0xED && (op2 == 0x45 || op2 == 0x4D));
 }
 
@@ -173,20 +178,23 @@ bool AtReturn() {
 void StepOutBySteps() {
     InstallRunHooks();
     const StepWatch watch;
-    const uint16_t startSP = machineState.sp;
+    const uint16_t startSP = theMachine.machineState.sp;
     unsigned countdown = debugger::KeyPollInterval;
     for (;;) {
-        const uint16_t sp = machineState.sp;
-        const bool ret = !machineState.halted && AtReturn();
+        const uint16_t sp = theMachine.machineState.sp;
+        const bool ret = !theMachine.machineState.halted && AtReturn();
         Step();
         if (watch.Changed()) return;
-        if (ret && machineState.sp == static_cast<uint16_t>(sp + 2) && machineState.sp > startSP)
+        if (ret && theMachine.machineState.sp == static_cast<uint16_t>(sp + 2) &&
+            theMachine.machineState.sp > startSP)
             return;
         if (--countdown == 0) {
             countdown = debugger::KeyPollInterval;
             if (LookAtKeys()) return;
         }
-        if (runStatus.atStop || runStatus.undefinedOpcode || machineState.halted) return;
+        if (theMachine.runStatus.atStop || theMachine.runStatus.undefinedOpcode ||
+            theMachine.machineState.halted)
+            return;
     }
 }
 
@@ -205,9 +213,9 @@ void ExpectAsUnderSteps(const Scenario& s, Run run) {
     debugger::theDebugger.conditions = {};
     debugger::theDebugger.watches.Clear();
     keys.clear();
-    machineState.pc = 0x0100;
-    machineState.sp = 0x8000;
-    machineState.intLine = false;
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.sp = 0x8000;
+    theMachine.machineState.intLine = false;
     s.setUp();
     const auto start = std::make_unique<Machine>(theMachine);
     const std::map<int, Key> keysToPress = keys;
@@ -340,7 +348,7 @@ TEST(BatchRun, OverRunsTheRoutineAsTheStepLoopDid) {
              CountingLoopWithIm1Handler();
              Load(0x0100, {0xCD, 0x00, 0x02, 0x00});
              SetBreakpoint(0x0204, true);
-             machineState.iff1 = true;
+             theMachine.machineState.iff1 = true;
              keys[1] = Key::F1;  // the routine gets no instruction in while INT stays up
              keys[2] = Key::F2;
              keys[4] = Key::F1;
@@ -443,8 +451,8 @@ TEST(BatchRun, WatchedRunsStopWhereTheStepLoopStopped) {
 // A routine entered at 0200 with its return address 0103 on the stack.
 void InsideRoutine(std::initializer_list<uint8_t> body) {
     Load(0x0200, body);
-    machineState.pc = 0x0200;
-    machineState.sp = 0x7FFE;
+    theMachine.machineState.pc = 0x0200;
+    theMachine.machineState.sp = 0x7FFE;
     WriteWord(0x7FFE, 0x0103);
     Load(0x0103, {0x76});
 }
@@ -522,20 +530,20 @@ TEST(BatchRun, ZexdocShortSelectionThroughTheFreeRun) {
 
     InitialiseMachine();
     for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
-    machineState.pc = 0x0100;
-    machineState.intLine = false;
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.intLine = false;
     SetBreakpoint(0x0000, true);
     SetBreakpoint(0x0005, true);
     std::string output;
     for (;;) {
         const StopReason reason = debugger::theDebugger.RunFree().reason;
         ASSERT_EQ(reason, StopReason::Breakpoint);
-        if (machineState.pc == 0x0000) break;
+        if (theMachine.machineState.pc == 0x0000) break;
         zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, output);
     }
     EXPECT_EQ(output, stepped.output);
     EXPECT_EQ(zexdoc::CountOk(output), image.testCount);
-    EXPECT_EQ(tStateCounter, stepped.tStates);
+    EXPECT_EQ(theMachine.tStateCounter, stepped.tStates);
 }
 
 }  // namespace

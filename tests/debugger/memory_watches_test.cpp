@@ -24,11 +24,11 @@ class MemoryWatchTest : public ::testing::Test {
         InitialiseMachine();
         debugger::theDebugger.conditions = {};
         debugger::theDebugger.watches.Clear();
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
         // 0100: LD HL,9000; LD A,0; loop: LD (HL),A; INC HL; INC A; JR loop
         // The byte at 9000 is already 0: the first store writes the same value.
         Put(0x0100, {0x21, 0x00, 0x90, 0x3E, 0x00, 0x77, 0x23, 0x3C, 0x18, 0xFB});
-        machineState.pc = 0x0100;
+        theMachine.machineState.pc = 0x0100;
     }
     // The run stopped by the watch, and its report names the byte.
     static void ExpectHit(const debugger::StopReport& stop, uint16_t address, uint8_t before,
@@ -45,30 +45,30 @@ TEST_F(MemoryWatchTest, GoStopsAfterTheStoreThatChangedAWatchedByte) {
     ASSERT_TRUE(debugger::theDebugger.watches.Add(0x9002, 0x9002));
     // 9000 gets 00 and 9001 gets 01, both unchanged; 9002 gets 02.
     ExpectHit(debugger::theDebugger.RunFree(), 0x9002, 0x77, 0x02);
-    EXPECT_EQ(machineState.pc, 0x0106);  // right after the LD (HL),A
+    EXPECT_EQ(theMachine.machineState.pc, 0x0106);  // right after the LD (HL),A
 }
 
 TEST_F(MemoryWatchTest, NstepAndRunToStopAtTheWatchToo) {
     debugger::theDebugger.watches.Add(0x9001, 0x9001);
     ExpectHit(debugger::theDebugger.RunSteps(100), 0x9001, 0x00, 0x01);
-    EXPECT_EQ(machineState.pc, 0x0106);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0106);
 
     SetUp();
     debugger::theDebugger.watches.Add(0x9001, 0x9001);
     EXPECT_EQ(debugger::theDebugger.RunTo(0x0000).reason, StopReason::Watch);
-    EXPECT_EQ(machineState.pc, 0x0106);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0106);
 }
 
 TEST_F(MemoryWatchTest, OverStopsInsideTheRoutineAndStepOutToo) {
     // 0010: CALL 0100 into the loop, which never returns.
     Put(0x0010, {0xCD, 0x00, 0x01});
-    machineState.pc = 0x0010;
+    theMachine.machineState.pc = 0x0010;
     debugger::theDebugger.watches.Add(0x9003, 0x9003);
     const debugger::StopReport over = debugger::theDebugger.StepOver();
     ExpectHit(over, 0x9003, 0x00, 0x03);
     EXPECT_TRUE(over.callTaken);
-    EXPECT_EQ(machineState.pc, 0x0106);
-    EXPECT_TRUE(traceRing.recording);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0106);
+    EXPECT_TRUE(theMachine.traceRing.recording);
 
     debugger::theDebugger.watches.Add(0x9005, 0x9005);
     ExpectHit(debugger::theDebugger.StepOut(), 0x9005, 0x00, 0x05);
@@ -76,10 +76,10 @@ TEST_F(MemoryWatchTest, OverStopsInsideTheRoutineAndStepOutToo) {
 
 TEST_F(MemoryWatchTest, AStackWriteByTheCallItselfStopsOver) {
     Put(0x0010, {0xCD, 0x00, 0x01});
-    machineState.pc = 0x0010;
+    theMachine.machineState.pc = 0x0010;
     debugger::theDebugger.watches.Add(0x7FFE, 0x7FFF);
     ExpectHit(debugger::theDebugger.StepOver(), 0x7FFE, 0x00, 0x13);
-    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
 }
 
 TEST_F(MemoryWatchTest, NoStopWithoutAChangeOrWithoutAWatch) {

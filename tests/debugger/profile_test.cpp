@@ -84,14 +84,14 @@ class ProfileTest : public ::testing::Test {
         d.Reset();
         processorMode = way.mode;
         if (way.stepwise) d.watches.Add(0xF000, 0xF000);
-        machineState.pc = 0x0000;
-        tStateCounter = 0;
+        theMachine.machineState.pc = 0x0000;
+        theMachine.tStateCounter = 0;
         d.SetProfiling(true);
         d.CurrentProfile().Clear();
         const debugger::StopReport stop = d.RunFree();
         ASSERT_EQ(stop.reason, debugger::StopReason::Halted) << way.name;
         const AddressCost total = d.CurrentProfile().Total();
-        EXPECT_EQ(total.tStates, tStateCounter) << way.name;
+        EXPECT_EQ(total.tStates, theMachine.tStateCounter) << way.name;
         EXPECT_EQ(total.tStates, stop.tStates) << way.name;
         EXPECT_EQ(total.instructions, stop.instructions) << way.name;
         uint64_t states = 0, instructions = 0;
@@ -186,7 +186,7 @@ TEST_F(ProfileTest, AnInterruptIsACallThatIncludesItsAcceptance) {
     for (const Way& way : Ways) {
         InitialiseMachine();
         LoadInterrupt();
-        machineState.intLine = true;
+        theMachine.machineState.intLine = true;
         Run(way);
         const debugger::Profile& p = d.CurrentProfile();
         const uint64_t acceptance =
@@ -239,15 +239,15 @@ TEST_F(ProfileTest, AnUnprofiledRunCountsNothingAndAProfileAddsUpOverRuns) {
     LoadNestedCalls();
     d.Reset();
     d.SetProfiling(false);
-    machineState.pc = 0;
+    theMachine.machineState.pc = 0;
     d.RunFree();
     d.SetProfiling(true);
     d.CurrentProfile().Clear();
     EXPECT_TRUE(d.CurrentProfile().Empty());
     // Two runs, one profile: the second from 0000 again.
     for (int run = 0; run < 2; ++run) {
-        machineState.pc = 0;
-        machineState.halted = false;
+        theMachine.machineState.pc = 0;
+        theMachine.machineState.halted = false;
         d.RunFree();
     }
     EXPECT_EQ(d.CurrentProfile().Total().tStates, 2 * 103u);
@@ -289,9 +289,9 @@ TEST_F(ProfileTest, TheExercisersShortRunAddsUpExactly) {
         InitialiseMachine();
         d.Reset();
         processorMode = mode;
-        for (std::size_t a = 0; a < AddressSpace; ++a) memory.bytes[a] = image.bytes[a];
-        machineState.pc = 0x0100;
-        machineState.intLine = false;
+        for (std::size_t a = 0; a < AddressSpace; ++a) theMachine.memory.bytes[a] = image.bytes[a];
+        theMachine.machineState.pc = 0x0100;
+        theMachine.machineState.intLine = false;
         SetBreakpoint(0x0000, true);
         SetBreakpoint(0x0005, true);
         d.SetStepRecording(false);
@@ -300,11 +300,11 @@ TEST_F(ProfileTest, TheExercisersShortRunAddsUpExactly) {
         uint64_t instructions = 0;
         for (;;) {
             instructions += d.RunFree().instructions;
-            if (runStatus.undefinedOpcode || machineState.pc == 0x0000) break;
+            if (theMachine.runStatus.undefinedOpcode || theMachine.machineState.pc == 0x0000) break;
             zexdoc::ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, output);
         }
         EXPECT_EQ(zexdoc::CountOk(output), image.testCount) << output;
-        EXPECT_EQ(d.CurrentProfile().Total().tStates, tStateCounter);
+        EXPECT_EQ(d.CurrentProfile().Total().tStates, theMachine.tStateCounter);
         EXPECT_EQ(d.CurrentProfile().Total().instructions, instructions);
         // The exerciser's console routine is entered once per line it prints.
         EXPECT_GT(d.CurrentProfile().EnteredAt(0x0005).calls, 0u);

@@ -18,7 +18,7 @@ using namespace machine;
 void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
     uint16_t a = at;
     for (uint8_t b : bytes) WriteByte(a++, b);
-    machineState.pc = at;
+    theMachine.machineState.pc = at;
 }
 
 int polls = 0;
@@ -30,7 +30,7 @@ bool CountPolls(void*) {
 class RunLoopTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
         polls = 0;
         stopAtPoll = 0;
     }
@@ -56,7 +56,7 @@ TEST_F(RunLoopTest, EachStopOfTheFreeRunIsNamed) {
         SetBreakpoint(0x0104, true);
         debugger::theDebugger.conditions.conditions[1] = {.enabled = true, .value = 0x05};
         EXPECT_EQ(debugger::theDebugger.RunFree().reason, c.reason) << c.what;
-        EXPECT_EQ(machineState.pc, c.pc) << c.what;
+        EXPECT_EQ(theMachine.machineState.pc, c.pc) << c.what;
     }
 }
 
@@ -67,7 +67,7 @@ TEST_F(RunLoopTest, TheKeyboardIsAskedEvery256StepsAndCanEndTheRun) {
     callbacks.pollKeys = CountPolls;
     EXPECT_EQ(debugger::theDebugger.RunFree(callbacks).reason, StopReason::UserStop);
     EXPECT_EQ(polls, 3);
-    EXPECT_EQ(tStateCounter, 3u * debugger::KeyPollInterval * 12);
+    EXPECT_EQ(theMachine.tStateCounter, 3u * debugger::KeyPollInterval * 12);
 }
 
 debugger::PortAnswer AnswerAndStop(void*, uint16_t port) {
@@ -80,7 +80,7 @@ TEST_F(RunLoopTest, PortInputComesFromTheCallbackWhichMayEndTheRun) {
     callbacks.portInput = AnswerAndStop;
     EXPECT_EQ(debugger::theDebugger.RunFree(callbacks).reason, StopReason::UserStop);
     EXPECT_EQ(Regs().a, 0x42);
-    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     // The run's callbacks end with it: the machine's neutral hooks are back.
     EXPECT_EQ(stepHooks.portInput, NeutralHooks().portInput);
     EXPECT_EQ(stepHooks.stopTest, NeutralHooks().stopTest);
@@ -96,11 +96,11 @@ TEST_F(RunLoopTest, OverRunsANestedRoutineToItsReturnUnrecorded) {
     const debugger::StopReport over = debugger::theDebugger.StepOver();
     EXPECT_EQ(over.reason, StopReason::Done);
     EXPECT_TRUE(over.callTaken);
-    EXPECT_EQ(machineState.pc, 0x0103);
-    EXPECT_EQ(machineState.sp, 0x8000);
-    EXPECT_EQ(traceRing.count, 1);  // the CALL itself, nothing of the routine
-    EXPECT_TRUE(traceRing.recording);
-    EXPECT_EQ(tStateCounter, 17u + 11 + 17 + 10 + 10 + 10);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.sp, 0x8000);
+    EXPECT_EQ(theMachine.traceRing.count, 1);  // the CALL itself, nothing of the routine
+    EXPECT_TRUE(theMachine.traceRing.recording);
+    EXPECT_EQ(theMachine.tStateCounter, 17u + 11 + 17 + 10 + 10 + 10);
 }
 
 TEST_F(RunLoopTest, OverOfANonCallIsOneStepAndARoutineThatNeverReturnsEndsByTheUser) {
@@ -108,7 +108,7 @@ TEST_F(RunLoopTest, OverOfANonCallIsOneStepAndARoutineThatNeverReturnsEndsByTheU
     const debugger::StopReport single = debugger::theDebugger.StepOver();
     EXPECT_EQ(single.reason, StopReason::Done);
     EXPECT_FALSE(single.callTaken);
-    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
 
     Load(0x0200, {0x18, 0xFE});              // JR $
     Load(0x0100, {0xCD, 0x00, 0x02, 0x76});  // CALL 0200
@@ -118,8 +118,8 @@ TEST_F(RunLoopTest, OverOfANonCallIsOneStepAndARoutineThatNeverReturnsEndsByTheU
     const debugger::StopReport stopped = debugger::theDebugger.StepOver(callbacks);
     EXPECT_EQ(stopped.reason, StopReason::UserStop);
     EXPECT_TRUE(stopped.callTaken);
-    EXPECT_EQ(machineState.pc, 0x0200);
-    EXPECT_TRUE(traceRing.recording);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0200);
+    EXPECT_TRUE(theMachine.traceRing.recording);
 }
 
 TEST_F(RunLoopTest, RunToStopsThereAndKeepsOnlyABreakpointThatWasThere) {
@@ -128,7 +128,7 @@ TEST_F(RunLoopTest, RunToStopsThereAndKeepsOnlyABreakpointThatWasThere) {
         Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFE});
         SetBreakpoint(0x0102, hadOne);
         EXPECT_EQ(debugger::theDebugger.RunTo(0x0102).reason, StopReason::Done) << hadOne;
-        EXPECT_EQ(machineState.pc, 0x0102);
+        EXPECT_EQ(theMachine.machineState.pc, 0x0102);
         EXPECT_EQ(IsBreakpoint(0x0102), hadOne);
     }
 }
@@ -146,13 +146,13 @@ TEST_F(RunLoopTest, StepsRunTheirCountOrUntilTheCallerOrABreakpointEndsThem) {
     stopAfterStep = false;
     EXPECT_EQ(debugger::theDebugger.RunSteps(5, {.afterStep = CountSteps}).reason, StopReason::Done);
     EXPECT_EQ(stepsSeen, 5);
-    EXPECT_EQ(machineState.pc, 0x0105);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0105);
 
     Load(0x0100, {0x00, 0x00, 0x00, 0x00});
     stepsSeen = 0;
     stopAfterStep = true;
     EXPECT_EQ(debugger::theDebugger.RunSteps(5, {.afterStep = CountSteps}).reason, StopReason::UserStop);
-    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
 
     Load(0x0100, {0x00, 0x00, 0x00, 0x00});
     SetBreakpoint(0x0103, true);
@@ -165,17 +165,17 @@ TEST_F(RunLoopTest, StepsRunTheirCountOrUntilTheCallerOrABreakpointEndsThem) {
 TEST_F(RunLoopTest, ResetClearsTheControlRegistersTheClockAndTheTraceOnly) {
     Load(0x0100, {0x3E, 0x12, 0xED, 0x56, 0x76});  // LD A,12; IM 1; HALT
     debugger::theDebugger.RunFree();
-    ASSERT_TRUE(machineState.halted);
-    machineState.iff1 = true;
+    ASSERT_TRUE(theMachine.machineState.halted);
+    theMachine.machineState.iff1 = true;
     WriteByte(0x4000, 0x99);
     debugger::theDebugger.ResetProcessor();
-    EXPECT_EQ(machineState.pc, 0x0000);
-    EXPECT_EQ(machineState.interruptMode, 0);
-    EXPECT_FALSE(machineState.iff1 || machineState.halted);
-    EXPECT_EQ(tStateCounter, 0u);
-    EXPECT_EQ(traceRing.count, 0);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0000);
+    EXPECT_EQ(theMachine.machineState.interruptMode, 0);
+    EXPECT_FALSE(theMachine.machineState.iff1 || theMachine.machineState.halted);
+    EXPECT_EQ(theMachine.tStateCounter, 0u);
+    EXPECT_EQ(theMachine.traceRing.count, 0);
     EXPECT_EQ(Regs().a, 0x12);
-    EXPECT_EQ(machineState.sp, 0x8000);
+    EXPECT_EQ(theMachine.machineState.sp, 0x8000);
     EXPECT_EQ(ReadByte(0x4000), 0x99);
 }
 
@@ -203,7 +203,7 @@ namespace {
 // breakpoint beside it, and the cost.
 TEST_F(RunLoopTest, TheStopReportNamesTheConditionItsValueAndTheBreakpointThere) {
     InitialiseMachine();
-    machineState.sp = 0x8000;
+    theMachine.machineState.sp = 0x8000;
     Load(0x0100, {0x06, 0x33, 0x00, 0x18, 0xFE});  // LD B,33; NOP; JR $
     debugger::Debugger& d = debugger::theDebugger;
     d.conditions.conditions[3] = {.enabled = true, .value = 0x33};  // B = 33
@@ -233,7 +233,7 @@ TEST_F(RunLoopTest, TheFreeRunKeepsItsLimitsExactlyAndStopsAtItsOwnAddresses) {
         debugger::Debugger& d = debugger::theDebugger;
         auto start = [&] {
             InitialiseMachine();
-            machineState.sp = 0x8000;
+            theMachine.machineState.sp = 0x8000;
             d.Reset();
             if (watching) d.watches.Add(0xA000, 0xA000);
             // 0100: LD B,0; loop: INC A; DJNZ loop (13 a turn, 8 the last); JR 0100
@@ -247,8 +247,8 @@ TEST_F(RunLoopTest, TheFreeRunKeepsItsLimitsExactlyAndStopsAtItsOwnAddresses) {
         start();
         stop = d.RunFree({}, {.tStates = 5000});
         EXPECT_EQ(stop.reason, StopReason::TStateLimit);
-        EXPECT_GE(tStateCounter, 5000u);
-        EXPECT_LT(tStateCounter, 5000u + 13);
+        EXPECT_GE(theMachine.tStateCounter, 5000u);
+        EXPECT_LT(theMachine.tStateCounter, 5000u + 13);
 
         start();
         const uint16_t stops[] = {0x0105, 0x7000};
@@ -259,7 +259,7 @@ TEST_F(RunLoopTest, TheFreeRunKeepsItsLimitsExactlyAndStopsAtItsOwnAddresses) {
         EXPECT_EQ(stop.instructions, 1u + 2 * 256);
         EXPECT_TRUE(IsBreakpoint(0x0105));
         EXPECT_FALSE(IsBreakpoint(0x7000));
-        EXPECT_EQ(breakpointMap.set[0x0105], 1);
+        EXPECT_EQ(theMachine.breakpointMap.set[0x0105], 1);
     }
 }
 

@@ -31,7 +31,7 @@ class StepBackTest : public ::testing::Test {
     void SetUp() override {
         InitialiseMachine();
         debugger::theDebugger.Reset();
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
     }
 };
 
@@ -59,7 +59,7 @@ TEST_F(StepBackTest, EachInstructionIsUndoneExactly) {
         {"CALL", {0xCD, 0x00, 0x20}, 0},
         {"RST 38", {0xFF}, 0},
         {"EX AF,AF' and EXX", {0x3E, 0x77, 0x08, 0xD9}, 2},
-        {"LD A,R (no memory)", {0x3E, 0x12, 0xED, 0x4F}, 1},
+        {"LD A,R (no theMachine.memory)", {0x3E, 0x12, 0xED, 0x4F}, 1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -67,7 +67,7 @@ TEST_F(StepBackTest, EachInstructionIsUndoneExactly) {
         WriteWord(0x8000, 0x5678);
         uint16_t at = 0x0100;
         for (uint8_t b : c.code) WriteByte(at++, b);
-        machineState.pc = 0x0100;
+        theMachine.machineState.pc = 0x0100;
         debugger::RunCallbacks callbacks;
         callbacks.portInput = AnswerA5;
         for (int k = 0; k < c.stepsBefore; ++k) debugger::theDebugger.Step(callbacks);
@@ -84,41 +84,48 @@ TEST_F(StepBackTest, AnInterruptAcceptanceIsUndoneWithItsStep) {
     // IM 1; EI; NOP; NOP with the INT line raised: the step after EI's successor
     // accepts the interrupt and pushes PC.
     Put(0x0100, {0xED, 0x56, 0xFB, 0x00, 0x00});
-    machineState.pc = 0x0100;
-    machineState.intLine = true;
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.intLine = true;
     const debugger::RunCallbacks callbacks;
     debugger::theDebugger.Step(callbacks);
     debugger::theDebugger.Step(callbacks);
     const Machine before = theMachine;
     debugger::theDebugger.Step(callbacks);
-    ASSERT_EQ(machineState.pc, Im1Address);
-    ASSERT_EQ(ReadWord(machineState.sp), 0x0104);
+    ASSERT_EQ(theMachine.machineState.pc, Im1Address);
+    ASSERT_EQ(ReadWord(theMachine.machineState.sp), 0x0104);
     ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_TRUE(theMachine == before);
 
     // And the acceptance that wakes a halted processor.
     SetUp();
     Put(0x0100, {0xED, 0x56, 0xFB, 0x76});
-    machineState.pc = 0x0100;
-    machineState.intLine = false;
+    theMachine.machineState.pc = 0x0100;
+    theMachine.machineState.intLine = false;
     for (int k = 0; k < 3; ++k) debugger::theDebugger.Step(callbacks);
-    ASSERT_TRUE(machineState.halted);
-    machineState.intLine = true;  // an edit: the history starts here
+    ASSERT_TRUE(theMachine.machineState.halted);
+    theMachine.machineState.intLine = true;  // an edit: the history starts here
     const Machine halted = theMachine;
     debugger::theDebugger.Step(callbacks);
-    ASSERT_FALSE(machineState.halted);
+    ASSERT_FALSE(theMachine.machineState.halted);
     ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_TRUE(theMachine == halted);
     EXPECT_FALSE(debugger::theDebugger.StepBack());
 }
 
-TEST_F(StepBackTest, AHaltedStepThatChangesNothingLeavesNoEntry) {
+// A halted step changes only the trace (its line of the instruction after the
+// HALT): undoing it takes back that line and nothing else.
+TEST_F(StepBackTest, AHaltedStepIsUndoneWithItsTraceLine) {
     Put(0x0100, {0x00, 0x76});
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     debugger::theDebugger.Step();
     debugger::theDebugger.Step();
+    const Machine halted = theMachine;
     for (int k = 0; k < 5; ++k) debugger::theDebugger.Step();
-    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 2u);
+    EXPECT_EQ(theMachine.traceRing.count, 2 + 5);
+    EXPECT_EQ(theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)], 0x0102);
+    EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 2u + 5);
+    for (int k = 0; k < 5; ++k) ASSERT_TRUE(debugger::theDebugger.StepBack());
+    EXPECT_TRUE(theMachine == halted);
 }
 
 // A random machine, random code, random registers and interrupt mode, run step by
@@ -130,32 +137,32 @@ TEST_F(StepBackTest, RandomCodeIsUndoneStepByStep) {
     int undone = 0;
     for (int round = 0; round < 60; ++round) {
         SetUp();
-        for (std::size_t a = 0; a < AddressSpace; ++a) memory.bytes[a] = byte();
-        for (std::size_t p = 0; p < 256; ++p) portSpace.cells[p] = byte();
-        for (RegisterSet& set : machineState.registerSets) {
+        for (std::size_t a = 0; a < AddressSpace; ++a) theMachine.memory.bytes[a] = byte();
+        for (std::size_t p = 0; p < 256; ++p) theMachine.portSpace.cells[p] = byte();
+        for (RegisterSet& set : theMachine.machineState.registerSets) {
             for (uint8_t* r : {&set.a, &set.b, &set.c, &set.d, &set.e, &set.h, &set.l}) *r = byte();
             set.f = byte();
             UnpackFlags(set);
         }
-        machineState.ix = static_cast<uint16_t>(random());
-        machineState.iy = static_cast<uint16_t>(random());
-        machineState.sp = static_cast<uint16_t>(random());
-        machineState.pc = static_cast<uint16_t>(random());
-        machineState.interruptMode = static_cast<uint8_t>(round % 3);
-        machineState.i = byte();
-        machineState.intLine = round % 2 == 0;
-        machineState.iff1 = machineState.iff2 = round % 4 == 0;
+        theMachine.machineState.ix = static_cast<uint16_t>(random());
+        theMachine.machineState.iy = static_cast<uint16_t>(random());
+        theMachine.machineState.sp = static_cast<uint16_t>(random());
+        theMachine.machineState.pc = static_cast<uint16_t>(random());
+        theMachine.machineState.interruptMode = static_cast<uint8_t>(round % 3);
+        theMachine.machineState.i = byte();
+        theMachine.machineState.intLine = round % 2 == 0;
+        theMachine.machineState.iff1 = theMachine.machineState.iff2 = round % 4 == 0;
         std::vector<Machine> states;
         for (int k = 0; k < 200; ++k) {
             states.push_back(theMachine);
             debugger::theDebugger.Step();
             // An opcode that does not exist runs nothing; after HALT nothing more runs
             // without an interrupt: either way this round is done.
-            if (runStatus.undefinedOpcode) {
+            if (theMachine.runStatus.undefinedOpcode) {
                 states.pop_back();
                 break;
             }
-            if (machineState.halted) break;
+            if (theMachine.machineState.halted) break;
         }
         ASSERT_EQ(debugger::theDebugger.StepsRecorded(), states.size()) << "round " << round;
         while (!states.empty()) {
@@ -173,7 +180,7 @@ TEST_F(StepBackTest, RandomCodeIsUndoneStepByStep) {
 
 TEST_F(StepBackTest, TheLast1024StepsAreKept) {
     Put(0x0100, {0x23, 0x18, 0xFD});  // loop: INC HL; JR loop
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     debugger::theDebugger.RunSteps(100);
     const Machine after100 = theMachine;
     debugger::theDebugger.RunSteps(debugger::StepHistoryDepth);
@@ -186,20 +193,20 @@ TEST_F(StepBackTest, TheLast1024StepsAreKept) {
 TEST_F(StepBackTest, AFreeRunIsUndoneAsAWhole) {
     // Fills 9000-90FF with 00-FF, writes ports 00-FF, then HALT.
     Put(0x0100, {0x21, 0x00, 0x90, 0xAF, 0x77, 0xD3, 0x00, 0x23, 0x3C, 0x20, 0xF9, 0x76});
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     debugger::theDebugger.Step();
     const Machine before = theMachine;
     ASSERT_EQ(debugger::theDebugger.RunFree().reason, debugger::StopReason::Halted);
     ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_TRUE(theMachine == before);
     ASSERT_TRUE(debugger::theDebugger.StepBack());  // and the step before it
-    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
 
     // Over a CALL is one entry too; a step inside a routine stays an entry of its own.
     SetUp();
     Put(0x0010, {0xCD, 0x00, 0x01, 0x00});
     Put(0x0100, {0x21, 0x00, 0x90, 0x36, 0x55, 0xC9});  // LD HL,9000; LD (HL),55; RET
-    machineState.pc = 0x0010;
+    theMachine.machineState.pc = 0x0010;
     const Machine beforeCall = theMachine;
     ASSERT_TRUE(debugger::theDebugger.StepOver().callTaken);
     ASSERT_EQ(ReadByte(0x9000), 0x55);
@@ -213,7 +220,7 @@ TEST_F(StepBackTest, ALoadAResetOrAnEditEndsTheHistory) {
         const char* what;
         void (*change)();
     } const cases[] = {
-        {"a memory edit", [] { WriteByte(0x4000, 0x99); }},
+        {"a theMachine.memory edit", [] { WriteByte(0x4000, 0x99); }},
         {"a port edit", [] { WritePort(0x0033, 0x01); }},
         {"a register edit", [] { Regs().b = 0x42; }},
         {"a load (the power-on state and new bytes)",
@@ -226,7 +233,7 @@ TEST_F(StepBackTest, ALoadAResetOrAnEditEndsTheHistory) {
     for (const Case& c : cases) {
         SetUp();
         Put(0x0100, {0x3E, 0x01, 0x3C, 0x3C});
-        machineState.pc = 0x0100;
+        theMachine.machineState.pc = 0x0100;
         debugger::theDebugger.RunSteps(3);
         ASSERT_EQ(debugger::theDebugger.StepsRecorded(), 3u) << c.what;
         c.change();
@@ -242,15 +249,15 @@ TEST_F(StepBackTest, ALoadAResetOrAnEditEndsTheHistory) {
 
 TEST_F(StepBackTest, TheClockCountGoesBackButNotBelowZeroAfterF10) {
     Put(0x0100, {0x00, 0x00});
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     debugger::theDebugger.Step();
     debugger::theDebugger.Step();
-    tStateCounter = 2;  // F10, then two clock states more by hand
+    theMachine.tStateCounter = 2;  // F10, then two clock states more by hand
     ASSERT_TRUE(debugger::theDebugger.StepBack());
-    EXPECT_EQ(tStateCounter, 0u);
+    EXPECT_EQ(theMachine.tStateCounter, 0u);
     ASSERT_TRUE(debugger::theDebugger.StepBack());
-    EXPECT_EQ(tStateCounter, 0u);
-    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.tStateCounter, 0u);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
 }
 
 TEST_F(StepBackTest, NothingIsRecordedWhenRecordingIsOff) {
@@ -260,6 +267,31 @@ TEST_F(StepBackTest, NothingIsRecordedWhenRecordingIsOff) {
     debugger::theDebugger.RunFree();
     EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 0u);
     debugger::theDebugger.SetStepRecording(true);
+}
+
+}  // namespace
+
+namespace {
+
+// The history says why it is empty: its limit dropped the older steps, or an
+// edit (a load, a reset) ended it; a new step after the edit starts afresh.
+TEST_F(StepBackTest, TheHistoryTellsItsLimitFromAnEdit) {
+    Put(0x0100, {0x23, 0x18, 0xFD});  // loop: INC HL; JR loop
+    theMachine.machineState.pc = 0x0100;
+    debugger::Debugger& d = debugger::theDebugger;
+    d.RunSteps(10);
+    while (d.StepBack()) {
+    }
+    EXPECT_FALSE(d.OlderStepsDropped());
+    d.RunSteps(static_cast<uint16_t>(debugger::StepHistoryDepth + 1));
+    while (d.StepBack()) {
+    }
+    EXPECT_TRUE(d.OlderStepsDropped());
+    EXPECT_EQ(d.StepsRecorded(), 0u);
+    EXPECT_TRUE(d.OlderStepsDropped()) << "looking at the history changes nothing";
+    WriteByte(0x4000, 0x99);
+    EXPECT_EQ(d.StepsRecorded(), 0u);
+    EXPECT_FALSE(d.OlderStepsDropped());
 }
 
 }  // namespace

@@ -28,17 +28,17 @@ class StepOutTest : public ::testing::Test {
         InitialiseMachine();
         debugger::theDebugger.conditions = {};
         debugger::theDebugger.watches.Clear();
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
         polls = 0;
         // 0200: CALL 0100; HALT
         Put(0x0200, {0xCD, 0x00, 0x01, 0x76});
-        machineState.pc = 0x0200;
+        theMachine.machineState.pc = 0x0200;
     }
     // Into the routine: the CALL at 0200 as one step.
     static void EnterRoutine() {
         debugger::theDebugger.Step();
-        ASSERT_EQ(machineState.pc, 0x0100);
-        ASSERT_EQ(machineState.sp, 0x7FFE);
+        ASSERT_EQ(theMachine.machineState.pc, 0x0100);
+        ASSERT_EQ(theMachine.machineState.sp, 0x7FFE);
     }
 };
 
@@ -52,8 +52,8 @@ TEST_F(StepOutTest, ANestedCallAndPushesInsideDoNotEndIt) {
     // The inner RET returns to SP 7FFC, POP DE climbs to 8000 and PUSH DE goes
     // back below it: only the last RET, to SP 8000, ends the routine.
     EXPECT_EQ(debugger::theDebugger.StepOut().reason, StopReason::Done);
-    EXPECT_EQ(machineState.pc, 0x0203);
-    EXPECT_EQ(machineState.sp, 0x8000);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0203);
+    EXPECT_EQ(theMachine.machineState.sp, 0x8000);
 }
 
 TEST_F(StepOutTest, ARetCcNotTakenGoesOnAndOneTakenEndsIt) {
@@ -61,7 +61,7 @@ TEST_F(StepOutTest, ARetCcNotTakenGoesOnAndOneTakenEndsIt) {
     Put(0x0100, {0xAF, 0xC0, 0x3C, 0xC0, 0x76});
     EnterRoutine();
     EXPECT_EQ(debugger::theDebugger.StepOut().reason, StopReason::Done);
-    EXPECT_EQ(machineState.pc, 0x0203);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0203);
     EXPECT_EQ(Regs().a, 0x01);
     EXPECT_EQ(debugger::theDebugger.LastCommandCost().instructions, 4u);
 }
@@ -72,7 +72,7 @@ TEST_F(StepOutTest, RetiAndRetnAreReturnsToo) {
         Put(0x0100, {0x00, 0xED, second});
         EnterRoutine();
         EXPECT_EQ(debugger::theDebugger.StepOut().reason, StopReason::Done) << int(second);
-        EXPECT_EQ(machineState.pc, 0x0203) << int(second);
+        EXPECT_EQ(theMachine.machineState.pc, 0x0203) << int(second);
     }
 }
 
@@ -83,7 +83,7 @@ TEST_F(StepOutTest, ARoutineThatNeverReturnsRunsUntilTheUserStopsIt) {
     callbacks.pollKeys = StopAtThirdPoll;
     EXPECT_EQ(debugger::theDebugger.StepOut(callbacks).reason, StopReason::UserStop);
     EXPECT_EQ(polls, 3);
-    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
 }
 
 TEST_F(StepOutTest, StopsAtABreakpointAndAtHaltInsideAsGoDoes) {
@@ -91,13 +91,13 @@ TEST_F(StepOutTest, StopsAtABreakpointAndAtHaltInsideAsGoDoes) {
     EnterRoutine();
     SetBreakpoint(0x0101, true);
     EXPECT_EQ(debugger::theDebugger.StepOut().reason, StopReason::Breakpoint);
-    EXPECT_EQ(machineState.pc, 0x0101);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0101);
 
     SetUp();
     Put(0x0100, {0x00, 0x76, 0xC9});
     EnterRoutine();
     EXPECT_EQ(debugger::theDebugger.StepOut().reason, StopReason::Halted);
-    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
 }
 
 // Each command's clock states and instructions, Over a CALL with its routine's
@@ -112,7 +112,7 @@ TEST(CommandCostTest, EachRunCommandLeavesItsOwnCost) {
         {"Step: LD A,5", [] { return debugger::theDebugger.Step(); }, 7, 1},
         {"Over a CALL: CALL 17 + NOP 4 + RET 10",
          [] {
-             machineState.pc = 0x0010;
+             theMachine.machineState.pc = 0x0010;
              return debugger::theDebugger.StepOver();
          },
          31, 3},
@@ -121,8 +121,8 @@ TEST(CommandCostTest, EachRunCommandLeavesItsOwnCost) {
         {"Go to the HALT: LD A,5; NOP; NOP; HALT", [] { return debugger::theDebugger.RunFree(); }, 19, 4},
         {"run to 0103: LD A,5; NOP", [] { return debugger::theDebugger.RunTo(0x0103); }, 11, 2},
         {"step out of 0300: NOP; RET", [] {
-             machineState.pc = 0x0300;
-             machineState.sp = 0x7FFE;
+             theMachine.machineState.pc = 0x0300;
+             theMachine.machineState.sp = 0x7FFE;
              WriteWord(0x7FFE, 0x0100);
              return debugger::theDebugger.StepOut();
          },
@@ -132,19 +132,19 @@ TEST(CommandCostTest, EachRunCommandLeavesItsOwnCost) {
         InitialiseMachine();
         debugger::theDebugger.conditions = {};
         debugger::theDebugger.watches.Clear();
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
         Put(0x0100, {0x3E, 0x05, 0x00, 0x00, 0x76});  // LD A,5; NOP; NOP; HALT
         Put(0x0010, {0xCD, 0x20, 0x00});              // CALL 0020
         Put(0x0020, {0x00, 0xC9});                    // NOP; RET
         Put(0x0300, {0x00, 0xC9});                    // NOP; RET
-        machineState.pc = 0x0100;
-        tStateCounter = 1000;  // the cost is the command's own, not the total
+        theMachine.machineState.pc = 0x0100;
+        theMachine.tStateCounter = 1000;  // the cost is the command's own, not the total
         const debugger::StopReport stop = c.run();
         EXPECT_EQ(stop.tStates, c.tStates) << c.what;
         EXPECT_EQ(stop.instructions, c.instructions) << c.what;
         EXPECT_EQ(debugger::theDebugger.LastCommandCost().tStates, c.tStates) << c.what;
         EXPECT_EQ(debugger::theDebugger.LastCommandCost().instructions, c.instructions) << c.what;
-        EXPECT_EQ(tStateCounter, 1000 + c.tStates) << c.what;
+        EXPECT_EQ(theMachine.tStateCounter, 1000 + c.tStates) << c.what;
     }
 }
 
@@ -152,7 +152,7 @@ TEST(CommandCostTest, AHaltedStepRunsNoInstruction) {
     InitialiseMachine();
     WriteByte(0x0000, 0x76);
     debugger::theDebugger.Step();
-    EXPECT_TRUE(machineState.halted);
+    EXPECT_TRUE(theMachine.machineState.halted);
     EXPECT_EQ(debugger::theDebugger.LastCommandCost().instructions, 1u);
     debugger::theDebugger.Step();
     EXPECT_EQ(debugger::theDebugger.LastCommandCost().instructions, 0u);

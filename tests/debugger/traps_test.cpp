@@ -35,21 +35,21 @@ class TrapTest : public ::testing::Test {
         Load(Trap, {0xC9});
         Load(0x0110, {0xCD, 0x05, 0x00, 0xCD, 0x05, 0x00, 0xC9});
         Load(0x0100, {0xCD, 0x05, 0x00, 0xCD, 0x10, 0x01, 0x76});
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
         const uint16_t traps[] = {Trap};
         d.SetTraps(traps);
         callbacks.trap = Answer;
     }
     // From the start again, out of the HALT the last run ended in.
     static void Restart() {
-        machineState.pc = 0x0100;
-        machineState.sp = 0x8000;
-        machineState.halted = false;
+        theMachine.machineState.pc = 0x0100;
+        theMachine.machineState.sp = 0x8000;
+        theMachine.machineState.halted = false;
     }
     static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
         uint16_t a = at;
         for (uint8_t b : bytes) WriteByte(a++, b);
-        machineState.pc = at;
+        theMachine.machineState.pc = at;
     }
 
     debugger::Debugger& d = debugger::theDebugger;
@@ -58,20 +58,20 @@ class TrapTest : public ::testing::Test {
 
 TEST_F(TrapTest, AStepOntoTheTrapAnswersItThere) {
     EXPECT_EQ(d.Step(callbacks).reason, StopReason::Done);
-    EXPECT_EQ(machineState.pc, Trap);
+    EXPECT_EQ(theMachine.machineState.pc, Trap);
     EXPECT_EQ(arrivals, std::vector<uint16_t>{Trap});
     EXPECT_EQ(Regs().a, 1);
     EXPECT_EQ(d.Step(callbacks).reason, StopReason::Done);  // the RET: no second answer
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     EXPECT_EQ(arrivals.size(), 1u);
 }
 
 TEST_F(TrapTest, EveryRunCommandAnswersEachArrivalOnce) {
     // Over the call to the trap, then over the routine with two calls in it.
     EXPECT_EQ(d.StepOver(callbacks).reason, StopReason::Done);
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     EXPECT_EQ(d.StepOver(callbacks).reason, StopReason::Done);
-    EXPECT_EQ(machineState.pc, 0x0106);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0106);
     EXPECT_EQ(arrivals.size(), 3u);
     // The free run from the start, through all three, to the HALT.
     arrivals.clear();
@@ -82,12 +82,12 @@ TEST_F(TrapTest, EveryRunCommandAnswersEachArrivalOnce) {
     arrivals.clear();
     Restart();
     EXPECT_EQ(d.RunSteps(4, callbacks).reason, StopReason::Done);  // call, ret, call, call
-    EXPECT_EQ(machineState.pc, Trap);
+    EXPECT_EQ(theMachine.machineState.pc, Trap);
     EXPECT_EQ(arrivals.size(), 2u);
     EXPECT_EQ(d.StepOut(callbacks).reason, StopReason::Done);  // the trap's RET ends it
-    EXPECT_EQ(machineState.pc, 0x0113);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0113);
     EXPECT_EQ(d.StepOut(callbacks).reason, StopReason::Done);  // the routine's own
-    EXPECT_EQ(machineState.pc, 0x0106);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0106);
     EXPECT_EQ(arrivals.size(), 3u);
     EXPECT_EQ(Regs().a, 9);  // one answer for each of the nine arrivals
 }
@@ -95,7 +95,7 @@ TEST_F(TrapTest, EveryRunCommandAnswersEachArrivalOnce) {
 TEST_F(TrapTest, TheAnswerMayEndTheRunAndABreakpointThereStillStops) {
     stopAtArrival = true;
     EXPECT_EQ(d.RunFree(callbacks).reason, StopReason::UserStop);
-    EXPECT_EQ(machineState.pc, Trap);
+    EXPECT_EQ(theMachine.machineState.pc, Trap);
     stopAtArrival = false;
     arrivals.clear();
     Restart();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/settings.h"
 #include "files/temp_dir.h"
 
 using namespace files;
@@ -86,38 +87,56 @@ TEST_F(ConfigRecordTest, EveryFieldTravelsAtItsOffset) {
 
     ASSERT_TRUE(ReadConfigFile(File()));
     EXPECT_TRUE(configRead);
-    EXPECT_EQ(config.stepDelay, 0);
-    EXPECT_EQ(config.pickerWide, 0);
-    EXPECT_EQ(config.pickerDirectory.View(), Mask);
-    EXPECT_EQ(config.programFileName.View(), "PROG.HEX");
-    EXPECT_EQ(config.unused162, 0x77);
-    EXPECT_EQ(config.programEditField, 3);
-    EXPECT_EQ(config.fillCode, 0xE5);
-    EXPECT_EQ(config.unused165, 0xBEEF);
-    EXPECT_EQ(config.fillStart, 0x1234);
-    EXPECT_EQ(config.fillEnd, 0x5678);
-    EXPECT_EQ(config.unused171, 0x1111);
-    EXPECT_EQ(config.unused173, 0x2222);
-    EXPECT_EQ(config.unused175, 0x3333);
-    EXPECT_EQ(config.moveStart, 0x4000);
-    EXPECT_EQ(config.moveEnd, 0x4FFF);
-    EXPECT_EQ(config.moveDestination, 0x8000);
-    EXPECT_EQ(config.searchText.View(), "CAFE");
+    EXPECT_FALSE(settings.stepDelay);
+    EXPECT_FALSE(settings.picker.wide);
+    EXPECT_EQ(settings.picker.directoryMask, Mask);
+    EXPECT_EQ(settings.programFileName, "PROG.HEX");
+    EXPECT_EQ(settings.carried.unused162, 0x77);
+    EXPECT_EQ(settings.programEditField, 3);
+    EXPECT_EQ(settings.blocks.fillCode, 0xE5);
+    EXPECT_EQ(settings.carried.unused165, 0xBEEF);
+    EXPECT_EQ(settings.blocks.fillStart, 0x1234);
+    EXPECT_EQ(settings.blocks.fillEnd, 0x5678);
+    EXPECT_EQ(settings.carried.unused171, 0x1111);
+    EXPECT_EQ(settings.carried.unused173, 0x2222);
+    EXPECT_EQ(settings.carried.unused175, 0x3333);
+    EXPECT_EQ(settings.blocks.moveStart, 0x4000);
+    EXPECT_EQ(settings.blocks.moveEnd, 0x4FFF);
+    EXPECT_EQ(settings.blocks.moveDestination, 0x8000);
+    EXPECT_EQ(settings.blocks.searchText, "CAFE");
     for (int k = 0; k < BreakConditionCount; ++k) {
-        EXPECT_EQ(config.breakConditions[k].enabled, k % 2) << k;
-        EXPECT_EQ(config.breakConditions[k].kind, k >= 8 ? BreakWord : BreakByte) << k;
-        EXPECT_EQ(config.breakConditions[k].value, 0x0101 * k + 0x10) << k;
+        EXPECT_EQ(settings.breakConditions[k].enabled, k % 2) << k;
+        EXPECT_EQ(settings.breakConditions[k].kind, k >= 8 ? BreakWord : BreakByte) << k;
+        EXPECT_EQ(settings.breakConditions[k].value, 0x0101 * k + 0x10) << k;
     }
-    EXPECT_EQ(config.toolSettings.programs[0].View(), "prog.asm");
-    EXPECT_EQ(config.toolSettings.programs[1].View(), "vi");
-    EXPECT_EQ(config.toolSettings.programs[2].View(), "pasmo");
-    EXPECT_EQ(config.toolSettings.programs[3].View(), "ld80");
-    EXPECT_EQ(config.toolSettings.programs[4].View(), "a.obj b.obj");
-    EXPECT_EQ(config.toolSettings.loadExtension.View(), ".HEX");
+    EXPECT_EQ(settings.tools.programs[0], "prog.asm");
+    EXPECT_EQ(settings.tools.programs[1], "vi");
+    EXPECT_EQ(settings.tools.programs[2], "pasmo");
+    EXPECT_EQ(settings.tools.programs[3], "ld80");
+    EXPECT_EQ(settings.tools.programs[4], "a.obj b.obj");
+    EXPECT_EQ(settings.tools.loadExtension, ".HEX");
 
     std::filesystem::remove(File());
     ASSERT_TRUE(WriteConfigFile(Mask, File()));
     EXPECT_EQ(ReadFileBytes(File()), fixture);
+}
+
+// Read into the settings and written from them, a record keeps every byte no
+// setting changed; a changed text is written whole, its old tail gone.
+TEST_F(ConfigRecordTest, OnlyAChangedSettingChangesItsBytes) {
+    const std::string fixture = FullFixture().bytes;
+    WriteFileBytes(File(), fixture);
+    ASSERT_TRUE(ReadConfigFile(File()));
+    settings.blocks.fillCode = 0x3C;
+    settings.programFileName = "NEW.BIN";
+    settings.picker.wide = true;
+    settings.stepDelay = false;  // as the file has it
+    std::filesystem::remove(File());
+    ASSERT_TRUE(WriteConfigFile(Mask, File()));
+
+    RecordBytes expected = FullFixture();
+    expected.Byte(164, 0x3C).Byte(1, 1).Text(82, 79, "NEW.BIN");
+    EXPECT_EQ(ReadFileBytes(File()), expected.bytes);
 }
 
 TEST_F(ConfigRecordTest, ShortFileCountsAsMissing) {
@@ -128,9 +147,9 @@ TEST_F(ConfigRecordTest, ShortFileCountsAsMissing) {
     EXPECT_FALSE(ReadConfigFile(File()));
     EXPECT_FALSE(configRead);
     SettleConfigAtStartUp(false);
-    EXPECT_EQ(config.toolSettings.loadExtension.View(), ".LST");
-    EXPECT_EQ(config.pickerWide, 1);
-    EXPECT_EQ(config.programFileName.View(), "");
+    EXPECT_EQ(settings.tools.loadExtension, ".LST");
+    EXPECT_TRUE(settings.picker.wide);
+    EXPECT_EQ(settings.programFileName, "");
 }
 
 TEST_F(ConfigRecordTest, UnreadableFileCountsAsMissing) {
@@ -151,31 +170,31 @@ TEST_F(ConfigRecordTest, DefaultsWithoutFileAndWrittenRecordIsWhole) {
     EXPECT_FALSE(ReadConfigFile(File()));
     SettleConfigAtStartUp(false);
 
-    EXPECT_EQ(config.stepDelay, 1);
-    EXPECT_EQ(config.pickerWide, 1);
-    EXPECT_EQ(config.pickerDirectory.View(), std::filesystem::current_path().string() + "/*.*");
-    EXPECT_EQ(config.programFileName.View(), "");
-    EXPECT_EQ(config.programEditField, 1);
-    EXPECT_EQ(config.fillCode, 0x00);
-    EXPECT_EQ(config.fillStart, 0x0000);
-    EXPECT_EQ(config.fillEnd, 0xFFFF);
-    EXPECT_EQ(config.moveStart, 0x0000);
-    EXPECT_EQ(config.moveEnd, 0xFFFF);
-    EXPECT_EQ(config.moveDestination, 0x0000);
-    EXPECT_EQ(config.searchText.View(), "");
+    EXPECT_TRUE(settings.stepDelay);
+    EXPECT_TRUE(settings.picker.wide);
+    EXPECT_EQ(settings.picker.directoryMask, std::filesystem::current_path().string() + "/*.*");
+    EXPECT_EQ(settings.programFileName, "");
+    EXPECT_EQ(settings.programEditField, 1);
+    EXPECT_EQ(settings.blocks.fillCode, 0x00);
+    EXPECT_EQ(settings.blocks.fillStart, 0x0000);
+    EXPECT_EQ(settings.blocks.fillEnd, 0xFFFF);
+    EXPECT_EQ(settings.blocks.moveStart, 0x0000);
+    EXPECT_EQ(settings.blocks.moveEnd, 0xFFFF);
+    EXPECT_EQ(settings.blocks.moveDestination, 0x0000);
+    EXPECT_EQ(settings.blocks.searchText, "");
     for (int k = 0; k < BreakConditionCount; ++k) {
-        EXPECT_EQ(config.breakConditions[k].enabled, 0) << k;
-        EXPECT_EQ(config.breakConditions[k].kind, k >= 8 ? BreakWord : BreakByte) << k;
-        EXPECT_EQ(config.breakConditions[k].value, 0x0000) << k;
+        EXPECT_EQ(settings.breakConditions[k].enabled, 0) << k;
+        EXPECT_EQ(settings.breakConditions[k].kind, k >= 8 ? BreakWord : BreakByte) << k;
+        EXPECT_EQ(settings.breakConditions[k].value, 0x0000) << k;
     }
-    EXPECT_EQ(config.toolSettings.programs[0].View(), "");
+    EXPECT_EQ(settings.tools.programs[0], "");
     // The editor and the assembler are left to the tools, which know what this
     // machine has (tools::ChooseDefaultTools).
-    EXPECT_EQ(config.toolSettings.programs[1].View(), "");
-    EXPECT_EQ(config.toolSettings.programs[2].View(), "");
-    EXPECT_EQ(config.toolSettings.programs[3].View(), "");
-    EXPECT_EQ(config.toolSettings.programs[4].View(), "");
-    EXPECT_EQ(config.toolSettings.loadExtension.View(), ".LST");
+    EXPECT_EQ(settings.tools.programs[1], "");
+    EXPECT_EQ(settings.tools.programs[2], "");
+    EXPECT_EQ(settings.tools.programs[3], "");
+    EXPECT_EQ(settings.tools.programs[4], "");
+    EXPECT_EQ(settings.tools.loadExtension, ".LST");
 
     ASSERT_TRUE(WriteConfigFile(Mask, File()));
     const std::string written = ReadFileBytes(File());
@@ -190,22 +209,22 @@ TEST_F(ConfigRecordTest, DefaultsWithoutFileAndWrittenRecordIsWhole) {
 }
 
 TEST_F(ConfigRecordTest, CommandLineFileSurvivesTheDefaults) {
-    config.programFileName.Set("prog.HEX");
+    settings.programFileName = "prog.HEX";
     ReadConfigFile(File());
     SettleConfigAtStartUp(true);
-    EXPECT_EQ(config.programFileName.View(), "prog.HEX");
-    EXPECT_EQ(config.toolSettings.loadExtension.View(), ".LST");
+    EXPECT_EQ(settings.programFileName, "prog.HEX");
+    EXPECT_EQ(settings.tools.loadExtension, ".LST");
 }
 
 TEST_F(ConfigRecordTest, StepDelayIsOnAtStartWhateverTheFileSays) {
     WriteFileBytes(File(), FullFixture().bytes);
     ASSERT_TRUE(ReadConfigFile(File()));
     SettleConfigAtStartUp(false);
-    EXPECT_EQ(config.stepDelay, 1);
+    EXPECT_TRUE(settings.stepDelay);
     // Everything else is used as read.
-    EXPECT_EQ(config.pickerWide, 0);
-    EXPECT_EQ(config.programFileName.View(), "PROG.HEX");
-    EXPECT_EQ(config.toolSettings.programs[2].View(), "pasmo");
+    EXPECT_FALSE(settings.picker.wide);
+    EXPECT_EQ(settings.programFileName, "PROG.HEX");
+    EXPECT_EQ(settings.tools.programs[2], "pasmo");
 }
 
 TEST_F(ConfigRecordTest, DamagedFieldsAreMadeSafe) {
@@ -217,17 +236,18 @@ TEST_F(ConfigRecordTest, DamagedFieldsAreMadeSafe) {
     WriteFileBytes(File(), r.bytes);
 
     ASSERT_TRUE(ReadConfigFile(File()));
-    EXPECT_EQ(config.programFileName.length, 79);
-    EXPECT_EQ(config.programFileName.View(), r.bytes.substr(83, 79));
-    EXPECT_EQ(config.toolSettings.loadExtension.View(), r.bytes.substr(709, 16));
-    EXPECT_EQ(config.breakConditions[0].kind, BreakByte);
-    EXPECT_EQ(config.breakConditions[10].kind, BreakWord);
+    EXPECT_EQ(settings.carried.programFileName.length, 79);
+    EXPECT_EQ(settings.programFileName, r.bytes.substr(83, 79));
+    EXPECT_EQ(settings.tools.loadExtension, r.bytes.substr(709, 16));
+    EXPECT_EQ(settings.breakConditions[0].kind, BreakByte);
+    EXPECT_EQ(settings.breakConditions[10].kind, BreakWord);
 }
 
 TEST_F(ConfigRecordTest, TextIsCutToItsCapacity) {
-    config.toolSettings.loadExtension.Set("0123456789ABCDEFGHIJ");
-    EXPECT_EQ(config.toolSettings.loadExtension.View(), "0123456789ABCDEF");
-    EXPECT_EQ(config.toolSettings.loadExtension.length, 16);
+    settings.tools.loadExtension = "0123456789ABCDEFGHIJ";
+    const ConfigRecord record = RecordFromSettings(settings);
+    EXPECT_EQ(record.toolSettings.loadExtension.View(), "0123456789ABCDEF");
+    EXPECT_EQ(record.toolSettings.loadExtension.length, 16);
 }
 
 TEST_F(ConfigRecordTest, WriteFailuresAreReported) {

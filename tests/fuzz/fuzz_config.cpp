@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/config_record.h"
+#include "files/settings.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     const bool whole = files::ReadConfigRecord(in);
     if (whole != (size >= files::ConfigRecordSize)) __builtin_trap();
-    const files::ConfigRecord& c = files::config;
+    // The record the settings write back: every text inside its field.
+    const files::ConfigRecord c = files::RecordFromSettings(files::settings);
     Touch(c.pickerDirectory);
     Touch(c.programFileName);
     Touch(c.searchText);

@@ -9,7 +9,8 @@ set -eu
 # The readers and the key decoder, and what they stand on; nothing of the screen.
 LIBRARY_SOURCES="files/program_files.cpp files/listing_lines.cpp files/text_lines.cpp files/source_map.cpp files/config_record.cpp z80text/symbol_table.cpp machine/machine_state.cpp platform/file_io.cpp platform/key_decoder.cpp platform/keys.cpp platform/cp866.cpp"
 # The editor protocol's target also needs the debugger and the executor.
-DAP_SOURCES="cpm/cpm_machine.cpp cpm/disks.cpp platform/host_folder.cpp dap/adapter.cpp dap/base64.cpp dap/framing.cpp dap/requests.cpp debugger/break_settings.cpp debugger/call_frames.cpp debugger/debugger.cpp debugger/memory_watches.cpp debugger/register_names.cpp debugger/step_history.cpp machine/executor.cpp machine/hooks.cpp machine/interrupts.cpp z80text/disassembler.cpp"
+DAP_FOLDERS="cpm dap debugger machine z80text"
+DAP_EXTRA="platform/host_folder.cpp platform/byte_stream.cpp"
 TARGETS="intel_hex listing symbol_file config key_decoder"
 CXX="${FUZZ_CXX:-clang++}"
 FLAGS="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
@@ -22,6 +23,12 @@ build)
     objects=""
     compile() {
         o="$out/obj/$(echo "$1" | tr / _).o"
+        if [ "$1" = machine/executor.cpp ]; then
+            # The executor is not what the protocol's fuzzer looks at, and under
+            # the sanitizers it takes minutes to compile: plain code here.
+            $CXX -std=c++20 -O1 -I"$src/src" -c "$src/src/$1" -o "$o"
+            return
+        fi
         # -fsanitize=fuzzer-no-link: instrumented for coverage, without a second main.
         $CXX -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined \
             -fno-sanitize-recover=all -I"$src/src" -c "$src/src/$1" -o "$o"
@@ -37,7 +44,15 @@ build)
     dap_objects="$objects"
     # The executor takes a while under the sanitizers: these compile side by side.
     pids=""
-    for s in $DAP_SOURCES; do
+    # Every source of those folders, besides what the readers' targets took.
+    dap_sources="$DAP_EXTRA"
+    for d in $DAP_FOLDERS; do
+        for f in "$src/src/$d"/*.cpp; do
+            s="$d/$(basename "$f")"
+            case " $LIBRARY_SOURCES " in *" $s "*) ;; *) dap_sources="$dap_sources $s" ;; esac
+        done
+    done
+    for s in $dap_sources; do
         compile "$s" &
         pids="$pids $!"
         dap_objects="$dap_objects $out/obj/$(echo "$s" | tr / _).o"

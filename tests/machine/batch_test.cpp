@@ -39,8 +39,9 @@ struct PortQuestion {
 };
 std::vector<PortQuestion> portQuestions;
 uint8_t AnswerPort(uint16_t port) {
-    const uint16_t last = traceRing.entries[(traceRing.head - 1) & (TraceSize - 1)];
-    portQuestions.push_back({machineState.pc, port, traceRing.count, last});
+    const uint16_t last =
+        theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)];
+    portQuestions.push_back({theMachine.machineState.pc, port, theMachine.traceRing.count, last});
     return static_cast<uint8_t>(0x40 + portQuestions.size());
 }
 
@@ -49,7 +50,8 @@ void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
 }
 
 bool Stopped() {
-    return runStatus.atStop || runStatus.undefinedOpcode || machineState.halted;
+    return theMachine.runStatus.atStop || theMachine.runStatus.undefinedOpcode ||
+           theMachine.machineState.halted;
 }
 
 // The free run as it was: one Step at a time until a stop or the limit.
@@ -94,9 +96,9 @@ class BatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         theMachine = Machine{};
-        machineState.pc = 0x0100;
-        machineState.sp = 0x8000;
-        machineState.intLine = false;
+        theMachine.machineState.pc = 0x0100;
+        theMachine.machineState.sp = 0x8000;
+        theMachine.machineState.intLine = false;
         stepHooks.portInput = [](void*, uint16_t port) { return AnswerPort(port); };
         stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
         stepHooks.interruptVector = NeutralHooks().interruptVector;
@@ -176,7 +178,7 @@ TEST_F(BatchTest, StopsWhereTheStepLoopStops) {
         {"byte condition on IX compares its low byte",
          [](StopConditions& c) {
              Load(0x0100, {0xDD, 0x23, 0x18, 0xFC});  // L: INC IX; JR L
-             machineState.ix = 0x12F0;
+             theMachine.machineState.ix = 0x12F0;
              c.Add(9, false, 0xAB03);
          },
          1000, 37},
@@ -219,8 +221,8 @@ TEST_F(BatchTest, StopsWhereTheStepLoopStops) {
         {"EX AF,AF' with bit 5 edited into F'",
          [](StopConditions& c) {
              Load(0x0100, {0x00, 0x08, 0x00, 0x18, 0xFB});  // NOP; EX AF,AF'; NOP; JR
-             machineState.registerSets[1].f = 0x28 | 0x41;
-             UnpackFlags(machineState.registerSets[1]);
+             theMachine.machineState.registerSets[1].f = 0x28 | 0x41;
+             UnpackFlags(theMachine.machineState.registerSets[1]);
              c.Add(0, false, 0x41);
          },
          1000, 2},
@@ -290,7 +292,7 @@ TEST_F(BatchTest, StopsWhereTheStepLoopStops) {
              // 0100: IM 1; EI; L: INC B; JR L. 0038: INC C; EI; RETI
              Load(0x0100, {0xED, 0x56, 0xFB, 0x04, 0x18, 0xFD});
              Load(0x0038, {0x0C, 0xFB, 0xED, 0x4D});
-             machineState.intLine = true;
+             theMachine.machineState.intLine = true;
          },
          2000, 2000},
         {"RETN restores IFF1 and lets a pending NMI's routine end",
@@ -298,7 +300,7 @@ TEST_F(BatchTest, StopsWhereTheStepLoopStops) {
              // 0100: IM 1; EI; L: INC B; JR L. 0066: INC D; RETN.
              Load(0x0100, {0xED, 0x56, 0xFB, 0x04, 0x18, 0xFD});
              Load(0x0066, {0x14, 0xED, 0x45});
-             machineState.nmiRequest = true;
+             theMachine.machineState.nmiRequest = true;
          },
          300, 300},
     };
@@ -315,12 +317,12 @@ TEST_F(BatchTest, ReportsWhyItStopped) {
     BatchResult r = RunBatch(100, none);
     EXPECT_EQ(r.stop, BatchStop::Breakpoint);
     EXPECT_EQ(r.steps, 3u);
-    EXPECT_EQ(runStatus.stopReason, 0x80);
+    EXPECT_EQ(theMachine.runStatus.stopReason, 0x80);
 
     r = RunBatch(2, none);
     EXPECT_EQ(r.stop, BatchStop::Count);
     EXPECT_EQ(r.steps, 2u);
-    EXPECT_FALSE(runStatus.atStop);
+    EXPECT_FALSE(theMachine.runStatus.atStop);
 
     StopConditions onA;
     onA.Add(1, false, 0x07);
@@ -328,24 +330,24 @@ TEST_F(BatchTest, ReportsWhyItStopped) {
     r = RunBatch(100, onA);
     EXPECT_EQ(r.stop, BatchStop::Condition);
     EXPECT_EQ(r.steps, 1u);
-    EXPECT_EQ(runStatus.stopReason, 0x01);
-    EXPECT_EQ(runStatus.matchedCondition, 1);
+    EXPECT_EQ(theMachine.runStatus.stopReason, 0x01);
+    EXPECT_EQ(theMachine.runStatus.matchedCondition, 1);
 
     Load(0x0200, {0x00, 0x76});
-    machineState.pc = 0x0200;
+    theMachine.machineState.pc = 0x0200;
     r = RunBatch(100, none);
     EXPECT_EQ(r.stop, BatchStop::Halt);
     EXPECT_EQ(r.steps, 2u);
-    EXPECT_TRUE(machineState.halted);
+    EXPECT_TRUE(theMachine.machineState.halted);
 
     Load(0x0300, {0x00, 0xCB, 0x30});
-    machineState.halted = false;
-    machineState.pc = 0x0300;
+    theMachine.machineState.halted = false;
+    theMachine.machineState.pc = 0x0300;
     r = RunBatch(100, none);
     EXPECT_EQ(r.stop, BatchStop::Undefined);
     EXPECT_EQ(r.steps, 1u);
-    EXPECT_EQ(machineState.pc, 0x0301);
-    EXPECT_TRUE(runStatus.undefinedOpcode);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0301);
+    EXPECT_TRUE(theMachine.runStatus.undefinedOpcode);
 }
 
 // What must go through Step is handed back before anything of it runs.
@@ -362,14 +364,14 @@ TEST_F(BatchTest, HandsBackToStepUntouched) {
         {"IN r,(C)", {0xED, 0x78}, [] {}},
         {"INIR", {0xED, 0xB2}, [] {}},
         {"RETN", {0xED, 0x45}, [] {}},
-        {"halted", {0x00}, [] { machineState.halted = true; }},
+        {"halted", {0x00}, [] { theMachine.machineState.halted = true; }},
         {"INT acceptable",
          {0x00},
          [] {
-             machineState.iff1 = true;
-             machineState.intLine = true;
+             theMachine.machineState.iff1 = true;
+             theMachine.machineState.intLine = true;
          }},
-        {"NMI pending", {0x00}, [] { machineState.nmiRequest = true; }},
+        {"NMI pending", {0x00}, [] { theMachine.machineState.nmiRequest = true; }},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -400,7 +402,7 @@ TEST_F(BatchTest, OverRunEndsAtTheCallersReturn) {
     SetBreakpoint(0x0200, true);
     stepHooks.stopTest = NeutralHooks().stopTest;
     Step();  // the CALL itself
-    traceRing.recording = false;
+    theMachine.traceRing.recording = false;
     const uint16_t callerSP = 0x8000;
     const uint16_t returnAddress = 0x0103;
     const auto start = std::make_unique<Machine>(theMachine);
@@ -409,7 +411,8 @@ TEST_F(BatchTest, OverRunEndsAtTheCallersReturn) {
     for (;;) {
         Step();
         ++stepped;
-        if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
+        if (theMachine.machineState.pc == returnAddress && theMachine.machineState.sp == callerSP)
+            break;
     }
     const auto reference = std::make_unique<Machine>(theMachine);
     EXPECT_EQ(stepped, 39u * 4 + 2 + 39);  // 39 levels that call on, the last, the returns
@@ -424,7 +427,9 @@ TEST_F(BatchTest, OverRunEndsAtTheCallersReturn) {
             if (r.stop == BatchStop::SlowPath) {
                 Step();
                 ++n;
-                if (machineState.pc == returnAddress && machineState.sp == callerSP) break;
+                if (theMachine.machineState.pc == returnAddress &&
+                    theMachine.machineState.sp == callerSP)
+                    break;
             }
             ASSERT_NE(r.stop, BatchStop::Undefined);
         }
@@ -449,11 +454,11 @@ TEST_F(BatchTest, AWatchSeesEveryInstructionThatWritesMemory) {
         for (int op = 0; op < 256; ++op) {
             for (const uint8_t f : {0x00, 0xFF}) {
                 InitialiseMachine();
-                machineState.intLine = false;
+                theMachine.machineState.intLine = false;
                 // Operands 0040 and 4000: stores go to places that hold 0.
                 Load(0x0100, {static_cast<uint8_t>(op), 0x00, 0x40, 0x00});
-                machineState.pc = 0x0100;
-                machineState.sp = 0x8000;
+                theMachine.machineState.pc = 0x0100;
+                theMachine.machineState.sp = 0x8000;
                 Regs().a = 0x5A;
                 Regs().f = f;
                 UnpackFlags();
@@ -463,10 +468,10 @@ TEST_F(BatchTest, AWatchSeesEveryInstructionThatWritesMemory) {
                 const auto start = std::make_unique<Machine>(theMachine);
                 Step();
                 const bool wrote = !(theMachine.memory == start->memory);
-                const bool ran = !runStatus.undefinedOpcode;
+                const bool ran = !theMachine.runStatus.undefinedOpcode;
 
                 theMachine = *start;
-                before = memory.bytes;
+                before = theMachine.memory.bytes;
                 BatchWatches watches;
                 ASSERT_TRUE(watches.Add(0x0000, AddressSpace, before.data()));
                 const BatchResult r = RunCheckedBatch(2, none, &watches, {});
@@ -496,7 +501,7 @@ TEST_F(BatchTest, AWatchedBlockSeesOnlyItsOwnBytes) {
         InitialiseMachine();
         for (uint32_t k = 0; k < AddressSpace; ++k) WriteByte(static_cast<uint16_t>(k), 0x11);
         static std::array<uint8_t, AddressSpace> before;
-        before = memory.bytes;
+        before = theMachine.memory.bytes;
         BatchWatches watches;
         ASSERT_TRUE(watches.Add(c.first, c.size, before.data() + c.first));
         EXPECT_FALSE(watches.Changed());
@@ -530,9 +535,9 @@ TEST(StopConditions, ReadOnlyTheRegistersTheyName) {
         {5, [](uint16_t v) { Regs().d = static_cast<uint8_t>(v); }},
         {6, [](uint16_t v) { Regs().l = static_cast<uint8_t>(v); }},
         {7, [](uint16_t v) { Regs().h = static_cast<uint8_t>(v); }},
-        {8, [](uint16_t v) { machineState.sp = v; }},
-        {9, [](uint16_t v) { machineState.ix = v; }},
-        {10, [](uint16_t v) { machineState.iy = v; }},
+        {8, [](uint16_t v) { theMachine.machineState.sp = v; }},
+        {9, [](uint16_t v) { theMachine.machineState.ix = v; }},
+        {10, [](uint16_t v) { theMachine.machineState.iy = v; }},
     };
     for (const auto& reg : registers) {
         theMachine = Machine{};

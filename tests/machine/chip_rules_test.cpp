@@ -21,7 +21,7 @@ class ChipRulesTest : public ::testing::Test {
     void SetUp() override {
         InitialiseMachine();
         processorMode = Mode::Silicon;
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
     }
     void TearDown() override {
         processorMode = Mode::Documented;
@@ -30,7 +30,7 @@ class ChipRulesTest : public ::testing::Test {
     static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
         uint16_t a = at;
         for (uint8_t b : bytes) WriteByte(a++, b);
-        machineState.pc = at;
+        theMachine.machineState.pc = at;
     }
 };
 
@@ -55,15 +55,15 @@ TEST_F(ChipRulesTest, StoreOverItsOwnOperandLeavesMemptrFromTheOperandAsFetched)
     };
     for (const Case& c : cases) {
         InitialiseMachine();
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
         Load(0x1000, c.code);
         Regs().a = 0x87;
         Regs().h = 0x56, Regs().l = 0x78;
         Regs().b = 0x9A, Regs().c = 0xBC;
-        machineState.ix = machineState.iy = 0xABCD;
+        theMachine.machineState.ix = theMachine.machineState.iy = 0xABCD;
         Step();
-        EXPECT_EQ(machineState.memptr, c.memptr) << c.name;
-        EXPECT_EQ(machineState.pc, c.pc) << c.name;
+        EXPECT_EQ(theMachine.machineState.memptr, c.memptr) << c.name;
+        EXPECT_EQ(theMachine.machineState.pc, c.pc) << c.name;
     }
 }
 
@@ -92,11 +92,11 @@ TEST_F(ChipRulesTest, ScfAndCcfTakeBits5And3FromQXorFOrA) {
         Regs().f = c.f;
         UnpackFlags();
         Regs().f = c.f;
-        machineState.q = c.q;
+        theMachine.machineState.q = c.q;
         Step();
         EXPECT_EQ(Regs().f, c.expectedF) << std::hex << int(c.op) << " q " << int(c.q) << " f "
                                          << int(c.f) << " a " << int(c.a);
-        EXPECT_EQ(machineState.q, c.expectedF) << "SCF and CCF compute flags";
+        EXPECT_EQ(theMachine.machineState.q, c.expectedF) << "SCF and CCF compute flags";
     }
 }
 
@@ -123,16 +123,16 @@ TEST_F(ChipRulesTest, QHoldsTheFlagsAnInstructionComputedAndClearsOtherwise) {
     };
     for (const Case& c : cases) {
         InitialiseMachine();
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
         WriteWord(0x8000, 0xFFFF);
         Load(0x1000, c.code);
         Regs().a = 0x28;
-        machineState.iff2 = true;
-        machineState.q = 0x55;
+        theMachine.machineState.iff2 = true;
+        theMachine.machineState.q = 0x55;
         Step();
-        EXPECT_EQ(machineState.q, c.q) << c.name;
+        EXPECT_EQ(theMachine.machineState.q, c.q) << c.name;
         if (c.q != 0) {
-            EXPECT_EQ(machineState.q, Regs().f) << c.name;
+            EXPECT_EQ(theMachine.machineState.q, Regs().f) << c.name;
         }
     }
 }
@@ -160,7 +160,7 @@ TEST_F(ChipRulesTest, QReachesScfThroughStepAndTheBatchLoopAlike) {
                 const BatchResult result = RunBatch(100, StopConditions{});
                 EXPECT_EQ(result.stop, BatchStop::Halt);
             } else {
-                while (!machineState.halted) Step();
+                while (!theMachine.machineState.halted) Step();
             }
             EXPECT_EQ(Regs().f, c.f) << (batch ? "batch " : "step ") << std::hex << c.scfAt;
         }
@@ -171,7 +171,7 @@ TEST_F(ChipRulesTest, QReachesScfThroughStepAndTheBatchLoopAlike) {
     Step();
     Step();
     EXPECT_EQ(Regs().f, 0x01);
-    EXPECT_EQ(machineState.q, 0);
+    EXPECT_EQ(theMachine.machineState.q, 0);
 }
 
 // Each repetition of a repeated block instruction is a step of its own on the
@@ -204,22 +204,22 @@ TEST_F(ChipRulesTest, RepeatedTransferAndSearchRunOneRepetitionPerStep) {
         Regs().b = static_cast<uint8_t>(c.bc >> 8), Regs().c = static_cast<uint8_t>(c.bc);
         Regs().h = 0x40, Regs().l = 0x01;
         Regs().d = 0x50, Regs().e = 0x01;
-        TStateCounter before = tStateCounter;
+        TStateCounter before = theMachine.tStateCounter;
         Step();
-        EXPECT_EQ(tStateCounter - before, 21u) << c.name;
-        EXPECT_EQ(machineState.pc, c.at) << c.name;
-        EXPECT_EQ(machineState.memptr, c.at + 1) << c.name;
+        EXPECT_EQ(theMachine.tStateCounter - before, 21u) << c.name;
+        EXPECT_EQ(theMachine.machineState.pc, c.at) << c.name;
+        EXPECT_EQ(theMachine.machineState.memptr, c.at + 1) << c.name;
         EXPECT_EQ(Regs().f, c.firstF) << c.name;
         EXPECT_EQ(PairBC(), c.bc - 1) << c.name;
-        EXPECT_EQ(traceRing.count, 1) << c.name;
-        before = tStateCounter;
+        EXPECT_EQ(theMachine.traceRing.count, 1) << c.name;
+        before = theMachine.tStateCounter;
         Step();
-        EXPECT_EQ(tStateCounter - before, 16u) << c.name;
-        EXPECT_EQ(machineState.pc, c.at + 2) << c.name;
+        EXPECT_EQ(theMachine.tStateCounter - before, 16u) << c.name;
+        EXPECT_EQ(theMachine.machineState.pc, c.at + 2) << c.name;
         EXPECT_EQ(Regs().f, c.secondF) << c.name;
         EXPECT_EQ(PairBC(), 0) << c.name;
-        EXPECT_EQ(traceRing.count, 2) << c.name;
-        EXPECT_EQ(machineState.r, 4) << c.name << ": two fetches a repetition";
+        EXPECT_EQ(theMachine.traceRing.count, 2) << c.name;
+        EXPECT_EQ(theMachine.machineState.r, 4) << c.name << ": two fetches a repetition";
     }
 }
 
@@ -258,8 +258,8 @@ TEST_F(ChipRulesTest, RepeatedInputAndOutputReworkHAndParityByThePublishedRule) 
         WritePort(static_cast<uint16_t>(c.b << 8 | c.c), c.byte);
         WriteByte(c.hl, c.byte);
         Step();
-        EXPECT_EQ(machineState.pc, c.at) << c.name;
-        EXPECT_EQ(machineState.memptr, c.at + 1) << c.name;
+        EXPECT_EQ(theMachine.machineState.pc, c.at) << c.name;
+        EXPECT_EQ(theMachine.machineState.memptr, c.at + 1) << c.name;
         EXPECT_EQ(Regs().b, c.b - 1) << c.name;
         EXPECT_EQ(Regs().f, c.f) << c.name;
     }
@@ -272,10 +272,10 @@ TEST_F(ChipRulesTest, DocumentedProcessorRunsTheWholeRepeatInOneStep) {
     Regs().c = 3;
     Regs().h = 0x40, Regs().d = 0x50;
     Step();
-    EXPECT_EQ(machineState.pc, 0x2802);
-    EXPECT_EQ(tStateCounter, 58u);
+    EXPECT_EQ(theMachine.machineState.pc, 0x2802);
+    EXPECT_EQ(theMachine.tStateCounter, 58u);
     EXPECT_EQ(PairBC(), 0);
-    EXPECT_EQ(traceRing.count, 1);
+    EXPECT_EQ(theMachine.traceRing.count, 1);
 }
 
 // An interrupt during a long LDIR is taken after the current repetition: the
@@ -286,20 +286,20 @@ TEST_F(ChipRulesTest, InterruptDuringALongLdirIsTakenAfterTheCurrentRepetition) 
     Load(0x1000, {0xED, 0xB0, 0x76});  // LDIR; HALT
     Regs().b = 0x10, Regs().c = 0x00;  // 4 KB
     Regs().h = 0x40, Regs().d = 0x60;
-    machineState.interruptMode = 1;
-    machineState.intLine = false;
-    machineState.iff1 = machineState.iff2 = true;
+    theMachine.machineState.interruptMode = 1;
+    theMachine.machineState.intLine = false;
+    theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     for (int k = 0; k < 100; ++k) Step();
     EXPECT_EQ(PairBC(), 0x1000 - 100);
-    machineState.intLine = true;  // raised in the middle of the move
+    theMachine.machineState.intLine = true;  // raised in the middle of the move
     Step();
     EXPECT_EQ(PairBC(), 0x1000 - 101) << "the repetition under way completes";
-    EXPECT_EQ(machineState.pc, 0x0038);
-    EXPECT_EQ(ReadWord(machineState.sp), 0x1000) << "the LDIR itself comes back";
-    machineState.intLine = false;
+    EXPECT_EQ(theMachine.machineState.pc, 0x0038);
+    EXPECT_EQ(ReadWord(theMachine.machineState.sp), 0x1000) << "the LDIR itself comes back";
+    theMachine.machineState.intLine = false;
     Step();  // RET
-    EXPECT_EQ(machineState.pc, 0x1000);
-    while (!machineState.halted) Step();
+    EXPECT_EQ(theMachine.machineState.pc, 0x1000);
+    while (!theMachine.machineState.halted) Step();
     EXPECT_EQ(PairBC(), 0);
     EXPECT_EQ(PairDE(), 0x7000);
 }
@@ -313,14 +313,14 @@ TEST_F(ChipRulesTest, BatchLoopRunsRepetitionsAsSteps) {
     EXPECT_EQ(result.stop, BatchStop::Count);
     EXPECT_EQ(result.steps, 3u);
     EXPECT_EQ(PairBC(), 2);
-    EXPECT_EQ(machineState.pc, 0x1000);
-    EXPECT_EQ(tStateCounter, 63u);
-    EXPECT_EQ(traceRing.count, 3);
-    EXPECT_EQ(traceRing.entries[2], 0x1000);
+    EXPECT_EQ(theMachine.machineState.pc, 0x1000);
+    EXPECT_EQ(theMachine.tStateCounter, 63u);
+    EXPECT_EQ(theMachine.traceRing.count, 3);
+    EXPECT_EQ(theMachine.traceRing.entries[2], 0x1000);
     const BatchResult rest = RunBatch(100, StopConditions{});
     EXPECT_EQ(rest.stop, BatchStop::Halt);
     EXPECT_EQ(rest.steps, 3u);  // two more repetitions and the HALT
-    EXPECT_EQ(tStateCounter, 63u + 21 + 16 + 4);
+    EXPECT_EQ(theMachine.tStateCounter, 63u + 21 + 16 + 4);
 }
 
 // An NMI clears IFF1 only on the chip; the documented processor keeps IFF1 in
@@ -338,15 +338,15 @@ TEST_F(ChipRulesTest, NmiLeavesIff2AsItWasOnTheChip) {
         for (const Mode mode : {Mode::Silicon, Mode::Documented}) {
             InitialiseMachine();
             processorMode = mode;
-            machineState.sp = 0x8000;
-            machineState.intLine = false;
-            machineState.iff1 = c.iff1, machineState.iff2 = c.iff2;
-            machineState.nmiRequest = true;
+            theMachine.machineState.sp = 0x8000;
+            theMachine.machineState.intLine = false;
+            theMachine.machineState.iff1 = c.iff1, theMachine.machineState.iff2 = c.iff2;
+            theMachine.machineState.nmiRequest = true;
             Load(0x1000, {0x00});
             Step();
-            EXPECT_EQ(machineState.pc, 0x0066);
-            EXPECT_FALSE(machineState.iff1);
-            EXPECT_EQ(machineState.iff2, mode == Mode::Silicon ? c.siliconIff2 : c.documentedIff2)
+            EXPECT_EQ(theMachine.machineState.pc, 0x0066);
+            EXPECT_FALSE(theMachine.machineState.iff1);
+            EXPECT_EQ(theMachine.machineState.iff2, mode == Mode::Silicon ? c.siliconIff2 : c.documentedIff2)
                 << c.iff1 << c.iff2 << (mode == Mode::Silicon ? " silicon" : " documented");
         }
     }
@@ -366,16 +366,16 @@ TEST_F(ChipRulesTest, Im2UsesTheWholeVectorByteOnTheChip) {
         for (const Mode mode : {Mode::Silicon, Mode::Documented}) {
             InitialiseMachine();
             processorMode = mode;
-            machineState.sp = 0x8000;
-            machineState.i = 0x80;
-            machineState.interruptMode = 2;
-            machineState.interruptVector = c.vector;
-            machineState.iff1 = machineState.iff2 = true;
+            theMachine.machineState.sp = 0x8000;
+            theMachine.machineState.i = 0x80;
+            theMachine.machineState.interruptMode = 2;
+            theMachine.machineState.interruptVector = c.vector;
+            theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
             Load(0x80FE, {0x34, 0x12, 0x78, 0x56});
             Load(0x8000, {0x88, 0x99, 0xAA, 0xBB});
             Load(0x1000, {0x00});
             Step();
-            EXPECT_EQ(machineState.pc, mode == Mode::Silicon ? c.silicon : c.documented)
+            EXPECT_EQ(theMachine.machineState.pc, mode == Mode::Silicon ? c.silicon : c.documented)
                 << std::hex << c.vector << (mode == Mode::Silicon ? " silicon" : " documented");
         }
     }
@@ -417,23 +417,23 @@ TEST_F(ChipRulesTest, Im0RunsTheRstOrCallOnTheBus) {
     };
     for (const Case& c : cases) {
         InitialiseMachine();
-        machineState.sp = 0x8000;
-        machineState.interruptMode = 0;
-        machineState.interruptVector = c.vector;
-        machineState.iff1 = machineState.iff2 = true;
+        theMachine.machineState.sp = 0x8000;
+        theMachine.machineState.interruptMode = 0;
+        theMachine.machineState.interruptVector = c.vector;
+        theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
         typedBytes = c.typed;
         busConfirmed = c.confirmed;
         offeredBytes = 0;
         Load(0x1000, {0x00});
         Step();
         EXPECT_EQ(offeredBytes, c.offered) << std::hex << c.typed;
-        EXPECT_EQ(machineState.pc, c.pc) << std::hex << c.typed;
-        EXPECT_EQ(tStateCounter, c.states) << std::hex << c.typed;
-        EXPECT_EQ(machineState.intLine, c.accepted) << std::hex << c.typed;
-        EXPECT_EQ(machineState.iff1, !c.accepted) << std::hex << c.typed;
+        EXPECT_EQ(theMachine.machineState.pc, c.pc) << std::hex << c.typed;
+        EXPECT_EQ(theMachine.tStateCounter, c.states) << std::hex << c.typed;
+        EXPECT_EQ(theMachine.machineState.intLine, c.accepted) << std::hex << c.typed;
+        EXPECT_EQ(theMachine.machineState.iff1, !c.accepted) << std::hex << c.typed;
         if (c.accepted) {
-            EXPECT_EQ(ReadWord(machineState.sp), 0x1001);
-            EXPECT_EQ(machineState.interruptVector, c.pc) << "kept as the next offer";
+            EXPECT_EQ(ReadWord(theMachine.machineState.sp), 0x1001);
+            EXPECT_EQ(theMachine.machineState.interruptVector, c.pc) << "kept as the next offer";
         }
     }
 }
@@ -461,16 +461,16 @@ TEST_F(ChipRulesTest, LdAIAndLdARReadParity0WhenAnInterruptFollows) {
     for (const Case& c : cases) {
         InitialiseMachine();
         processorMode = c.mode;
-        machineState.sp = 0x8000;
-        machineState.interruptMode = 1;
-        machineState.intLine = c.intLine;
-        machineState.nmiRequest = c.nmi;
-        machineState.iff1 = machineState.iff2 = true;
+        theMachine.machineState.sp = 0x8000;
+        theMachine.machineState.interruptMode = 1;
+        theMachine.machineState.intLine = c.intLine;
+        theMachine.machineState.nmiRequest = c.nmi;
+        theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
         Regs().flagPV = 1;
         Regs().f = 0x04;
         Load(0x1000, {0xED, c.op2});
         Step();
-        EXPECT_EQ(machineState.pc, c.intLine ? 0x0038 : c.nmi ? 0x0066 : 0x1002) << c.name;
+        EXPECT_EQ(theMachine.machineState.pc, c.intLine ? 0x0038 : c.nmi ? 0x0066 : 0x1002) << c.name;
         EXPECT_EQ((Regs().f & 0x04) != 0, c.pv) << c.name;
         EXPECT_EQ(Regs().flagPV != 0, c.pv) << c.name;
     }

@@ -21,15 +21,15 @@ class ExecutorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         InitialiseMachine();
-        tStateCounter = 0;
-        traceRing.head = traceRing.count = 0;
-        runStatus = {};
+        theMachine.tStateCounter = 0;
+        theMachine.traceRing.head = theMachine.traceRing.count = 0;
+        theMachine.runStatus = {};
     }
     // Puts the bytes at `at` and points PC there.
     static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
         uint16_t a = at;
         for (uint8_t b : bytes) WriteByte(a++, b);
-        machineState.pc = at;
+        theMachine.machineState.pc = at;
     }
     static void SetFlags(uint8_t f) {
         Regs().f = f;
@@ -37,20 +37,20 @@ class ExecutorTest : public ::testing::Test {
     }
     // Runs one step and returns its clock states.
     static uint32_t StepStates() {
-        const TStateCounter before = tStateCounter;
+        const TStateCounter before = theMachine.tStateCounter;
         Step();
-        return tStateCounter - before;
+        return theMachine.tStateCounter - before;
     }
 };
 
 // Everything a step may touch, to show that a step changed nothing or only PC.
 struct Snapshot {
     MachineState state;
-    std::unique_ptr<Memory> mem = std::make_unique<Memory>(memory);
-    std::unique_ptr<PortSpace> ports = std::make_unique<PortSpace>(portSpace);
-    TStateCounter counter = tStateCounter;
-    TraceRing trace = traceRing;
-    Snapshot() { state = machineState; }
+    std::unique_ptr<Memory> mem = std::make_unique<Memory>(theMachine.memory);
+    std::unique_ptr<PortSpace> ports = std::make_unique<PortSpace>(theMachine.portSpace);
+    TStateCounter counter = theMachine.tStateCounter;
+    TraceRing trace = theMachine.traceRing;
+    Snapshot() { state = theMachine.machineState; }
 };
 
 void ExpectSameMachine(const MachineState& a, const MachineState& b, bool pcToo) {
@@ -70,16 +70,16 @@ void ExpectSameMachine(const MachineState& a, const MachineState& b, bool pcToo)
 }
 
 void ExpectSameStorage(const Snapshot& s) {
-    EXPECT_EQ(std::memcmp(s.mem.get(), &memory, sizeof memory), 0);
-    EXPECT_EQ(std::memcmp(s.ports.get(), &portSpace, sizeof portSpace), 0);
+    EXPECT_EQ(std::memcmp(s.mem.get(), &theMachine.memory, sizeof theMachine.memory), 0);
+    EXPECT_EQ(std::memcmp(s.ports.get(), &theMachine.portSpace, sizeof theMachine.portSpace), 0);
 }
 
 void FillRegisters() {
     RegisterSet& r = Regs();
     r.a = 0x11, r.b = 0x22, r.c = 0x33, r.d = 0x44, r.e = 0x55, r.h = 0x66, r.l = 0x77;
-    machineState.ix = 0x1234;
-    machineState.iy = 0x5678;
-    machineState.sp = 0x9000;
+    theMachine.machineState.ix = 0x1234;
+    theMachine.machineState.iy = 0x5678;
+    theMachine.machineState.sp = 0x9000;
     Regs().f = 0xD5;
     UnpackFlags();
 }
@@ -130,7 +130,7 @@ TEST_F(ExecutorTest, ArithmeticEdgeCases) {
         Load(0x0100, c.program);
         Regs().a = c.a;
         SetFlags(c.f);
-        while (machineState.pc < 0x0100 + c.program.size()) Step();
+        while (theMachine.machineState.pc < 0x0100 + c.program.size()) Step();
         EXPECT_EQ(Regs().a, c.expectA) << c.name;
         EXPECT_EQ(Regs().f, c.expectF) << c.name;
     }
@@ -161,7 +161,7 @@ TEST_F(ExecutorTest, FlagsRegisterIsRebuiltAfterEveryStep) {
     EXPECT_EQ(Regs().f, 0xF7);
     Step();
     EXPECT_EQ(Regs().f, 0xD7);
-    machineState.sp = 0x8000;
+    theMachine.machineState.sp = 0x8000;
     WriteWord(0x8000, 0x00FF);
     Step();
     EXPECT_EQ(Regs().f, 0xD7);
@@ -186,61 +186,61 @@ TEST_F(ExecutorTest, RelativeJumpsAndTheirClockStates) {
         Load(0x0200, {c.op, 0x10});
         SetFlags(c.carry ? 0x01 : 0x00);
         EXPECT_EQ(StepStates(), c.taken ? 12u : 7u);
-        EXPECT_EQ(machineState.pc, c.taken ? 0x0212 : 0x0202);
+        EXPECT_EQ(theMachine.machineState.pc, c.taken ? 0x0212 : 0x0202);
     }
     SetUp();
     Load(0x0000, {0x18, 0xFE});  // JR -2 jumps onto itself
     Step();
-    EXPECT_EQ(machineState.pc, 0x0000);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0000);
     Load(0x0000, {0x18, 0x80});  // back past 0000
     Step();
-    EXPECT_EQ(machineState.pc, 0xFF82);
+    EXPECT_EQ(theMachine.machineState.pc, 0xFF82);
     Load(0xFFF0, {0x18, 0x7F});  // forward past FFFF
     Step();
-    EXPECT_EQ(machineState.pc, 0x0071);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0071);
 }
 
 TEST_F(ExecutorTest, CallsReturnsAndLoops) {
     Load(0x0100, {0xCD, 0x00, 0x02});  // CALL 0200
-    machineState.sp = 0x8000;
+    theMachine.machineState.sp = 0x8000;
     EXPECT_EQ(StepStates(), 17u);
-    EXPECT_EQ(machineState.pc, 0x0200);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0200);
     EXPECT_EQ(ReadWord(0x7FFE), 0x0103);
     Load(0x0200, {0xC9});  // RET
     EXPECT_EQ(StepStates(), 10u);
-    EXPECT_EQ(machineState.pc, 0x0103);
-    EXPECT_EQ(machineState.sp, 0x8000);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.sp, 0x8000);
 
     Load(0x0100, {0xCC, 0x00, 0x02});  // CALL Z not taken
     SetFlags(0x00);
     EXPECT_EQ(StepStates(), 10u);
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
 
-    machineState.sp = 0x7FFE;
+    theMachine.machineState.sp = 0x7FFE;
     Load(0x0300, {0xC8, 0xC8});  // RET Z twice
     EXPECT_EQ(StepStates(), 5u);
     SetFlags(0x40);
     EXPECT_EQ(StepStates(), 11u);
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
 
     Load(0x0400, {0x10, 0xFE});  // DJNZ $
     Regs().b = 2;
     EXPECT_EQ(StepStates(), 13u);
-    EXPECT_EQ(machineState.pc, 0x0400);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0400);
     EXPECT_EQ(StepStates(), 8u);
-    EXPECT_EQ(machineState.pc, 0x0402);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0402);
 }
 
 TEST_F(ExecutorTest, StackWrapsAtTheTopOfMemory) {
     Load(0xFFFF, {0xFF});  // RST 38 at FFFF
-    machineState.sp = 0x8000;
+    theMachine.machineState.sp = 0x8000;
     EXPECT_EQ(StepStates(), 11u);
-    EXPECT_EQ(machineState.pc, 0x0038);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0038);
     EXPECT_EQ(ReadWord(0x7FFE), 0x0000);
 
     SetUp();
     Load(0x0100, {0xE3});  // EX (SP),HL with SP = FFFF
-    machineState.sp = 0xFFFF;
+    theMachine.machineState.sp = 0xFFFF;
     WriteByte(0xFFFF, 0x12);
     WriteByte(0x0000, 0x34);
     WriteRegisterPair(2, 0xABCD);
@@ -253,20 +253,20 @@ TEST_F(ExecutorTest, StackWrapsAtTheTopOfMemory) {
 TEST_F(ExecutorTest, HaltStopsThePcAndTheClock) {
     Load(0x0100, {0x76});
     EXPECT_EQ(StepStates(), 4u);
-    EXPECT_EQ(machineState.pc, 0x0101);
-    EXPECT_TRUE(machineState.halted);
-    const uint16_t traced = traceRing.count;
+    EXPECT_EQ(theMachine.machineState.pc, 0x0101);
+    EXPECT_TRUE(theMachine.machineState.halted);
+    const uint16_t traced = theMachine.traceRing.count;
     for (int n = 0; n < 3; ++n) EXPECT_EQ(StepStates(), 0u);
-    EXPECT_EQ(machineState.pc, 0x0101);
-    EXPECT_EQ(traceRing.count, traced);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0101);
+    EXPECT_EQ(theMachine.traceRing.count, traced);
 }
 
 TEST_F(ExecutorTest, SelfOverwritingInstructionAdvancesByItsFetchedLength) {
     Load(0x0100, {0x32, 0x00, 0x01});  // LD (0100),A turns itself into a NOP
     Regs().a = 0x00;
     Step();
-    EXPECT_EQ(machineState.pc, 0x0103);
-    EXPECT_EQ(traceRing.entries[0], 0x0100);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.traceRing.entries[0], 0x0100);
 }
 
 // ---------------------------------------------------------------------------
@@ -283,23 +283,23 @@ TEST_F(ExecutorTest, UndefinedOpcodesChangeNothing) {
         FillRegisters();
         WriteByte(0x0100, program[0]);
         WriteByte(0x0101, program[1]);
-        machineState.pc = 0x0100;
-        runStatus.atStop = true;  // must keep its value
+        theMachine.machineState.pc = 0x0100;
+        theMachine.runStatus.atStop = true;  // must keep its value
         const Snapshot before;
         EXPECT_EQ(InstructionTStates(0x0100), 0);
         Step();
-        EXPECT_TRUE(runStatus.undefinedOpcode) << int(program[0]) << " " << int(program[1]);
-        EXPECT_TRUE(runStatus.atStop);
-        ExpectSameMachine(before.state, machineState, true);
+        EXPECT_TRUE(theMachine.runStatus.undefinedOpcode) << int(program[0]) << " " << int(program[1]);
+        EXPECT_TRUE(theMachine.runStatus.atStop);
+        ExpectSameMachine(before.state, theMachine.machineState, true);
         ExpectSameStorage(before);
-        EXPECT_EQ(tStateCounter, before.counter);
-        EXPECT_EQ(traceRing.count, before.trace.count);
-        EXPECT_EQ(traceRing.head, before.trace.head);
+        EXPECT_EQ(theMachine.tStateCounter, before.counter);
+        EXPECT_EQ(theMachine.traceRing.count, before.trace.count);
+        EXPECT_EQ(theMachine.traceRing.head, before.trace.head);
     }
     // The next defined instruction clears the report.
     Load(0x0200, {0x00});
     Step();
-    EXPECT_FALSE(runStatus.undefinedOpcode);
+    EXPECT_FALSE(theMachine.runStatus.undefinedOpcode);
 }
 
 TEST_F(ExecutorTest, NoEffectFormsMoveOnlyPcCounterAndTrace) {
@@ -316,12 +316,12 @@ TEST_F(ExecutorTest, NoEffectFormsMoveOnlyPcCounterAndTrace) {
         Load(0x0100, c.program);
         const Snapshot before;
         EXPECT_EQ(StepStates(), c.states);
-        EXPECT_FALSE(runStatus.undefinedOpcode);
-        EXPECT_EQ(machineState.pc, 0x0100 + c.length);
-        ExpectSameMachine(before.state, machineState, false);
+        EXPECT_FALSE(theMachine.runStatus.undefinedOpcode);
+        EXPECT_EQ(theMachine.machineState.pc, 0x0100 + c.length);
+        ExpectSameMachine(before.state, theMachine.machineState, false);
         ExpectSameStorage(before);
-        EXPECT_EQ(traceRing.count, 1);
-        EXPECT_EQ(traceRing.entries[0], 0x0100);
+        EXPECT_EQ(theMachine.traceRing.count, 1);
+        EXPECT_EQ(theMachine.traceRing.entries[0], 0x0100);
     }
 }
 
@@ -342,8 +342,8 @@ TEST_F(ExecutorTest, LdirCopiesAndCountsEveryRepetition) {
     EXPECT_EQ(PairDE(), 0x3003);
     EXPECT_EQ(ReadByte(0x3002), 0xA2);
     EXPECT_EQ(ReadByte(0x3003), 0x00);
-    EXPECT_EQ(machineState.pc, 0x0102);
-    EXPECT_EQ(traceRing.count, 1);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.traceRing.count, 1);
 }
 
 TEST_F(ExecutorTest, LdirWithBcZeroCopies65536Bytes) {
@@ -362,7 +362,7 @@ TEST_F(ExecutorTest, LdirWithBcZeroCopies65536Bytes) {
     EXPECT_EQ(ReadByte(0x4000), 0x5A);
     EXPECT_EQ(ReadByte(0x0000), 0xED);
     EXPECT_EQ(ReadByte(0x0001), 0xB0);
-    EXPECT_EQ(machineState.pc, 0x8002);
+    EXPECT_EQ(theMachine.machineState.pc, 0x8002);
 }
 
 TEST_F(ExecutorTest, CpirStopsAtTheMatch) {
@@ -485,7 +485,7 @@ TEST_F(ExecutorTest, PortOutputHookSeesEveryWriteForm) {
 // ---------------------------------------------------------------------------
 
 TEST_F(ExecutorTest, IndexedAddressingAndIndexRegisters) {
-    machineState.ix = 0x8000;
+    theMachine.machineState.ix = 0x8000;
     WriteByte(0x8005, 0x55);
     WriteByte(0x7FFB, 0xBB);
     Load(0x0100, {0xDD, 0x7E, 0x05, 0xDD, 0x66, 0xFB});  // LD A,(IX+5); LD H,(IX-5)
@@ -493,38 +493,38 @@ TEST_F(ExecutorTest, IndexedAddressingAndIndexRegisters) {
     EXPECT_EQ(Regs().a, 0x55);
     Step();
     EXPECT_EQ(Regs().h, 0xBB);  // H is the ordinary H
-    EXPECT_EQ(machineState.ix, 0x8000);
+    EXPECT_EQ(theMachine.machineState.ix, 0x8000);
 
-    machineState.iy = 0x12FF;
+    theMachine.machineState.iy = 0x12FF;
     Load(0x0100, {0xFD, 0x23});  // INC IY
     EXPECT_EQ(StepStates(), 10u);
-    EXPECT_EQ(machineState.iy, 0x1300);
-    machineState.iy = 0x0000;
+    EXPECT_EQ(theMachine.machineState.iy, 0x1300);
+    theMachine.machineState.iy = 0x0000;
     Load(0x0100, {0xFD, 0x2B});  // DEC IY
     Step();
-    EXPECT_EQ(machineState.iy, 0xFFFF);
+    EXPECT_EQ(theMachine.machineState.iy, 0xFFFF);
 
-    machineState.ix = 0x4000;
+    theMachine.machineState.ix = 0x4000;
     Load(0x0100, {0xDD, 0x29});  // ADD IX,IX
     EXPECT_EQ(StepStates(), 15u);
-    EXPECT_EQ(machineState.ix, 0x8000);
+    EXPECT_EQ(theMachine.machineState.ix, 0x8000);
     EXPECT_FALSE(Regs().flagC);
 
-    machineState.sp = 0x9000;
-    machineState.ix = 0xBEEF;
+    theMachine.machineState.sp = 0x9000;
+    theMachine.machineState.ix = 0xBEEF;
     Load(0x0100, {0xDD, 0xE5, 0xC1, 0xDD, 0xF9});  // PUSH IX; POP BC; LD SP,IX
     Step();
     Step();
     EXPECT_EQ(PairBC(), 0xBEEF);
     Step();
-    EXPECT_EQ(machineState.sp, 0xBEEF);
+    EXPECT_EQ(theMachine.machineState.sp, 0xBEEF);
 
-    machineState.iy = 0xC123;
+    theMachine.machineState.iy = 0xC123;
     Load(0x0100, {0xFD, 0xE9});  // JP (IY)
     EXPECT_EQ(StepStates(), 8u);
-    EXPECT_EQ(machineState.pc, 0xC123);
+    EXPECT_EQ(theMachine.machineState.pc, 0xC123);
 
-    machineState.ix = 0x5000;
+    theMachine.machineState.ix = 0x5000;
     WriteByte(0x5000, 0x7F);
     Load(0x0100, {0xDD, 0x34, 0x00});  // INC (IX+0)
     EXPECT_EQ(StepStates(), 23u);
@@ -533,7 +533,7 @@ TEST_F(ExecutorTest, IndexedAddressingAndIndexRegisters) {
 }
 
 TEST_F(ExecutorTest, IndexedBitGroup) {
-    machineState.iy = 0x6000;
+    theMachine.machineState.iy = 0x6000;
     WriteByte(0x6002, 0x81);
     // RLC (IY+2); BIT 0,(IY+2); SET 7,(IY+2) on a cleared bit; the SLL slot
     Load(0x0100, {0xFD, 0xCB, 0x02, 0x06, 0xFD, 0xCB, 0x02, 0x46, 0xFD, 0xCB,
@@ -557,7 +557,7 @@ TEST_F(ExecutorTest, IndexedBitGroup) {
 TEST_F(ExecutorTest, EdLoadsAndReturns) {
     WriteWord(0x4000, 0x1234);
     Load(0x0100, {0xED, 0x4B, 0x00, 0x40, 0xED, 0x73, 0x10, 0x40});  // LD BC,(4000); LD (4010),SP
-    machineState.sp = 0xABCD;
+    theMachine.machineState.sp = 0xABCD;
     EXPECT_EQ(StepStates(), 20u);
     EXPECT_EQ(PairBC(), 0x1234);
     Step();
@@ -565,32 +565,32 @@ TEST_F(ExecutorTest, EdLoadsAndReturns) {
 
     for (uint8_t op2 : {uint8_t{0x45}, uint8_t{0x4D}}) {  // RETN, RETI
         SetUp();
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
         WriteWord(0x8000, 0x1234);
-        machineState.iff1 = false;
-        machineState.iff2 = true;
+        theMachine.machineState.iff1 = false;
+        theMachine.machineState.iff2 = true;
         Load(0x0100, {0xED, op2});
         EXPECT_EQ(StepStates(), 14u);
-        EXPECT_EQ(machineState.pc, 0x1234);
-        EXPECT_EQ(machineState.iff1, op2 == 0x45);
+        EXPECT_EQ(theMachine.machineState.pc, 0x1234);
+        EXPECT_EQ(theMachine.machineState.iff1, op2 == 0x45);
     }
 
     SetUp();
     // IM 2; LD I,A; LD A,I with IFF2 set; LD R,A
     Load(0x0100, {0xED, 0x5E, 0xED, 0x47, 0xAF, 0xED, 0x57, 0x3E, 0x33, 0xED, 0x4F});
     Regs().a = 0x80;
-    machineState.iff2 = true;
+    theMachine.machineState.iff2 = true;
     Step();
-    EXPECT_EQ(machineState.interruptMode, 2);
+    EXPECT_EQ(theMachine.machineState.interruptMode, 2);
     Step();
-    EXPECT_EQ(machineState.i, 0x80);
+    EXPECT_EQ(theMachine.machineState.i, 0x80);
     Step();
     Step();
     EXPECT_EQ(Regs().a, 0x80);
     EXPECT_TRUE(Regs().flagS && Regs().flagPV);
     Step();
     Step();
-    EXPECT_EQ(machineState.r, 0x33);
+    EXPECT_EQ(theMachine.machineState.r, 0x33);
 }
 
 TEST_F(ExecutorTest, DecimalRotates) {
@@ -626,7 +626,7 @@ TEST_F(ExecutorTest, InterruptCheckSkipsTheStepAfterEi) {
     stopTests = 0;
     stepHooks.acceptInterrupts = [](void*, uint8_t op) { RecordingAcceptInterrupts(op); };
     stepHooks.stopTest = [](void*) { CountingTestStop(); };
-    machineState.intLine = true;
+    theMachine.machineState.intLine = true;
     Load(0x0100, {0xFB, 0x00, 0x76});  // EI; NOP; HALT
     Step();
     EXPECT_TRUE(interruptChecks.empty());

@@ -8,9 +8,9 @@ using namespace machine;
 
 TEST(MachineState, InitialiseMachineSetsStartValues) {
     InitialiseMachine();
-    EXPECT_EQ(machineState.sp, 0x0002);
-    EXPECT_TRUE(machineState.intLine);
-    EXPECT_TRUE(machineState.nmiLine);
+    EXPECT_EQ(theMachine.machineState.sp, 0x0002);
+    EXPECT_TRUE(theMachine.machineState.intLine);
+    EXPECT_TRUE(theMachine.machineState.nmiLine);
     EXPECT_EQ(ReadPort(0x0000), 0xFF);
     EXPECT_EQ(ReadPort(0xFFFF), 0xFF);
     EXPECT_EQ(ReadByte(0x1234), 0x00);
@@ -35,15 +35,15 @@ TEST(MachineState, FillAcrossPageBoundaryTouchesExactlyTheRange) {
 // Every range operation is total: a start above the end touches nothing.
 TEST(MachineState, AReversedRangeFillsNothing) {
     InitialiseMachine();
-    const auto memoryBefore = memory.bytes;
-    const auto portsBefore = portSpace.cells;
+    const auto memoryBefore = theMachine.memory.bytes;
+    const auto portsBefore = theMachine.portSpace.cells;
     for (const auto& [from, to] : {std::pair<uint16_t, uint16_t>{0x0001, 0x0000},
                                    {0xFFFF, 0x0000}, {0x8000, 0x7FFF}}) {
         FillMemory(0xAA, from, to);
         FillPorts(0x55, from, to);
     }
-    EXPECT_EQ(memory.bytes, memoryBefore);
-    EXPECT_EQ(portSpace.cells, portsBefore);
+    EXPECT_EQ(theMachine.memory.bytes, memoryBefore);
+    EXPECT_EQ(theMachine.portSpace.cells, portsBefore);
 }
 
 TEST(MachineState, ClearBreakpointsKeepsNeighbours) {
@@ -106,8 +106,8 @@ TEST(MachineState, EvenParity) {
 TEST(MachineState, TraceRingSaturates) {
     InitialiseMachine();
     for (int n = 0; n < 1100; ++n) RecordTrace(static_cast<uint16_t>(n));
-    EXPECT_EQ(traceRing.count, 1023);
-    EXPECT_EQ(traceRing.head, 76);
+    EXPECT_EQ(theMachine.traceRing.count, 1023);
+    EXPECT_EQ(theMachine.traceRing.head, 76);
 }
 
 TEST(MachineState, ExchangeAFTwiceRestoresBothSets) {
@@ -115,8 +115,8 @@ TEST(MachineState, ExchangeAFTwiceRestoresBothSets) {
     Regs().a = 0x12;
     Regs().f = 0x41;
     UnpackFlags();
-    machineState.registerSets[1].a = 0x34;
-    machineState.registerSets[1].f = 0x80;
+    theMachine.machineState.registerSets[1].a = 0x34;
+    theMachine.machineState.registerSets[1].f = 0x80;
     ExchangeAF();
     EXPECT_EQ(Regs().a, 0x34);
     EXPECT_TRUE(Regs().flagS);
@@ -125,5 +125,5 @@ TEST(MachineState, ExchangeAFTwiceRestoresBothSets) {
     EXPECT_EQ(Regs().a, 0x12);
     EXPECT_EQ(Regs().f, 0x41);
     EXPECT_TRUE(Regs().flagZ && Regs().flagC);
-    EXPECT_TRUE(machineState.registerSets[1].flagS);
+    EXPECT_TRUE(theMachine.machineState.registerSets[1].flagS);
 }

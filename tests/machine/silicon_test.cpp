@@ -23,7 +23,7 @@ class SiliconTest : public ::testing::Test {
         processorMode = Mode::Silicon;
         stepHooks.acceptInterrupts = NeutralHooks().acceptInterrupts;
         stepHooks.interruptVector = NeutralHooks().interruptVector;
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
     }
     void TearDown() override {
         processorMode = Mode::Documented;
@@ -32,18 +32,18 @@ class SiliconTest : public ::testing::Test {
     static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
         uint16_t a = at;
         for (uint8_t b : bytes) WriteByte(a++, b);
-        machineState.pc = at;
+        theMachine.machineState.pc = at;
     }
     static uint64_t StepStates() {
-        const TStateCounter before = tStateCounter;
+        const TStateCounter before = theMachine.tStateCounter;
         Step();
-        EXPECT_FALSE(runStatus.undefinedOpcode);
-        return tStateCounter - before;
+        EXPECT_FALSE(theMachine.runStatus.undefinedOpcode);
+        return theMachine.tStateCounter - before;
     }
     // Steps until PC reaches the address.
     static void RunTo(uint16_t address) {
-        for (int guard = 0; machineState.pc != address && guard < 1000; ++guard) Step();
-        ASSERT_EQ(machineState.pc, address);
+        for (int guard = 0; theMachine.machineState.pc != address && guard < 1000; ++guard) Step();
+        ASSERT_EQ(theMachine.machineState.pc, address);
     }
 };
 
@@ -54,7 +54,7 @@ void LoadRLoop(uint8_t start) {
                                0x00, 0xCB, 0x00, 0x01, 0x03, 0x00, 0x21, 0x00, 0x40, 0x11,
                                0x00, 0x50, 0xED, 0xB0, 0xED, 0x5F, 0x76};
     for (size_t i = 0; i < sizeof program; ++i) WriteByte(static_cast<uint16_t>(i), program[i]);
-    machineState.pc = 0;
+    theMachine.machineState.pc = 0;
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ TEST_F(SiliconTest, RCountsEveryOpcodeFetchAndKeepsBit7) {
         EXPECT_EQ(Regs().a, c.read) << int(c.start);
         Step();  // the HALT's own fetch, then one per NOP while halted
         Step();
-        EXPECT_EQ(machineState.r, static_cast<uint8_t>((c.start & 0x80) | ((c.read + 2) & 0x7F)));
+        EXPECT_EQ(theMachine.machineState.r, static_cast<uint8_t>((c.start & 0x80) | ((c.read + 2) & 0x7F)));
     }
     processorMode = Mode::Documented;
     InitialiseMachine();
@@ -85,21 +85,21 @@ TEST_F(SiliconTest, RCountsEveryOpcodeFetchAndKeepsBit7) {
 TEST_F(SiliconTest, BatchLoopCountsRAsStepDoes) {
     LoadRLoop(0x80);
     const StopConditions none;
-    for (int guard = 0; !machineState.halted && guard < 100; ++guard)
+    for (int guard = 0; !theMachine.machineState.halted && guard < 100; ++guard)
         if (RunBatch(1000, none).stop == BatchStop::SlowPath) Step();
-    EXPECT_TRUE(machineState.halted);
+    EXPECT_TRUE(theMachine.machineState.halted);
     EXPECT_EQ(Regs().a, 0x95);
-    EXPECT_EQ(machineState.r, 0x96);  // and the HALT's own fetch
+    EXPECT_EQ(theMachine.machineState.r, 0x96);  // and the HALT's own fetch
 }
 
 TEST_F(SiliconTest, HaltRunsNopsWithTheirClockStates) {
     Load(0x0100, {0x76});
     EXPECT_EQ(StepStates(), 4u);
-    EXPECT_TRUE(machineState.halted);
+    EXPECT_TRUE(theMachine.machineState.halted);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(StepStates(), 4u);
-        EXPECT_EQ(machineState.pc, 0x0101);
-        EXPECT_EQ(machineState.r, 1 + i);
+        EXPECT_EQ(theMachine.machineState.pc, 0x0101);
+        EXPECT_EQ(theMachine.machineState.r, 1 + i);
     }
     processorMode = Mode::Documented;
     EXPECT_EQ(StepStates(), 0u);
@@ -121,25 +121,25 @@ TEST_F(SiliconTest, PrefixThatChangesNothingRunsWithTheInstructionBehindIt) {
     };
     for (const Case& c : cases) {
         InitialiseMachine();
-        machineState.sp = 0x8000;
+        theMachine.machineState.sp = 0x8000;
         Load(0x0100, c.program);
         const uint8_t length = InstructionLength(0x0100);
         EXPECT_EQ(StepStates(), c.states) << int(*(c.program.begin() + 1));
-        EXPECT_EQ(machineState.pc, c.pc) << int(*(c.program.begin() + 1));
+        EXPECT_EQ(theMachine.machineState.pc, c.pc) << int(*(c.program.begin() + 1));
         if (c.pc < 0x0110) {
             EXPECT_EQ(length, c.pc - 0x0100);
         }
     }
     EXPECT_EQ(Regs().a, 0);  // FD ED 44: the NEG is the next step
     EXPECT_EQ(StepStates(), 8u);
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     // The call pushed the address after all four bytes.
     InitialiseMachine();
-    machineState.sp = 0x8000;
+    theMachine.machineState.sp = 0x8000;
     Load(0x0100, {0xDD, 0xCD, 0x00, 0x20});
     Step();
     EXPECT_EQ(ReadWord(0x7FFE), 0x0104);
-    EXPECT_EQ(machineState.r, 2);
+    EXPECT_EQ(theMachine.machineState.r, 2);
 }
 
 TEST_F(SiliconTest, PortsCarryTheHighAddressByteAsOnTheBus) {
@@ -150,7 +150,7 @@ TEST_F(SiliconTest, PortsCarryTheHighAddressByteAsOnTheBus) {
     Load(0x0100, {0xED, 0xB3});
     EXPECT_EQ(StepStates(), 21u);  // one repetition a step
     EXPECT_EQ(StepStates(), 16u);
-    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_EQ(ReadPort(0x0110), 0xA1);
     EXPECT_EQ(ReadPort(0x0010), 0xA2);
     EXPECT_EQ(ReadPort(0x0210), 0xFF);
@@ -183,8 +183,8 @@ TEST_F(SiliconTest, PortsCarryTheHighAddressByteAsOnTheBus) {
 }
 
 TEST_F(SiliconTest, IndexedGroupCopiesItsResultIntoTheRegisterField) {
-    machineState.ix = 0x3000;
-    machineState.iy = 0x3100;
+    theMachine.machineState.ix = 0x3000;
+    theMachine.machineState.iy = 0x3100;
     WriteByte(0x3005, 0x81);
     WriteByte(0x30FE, 0xFF);
     WriteByte(0x3102, 0x00);
@@ -194,10 +194,10 @@ TEST_F(SiliconTest, IndexedGroupCopiesItsResultIntoTheRegisterField) {
     EXPECT_EQ(ReadByte(0x3005), 0x03);
     EXPECT_EQ(Regs().b, 0x03);
     EXPECT_EQ(Regs().f & 0x01, 1);
-    machineState.iy = 0x3100;
+    theMachine.machineState.iy = 0x3100;
     WriteByte(0x30FE, 0xFF);
     Load(0x0110, {0xFD, 0xCB, 0xFE, 0x8F});
-    machineState.iy = 0x3100;
+    theMachine.machineState.iy = 0x3100;
     EXPECT_EQ(StepStates(), 23u);
     EXPECT_EQ(ReadByte(0x30FE), 0xFD);
     EXPECT_EQ(Regs().a, 0xFD);
@@ -214,20 +214,20 @@ TEST_F(SiliconTest, IndexedGroupCopiesItsResultIntoTheRegisterField) {
 }
 
 TEST_F(SiliconTest, FlagBits5And3SurvivePopAndExchange) {
-    machineState.sp = 0x7000;
+    theMachine.machineState.sp = 0x7000;
     WriteWord(0x7000, 0x12FF);
     Load(0x0100, {0xF1, 0x08, 0x08, 0xF5});  // pop af / ex af,af' twice / push af
     Step();
     EXPECT_EQ(Regs().f, 0xFF);
     Step();
-    EXPECT_EQ(machineState.registerSets[1].f, 0xFF);
+    EXPECT_EQ(theMachine.machineState.registerSets[1].f, 0xFF);
     EXPECT_EQ(Regs().f, 0x00);
     Step();
     Step();
     EXPECT_EQ(ReadWord(0x7000), 0x12FF);
 
     processorMode = Mode::Documented;
-    machineState.sp = 0x7000;
+    theMachine.machineState.sp = 0x7000;
     Load(0x0200, {0xF1, 0xF5});
     Step();
     Step();
@@ -250,49 +250,49 @@ TEST_F(SiliconTest, InterruptAcceptanceTakesTheChipsTimes) {
         for (const Mode mode : {Mode::Silicon, Mode::Documented}) {
             InitialiseMachine();
             processorMode = mode;
-            machineState.sp = 0x8000;
-            machineState.interruptMode = c.mode;
-            machineState.interruptVector = c.vector;
-            machineState.iff1 = machineState.iff2 = true;
+            theMachine.machineState.sp = 0x8000;
+            theMachine.machineState.interruptMode = c.mode;
+            theMachine.machineState.interruptVector = c.vector;
+            theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
             Load(0x0100, {0x00});
             const uint64_t expected = mode == Mode::Silicon ? c.silicon : c.documented;
             EXPECT_EQ(StepStates(), 4 + expected) << int(c.mode) << " " << c.vector;
             // The acknowledge is a fetch of its own.
-            EXPECT_EQ(machineState.r, mode == Mode::Silicon ? 2 : 0);
+            EXPECT_EQ(theMachine.machineState.r, mode == Mode::Silicon ? 2 : 0);
         }
     }
 }
 
 TEST_F(SiliconTest, NoInterruptBetweenAPrefixAndItsInstruction) {
     stepHooks.acceptInterrupts = [](void*, uint8_t op) { AcceptPendingInterrupts(op); };
-    machineState.interruptMode = 1;
-    machineState.iff1 = machineState.iff2 = true;
+    theMachine.machineState.interruptMode = 1;
+    theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     Load(0x0100, {0xDD, 0xFD, 0x21, 0x34, 0x12});
     EXPECT_EQ(StepStates(), 4u);  // DD alone: the line waits
-    EXPECT_EQ(machineState.pc, 0x0101);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0101);
     EXPECT_EQ(StepStates(), 14u + 13u);
-    EXPECT_EQ(machineState.iy, 0x1234);
-    EXPECT_EQ(machineState.pc, 0x0038);
+    EXPECT_EQ(theMachine.machineState.iy, 0x1234);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0038);
     // EI behind a prefix that changes nothing is still EI.
-    machineState.iff1 = machineState.iff2 = false;
+    theMachine.machineState.iff1 = theMachine.machineState.iff2 = false;
     Load(0x0200, {0xDD, 0xFB, 0x00});
     Step();
-    EXPECT_TRUE(machineState.iff1);
-    EXPECT_EQ(machineState.pc, 0x0202);
+    EXPECT_TRUE(theMachine.machineState.iff1);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0202);
     Step();
-    EXPECT_EQ(machineState.pc, 0x0038);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0038);
 }
 
 TEST_F(SiliconTest, RetiAndTheRetnMirrorsRestoreIff1) {
     for (const uint8_t op : {0x4D, 0x55, 0x5D, 0x65, 0x6D, 0x75, 0x7D}) {
         InitialiseMachine();
-        machineState.sp = 0x7000;
+        theMachine.machineState.sp = 0x7000;
         WriteWord(0x7000, 0x4321);
-        machineState.iff1 = false;
-        machineState.iff2 = true;
+        theMachine.machineState.iff1 = false;
+        theMachine.machineState.iff2 = true;
         Load(0x0100, {0xED, op});
         EXPECT_EQ(StepStates(), 14u) << int(op);
-        EXPECT_TRUE(machineState.iff1) << int(op);
-        EXPECT_EQ(machineState.pc, 0x4321);
+        EXPECT_TRUE(theMachine.machineState.iff1) << int(op);
+        EXPECT_EQ(theMachine.machineState.pc, 0x4321);
     }
 }

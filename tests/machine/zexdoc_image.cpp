@@ -167,19 +167,19 @@ RunResult RunOnMachine(const Image& image) {
     using namespace machine;
     InitialiseMachine();
     for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
-    machineState.pc = LoadAddress;
-    machineState.intLine = false;  // it runs DI ... EI around every test
+    theMachine.machineState.pc = LoadAddress;
+    theMachine.machineState.intLine = false;  // it runs DI ... EI around every test
     RunResult result;
-    TStateCounter lastCount = tStateCounter;
+    TStateCounter lastCount = theMachine.tStateCounter;
     for (;;) {
-        const uint16_t pc = machineState.pc;
+        const uint16_t pc = theMachine.machineState.pc;
         if (pc == 0x0000) break;
         if (pc == 0x0005) ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, result.output);
         Step();
         ++result.steps;
-        result.tStates += tStateCounter - lastCount;
-        lastCount = tStateCounter;
-        if (runStatus.undefinedOpcode) {
+        result.tStates += theMachine.tStateCounter - lastCount;
+        lastCount = theMachine.tStateCounter;
+        if (theMachine.runStatus.undefinedOpcode) {
             result.output += "\nundefined opcode\n";
             break;
         }
@@ -191,15 +191,15 @@ RunResult RunBatchesOnMachine(const Image& image, uint32_t batchSize) {
     using namespace machine;
     InitialiseMachine();
     for (int a = 0; a < 0x10000; ++a) WriteByte(static_cast<uint16_t>(a), image.bytes[a]);
-    machineState.pc = LoadAddress;
-    machineState.intLine = false;
+    theMachine.machineState.pc = LoadAddress;
+    theMachine.machineState.intLine = false;
     SetBreakpoint(0x0000, true);
     SetBreakpoint(0x0005, true);
     const StopConditions none;
     RunResult result;
-    const TStateCounter start = tStateCounter;
+    const TStateCounter start = theMachine.tStateCounter;
     for (;;) {
-        const uint16_t pc = machineState.pc;
+        const uint16_t pc = theMachine.machineState.pc;
         if (pc == 0x0000) break;
         if (pc == 0x0005) ConsoleCall(Regs().c, Regs().e, PairDE(), ReadByte, result.output);
         const BatchResult batch = RunBatch(batchSize, none);
@@ -208,12 +208,12 @@ RunResult RunBatchesOnMachine(const Image& image, uint32_t batchSize) {
             Step();
             ++result.steps;
         }
-        if (runStatus.undefinedOpcode) {
+        if (theMachine.runStatus.undefinedOpcode) {
             result.output += "\nundefined opcode\n";
             break;
         }
     }
-    result.tStates = tStateCounter - start;
+    result.tStates = theMachine.tStateCounter - start;
     return result;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "support/memory_pattern.h"
 #include "platform/keys.h"
@@ -53,7 +53,7 @@ TEST_F(BlockTest, FillChangesExactlyTheRangeAndIsRememberedAcrossARestart) {
     // Saved with the configuration and read back at the next start.
     std::stringstream file;
     ASSERT_TRUE(files::WriteConfigRecord(file));
-    files::config = {};
+    files::settings = {};
     ASSERT_TRUE(files::ReadConfigRecord(file));
     platform::HeadlessSession again("");
     EXPECT_THROW(screen::FillBlock(), KeysExhausted);
@@ -77,8 +77,8 @@ TEST_F(BlockTest, FillThatDoesNotRunStillRemembersTheValues) {
         files::SetConfigDefaults();
         screen::FillBlock();
         EXPECT_EQ(s.platform.tones.size() / 2, c.beeps) << c.keys;
-        EXPECT_EQ(files::config.fillCode, 0x77) << c.keys;
-        EXPECT_NE(uint16_t{files::config.fillEnd}, 0xFFFF) << c.keys;
+        EXPECT_EQ(files::settings.blocks.fillCode, 0x77) << c.keys;
+        EXPECT_NE(files::settings.blocks.fillEnd, 0xFFFF) << c.keys;
         for (uint16_t a : {0x1000, 0x1800, 0x2000}) EXPECT_EQ(ReadByte(a), 0) << c.keys;
     }
 }
@@ -135,9 +135,9 @@ TEST_F(BlockTest, MoveBlockFollowsTheDestinationAndRemembersItsValues) {
     EXPECT_EQ(screen::session.viewAddress, 0x3008);
     EXPECT_TRUE(moved.changed);
     EXPECT_EQ(moved.key, keys::Enter);
-    EXPECT_EQ(uint16_t{files::config.moveStart}, 0x3000);
-    EXPECT_EQ(uint16_t{files::config.moveEnd}, 0x300F);
-    EXPECT_EQ(uint16_t{files::config.moveDestination}, 0x3008);
+    EXPECT_EQ(files::settings.blocks.moveStart, 0x3000);
+    EXPECT_EQ(files::settings.blocks.moveEnd, 0x300F);
+    EXPECT_EQ(files::settings.blocks.moveDestination, 0x3008);
 
     platform::HeadlessSession again("");
     EXPECT_THROW(screen::MoveBlock(), KeysExhausted);
@@ -157,7 +157,7 @@ TEST_F(BlockTest, ReversedMoveIsIgnoredWithoutASignal) {
     EXPECT_EQ(screen::session.viewAddress, 0x0042);
     EXPECT_FALSE(moved.changed);
     EXPECT_EQ(Beeps(), 0u);
-    EXPECT_EQ(uint16_t{files::config.moveDestination}, 0x5000);
+    EXPECT_EQ(files::settings.blocks.moveDestination, 0x5000);
 }
 
 // --- search ---
@@ -190,7 +190,7 @@ TEST_F(BlockTest, SearchShowsEachMatchAndGoesOnWithY) {
     EXPECT_EQ(platform::AttributeAt(32, 14), 0x70);
     EXPECT_EQ(screen::session.viewAddress, 0x4000);
     // The remembered pattern has no blanks.
-    EXPECT_EQ(files::config.searchText.View(), "123");
+    EXPECT_EQ(files::settings.blocks.searchText, "123");
 
     // A lower-case y goes on to the next match; anything else stops there.
     platform::HeadlessSession again("Enter Enter y x");
@@ -221,7 +221,7 @@ TEST_F(BlockTest, SearchThatFindsNothingSaysSo) {
 }
 
 TEST_F(BlockTest, SearchEndsBeforeTheRangeOnEscOrAnEmptyPattern) {
-    files::config.searchText.Set("AB");
+    files::settings.blocks.searchText = "AB";
     struct Case {
         const char* keys;
         uint8_t pending;
@@ -235,7 +235,7 @@ TEST_F(BlockTest, SearchEndsBeforeTheRangeOnEscOrAnEmptyPattern) {
         platform::HeadlessSession s(c.keys);
         const auto ended = screen::SearchPattern();
         EXPECT_EQ(ended.key, c.pending) << c.keys;
-        EXPECT_EQ(files::config.searchText.View(), "AB") << c.keys;
+        EXPECT_EQ(files::settings.blocks.searchText, "AB") << c.keys;
         EXPECT_EQ(platform::RowTextTrimmed(12), "") << c.keys;  // the input box is gone
     }
 }

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/test_support.h"
@@ -159,7 +159,7 @@ TEST_F(ConditionsWindowTest, AllOffSkipsTheTest) {
     EXPECT_FALSE(debugger::AnyConditionEnabled(debugger::theDebugger.conditions));
     Regs().a = 0;
     EXPECT_EQ(debugger::theDebugger.Step().reason, debugger::StopReason::Done);
-    EXPECT_FALSE(runStatus.atStop);
+    EXPECT_FALSE(theMachine.runStatus.atStop);
 }
 
 TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
@@ -167,21 +167,21 @@ TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path file = std::filesystem::path(pattern) / "Config.z80";
     Condition(1, 0x00);
-    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::config.breakConditions);
+    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::settings.breakConditions);
     ASSERT_TRUE(files::WriteConfigFile("/tmp/*.*", file));
 
     // The next start: a fresh record and settings, then the file.
-    files::config = {};
+    files::settings = {};
     debugger::theDebugger.conditions = {};
     ASSERT_TRUE(files::ReadConfigFile(file));
-    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::config.breakConditions);
+    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::settings.breakConditions);
     std::filesystem::remove_all(pattern);
 
     Load(0x0100, {0x3E, 0x01, 0x3D, 0x18, 0xFE});  // LD A,1; DEC A; JR $
     session.Keys("Enter");
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_NE(platform::ScreenText().find("Останов по условию: ACC=00"), std::string::npos);
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
 }
 
 }  // namespace

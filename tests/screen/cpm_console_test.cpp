@@ -58,8 +58,8 @@ class CpmConsoleTest : public RunFixture {
 };
 
 TEST_F(CpmConsoleTest, TheLoadSetsUpTheMachine) {
-    EXPECT_EQ(machineState.pc, 0x0100);
-    EXPECT_EQ(machineState.sp, 0xEFFE);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.machineState.sp, 0xEFFE);
     EXPECT_EQ(ReadByte(0x0005), 0xC9);
     EXPECT_EQ(ReadWord(0x0006), 0xF000);
     EXPECT_TRUE(debugger::theDebugger.HasTraps());
@@ -70,34 +70,34 @@ TEST_F(CpmConsoleTest, GoRunsTheProgramWithItsConsoleToTheWarmBoot) {
     session.Keys("Enter x Enter");  // the start address, the key read, the end box
     screen::RunCommand(screen::RunKind::Go);
     EXPECT_EQ(ConsoleLine(0), "hixx");
-    EXPECT_EQ(machineState.pc, 0x0000);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0000);
     EXPECT_FALSE(screen::cpmConsole.shown);
 }
 
 TEST_F(CpmConsoleTest, OverACallOfTheBdosIsOneStep) {
     for (int k = 0; k < 2; ++k) screen::RunCommand(screen::RunKind::Step);  // ld c / ld de
     screen::RunCommand(screen::RunKind::Over);
-    EXPECT_EQ(machineState.pc, 0x0108);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0108);
     EXPECT_EQ(ConsoleLine(0), "hi");
     // Step into the call: the BDOS answers on arrival at 0005, then its RET.
     screen::RunCommand(screen::RunKind::Step);
     session.Keys("q");
     screen::RunCommand(screen::RunKind::Step);
-    EXPECT_EQ(machineState.pc, 0x0005);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0005);
     EXPECT_EQ(Regs().a, 'q');
     screen::RunCommand(screen::RunKind::Step);
-    EXPECT_EQ(machineState.pc, 0x010D);
+    EXPECT_EQ(theMachine.machineState.pc, 0x010D);
     EXPECT_EQ(ConsoleLine(0), "hiq");
 }
 
 TEST_F(CpmConsoleTest, EscInAReadStopsAndTheNextRunReadsAgain) {
     session.Keys("Enter Esc");
     screen::RunCommand(screen::RunKind::Go);
-    EXPECT_EQ(machineState.pc, 0x0005);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0005);
     EXPECT_TRUE(screen::cpmConsole.callPending);
     session.Keys("z");
     screen::RunCommand(screen::RunKind::Step);  // the read again, then the RET
-    EXPECT_EQ(machineState.pc, 0x010D);
+    EXPECT_EQ(theMachine.machineState.pc, 0x010D);
     EXPECT_EQ(ConsoleLine(0), "hiz");
 }
 
@@ -109,7 +109,7 @@ TEST_F(CpmConsoleTest, KeysTypedAheadDuringARunWaitForTheProgram) {
     session.Keys("Enter k Enter");  // the start address, the program's key, the end box
     screen::RunCommand(screen::RunKind::Go);
     EXPECT_EQ(ConsoleLine(0), "k");  // function 1's echo
-    EXPECT_EQ(machineState.pc, 0x0000);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0000);
     EXPECT_TRUE(screen::cpmConsole.typeAhead.empty());
 }
 

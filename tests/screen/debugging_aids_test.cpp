@@ -9,7 +9,7 @@
 
 #include "debugger/memory_watches.h"
 #include "debugger/debugger.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/test_support.h"
@@ -39,11 +39,11 @@ class DebuggingAidsTest : public RunFixture {
 
 TEST_F(DebuggingAidsTest, TheHaltedMarkerShowsAfterHaltAndGoesWithTheInterrupt) {
     Load(0x0100, {0xED, 0x56, 0xFB, 0x76});  // IM 1; EI; HALT
-    machineState.intLine = false;
+    theMachine.machineState.intLine = false;
     for (int k = 0; k < 2; ++k) screen::RunCommand(screen::RunKind::Step);
     EXPECT_EQ(HaltRow(), "              ");
     screen::RunCommand(screen::RunKind::Step);
-    EXPECT_TRUE(machineState.halted);
+    EXPECT_TRUE(theMachine.machineState.halted);
     EXPECT_EQ(HaltRow(), "HALT: ожидание") << platform::ScreenText();
 
     // A Step while halted says why nothing runs; F1 on that box raises INT,
@@ -53,22 +53,22 @@ TEST_F(DebuggingAidsTest, TheHaltedMarkerShowsAfterHaltAndGoesWithTheInterrupt) 
         << platform::ScreenText();
     session.Keys("F1");
     screen::RunCommand(screen::RunKind::Step);
-    EXPECT_TRUE(machineState.intLine);
-    EXPECT_TRUE(machineState.halted);
+    EXPECT_TRUE(theMachine.machineState.intLine);
+    EXPECT_TRUE(theMachine.machineState.halted);
     screen::RunCommand(screen::RunKind::Step);
-    EXPECT_FALSE(machineState.halted);
-    EXPECT_EQ(machineState.pc, Im1Address);
+    EXPECT_FALSE(theMachine.machineState.halted);
+    EXPECT_EQ(theMachine.machineState.pc, Im1Address);
     EXPECT_EQ(HaltRow(), "              ") << platform::ScreenText();
 }
 
 TEST_F(DebuggingAidsTest, TheLastCommandsCostStandsBesideTheCount) {
     Load(0x0100, {0xCD, 0x00, 0x02, 0x76});  // CALL 0200; HALT
     Load(0x0200, {0x00, 0x00, 0xC9});        // NOP; NOP; RET
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     EXPECT_EQ(CostField(), "               ");  // no command yet
     screen::RunCommand(screen::RunKind::Over);
     EXPECT_EQ(CostField(), "      +35 т/4 к") << platform::RowText(25);
-    tStateCounter = 0;  // F10 zeroes the total only
+    theMachine.tStateCounter = 0;  // F10 zeroes the total only
     screen::DrawClockCount();
     EXPECT_EQ(CostField(), "      +35 т/4 к");
     screen::RunCommand(screen::RunKind::Step);
@@ -113,10 +113,10 @@ TEST_F(DebuggingAidsTest, TheSiliconMarkerLeavesTheNameWholeAndTheCostGoes) {
 
 TEST_F(DebuggingAidsTest, F5SwitchesTheNstepPauseWhileTheStepsGo) {
     Load(0x0100, {0x18, 0xFE});  // JR $
-    files::config.stepDelay = 1;
+    files::settings.stepDelay = true;
     session.Keys("4 Enter F5");
     screen::RunCommand(screen::RunKind::Nstep);
-    EXPECT_EQ(files::config.stepDelay, 0);
+    EXPECT_FALSE(files::settings.stepDelay);
     // The pause was on for the first step only: 200 ms in all.
     EXPECT_EQ(session.platform.clockMs, 200u);
     EXPECT_NE(platform::RowText(24).find("Пауза=0"), std::string::npos) << platform::RowText(24);
@@ -131,7 +131,7 @@ TEST_F(DebuggingAidsTest, AWatchStopIsReportedInTheProgramsVoice) {
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по изменению памяти: адpес 9000, было 11, стало 5A"))
         << platform::ScreenText();
-    EXPECT_EQ(machineState.pc, 0x0105);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0105);
 }
 
 TEST_F(DebuggingAidsTest, AWatchStopNamesTheLabelOfItsAddress) {
@@ -149,39 +149,51 @@ TEST_F(DebuggingAidsTest, GoStartsAtATypedLabel) {
     Load(0x0100, {0x76});  // HALT
     Load(0x0200, {0x3C, 0x76});  // INC A; HALT
     z80text::AddSymbol(0x0200, "second");
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     session.Keys("second Enter");
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_EQ(Regs().a, 1);
-    EXPECT_EQ(machineState.pc, 0x0202);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0202);
 }
 
 TEST_F(DebuggingAidsTest, StepOutAndStepBackAsCommands) {
     Load(0x0200, {0x3C, 0x3C, 0xC9});        // INC A; INC A; RET
     Load(0x0100, {0xCD, 0x00, 0x02, 0x00});  // CALL 0200; NOP
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     screen::RunCommand(screen::RunKind::Step);  // into the routine
     screen::RunCommand(screen::RunKind::Step);
     screen::RunCommand(screen::RunKind::StepOut);
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     EXPECT_EQ(Regs().a, 2);
     ExpectWindowsShowPc();
 
     // Back over the whole step out, then over the single step in the routine.
     screen::RunCommand(screen::RunKind::StepBack);
-    EXPECT_EQ(machineState.pc, 0x0201);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0201);
     EXPECT_EQ(Regs().a, 1);
     ExpectWindowsShowPc();
     screen::RunCommand(screen::RunKind::StepBack);
-    EXPECT_EQ(machineState.pc, 0x0200);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0200);
     screen::RunCommand(screen::RunKind::StepBack);
-    EXPECT_EQ(machineState.pc, 0x0100);
-    EXPECT_EQ(machineState.sp, 0x8000);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.machineState.sp, 0x8000);
 
     EXPECT_THROW(screen::RunCommand(screen::RunKind::StepBack), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"))
         << platform::ScreenText();
-    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
+}
+
+// Past the history's depth the box says that the older steps are not kept:
+// nothing was loaded, reset or edited.
+TEST_F(DebuggingAidsTest, StepBackAtTheHistorysLimitSaysNoOlderStepIsKept) {
+    Load(0x0100, {0x3C, 0x18, 0xFD});  // loop: INC A; JR loop
+    debugger::Debugger& d = debugger::theDebugger;
+    d.RunSteps(static_cast<uint16_t>(debugger::StepHistoryDepth + 10));
+    for (std::size_t k = 0; k < debugger::StepHistoryDepth; ++k) ASSERT_TRUE(d.StepBack());
+    EXPECT_THROW(screen::RunCommand(screen::RunKind::StepBack), KeysExhausted);
+    EXPECT_TRUE(ScreenHas("Шаг назад невозможен: более pанние шаги не сохpанены"))
+        << platform::ScreenText();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "files/program_files.h"
 #include "files/temp_dir.h"
 #include "machine/machine_state.h"
@@ -103,7 +103,7 @@ class DiskMenuTest : public files_test::TempDirTest {
 TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     WriteFileBytes(dir / "PROG.HEX", HexRecord(0x0100, {0x3E, 0x05, 0xC9}) + EndRecord);
     ShowDirectory();
-    machine::machineState.pc = 0x1234;
+    machine::theMachine.machineState.pc = 0x1234;
 
     // Right moves from ".." to the file; Esc closes the message and the menu.
     const uint8_t ending = RunMenu("Right Enter Esc");
@@ -117,7 +117,7 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     EXPECT_TRUE(screen::session.programLoaded);
     EXPECT_EQ(ending, keys::Esc);
     // Leaving the menu after a load resets the processor, without the three tones.
-    EXPECT_EQ(machine::machineState.pc, 0x0000);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x0000);
     EXPECT_TRUE(keyboard.tones.empty());
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
 }
@@ -156,7 +156,7 @@ TEST_F(DiskMenuTest, TheCommandLinesSymbolFilesComeWithItsProgram) {
 TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
     WriteFileBytes(dir / "PROG.HEX", EndRecord);
     ShowDirectory();
-    machine::machineState.pc = 0x1234;
+    machine::theMachine.machineState.pc = 0x1234;
     const uint8_t ending = RunMenu("Alt-S");
     EXPECT_EQ(ending, keys::AltS);
     ASSERT_FALSE(keyboard.screens.empty());
@@ -167,7 +167,7 @@ TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
     EXPECT_NE(first.find("Тип экpана"), std::string::npos);
     EXPECT_NE(first.find("PROG.HEX"), std::string::npos);
     // Nothing was loaded, so nothing is reset.
-    EXPECT_EQ(machine::machineState.pc, 0x1234);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x1234);
 }
 
 TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
@@ -522,7 +522,7 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     ShowDirectory();
     screen::session.commandLineFile = true;
     screen::session.programFileName = (dir / "PROG.HEX").string();
-    machine::machineState.pc = 0x1234;
+    machine::theMachine.machineState.pc = 0x1234;
 
     const uint8_t ending = RunMenu("");  // no key is read: no picker, no message
 
@@ -530,7 +530,7 @@ TEST_F(DiskMenuTest, TheCommandLineFileIsLoadedSilentlyAtOnce) {
     EXPECT_FALSE(screen::session.commandLineFile);
     EXPECT_EQ(ending, keys::Esc);
     EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
-    EXPECT_EQ(machine::machineState.pc, 0x0000);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x0000);
     EXPECT_NE(platform::RowText(25).find("Загpужен файл: PROG.HEX"), std::string::npos);
 }
 
@@ -671,13 +671,13 @@ TEST_F(DiskMenuTest, F6SwitchesTheLayoutAndTheConfigurationRemembersIt) {
     WriteFileBytes(dir / "PROG.HEX", EndRecord);
     ShowDirectory();
     RunMenu("F6 Esc");
-    EXPECT_EQ(files::config.pickerWide, 0);
+    EXPECT_FALSE(files::settings.picker.wide);
     EXPECT_FALSE(screen::filePicker.IsColumnsView());
     EXPECT_EQ(screen::filePicker.layout.x1, 20);
     // The detail view showed the file with its size.
     EXPECT_TRUE(Shown(" PROG.HEX           13"));
     RunMenu("F6 Esc");
-    EXPECT_EQ(files::config.pickerWide, 1);
+    EXPECT_TRUE(files::settings.picker.wide);
     EXPECT_TRUE(screen::filePicker.IsColumnsView());
 }
 

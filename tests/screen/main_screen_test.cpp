@@ -51,7 +51,7 @@ TEST_F(MainScreenTest, ClockCountIsSignedAndRightAligned) {
         {999999999999999, "999999999999999"},
     };
     for (const Case& c : cases) {
-        machine::tStateCounter = c.count;
+        machine::theMachine.tStateCounter = c.count;
         screen::DrawClockCount();
         EXPECT_EQ(platform::RowText(25, 56, 70), c.shown) << c.count;
         EXPECT_EQ(platform::RowText(25, 71, 77), " тактов");
@@ -72,23 +72,23 @@ TEST_F(MainScreenTest, ProgramWindowWidensWithSymbols) {
 }
 
 TEST_F(MainScreenTest, ResetClearsControlStateClockAndTrace) {
-    machine::machineState.pc = 0x4000;
-    machine::machineState.sp = 0x8000;
-    machine::machineState.iff1 = true;
-    machine::tStateCounter = 500;
+    machine::theMachine.machineState.pc = 0x4000;
+    machine::theMachine.machineState.sp = 0x8000;
+    machine::theMachine.machineState.iff1 = true;
+    machine::theMachine.tStateCounter = 500;
     machine::RecordTrace(0x4000);
     machine::RecordTrace(0x4001);
     screen::traceView.traceFirstShown = 1;
     screen::traceView.traceRow = 9;
     screen::session.viewAddress = 0x1234;
-    screen::ResetProcessor(false);
+    screen::ResetAndShow(false);
     EXPECT_TRUE(session.platform.tones.empty());
-    EXPECT_EQ(machine::machineState.pc, 0);
-    EXPECT_FALSE(machine::machineState.iff1);
-    EXPECT_EQ(machine::machineState.sp, 0x8000);
-    EXPECT_EQ(machine::tStateCounter, 0u);
-    EXPECT_EQ(machine::traceRing.head, 0);
-    EXPECT_EQ(machine::traceRing.count, 0);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0);
+    EXPECT_FALSE(machine::theMachine.machineState.iff1);
+    EXPECT_EQ(machine::theMachine.machineState.sp, 0x8000);
+    EXPECT_EQ(machine::theMachine.tStateCounter, 0u);
+    EXPECT_EQ(machine::theMachine.traceRing.head, 0);
+    EXPECT_EQ(machine::theMachine.traceRing.count, 0);
     EXPECT_EQ(screen::traceView.traceFirstShown, 0);
     EXPECT_EQ(screen::traceView.traceRow, 2);
     EXPECT_EQ(screen::stackView.stackTop, 0x7FFE);
@@ -102,7 +102,7 @@ TEST_F(MainScreenTest, StackTopFollowsSpWithinItsLimits) {
     };
     for (const Case& c : {Case{0x8000, 0x7FFE}, Case{1, 1}, Case{0, 0}, Case{2, 0},
                           Case{0xFFFF, 0xFFED}, Case{0xFFEF, 0xFFED}, Case{0xFFEE, 0xFFEC}}) {
-        machine::machineState.sp = c.sp;
+        machine::theMachine.machineState.sp = c.sp;
         screen::SetStackTopFromSp();
         EXPECT_EQ(screen::stackView.stackTop, c.top) << c.sp;
     }

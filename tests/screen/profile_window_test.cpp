@@ -38,7 +38,7 @@ class ProfileWindowTest : public RunFixture {
                 Put(at, {0xC9});
             z80text::AddSymbol(at, "r" + std::to_string(k));
         }
-        machineState.pc = 0x0000;
+        theMachine.machineState.pc = 0x0000;
         debugger::theDebugger.SetProfiling(true);
         debugger::theDebugger.RunFree();
     }
@@ -64,7 +64,7 @@ TEST_F(ProfileWindowTest, TheListScrollsWithTheCursor) {
     EXPECT_EQ(platform::AttributeAt(18, 18), platform::AttributeAt(30, 18));
     EXPECT_NE(platform::AttributeAt(18, 18), platform::AttributeAt(18, 17));  // the cursor's row lit
     // The totals row quotes the run's own count: 3 + 15 x 2 + 1 instructions.
-    EXPECT_TRUE(ScreenHas("Всего тактов: " + std::to_string(machine::tStateCounter) + ", команд: 34"));
+    EXPECT_TRUE(ScreenHas("Всего тактов: " + std::to_string(machine::theMachine.tStateCounter) + ", команд: 34"));
 
     platform::HeadlessSession again("Home Esc");
     EXPECT_EQ(screen::RunProfileWindow(), 0);

@@ -21,10 +21,10 @@ TEST_F(ProgramWindowTest, ListingAndTraceRedrawsAllocateNothing) {
     // The longest texts: 4-byte indexed forms, and a jump target.
     for (uint16_t a = 0; a < 0x100; a += 4) Load(a, {0xDD, 0x36, 0x05, 0x67});
     Load(0x0100, {0xC3, 0x34, 0x12});
-    machine::traceRing.head = 30;
-    machine::traceRing.count = 30;
+    machine::theMachine.traceRing.head = 30;
+    machine::theMachine.traceRing.count = 30;
     EXPECT_EQ(AllocationsDuring([] { screen::RefreshListing(); }), 0);
-    machine::machineState.pc = 0x0008;
+    machine::theMachine.machineState.pc = 0x0008;
     EXPECT_EQ(AllocationsDuring([] { screen::FollowPc(); }), 0);
     EXPECT_EQ(AllocationsDuring([] { screen::DrawTraceWindow(); }), 0);
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/test_support.h"
@@ -24,7 +24,7 @@ TEST_F(ProgramWindowTest, DigitsRunThroughTheByteFieldsTheInstructionHas) {
     EXPECT_EQ(ReadByte(1), 0x22);
     EXPECT_EQ(ReadByte(2), 0x44);  // the third field took both last pairs
     EXPECT_EQ(ReadByte(3), 0x77);
-    EXPECT_EQ(files::config.programEditField, 1);
+    EXPECT_EQ(files::settings.programEditField, 1);
     EXPECT_EQ(Line(1), " 0000 11 22 44    ld   DE,4422");
     EXPECT_EQ(screen::listingView.cursorLine, 2);
 }
@@ -65,7 +65,7 @@ TEST_F(ProgramWindowTest, TypedInstructionIsAssembledOverTheFollowingBytes) {
     EXPECT_EQ(screen::listingView.ListingLines[1], 0x0002);
     EXPECT_EQ(screen::listingView.cursorLine, 2);
     EXPECT_EQ(screen::session.viewAddress, 0x0002);
-    EXPECT_EQ(files::config.programEditField, 5);
+    EXPECT_EQ(files::settings.programEditField, 5);
 }
 
 TEST_F(ProgramWindowTest, AByteChangeIsDroppedWhenEditingEndsInTheInstruction) {
@@ -109,12 +109,12 @@ TEST_F(ProgramWindowTest, OnlyTheShownFirstByteCanBeEditedAtTheEndOfMemory) {
 TEST_F(ProgramWindowTest, EditingStartsInTheFieldTheConfigurationNames) {
     Load(0x0000, {0x3E, 0x05});
     for (int stored : {5, 9}) {
-        files::config.programEditField = static_cast<uint8_t>(stored);
+        files::settings.programEditField = static_cast<uint8_t>(stored);
         Run("CPL Up Esc");  // a byte field would take the C alone
         EXPECT_EQ(ReadByte(0), 0x2F) << stored;
         Load(0x0000, {0x3E, 0x05});
     }
-    files::config.programEditField = 0;
+    files::settings.programEditField = 0;
     Run("C Down Esc");
     EXPECT_EQ(ReadByte(0), 0x0C);
 }
@@ -138,7 +138,7 @@ TEST_F(ProgramWindowTest, WithSymbolsTheInstructionFieldFollowsTheLabelColumn) {
     EXPECT_THROW(screen::RunProgramWindow(), platform::KeysExhausted);
     EXPECT_EQ(platform::screen.cursorColumn, 15 + 30);  // frame at column 16
 
-    files::config.programEditField = 5;
+    files::settings.programEditField = 5;
     Run("\"LD A,5\" Down Esc");
     EXPECT_EQ(ReadByte(0), 0x3E);
     EXPECT_EQ(ReadByte(1), 0x05);

@@ -40,7 +40,7 @@ class ProgramWindowTest : public ::testing::Test {
         screen::BuildScreenWindows();
         screen::PlaceProgramWindow();
         screen::ProgramWindow.Draw();
-        machine::machineState.pc = 0xF000;  // away from the lines under test
+        machine::theMachine.machineState.pc = 0xF000;  // away from the lines under test
     }
     static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
         uint16_t a = at;

@@ -169,19 +169,19 @@ TEST_F(ProgramWindowTest, TheKeyThatEndedTheWindowIsHandedBack) {
 }
 
 TEST_F(ProgramWindowTest, ThePcLineIsGreenAndFollowPcRepaintsOrRestarts) {
-    machine::machineState.pc = 0x0005;
+    machine::theMachine.machineState.pc = 0x0005;
     screen::RefreshListing();
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(6)), 0x20);
     EXPECT_EQ(platform::AttributeAt(70, ListingRow(6)), 0x20);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(5)), 0x1F);
 
-    machine::machineState.pc = 0x0007;
+    machine::theMachine.machineState.pc = 0x0007;
     screen::FollowPc();
     EXPECT_EQ(screen::listingView.ListingLines[0], 0x0000);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(6)), 0x1F);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(8)), 0x20);
 
-    machine::machineState.pc = 0x0400;
+    machine::theMachine.machineState.pc = 0x0400;
     screen::FollowPc();
     EXPECT_EQ(screen::listingView.ListingLines[0], 0x0400);
     EXPECT_EQ(screen::session.viewAddress, 0x0400);

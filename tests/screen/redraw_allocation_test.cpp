@@ -38,7 +38,7 @@ class RedrawAllocationTest : public ::testing::Test {
 TEST_F(RedrawAllocationTest, RedrawsAllocateNothing) {
     // The counter itself sees allocations.
     EXPECT_EQ(AllocationsDuring([] { ::operator delete(::operator new(16)); }), 1);
-    machine::machineState.sp = 0x8000;
+    machine::theMachine.machineState.sp = 0x8000;
     EXPECT_EQ(AllocationsDuring([] { screen::DrawRegisterValues(); }), 0);
     EXPECT_EQ(AllocationsDuring([] { screen::DrawFlagFields(); }), 0);
     EXPECT_EQ(AllocationsDuring([] { screen::ShowStackAtSp(); }), 0);

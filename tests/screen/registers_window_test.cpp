@@ -19,7 +19,6 @@
 namespace {
 
 namespace keys = platform::keys;
-using machine::machineState;
 
 constexpr uint8_t LabelColours = 0x1E;  // yellow on blue
 constexpr uint8_t ValueColours = 0x1F;  // white on blue
@@ -44,8 +43,8 @@ class RegistersWindowTest : public ::testing::Test {
         }
         return true;
     }
-    machine::RegisterSet& Main() { return machineState.registerSets[0]; }
-    machine::RegisterSet& Alternate() { return machineState.registerSets[1]; }
+    machine::RegisterSet& Main() { return machine::theMachine.machineState.registerSets[0]; }
+    machine::RegisterSet& Alternate() { return machine::theMachine.machineState.registerSets[1]; }
 
     platform::HeadlessSession session;
     screen::WindowResult ended;  // what the last Run that ended handed back
@@ -57,9 +56,9 @@ std::string Inner(int row) {
 }
 
 TEST_F(RegistersWindowTest, LabelsEndBeforeTheirValues) {
-    machineState.pc = 0x1234;
+    machine::theMachine.machineState.pc = 0x1234;
     Alternate().a = 0xA5;
-    machineState.interruptMode = 1;
+    machine::theMachine.machineState.interruptMode = 1;
     screen::DrawRegisterValues();
     EXPECT_EQ(Inner(2), "   PC=1234    ");
     EXPECT_EQ(Inner(3), "   SP=0002    ");
@@ -83,12 +82,12 @@ TEST_F(RegistersWindowTest, LabelsEndBeforeTheirValues) {
 }
 
 TEST_F(RegistersWindowTest, FieldTextsFollowTheMachineState) {
-    machineState.sp = 0xBEEF;
+    machine::theMachine.machineState.sp = 0xBEEF;
     Main().h = 0x7C;
     Alternate().l = 0x0E;
     Main().flagPV = 5;  // any non-zero byte is a set flag
-    machineState.iff2 = true;
-    machineState.nmiLine = false;
+    machine::theMachine.machineState.iff2 = true;
+    machine::theMachine.machineState.nmiLine = false;
     EXPECT_EQ(screen::RegisterFieldText(2, 1).View(), "BEEF");
     EXPECT_EQ(screen::RegisterFieldText(8, 1).View(), "7C");
     EXPECT_EQ(screen::RegisterFieldText(9, 2).View(), "0E");
@@ -108,16 +107,16 @@ TEST_F(RegistersWindowTest, SetRegisterFieldStoresByTheRules) {
     screen::SetRegisterField(15, 1, 0x0288);
     screen::SetRegisterField(17, 2, 9);
     screen::SetRegisterField(18, 1, 0);
-    EXPECT_EQ(machineState.pc, 0xABCD);
-    EXPECT_EQ(machineState.ix, 0x1111);
-    EXPECT_EQ(machineState.iy, 0x2222);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0xABCD);
+    EXPECT_EQ(machine::theMachine.machineState.ix, 0x1111);
+    EXPECT_EQ(machine::theMachine.machineState.iy, 0x2222);
     EXPECT_EQ(Main().b, 0x34);
     EXPECT_EQ(Alternate().e, 0x56);
-    EXPECT_EQ(machineState.i, 0x77);
-    EXPECT_EQ(machineState.r, 0x88);
-    EXPECT_TRUE(machineState.iff2);
-    EXPECT_FALSE(machineState.iff1);
-    EXPECT_FALSE(machineState.intLine);
+    EXPECT_EQ(machine::theMachine.machineState.i, 0x77);
+    EXPECT_EQ(machine::theMachine.machineState.r, 0x88);
+    EXPECT_TRUE(machine::theMachine.machineState.iff2);
+    EXPECT_FALSE(machine::theMachine.machineState.iff1);
+    EXPECT_FALSE(machine::theMachine.machineState.intLine);
     // Bit 5 of F stays as typed, bit 3 goes; the alternate set is untouched.
     screen::SetRegisterField(10, 1, 0x2A);
     EXPECT_EQ(Main().f, 0x22);
@@ -137,7 +136,7 @@ TEST_F(RegistersWindowTest, TwoDigitsMoveBetweenTheColumnsOfARow) {
 
 TEST_F(RegistersWindowTest, FourDigitsIntoPcStayOnPc) {
     ASSERT_TRUE(Run("c0de Esc"));
-    EXPECT_EQ(machineState.pc, 0xC0DE);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0xC0DE);
     EXPECT_EQ(screen::registerCursor.row, 1);
     EXPECT_EQ(screen::registerCursor.column, 1);
     EXPECT_EQ(Inner(2), "   PC=C0DE    ");
@@ -213,24 +212,24 @@ TEST_F(RegistersWindowTest, PrimedPswChangesOnlyTheAlternateSet) {
 
 TEST_F(RegistersWindowTest, InterruptModeIsClampedToTwo) {
     ASSERT_TRUE(Run("7 Esc", 16, 1));
-    EXPECT_EQ(machineState.interruptMode, 2);
+    EXPECT_EQ(machine::theMachine.machineState.interruptMode, 2);
     EXPECT_EQ(Inner(18), "   IM=2       ");
     ASSERT_TRUE(Run("1 Esc", 16, 1));
-    EXPECT_EQ(machineState.interruptMode, 1);
+    EXPECT_EQ(machine::theMachine.machineState.interruptMode, 1);
 }
 
 TEST_F(RegistersWindowTest, OneBitFieldsTakeOnlyZeroAndOne) {
     ASSERT_TRUE(Run("2 1 Esc", 17, 1));
-    EXPECT_TRUE(machineState.iff1);
-    EXPECT_FALSE(machineState.iff2);
+    EXPECT_TRUE(machine::theMachine.machineState.iff1);
+    EXPECT_FALSE(machine::theMachine.machineState.iff2);
     EXPECT_EQ(session.platform.tones.front().hertz, 220u);  // "2" refused
 }
 
 TEST_F(RegistersWindowTest, LoweringTheNmiLineRequestsNothing) {
     ASSERT_TRUE(Run("0 0 Esc", 18, 1));
-    EXPECT_FALSE(machineState.intLine);
-    EXPECT_FALSE(machineState.nmiLine);
-    EXPECT_FALSE(machineState.nmiRequest);
+    EXPECT_FALSE(machine::theMachine.machineState.intLine);
+    EXPECT_FALSE(machine::theMachine.machineState.nmiLine);
+    EXPECT_FALSE(machine::theMachine.machineState.nmiRequest);
     EXPECT_EQ(Inner(20), " INT=0   NMI=0");
 }
 
@@ -238,7 +237,7 @@ TEST_F(RegistersWindowTest, SpEditMovesTheStackWindow) {
     screen::DrawStackFrame();
     machine::WriteByte(0x00FE, 0xC3);
     ASSERT_TRUE(Run("0100 Esc", 2, 1));
-    EXPECT_EQ(machineState.sp, 0x0100);
+    EXPECT_EQ(machine::theMachine.machineState.sp, 0x0100);
     EXPECT_EQ(screen::stackView.stackTop, 0x00FE);
     EXPECT_EQ(platform::RowText(3, 72, 79), "00FE  C3");
 }
@@ -249,7 +248,7 @@ TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     // 100 recorded steps: the trace's first line is brought to the 18 before PC.
     for (int i = 0; i < 100; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
     ASSERT_TRUE(Run("4000 Right Esc"));
-    EXPECT_EQ(machineState.pc, 0x4000);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x4000);
     EXPECT_EQ(screen::listingView.ListingLines[0], 0x4000);
     EXPECT_EQ(screen::session.viewAddress, 0x4000);
     EXPECT_NE(platform::RowText(3, 38, 70).find("4000"), std::string::npos);
@@ -258,7 +257,7 @@ TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     EXPECT_EQ(ended.key, keys::Esc);
 
     // A short trace keeps its first line.
-    machine::traceRing = {};
+    machine::theMachine.traceRing = {};
     screen::traceView = {};
     for (int i = 0; i < 10; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
     // The trace window redrawn beside us leaves our focus frame and its marker.

@@ -42,7 +42,7 @@ TEST_F(PortInputTest, TheAnswerIsStoredAndOfferedNextTime) {
     const auto ended = screen::RunCommand(screen::RunKind::Step);
     EXPECT_EQ(Regs().a, 0x3C);
     EXPECT_EQ(ReadPort(0x0010), 0x3C);
-    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_EQ(ended, 0);
 
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
@@ -57,7 +57,7 @@ TEST_F(PortInputTest, EscInAFreeRunSuppliesTheStoredValueAndEndsTheRun) {
     const auto ended = screen::RunCommand(screen::RunKind::Go);
     EXPECT_EQ(Regs().a, 0x55);
     EXPECT_EQ(ReadPort(0x0010), 0x55);
-    EXPECT_EQ(machineState.pc, 0x0102);  // the IN completed, nothing after it ran
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);  // the IN completed, nothing after it ran
     EXPECT_FALSE(screen::runView.running);
     EXPECT_EQ(ended, 0);
 }
@@ -68,8 +68,8 @@ TEST_F(PortInputTest, EscInAnNstepRunEndsItAfterThatStep) {
     session.Keys("Enter Esc");  // the count 18; Esc at the first port prompt
     const auto ended = screen::RunCommand(screen::RunKind::Nstep);
     EXPECT_EQ(Regs().a, 0x66);
-    EXPECT_EQ(machineState.pc, 0x0102);
-    EXPECT_EQ(traceRing.count, 1);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.traceRing.count, 1);
     EXPECT_EQ(ended, 0);
 }
 
@@ -94,9 +94,9 @@ TEST_F(PortInputTest, BlockInputAsksOncePerByteForCellsBCDownwards) {
 using InterruptPromptTest = RunFixture;
 
 TEST_F(InterruptPromptTest, Im2AsksForTheVectorOfferingTheTablePage) {
-    machineState.interruptMode = 2;
-    machineState.i = 0x80;
-    machineState.iff1 = machineState.iff2 = true;
+    theMachine.machineState.interruptMode = 2;
+    theMachine.machineState.i = 0x80;
+    theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     WriteWord(0x80FE, 0x1234);
     Load(0x0100, {0x00});
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
@@ -105,29 +105,29 @@ TEST_F(InterruptPromptTest, Im2AsksForTheVectorOfferingTheTablePage) {
 }
 
 TEST_F(InterruptPromptTest, TypedTableEntryCallsItsRoutine) {
-    machineState.interruptMode = 2;
-    machineState.i = 0x80;
-    machineState.iff1 = machineState.iff2 = true;
+    theMachine.machineState.interruptMode = 2;
+    theMachine.machineState.i = 0x80;
+    theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     WriteWord(0x80FE, 0x1234);
     Load(0x0100, {0x00});
     session.Keys("80FE Enter");
     screen::RunCommand(screen::RunKind::Step);
-    EXPECT_EQ(machineState.pc, 0x1234);
-    EXPECT_EQ(machineState.interruptVector, 0x80FE);
-    EXPECT_EQ(ReadWord(machineState.sp), 0x0101);
+    EXPECT_EQ(theMachine.machineState.pc, 0x1234);
+    EXPECT_EQ(theMachine.machineState.interruptVector, 0x80FE);
+    EXPECT_EQ(ReadWord(theMachine.machineState.sp), 0x0101);
 }
 
 TEST_F(InterruptPromptTest, AHotKeyAtTheVectorPromptAcceptsThePreparedVector) {
-    machineState.interruptMode = 2;
-    machineState.i = 0x80;
-    machineState.iff1 = machineState.iff2 = true;
+    theMachine.machineState.interruptMode = 2;
+    theMachine.machineState.i = 0x80;
+    theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     WriteWord(0x8000, 0x4321);
     Load(0x0100, {0x00});
     session.Keys("80FE Alt-S");
     const auto ended = screen::RunCommand(screen::RunKind::Step);
-    EXPECT_TRUE(machineState.intLine);
-    EXPECT_EQ(machineState.interruptVector, 0x8000);
-    EXPECT_EQ(machineState.pc, 0x4321);
+    EXPECT_TRUE(theMachine.machineState.intLine);
+    EXPECT_EQ(theMachine.machineState.interruptVector, 0x8000);
+    EXPECT_EQ(theMachine.machineState.pc, 0x4321);
     EXPECT_EQ(ended, 0);  // the prompt's key never reaches the main loop
 }
 
@@ -136,52 +136,52 @@ TEST_F(InterruptPromptTest, AHotKeyAtTheVectorPromptAcceptsThePreparedVector) {
 // for again.
 TEST_F(InterruptPromptTest, SiliconIm0AsksForTheBytesOfTheInstructionOnTheBus) {
     machine::processorMode = machine::Mode::Silicon;
-    machineState.interruptMode = 0;
-    machineState.interruptVector = 0x0038;
-    machineState.iff1 = machineState.iff2 = true;
+    theMachine.machineState.interruptMode = 0;
+    theMachine.machineState.interruptVector = 0x0038;
+    theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     Load(0x0100, {0x00});
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Вектоp пpеpывания: команда RST p или CALL nn"));
     EXPECT_TRUE(ScreenHas("FF0000"));
 
     InitialiseMachine();
-    machineState.sp = 0x8000;
-    machineState.interruptMode = 0;
-    machineState.iff1 = machineState.iff2 = true;
+    theMachine.machineState.sp = 0x8000;
+    theMachine.machineState.interruptMode = 0;
+    theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     Load(0x0100, {0x00});
     session.Keys("3E Enter CD3412 Enter");  // LD A,n is asked again
     screen::RunCommand(screen::RunKind::Step);
     EXPECT_TRUE(session.platform.keys.empty());
-    EXPECT_EQ(machineState.pc, 0x1234);
-    EXPECT_EQ(ReadWord(machineState.sp), 0x0101);
+    EXPECT_EQ(theMachine.machineState.pc, 0x1234);
+    EXPECT_EQ(ReadWord(theMachine.machineState.sp), 0x0101);
     machine::processorMode = machine::Mode::Documented;
 }
 
 TEST_F(InterruptPromptTest, EscAtTheVectorPromptWithdrawsTheRequestWithoutEndingTheRun) {
-    machineState.interruptMode = 0;
+    theMachine.machineState.interruptMode = 0;
     Load(0x0100, {0xFB, 0x00, 0x76});  // EI; NOP (interrupt asked here); HALT
     session.Keys("Enter Esc Enter");   // start address; Esc at the vector; the HLT box
     screen::RunCommand(screen::RunKind::Go);
-    EXPECT_FALSE(machineState.intLine);
-    EXPECT_TRUE(machineState.halted);  // the run went on to the HALT
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_FALSE(theMachine.machineState.intLine);
+    EXPECT_TRUE(theMachine.machineState.halted);  // the run went on to the HALT
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     // The run status follows the lowered line, as it does after F1.
     EXPECT_NE(platform::RowText(24).find("INT=0"), std::string::npos) << platform::RowText(24);
 }
 
 TEST_F(InterruptPromptTest, F1InAFreeRunRaisesIntWithTheIm1Vector) {
-    machineState.intLine = false;
+    theMachine.machineState.intLine = false;
     // IM 1; EI; loop: JR loop. The service routine at 0038 carries a breakpoint.
     Load(0x0100, {0xED, 0x56, 0xFB, 0x18, 0xFE});
     Load(0x0038, {0x18, 0xFE});
     SetBreakpoint(0x0038, true);
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     session.Keys("Enter F1");
     screen::RunCommand(screen::RunKind::Go);
-    EXPECT_TRUE(machineState.intLine);
-    EXPECT_EQ(machineState.interruptVector, 0x0038);
-    EXPECT_EQ(machineState.pc, 0x0038);
-    EXPECT_EQ(ReadWord(machineState.sp), 0x0103);
+    EXPECT_TRUE(theMachine.machineState.intLine);
+    EXPECT_EQ(theMachine.machineState.interruptVector, 0x0038);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0038);
+    EXPECT_EQ(ReadWord(theMachine.machineState.sp), 0x0103);
     EXPECT_NE(platform::RowText(24).find("INT=1"), std::string::npos) << platform::RowText(24);
 }
 
@@ -191,9 +191,9 @@ TEST_F(InterruptPromptTest, F2InAFreeRunRequestsAnNmiOnTheFallingEdge) {
     Load(0x0100, {0x18, 0xFE});  // loop: JR loop, interrupts disabled
     session.Keys("Enter F2");
     screen::RunCommand(screen::RunKind::Go);
-    EXPECT_FALSE(machineState.nmiLine);
-    EXPECT_FALSE(machineState.nmiRequest);  // accepted
-    EXPECT_EQ(machineState.pc, 0x0066);
+    EXPECT_FALSE(theMachine.machineState.nmiLine);
+    EXPECT_FALSE(theMachine.machineState.nmiRequest);  // accepted
+    EXPECT_EQ(theMachine.machineState.pc, 0x0066);
     EXPECT_NE(platform::RowText(24).find("NMI=0"), std::string::npos) << platform::RowText(24);
 }
 
@@ -205,10 +205,10 @@ TEST_F(StepOverTest, CallNotTakenRunsOnlyTheCall) {
     Regs().flagZ = 1;
     PackFlags();
     screen::RunCommand(screen::RunKind::Over);
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     EXPECT_EQ(Regs().a, 0);
-    EXPECT_EQ(tStateCounter, 10u);
-    EXPECT_EQ(traceRing.count, 1);
+    EXPECT_EQ(theMachine.tStateCounter, 10u);
+    EXPECT_EQ(theMachine.traceRing.count, 1);
     EXPECT_EQ(screen::traceView.traceRow, 3);  // one trace line written
 }
 
@@ -217,12 +217,12 @@ TEST_F(StepOverTest, CallTakenRunsTheRoutineUnrecordedAndShowsTheReturnAddress) 
     Load(0x0100, {0xC4, 0x00, 0x02, 0x00});
     SetBreakpoint(0x0202, true);  // not looked at while the routine runs
     screen::RunCommand(screen::RunKind::Over);
-    EXPECT_EQ(machineState.pc, 0x0103);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     EXPECT_EQ(Regs().a, 5);
-    EXPECT_EQ(machineState.sp, 0x8000);
-    EXPECT_EQ(tStateCounter, 17u + 7u + 10u);  // every step counted
-    EXPECT_EQ(traceRing.count, 1);             // only the CALL recorded
-    EXPECT_TRUE(traceRing.recording);
+    EXPECT_EQ(theMachine.machineState.sp, 0x8000);
+    EXPECT_EQ(theMachine.tStateCounter, 17u + 7u + 10u);  // every step counted
+    EXPECT_EQ(theMachine.traceRing.count, 1);             // only the CALL recorded
+    EXPECT_TRUE(theMachine.traceRing.recording);
     EXPECT_EQ(platform::RowText(4, 17, 21), "0103 ");
     EXPECT_FALSE(NoticeSounded());
 }
@@ -232,10 +232,10 @@ TEST_F(StepOverTest, ARoutineThatNeverReturnsRunsUntilEsc) {
     Load(0x0100, {0xCD, 0x00, 0x02});
     session.Keys("A Esc");  // other keys are read and ignored
     const auto ended = screen::RunCommand(screen::RunKind::Over);
-    EXPECT_EQ(machineState.pc, 0x0200);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0200);
     EXPECT_TRUE(session.platform.keys.empty());
-    EXPECT_TRUE(traceRing.recording);
-    EXPECT_GT(tStateCounter, 17u + 12u * 100u);
+    EXPECT_TRUE(theMachine.traceRing.recording);
+    EXPECT_GT(theMachine.tStateCounter, 17u + 12u * 100u);
     EXPECT_EQ(ended, 0);
 }
 
@@ -246,32 +246,32 @@ TEST_F(GoTest, ABreakpointOnTheStartAddressStopsOnlyWhenReachedAgain) {
     SetBreakpoint(0x0100, true);
     session.Keys("Enter");
     screen::RunCommand(screen::RunKind::Go);
-    EXPECT_EQ(machineState.pc, 0x0100);
-    EXPECT_EQ(traceRing.count, 2);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.traceRing.count, 2);
     EXPECT_TRUE(NoticeSounded());
-    EXPECT_FALSE(runStatus.atStop);
+    EXPECT_FALSE(theMachine.runStatus.atStop);
 }
 
 TEST_F(GoTest, ANewStartAddressIsShownAsATraceLineBeforeTheRun) {
     Load(0x0300, {0x76});
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     session.Keys("0300 Enter Enter");  // start address; the HLT box
     screen::RunCommand(screen::RunKind::Go);
-    EXPECT_EQ(machineState.pc, 0x0301);
-    EXPECT_EQ(traceRing.count, 1);
-    EXPECT_EQ(traceRing.entries[0], 0x0300);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0301);
+    EXPECT_EQ(theMachine.traceRing.count, 1);
+    EXPECT_EQ(theMachine.traceRing.entries[0], 0x0300);
 }
 
 TEST_F(GoTest, ANewStartAddressWakesAHaltedProcessor) {
     Load(0x0300, {0x18, 0xFE});  // JR $
     Load(0x0100, {0x76});
     screen::RunCommand(screen::RunKind::Step);  // HALT
-    ASSERT_TRUE(machineState.halted);
+    ASSERT_TRUE(theMachine.machineState.halted);
     session.Keys("0300 Enter Enter");
     screen::RunCommand(screen::RunKind::Go);
-    EXPECT_FALSE(machineState.halted);
-    EXPECT_EQ(machineState.pc, 0x0300);
-    EXPECT_GT(tStateCounter, 4u + 12u * 100u);
+    EXPECT_FALSE(theMachine.machineState.halted);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0300);
+    EXPECT_GT(theMachine.tStateCounter, 4u + 12u * 100u);
 }
 
 TEST_F(GoTest, TheSameStartAddressLeavesAHaltedProcessorHalted) {
@@ -279,9 +279,9 @@ TEST_F(GoTest, TheSameStartAddressLeavesAHaltedProcessorHalted) {
     screen::RunCommand(screen::RunKind::Step);
     session.Keys("Enter Enter");  // start address as offered; the HLT box
     screen::RunCommand(screen::RunKind::Go);
-    EXPECT_TRUE(machineState.halted);
-    EXPECT_EQ(machineState.pc, 0x0101);
-    EXPECT_EQ(tStateCounter, 4u);
+    EXPECT_TRUE(theMachine.machineState.halted);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0101);
+    EXPECT_EQ(theMachine.tStateCounter, 4u);
 }
 
 struct StopCase {
@@ -312,12 +312,14 @@ TEST_P(GoStops, EndWithTheScreenStateUpToDate) {
         screen::RunCommand(screen::RunKind::Go);
     }
     if (c.expectedPc != 0)
-        EXPECT_EQ(machineState.pc, c.expectedPc);
+        EXPECT_EQ(theMachine.machineState.pc, c.expectedPc);
     else  // stopped by a key somewhere in the loop
-        EXPECT_TRUE(machineState.pc == 0x0105 || machineState.pc == 0x0106) << machineState.pc;
+        EXPECT_TRUE(theMachine.machineState.pc == 0x0105 || theMachine.machineState.pc == 0x0106)
+            << theMachine.machineState.pc;
     EXPECT_FALSE(screen::runView.running);
     EXPECT_EQ(screen::stackView.stackTop, 0x8FFC);  // from the new SP
-    const uint16_t distance = (traceRing.head - screen::traceView.traceFirstShown) & 1023;
+    const uint16_t distance =
+        (theMachine.traceRing.head - screen::traceView.traceFirstShown) & 1023;
     EXPECT_LE(distance, 18);
     EXPECT_EQ(screen::traceView.traceRow, distance + 2);
     ExpectWindowsShowPc();
@@ -337,8 +339,8 @@ TEST_F(GoTest, StoppedByEnterWhileLoopingForever) {
     Load(0x0100, {0x18, 0xFE});
     session.Keys("Enter Enter");
     const auto ended = screen::RunCommand(screen::RunKind::Go);
-    EXPECT_EQ(machineState.pc, 0x0100);
-    EXPECT_GT(tStateCounter, 0u);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
+    EXPECT_GT(theMachine.tStateCounter, 0u);
     EXPECT_FALSE(NoticeSounded());
     EXPECT_EQ(ended, 0);
 }
@@ -348,7 +350,7 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
     SetBreakpoint(0x0105, true);
     session.Keys("Enter");
     screen::RunCommand(screen::RunKind::Go);
-    EXPECT_EQ(traceRing.head, 5);
+    EXPECT_EQ(theMachine.traceRing.head, 5);
     EXPECT_EQ(screen::traceView.traceFirstShown, 0);
     EXPECT_EQ(screen::traceView.traceRow, 7);  // lines on window rows 3-8, PC's on row 8
     // The trace window's frame is at (16,1): window row r is screen row r.
@@ -369,8 +371,8 @@ TEST_F(GoTest, StepOnAnUndefinedOpcodeReportsItAndChangesNothing) {
     Load(0x0100, {0xED, 0x00});
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Несуществующий код опеpации"));
-    EXPECT_EQ(machineState.pc, 0x0100);
-    EXPECT_EQ(traceRing.count, 0);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.traceRing.count, 0);
     EXPECT_EQ(screen::traceView.traceRow, 2);
 }
 
@@ -378,10 +380,10 @@ TEST_F(GoTest, AnEarlierUndefinedOpcodeIsNotReportedByACommandThatRunsNothing) {
     Load(0x0100, {0xED, 0x00});
     session.Keys("Enter");  // closes the error box
     screen::RunCommand(screen::RunKind::Step);
-    ASSERT_TRUE(runStatus.undefinedOpcode);
+    ASSERT_TRUE(theMachine.runStatus.undefinedOpcode);
     session.Keys("Esc");  // Nstep cancelled at its count: nothing runs, nothing to report
     const auto ended = screen::RunCommand(screen::RunKind::Nstep);
-    EXPECT_FALSE(runStatus.undefinedOpcode);
+    EXPECT_FALSE(theMachine.runStatus.undefinedOpcode);
     EXPECT_EQ(ended, platform::keys::Esc);  // the prompt's own key, handed on
     EXPECT_TRUE(session.platform.keys.empty());
 }
@@ -400,36 +402,41 @@ TEST_F(GoTest, SingleStepsScrollTheTraceWindowKeepingTheNewestAtTheBottom) {
 
 using NstepTest = RunFixture;
 
-TEST_F(NstepTest, HaltedStepsLeaveTheRedrawnTraceEndingWithTheNextInstruction) {
+// Each halted step writes the line of the instruction after the HALT, also
+// when the window is drawn again from the ring.
+TEST_F(NstepTest, HaltedStepsEachWriteTheLineOfTheNextInstruction) {
     Load(0x0100, {});  // NOPs up to the HALT at 0119
     WriteByte(0x0119, 0x76);
     for (int k = 0; k < 26; ++k) screen::RunCommand(screen::RunKind::Step);
-    ASSERT_TRUE(machineState.halted);
+    ASSERT_TRUE(theMachine.machineState.halted);
     session.Keys("5 Enter");
-    screen::RunCommand(screen::RunKind::Nstep);  // five steps that record nothing
-    EXPECT_EQ((traceRing.head - screen::traceView.traceFirstShown) & 1023, 18);
-    screen::DrawTraceWindow();
-    EXPECT_EQ(platform::RowText(21, 17, 21), "011A ") << platform::ScreenText();
-    EXPECT_EQ(platform::RowText(20, 17, 21), "0119 ") << platform::ScreenText();
+    screen::RunCommand(screen::RunKind::Nstep);
+    EXPECT_EQ((theMachine.traceRing.head - screen::traceView.traceFirstShown) & 1023, 18);
+    for (bool redrawn : {false, true}) {
+        if (redrawn) screen::DrawTraceWindow();
+        for (int row = 16; row <= 21; ++row)
+            EXPECT_EQ(platform::RowText(row, 17, 21), "011A ") << row << platform::ScreenText();
+        EXPECT_EQ(platform::RowText(15, 17, 21), "0119 ") << platform::ScreenText();
+    }
 }
 
 TEST_F(NstepTest, CountZeroRuns65536Steps) {
     // Memory is all NOPs: 65,536 of them bring PC round to 0000.
     session.Keys("0 Enter");
     screen::RunCommand(screen::RunKind::Nstep);
-    EXPECT_EQ(tStateCounter, 65536u * 4u);
-    EXPECT_EQ(machineState.pc, 0x0000);
+    EXPECT_EQ(theMachine.tStateCounter, 65536u * 4u);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0000);
     EXPECT_EQ(screen::runView.stepCount, 0);
 }
 
 TEST_F(NstepTest, TheKeptCountRunsWithThePauseAndDoesNotStopAtHalt) {
-    files::config.stepDelay = 1;
+    files::settings.stepDelay = true;
     Load(0x0100, {0x00, 0x76});
     session.Keys("Enter");  // 18 offered
     const auto ended = screen::RunCommand(screen::RunKind::Nstep);
-    EXPECT_EQ(machineState.pc, 0x0102);
-    EXPECT_TRUE(machineState.halted);
-    EXPECT_EQ(traceRing.count, 2);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
+    EXPECT_TRUE(theMachine.machineState.halted);
+    EXPECT_EQ(theMachine.traceRing.count, 18);  // NOP, HALT, then a line for each halted step
     EXPECT_GE(session.platform.clockMs, 18u * 200u);
     EXPECT_FALSE(ScreenHas("HLT"));
     EXPECT_EQ(ended, 0);  // no box waited for a key
@@ -440,19 +447,19 @@ TEST_F(NstepTest, StopsAtABreakpointAndOnEnter) {
     SetBreakpoint(0x0102, true);
     session.Keys("Enter");
     screen::RunCommand(screen::RunKind::Nstep);
-    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_TRUE(NoticeSounded());
 
     session.Keys("Enter Enter");  // the count, then Enter while running
     screen::RunCommand(screen::RunKind::Nstep);
-    EXPECT_EQ(machineState.pc, 0x0103);  // one step, then the key was seen
+    EXPECT_EQ(theMachine.machineState.pc, 0x0103);  // one step, then the key was seen
 }
 
 TEST_F(NstepTest, EscAtTheCountRunsNothing) {
     Load(0x0100, {0x00});
     session.Keys("Esc");
     screen::RunCommand(screen::RunKind::Nstep);
-    EXPECT_EQ(machineState.pc, 0x0100);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100);
     EXPECT_EQ(screen::runView.stepCount, 0x12);
 }
 
@@ -462,7 +469,7 @@ TEST_F(RunToCursorTest, StopsOnAnExistingBreakpointWithoutItsMessageAndKeepsIt) 
     Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFB});
     SetBreakpoint(0x0102, true);
     screen::RunToCursor(0x0102);
-    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_TRUE(IsBreakpoint(0x0102));
     EXPECT_FALSE(NoticeSounded());
 }
@@ -471,10 +478,10 @@ TEST_F(RunToCursorTest, LeavesNoBreakpointBehindAndReportsOneMetOnTheWay) {
     Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFB});
     SetBreakpoint(0x0101, true);
     screen::RunToCursor(0x0102);
-    EXPECT_EQ(machineState.pc, 0x0101);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0101);
     EXPECT_TRUE(NoticeSounded());
     screen::RunToCursor(0x0102);
-    EXPECT_EQ(machineState.pc, 0x0102);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_FALSE(IsBreakpoint(0x0102));
 }
 
@@ -487,14 +494,14 @@ TEST_F(ConditionTest, AccumulatorZeroStopsWithTheConditionMessage) {
     session.Keys("Enter");
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по условию: ACC=00")) << platform::ScreenText();
-    EXPECT_EQ(machineState.pc, 0x0105);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0105);
 }
 
 // LD SP,9000; POP AF; JR $ with the word at 9000 giving F.
 void LoadPopAf(uint8_t f) {
     uint16_t a = 0x0100;
     for (uint8_t b : {0x31, 0x00, 0x90, 0xF1, 0x18, 0xFE}) WriteByte(a++, b);
-    machineState.pc = 0x0100;
+    theMachine.machineState.pc = 0x0100;
     WriteWord(0x9000, f);
 }
 
@@ -504,7 +511,7 @@ TEST_F(ConditionTest, FlagRegisterMatchesZeroAlone) {
     session.Keys("Enter");
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по условию: PSW=40"));
-    EXPECT_EQ(machineState.pc, 0x0104);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0104);
 }
 
 TEST_F(ConditionTest, FlagRegisterNeverHoldsBits5And3) {
@@ -521,8 +528,8 @@ TEST_F(ConditionTest, AConditionHoldingAtTheStartStopsOnlyAfterTheFirstStep) {
     Condition(1, 0x00);
     session.Keys("Enter");
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
-    EXPECT_EQ(machineState.pc, 0x0101);
-    EXPECT_EQ(traceRing.count, 1);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0101);
+    EXPECT_EQ(theMachine.traceRing.count, 1);
 }
 
 TEST_F(ConditionTest, TheLowerIndexWinsAndABreakpointTooShowsTheCondition) {
@@ -534,8 +541,8 @@ TEST_F(ConditionTest, TheLowerIndexWinsAndABreakpointTooShowsTheCondition) {
     SetBreakpoint(0x0101, true);
     session.Keys("Enter");
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
-    EXPECT_EQ(runStatus.stopReason, 0x81);
-    EXPECT_EQ(runStatus.matchedCondition, 1);
+    EXPECT_EQ(theMachine.runStatus.stopReason, 0x81);
+    EXPECT_EQ(theMachine.runStatus.matchedCondition, 1);
     EXPECT_TRUE(ScreenHas("Останов по условию: ACC=12"));
 }
 
@@ -545,7 +552,7 @@ TEST_F(ConditionTest, WordConditionsCompareTheWholeRegister) {
     session.Keys("Enter");
     EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по условию:  SP=1234"));
-    EXPECT_EQ(machineState.pc, 0x0106);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0106);
 }
 
 TEST_F(ConditionTest, ASingleStepReportsNoStop) {
@@ -553,7 +560,7 @@ TEST_F(ConditionTest, ASingleStepReportsNoStop) {
     Condition(1, 0x00);
     const auto ended = screen::RunCommand(
         screen::RunKind::Step);  // a box would have read a key: the script is empty
-    EXPECT_EQ(machineState.pc, 0x0101);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0101);
     EXPECT_FALSE(NoticeSounded());
     EXPECT_EQ(ended, 0);
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "debugger/break_settings.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
@@ -28,16 +28,16 @@ class RunFixture : public ::testing::Test {
     void SetUp() override {
         machine::InitialiseMachine();
         files::SetConfigDefaults();
-        files::config.stepDelay = 0;
+        files::settings.stepDelay = false;
         screen::BuildScreenWindows();
-        machine::machineState.sp = 0x8000;
+        machine::theMachine.machineState.sp = 0x8000;
         // A run that waits for a key that never comes fails instead of hanging.
         session.platform.idlePollLimit = 100000;
     }
     static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
         uint16_t a = at;
         for (uint8_t b : bytes) machine::WriteByte(a++, b);
-        machine::machineState.pc = at;
+        machine::theMachine.machineState.pc = at;
     }
     static void Condition(int index, uint16_t value) {
         debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)] = {.enabled = true,
@@ -57,9 +57,9 @@ class RunFixture : public ::testing::Test {
     // line, highlighted, the program window lists PC on a highlighted line, and the
     // stack window starts at its top address.
     static void ExpectWindowsShowPc() {
-        const std::string pc = ui::WordToHex(machine::machineState.pc);
+        const std::string pc = ui::WordToHex(machine::theMachine.machineState.pc);
         EXPECT_EQ(platform::RowText(2, 8, 11), pc);
-        EXPECT_EQ(platform::RowText(3, 8, 11), ui::WordToHex(machine::machineState.sp));
+        EXPECT_EQ(platform::RowText(3, 8, 11), ui::WordToHex(machine::theMachine.machineState.sp));
         EXPECT_EQ(platform::RowText(3, 72, 75), ui::WordToHex(screen::stackView.stackTop));
         const int traceLine = screen::traceView.traceRow + 1;
         EXPECT_EQ(platform::RowText(traceLine, 17, 20), pc) << platform::ScreenText();

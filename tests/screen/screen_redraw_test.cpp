@@ -20,7 +20,6 @@
 namespace {
 
 using app_test::AppTest;
-using machine::machineState;
 
 // The program window's frame columns and rows (unwidened: symbols off).
 constexpr int ProgramLeft = 37;
@@ -51,7 +50,7 @@ TEST_P(RunInsideTheProgramWindow, LeavesItsFocusFrameWhole) {
     const RunInsideCase& c = GetParam();
     // Memory is all NOPs; the script runs dry while the window still has the keys.
     StartAndRun(c.keys);
-    ASSERT_EQ(machineState.pc, c.pc);
+    ASSERT_EQ(machine::theMachine.machineState.pc, c.pc);
     EXPECT_EQ(screen::session.focusedWindow, 3);
     EXPECT_EQ(platform::RowText(TopRow, ProgramLeft, ProgramLeft), "╔");
     EXPECT_EQ(platform::RowText(BottomRow, ProgramLeft, ProgramLeft), "╚");
@@ -67,7 +66,7 @@ TEST_P(RunInsideTheProgramWindow, LeavesItsFocusFrameWhole) {
     // The trace window beside it keeps its own frame up to the shared edge.
     EXPECT_EQ(platform::RowText(BottomRow, 16, 20), "┴─[2]");
     // The listing line at PC is lit.
-    const std::string pc = ui::WordToHex(machineState.pc);
+    const std::string pc = ui::WordToHex(machine::theMachine.machineState.pc);
     int listed = 0;
     for (int row = 3; row <= 21; ++row)
         if (platform::RowText(row, 39, 42) == pc) listed = row;
@@ -116,8 +115,8 @@ TEST_F(AppTest, FullRedrawKeepsTheFocusFrameOfEachMainWindow) {
 TEST_F(AppTest, TraceNamesTheInstructionEditedInPlaceBeforeItRan) {
     // in a,(5) typed over the nop at PC, then one step that asks for the port.
     StartAndRun("Alt-3 Ctrl-Right \"in a,(5)\" Down Esc Alt-S 41 Enter");
-    ASSERT_EQ(machineState.pc, 0x0002);
-    EXPECT_EQ(machineState.registerSets[0].a, 0x41);
+    ASSERT_EQ(machine::theMachine.machineState.pc, 0x0002);
+    EXPECT_EQ(machine::theMachine.machineState.registerSets[0].a, 0x41);
     EXPECT_EQ(platform::RowTextTrimmed(3, 17, 36), "0000 in   A,(05)") << platform::ScreenText();
     EXPECT_EQ(platform::AttributeAt(17, 3), 0x1F);
     EXPECT_EQ(platform::RowTextTrimmed(4, 17, 36), "0002 nop");
@@ -131,12 +130,14 @@ TEST_F(AppTest, TraceEndsOnTheNewestEntriesAfterARunOfWholeRingLengths) {
     machine::SetBreakpoint(static_cast<uint16_t>(5 + machine::TraceSize), true);
     session.Keys("Alt-S Alt-S Alt-S Alt-S Alt-S Alt-G Enter");
     EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
-    ASSERT_EQ(machineState.pc, 5 + machine::TraceSize);
+    ASSERT_EQ(machine::theMachine.machineState.pc, 5 + machine::TraceSize);
     EXPECT_EQ(screen::traceView.traceRow, 20);
     for (int k = 0; k < screen::TraceLineCount; ++k) {
         const int row = 3 + k;
-        EXPECT_EQ(platform::RowText(row, 17, 21),
-                  ui::WordToHex(static_cast<uint16_t>(machineState.pc - 18 + k)) + " ")
+        EXPECT_EQ(
+            platform::RowText(row, 17, 21),
+            ui::WordToHex(static_cast<uint16_t>(machine::theMachine.machineState.pc - 18 + k)) +
+                " ")
             << platform::ScreenText();
     }
     EXPECT_EQ(platform::AttributeAt(17, 21), 0x20);

@@ -14,7 +14,6 @@
 namespace {
 
 namespace keys = platform::keys;
-using machine::machineState;
 
 constexpr uint8_t Occupied = 0x6F;  // white on brown: at or above SP
 constexpr uint8_t Free = 0x1F;      // white on blue: below SP
@@ -27,7 +26,7 @@ class StackWindowTest : public ::testing::Test {
         screen::DrawStackFrame();
     }
     void ShowAt(uint16_t sp) {
-        machineState.sp = sp;
+        machine::theMachine.machineState.sp = sp;
         screen::ShowStackAtSp();
     }
     // Runs the window on the script; false when the script ran dry inside it.

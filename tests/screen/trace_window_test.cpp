@@ -16,7 +16,6 @@
 namespace program_test {
 namespace {
 
-using machine::traceRing;
 using platform::operator""_cp866;
 
 // The trace window's frame is at column 16: text rows 3-21 from column 17.
@@ -26,9 +25,10 @@ std::string TraceRow(int windowRow) {
 
 // count entries 0x1000, 0x1001, ... written at ring positions 0 .. count - 1.
 void FillRing(int count) {
-    for (int i = 0; i < count; ++i) traceRing.entries[i] = static_cast<uint16_t>(0x1000 + i);
-    traceRing.head = static_cast<uint16_t>(count);
-    traceRing.count = static_cast<uint16_t>(count);
+    for (int i = 0; i < count; ++i)
+        machine::theMachine.traceRing.entries[i] = static_cast<uint16_t>(0x1000 + i);
+    machine::theMachine.traceRing.head = static_cast<uint16_t>(count);
+    machine::theMachine.traceRing.count = static_cast<uint16_t>(count);
     screen::traceView.traceFirstShown = static_cast<uint16_t>(count > 18 ? count - 18 : 0);
 }
 
@@ -36,7 +36,7 @@ TEST_F(ProgramWindowTest, TraceDistanceCountsAcrossTheRingsWrap) {
     for (auto [first, head, distance] :
          {std::tuple{1020, 5, 9}, {0, 0, 0}, {5, 1020, 1015}, {3, 21, 18}}) {
         screen::traceView.traceFirstShown = static_cast<uint16_t>(first);
-        traceRing.head = static_cast<uint16_t>(head);
+        machine::theMachine.traceRing.head = static_cast<uint16_t>(head);
         EXPECT_EQ(screen::TraceDistance(), distance) << first << " " << head;
     }
 }
@@ -44,7 +44,7 @@ TEST_F(ProgramWindowTest, TraceDistanceCountsAcrossTheRingsWrap) {
 TEST_F(ProgramWindowTest, TraceLinesEndWithTheInstructionAtPcHighlighted) {
     Load(0x2000, {0x3E, 0x05});
     FillRing(2);
-    machine::machineState.pc = 0x2000;
+    machine::theMachine.machineState.pc = 0x2000;
     screen::DrawTraceWindow();
     EXPECT_EQ(platform::RowText(2, 17, 36), platform::Cp866ToUtf8(" PC   МНЕМОНИКА     "_cp866));
     EXPECT_EQ(TraceRow(3), "1000 nop            ");
@@ -57,9 +57,9 @@ TEST_F(ProgramWindowTest, TraceLinesEndWithTheInstructionAtPcHighlighted) {
 }
 
 TEST_F(ProgramWindowTest, ATraceLineAtTheEndOfMemoryShowsQuestionMarks) {
-    traceRing.entries[0] = 0xFFFF;
-    traceRing.head = 1;
-    traceRing.count = 1;
+    machine::theMachine.traceRing.entries[0] = 0xFFFF;
+    machine::theMachine.traceRing.head = 1;
+    machine::theMachine.traceRing.count = 1;
     screen::DrawTraceLines(0);
     EXPECT_EQ(TraceRow(3), "FFFF  ??            ");
 }

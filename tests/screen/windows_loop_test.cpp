@@ -13,7 +13,6 @@
 namespace {
 
 using app_test::AppTest;
-using machine::machineState;
 
 int memoryWindowRuns = 0;
 app::CommandResult CountMemoryWindow(uint8_t) {
@@ -24,7 +23,7 @@ app::CommandResult CountMemoryWindow(uint8_t) {
 TEST_F(AppTest, HotKeyLeavingTheRegistersWindowIsCarriedOut) {
     // Alt-1, PC = 0010, then Alt-S: one step of the nop there.
     StartAndRun("Alt-1 0010 Alt-S");
-    EXPECT_EQ(machineState.pc, 0x0011);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x0011);
     EXPECT_EQ(platform::RowText(2, 5, 11), "PC=0011");
     EXPECT_EQ(platform::RowText(1, 1, 1), "┌");  // focus given back
     // The menu bar runs again: the step is its choice now.
@@ -33,12 +32,12 @@ TEST_F(AppTest, HotKeyLeavingTheRegistersWindowIsCarriedOut) {
 
 TEST_F(AppTest, EscLeavingTheRegistersWindowIsDropped) {
     StartAndRun("Alt-1 Down 1234 Esc");
-    EXPECT_EQ(machineState.sp, 0x1234);
-    EXPECT_EQ(machineState.pc, 0x0000);  // no command ran after Esc
+    EXPECT_EQ(machine::theMachine.machineState.sp, 0x1234);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x0000);  // no command ran after Esc
     EXPECT_EQ(screen::session.menuChoice, 8);
     // Back at the menu bar, Tab returns to the field that was left: SP.
     RunOn("Tab 9 Esc");
-    EXPECT_EQ(machineState.sp, 0x0009);
+    EXPECT_EQ(machine::theMachine.machineState.sp, 0x0009);
 }
 
 TEST_F(AppTest, PortsWindowHandsAltAToTheMemoryWindow) {
@@ -55,13 +54,13 @@ TEST_F(AppTest, PortCellTypedInTheWindowIsReadByInRC) {
     app::StartUp({});
     machine::WriteByte(0x0000, 0xED);
     machine::WriteByte(0x0001, 0x78);
-    machineState.registerSets[0].b = 0x12;
-    machineState.registerSets[0].c = 0x34;
+    machine::theMachine.machineState.registerSets[0].b = 0x12;
+    machine::theMachine.machineState.registerSets[0].c = 0x34;
     screen::portsView.portViewAddress = 0x1234;
     session.Keys("Alt-P 5A Esc Alt-S");
     EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
-    EXPECT_EQ(machineState.registerSets[0].a, 0x5A);
-    EXPECT_EQ(machineState.pc, 0x0002);
+    EXPECT_EQ(machine::theMachine.machineState.registerSets[0].a, 0x5A);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x0002);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "app/commands.h"
 #include "app/main_loop.h"
 #include "debugger/debugger.h"
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "files/program_files.h"
 #include "machine/hooks.h"
 #include "machine/executor.h"
@@ -38,7 +38,7 @@ void ResetStateOwners() {
     z80text::symbolTable = {};
     screen::session.symbolsShown = false;
 
-    files::config = {};
+    files::settings = {};
     files::configRead = false;
     files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
     files::loadErrors = {};

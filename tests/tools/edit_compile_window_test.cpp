@@ -399,13 +399,13 @@ TEST_F(EditCompileTest, MakeWithRealToolsLoadsWhatTheAssemblerWrote) {
     tools::SetToolSetting(tools::EditorSetting, "./ed");
     tools::SetToolSetting(tools::LoadExtensionSetting, "HEX");
     machine::WriteByte(0x0200, 0x00);
-    machine::machineState.pc = 0x1234;
-    machine::tStateCounter = 99;
+    machine::theMachine.machineState.pc = 0x1234;
+    machine::theMachine.tStateCounter = 99;
 
     RunOpen("", keys::F9);
     // Set up as a load from the Disk menu: the processor reset, the count at 0.
-    EXPECT_EQ(machine::machineState.pc, 0x0000);
-    EXPECT_EQ(machine::tStateCounter, 0u);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0x0000);
+    EXPECT_EQ(machine::theMachine.tStateCounter, 0u);
     EXPECT_EQ(ReadFileBytes(dir / "edited"), "prog.asm\n");
     EXPECT_EQ(ReadFileBytes(dir / "asm-args"), "prog.asm\n");
     EXPECT_EQ(ReadFileBytes(dir / "ld-args"), "prog.OBJ\n");

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "files/config_record.h"
+#include "files/settings.h"
 #include "files/temp_dir.h"
 #include "machine/machine_state.h"
 #include "platform/headless.h"
@@ -100,8 +100,8 @@ class ToolsTest : public files_test::TempDirTest {
         platform::InstallPlatform(&tools);
         files::SetConfigDefaults();
         // The same editor and assembler in every test, whatever this machine has.
-        files::config.toolSettings.programs[1].Set("ne.com");
-        files::config.toolSettings.programs[2].Set("tasm.exe");
+        files::settings.tools.programs[1] = "ne.com";
+        files::settings.tools.programs[2] = "tasm.exe";
         screen::BuildScreenWindows();
         machine::InitialiseMachine();
         screen::session.programLoaded = false;

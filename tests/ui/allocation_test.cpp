@@ -54,8 +54,7 @@ TEST(KeyLoops, AllocateNothingPerKeyPress) {
                        [](uint16_t a, uint8_t v) { data[a & 0xFF] = v; });
     const auto editGrid = [&] {
         grid.ShowAt(0);
-        KeyCode key = 0;
-        grid.EditGrid(key);
+        grid.EditGrid();
     };
     EXPECT_EQ(AllocationsFor("1 2 Down 3 Enter PgDn Left Up", 2, "Esc", editGrid),
               AllocationsFor("1 2 Down 3 Enter PgDn Left Up", 40, "Esc", editGrid));
@@ -65,8 +64,7 @@ TEST(KeyLoops, AllocateNothingPerKeyPress) {
     bar.Init(MainMenuBarLayout, entries);
     const auto runBar = [&] {
         int choice = 1;
-        KeyCode key = 0;
-        bar.Run(choice, key);
+        bar.Run(choice);
     };
     EXPECT_EQ(AllocationsFor("Right Left Right x", 2, "Esc", runBar),
               AllocationsFor("Right Left Right x", 40, "Esc", runBar));
@@ -82,8 +80,7 @@ TEST(KeyLoops, FilePickerMovesAndMarksAllocateNothing) {
     picker.SetPath(dir.string());
     picker.Refresh();
     const auto run = [&] {
-        KeyCode key = 0;
-        picker.Run(KeySet{keys::Esc}, key);
+        picker.Run(KeySet{keys::Esc});
     };
     const char* moves = "Ins PgDn Down End Right Up PgUp Left Home";
     EXPECT_EQ(AllocationsFor(moves, 2, "Esc", run), AllocationsFor(moves, 40, "Esc", run));

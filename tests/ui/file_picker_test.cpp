@@ -52,7 +52,7 @@ class FilePickerTest : public testing::Test {
         picker.Refresh();
         EXPECT_TRUE(picker.Open());
         KeyCode key = 99;
-        picker.Run(exitKeys, key);
+        key = picker.Run(exitKeys);
         EXPECT_TRUE(session.platform.keys.empty()) << script;
         return key;
     }
@@ -134,7 +134,7 @@ TEST_F(FilePickerTest, EnterChangesIntoADirectoryAndDotDotComesBackToIt) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"..", "main.asm"}));
 
     session.Keys("Enter Esc");
-    picker.Run(KeySet{keys::Esc}, key);
+    EXPECT_EQ(picker.Run(KeySet{keys::Esc}), keys::Esc);
     EXPECT_EQ(picker.Path(), Dir(work) + "*.*");
     EXPECT_EQ(picker.cursor, 1) << "back on SRC";
     EXPECT_EQ(picker.SelectedFile(), "") << "a directory is no file";
@@ -165,8 +165,7 @@ TEST_F(FilePickerTest, TheCursorBarShowsWhileTheLoopRuns) {
     picker.SetPath(Dir(work));
     picker.Refresh();
     ASSERT_TRUE(picker.Open());
-    KeyCode key = 0;
-    EXPECT_THROW(picker.Run(KeySet{keys::Esc}, key), platform::KeysExhausted);
+    EXPECT_THROW(picker.Run(KeySet{keys::Esc}), platform::KeysExhausted);
     EXPECT_EQ(AttributeAt(4, 5), 0x70);
     EXPECT_EQ(AttributeAt(18, 5), 0x2E) << "cursor: yellow on green";
 }
@@ -179,8 +178,7 @@ TEST_F(FilePickerTest, RealNamesAreHandedBackWhateverTheDisplayShows) {
     EXPECT_EQ(picker.entries[picker.cursor].name, "READ");
     EXPECT_EQ(picker.SelectedFile(), Dir(work) + "READ");
     session.Keys("Up Esc");
-    KeyCode key = 0;
-    picker.Run(KeySet{keys::Esc}, key);
+    EXPECT_EQ(picker.Run(KeySet{keys::Esc}), keys::Esc);
     EXPECT_EQ(picker.SelectedFile(), Dir(work) + "MixedCase.Txt");
     EXPECT_EQ(RowText(5 + picker.cursor, 23, 36), " MixedCase.Txt");
 }
@@ -225,12 +223,11 @@ TEST_F(FilePickerTest, EndOnALongListShowsTheLastScreenfulThenTheLastEntry) {
     EXPECT_EQ(ShownColumnsEntry(64), " f198         ");
 
     session.Keys("End Home Esc");
-    KeyCode key = 0;
-    picker.Run(KeySet{keys::Esc}, key);
+    EXPECT_EQ(picker.Run(KeySet{keys::Esc}), keys::Esc);
     EXPECT_EQ(picker.firstShown, 0) << "Home brings the first screenful";
     EXPECT_EQ(picker.cursor, 64) << "in the same screen position";
     session.Keys("Home Esc");
-    picker.Run(KeySet{keys::Esc}, key);
+    EXPECT_EQ(picker.Run(KeySet{keys::Esc}), keys::Esc);
     EXPECT_EQ(picker.cursor, 0);
 }
 

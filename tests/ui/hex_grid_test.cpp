@@ -61,7 +61,7 @@ class HexGridTest : public testing::Test {
         grid.Draw();
         grid.ShowAt(address);
         KeyCode key = 0;
-        grid.EditGrid(key);
+        key = grid.EditGrid();
         EXPECT_TRUE(session.platform.keys.empty()) << script;
         return key;
     }

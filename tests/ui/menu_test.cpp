@@ -84,7 +84,7 @@ TEST(MenuBar, RunDrawsTheBarAndStartsOnTheChoice) {
     MenuBar bar = MainMenu();
     int choice = 8;
     KeyCode key = 0;
-    bar.Run(choice, key);
+    key = bar.Run(choice, key);
     EXPECT_EQ(key, keys::F7);
     EXPECT_EQ(choice, 8);
     EXPECT_EQ(RowTextTrimmed(23),
@@ -101,7 +101,7 @@ TEST(MenuBar, ChoiceZeroStartsOnTheFirstItem) {
     MenuBar bar = MainMenu();
     int choice = 0;
     KeyCode key = 0;
-    bar.Run(choice, key);
+    key = bar.Run(choice, key);
     EXPECT_EQ(choice, 1);
     EXPECT_EQ(key, keys::Enter);
     EXPECT_EQ(LitItem(bar), 1);
@@ -112,13 +112,13 @@ TEST(MenuBar, LeftAndRightWrapAround) {
     MenuBar bar = MainMenu();
     int choice = 1;
     KeyCode key = 0;
-    bar.Run(choice, key);
+    key = bar.Run(choice, key);
     EXPECT_EQ(choice, 10);
     EXPECT_EQ(key, keys::Enter);
 
     session.Keys("Right Enter");
     key = 0;
-    bar.Run(choice, key);
+    key = bar.Run(choice, key);
     EXPECT_EQ(choice, 1);
     EXPECT_EQ(LitItem(bar), 1);
 }
@@ -150,7 +150,7 @@ TEST(MenuBar, LettersChooseOtherKeysEndTheBar) {
         MenuBar bar = MainMenu();
         int choice = 3;
         KeyCode key = 0;
-        bar.Run(choice, key);
+        key = bar.Run(choice, key);
         EXPECT_EQ(choice, c.choice) << c.script;
         EXPECT_EQ(key, c.key) << c.script;
         EXPECT_TRUE(session.platform.keys.empty()) << c.script;
@@ -163,7 +163,7 @@ TEST(MenuBar, EscLeavesNoHighlightAndNoDescription) {
     MenuBar bar = MainMenu();
     int choice = 7;
     KeyCode key = 0;
-    bar.Run(choice, key);
+    key = bar.Run(choice, key);
     EXPECT_EQ(choice, 0);
     EXPECT_EQ(key, keys::Esc);
     EXPECT_EQ(LitItem(bar), 0);
@@ -181,7 +181,7 @@ TEST(MenuBar, AShorterDescriptionLeavesNoRemains) {
     MenuBar bar = MainMenu();
     int choice = 8;  // "Disk" has the longest description, "Break" a short one
     KeyCode key = 0;
-    bar.Run(choice, key);
+    key = bar.Run(choice, key);
     EXPECT_EQ(choice, 9);
     EXPECT_EQ(RowTextTrimmed(24), " " + Description(9));
 }
@@ -192,7 +192,7 @@ TEST(MenuBar, APendingKeyReturnsAtOnceWithoutDrawing) {
     MenuBar bar = MainMenu();
     int choice = 4;
     KeyCode key = keys::AltS;
-    bar.Run(choice, key);
+    key = bar.Run(choice, key);
     EXPECT_EQ(key, keys::AltS);
     EXPECT_EQ(choice, 4);
     EXPECT_EQ(platform::screen.cells, before);
@@ -206,7 +206,7 @@ TEST(MenuBar, LetterSelectionOffIgnoresLetters) {
     bar.Init(layout, mainEntries);
     int choice = 2;
     KeyCode key = 0;
-    bar.Run(choice, key);
+    key = bar.Run(choice, key);
     EXPECT_EQ(key, keys::Esc);
     EXPECT_EQ(choice, 0);
 }
