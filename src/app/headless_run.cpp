@@ -443,9 +443,10 @@ bool LoadProgram(HeadlessState& s, std::string& error) {
                                ? problem + " (--cpm-image runs it as one all the same)"
                                : problem);
     }
-    switch (files::ReadProgramFile(path)) {
+    const files::LoadResult load = files::ReadProgramFile(path);
+    switch (load.outcome) {
         case files::LoadOutcome::loaded:
-            if (files::loadErrors.bytesLeftOut)
+            if (load.errors.bytesLeftOut)
                 std::fprintf(stderr,
                              "z80model: %s: the listing shows \"..\" in place of some bytes, which "
                              "are not loaded; run the binary with its label file instead\n",

@@ -351,7 +351,7 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
             return false;
         }
     } else
-        switch (files::ReadProgramFile(program)) {
+        switch (files::ReadProgramFile(program).outcome) {
             case files::LoadOutcome::loaded: break;
             case files::LoadOutcome::cannotOpen: error = program + ": cannot read it"; return false;
             case files::LoadOutcome::structureError:

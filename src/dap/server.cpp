@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,7 +34,10 @@ struct Inbox {
 Inbox* inbox = nullptr;
 Adapter* adapter = nullptr;
 
-void ReadMessages(int fd, Inbox& box) {
+// The inbox is shared with the reader: it may outlive Serve, blocked in a read
+// that only the end of the input ends.
+void ReadMessages(int fd, std::shared_ptr<Inbox> shared) {
+    Inbox& box = *shared;
     FrameDecoder decoder;
     char buffer[65536];
     std::string body, error;
@@ -85,7 +89,8 @@ bool ServeDuringRun() {
 
 int Serve(const platform::ByteStream& stream) {
     platform::IgnoreBrokenPipe();
-    Inbox box;
+    const auto shared = std::make_shared<Inbox>();
+    Inbox& box = *shared;
     bool writeFailed = false;
     Adapter session(
         [&](const Json& message) {
@@ -97,7 +102,7 @@ int Serve(const platform::ByteStream& stream) {
         ServeDuringRun);
     inbox = &box;
     adapter = &session;
-    std::thread reader(ReadMessages, stream.in, std::ref(box));
+    std::thread reader(ReadMessages, stream.in, shared);
 
     int status = 0;
     while (!session.Finished() && !writeFailed) {

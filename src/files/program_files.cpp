@@ -426,12 +426,12 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path) {
     return ProgramKind::intelHex;
 }
 
-LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
+LoadResult ReadProgramFile(const std::filesystem::path& path) {
     z80text::ClearSymbols();
     // A directory, a FIFO or a device holds no program (and the last two could hang
     // the load): only a regular file is read.
     platform::InputFile file(path.string());
-    if (!file.IsOpen()) return LoadOutcome::cannotOpen;
+    if (!file.IsOpen()) return {.outcome = LoadOutcome::cannotOpen, .range = programRange};
     std::istream& in = file.Stream();
     PrepareLoad();
     const ProgramKind kind = ProgramKindOf(path);
@@ -448,9 +448,13 @@ LoadOutcome ReadProgramFile(const std::filesystem::path& path) {
     }
     if (!ok) programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
     if (ok && kind != ProgramKind::assemblerListing) ReadSymbolFile(path);
-    if (loadErrors.structureError) return LoadOutcome::structureError;
-    if (loadErrors.checksumError) return LoadOutcome::checksumError;
-    return LoadOutcome::loaded;
+    const LoadOutcome outcome = loadErrors.structureError ? LoadOutcome::structureError
+                                : loadErrors.checksumError ? LoadOutcome::checksumError
+                                                           : LoadOutcome::loaded;
+    return {.outcome = outcome,
+            .range = programRange,
+            .errors = loadErrors,
+            .symbols = z80text::SymbolCount()};
 }
 
 }  // namespace files

@@ -82,6 +82,15 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path);
 // the reader of its kind, the range 0000-0FFF after a HEX error, and the symbol file
 // after a good binary or HEX read. The caller shows the message for the outcome.
 enum class LoadOutcome { loaded, cannotOpen, structureError, checksumError };
-LoadOutcome ReadProgramFile(const std::filesystem::path& path);
+// What a load did: its outcome, the program's range (also programRange, which
+// the save offers), what the readers found wrong, and the labels that came with
+// it.
+struct LoadResult {
+    LoadOutcome outcome = LoadOutcome::cannotOpen;
+    ProgramRange range{};
+    LoadErrors errors{};
+    int symbols = 0;
+};
+LoadResult ReadProgramFile(const std::filesystem::path& path);
 
 }  // namespace files

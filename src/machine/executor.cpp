@@ -1217,8 +1217,9 @@ struct FreeRun {
         return false;
     }
 
-    // clock: the states the batch has not yet added to the machine's counter.
-    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/) {
+    // clock: the states the batch has not yet added to the machine's counter;
+    // op: the opcode that ran (a constant at each opcode's own label).
+    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/, uint8_t /*op*/) {
         if constexpr (Trace) {
             theMachine.traceRing.entries[head] = pc;
             head = (head + 1) & (TraceSize - 1);
@@ -1293,23 +1294,22 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
 
 // The free run that also profiles: each instruction's clock states, read off
 // the running count (the machine's and the batch's own), go to the address it ran at, and a taken
-// call or return is noted for the debugger's frames. NOTE: the opcode is read after the instruction
-// ran, so a CALL whose push overwrote its own opcode goes unnoted (its RET then ends no frame).
+// call or return is noted for the debugger's frames. The opcode is the one that ran, known at its
+// label, so a CALL whose push overwrote its own opcode is still a call.
 template <bool Trace, bool Conditions>
 struct ProfiledRun : FreeRun<Trace, Conditions> {
     ProfileCounters& counters;
     TStateCounter last = theMachine.tStateCounter;
     uint32_t steps = 0;
 
-    Z80_HOT void Record(uint16_t pc, TStateCounter clock) {
-        FreeRun<Trace, Conditions>::Record(pc, clock);
+    Z80_HOT void Record(uint16_t pc, TStateCounter clock, uint8_t op) {
+        FreeRun<Trace, Conditions>::Record(pc, clock, op);
         const TStateCounter now = theMachine.tStateCounter + clock;
         AddressCost& cost = counters.perAddress[pc];
         cost.tStates += now - last;
         ++cost.instructions;
         last = now;
         ++steps;
-        const uint8_t op = ReadByte(pc);
         if (MayTransfer[op]) [[unlikely]]
             Note(pc, op, now);
     }
@@ -1342,7 +1342,7 @@ struct OverRun {
     Z80_HOT bool Noticed() {
         return false;
     }
-    Z80_HOT void Record(uint16_t, TStateCounter) {}
+    Z80_HOT void Record(uint16_t, TStateCounter, uint8_t) {}
     Z80_HOT bool Stops(uint16_t pc) const {
         return pc == returnAddress && theMachine.machineState.sp == callerSP;
     }
@@ -1382,8 +1382,8 @@ struct WatchedOverRun : OverRun {
 
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
-#define Z80_END_OF_STEP()              \
-    policy.Record(pc, clock);          \
+#define Z80_END_OF_STEP(op)            \
+    policy.Record(pc, clock, op);      \
     --left;                            \
     pc = m.pc;                         \
     if (policy.Stops(pc)) [[unlikely]] \
@@ -1394,13 +1394,13 @@ struct WatchedOverRun : OverRun {
 #if Z80_THREADED
 #define Z80_DISPATCH() goto* labels[mem[pc]]
 #define Z80_LABEL(op) op_##op:
-#define Z80_NEXT()     \
-    Z80_END_OF_STEP(); \
+#define Z80_NEXT(op)     \
+    Z80_END_OF_STEP(op); \
     Z80_DISPATCH()
 #define Z80_LABEL_ADDRESS(op) &&op_##op,
 #else
 #define Z80_LABEL(op) case op:
-#define Z80_NEXT() break
+#define Z80_NEXT(op) break
 #endif
 
 #define Z80_BATCH_OPCODE(op)                                        \
@@ -1408,9 +1408,11 @@ struct WatchedOverRun : OverRun {
         policy.template Before<op>(pc);                             \
         const Outcome outcome = BatchInstruction<M, op>(pc, clock); \
         if (outcome == Outcome::Next) {                             \
-            if (policy.template Noticed<op>()) [[unlikely]]         \
+            if (policy.template Noticed<op>()) [[unlikely]] {       \
+                noticedOp = op;                                     \
                 goto noticed;                                       \
-            Z80_NEXT();                                             \
+            }                                                       \
+            Z80_NEXT(op);                                           \
         }                                                           \
         if (outcome == Outcome::Halted) goto halted;                \
         if (outcome == Outcome::Leave) goto leave;                  \
@@ -1434,6 +1436,7 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     uint32_t left = limit;
     uint16_t pc = m.pc;
     TStateCounter clock = 0;  // the instructions' own states, see MainOps
+    uint8_t noticedOp = 0;    // the opcode whose check ended the batch
     BatchStop stop = BatchStop::Count;
 #if Z80_THREADED
     static const void* const labels[256] = {Z80_ALL_OPCODES(Z80_LABEL_ADDRESS)};
@@ -1441,13 +1444,14 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     Z80_ALL_OPCODES(Z80_BATCH_OPCODE)
 #else
     for (;;) {
-        switch (mem[pc]) { Z80_ALL_OPCODES(Z80_BATCH_OPCODE) }
-        Z80_END_OF_STEP();
+        const uint8_t opcode = mem[pc];
+        switch (opcode) { Z80_ALL_OPCODES(Z80_BATCH_OPCODE) }
+        Z80_END_OF_STEP(opcode);
     }
 #endif
 halted:
     // HALT may also end where the run stops (a breakpoint, Over's return).
-    policy.Record(pc, clock);
+    policy.Record(pc, clock, 0x76);
     --left;
     if (policy.Stops(m.pc)) goto stopped;
     stop = BatchStop::Halt;
@@ -1457,7 +1461,7 @@ stopped:
     goto finish;
 noticed:
     // The instruction ran to its end; what it did ends the batch.
-    policy.Record(pc, clock);
+    policy.Record(pc, clock, noticedOp);
     --left;
     if constexpr (requires { policy.noticed; }) stop = policy.noticed;
     goto finish;

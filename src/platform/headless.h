@@ -72,6 +72,13 @@ class HeadlessPlatform : public Platform {
     // When non-zero, KeyWaiting called this many times in a row without a key throws
     // KeysExhausted too: a free run waiting for a key that never comes.
     uint64_t idlePollLimit = 0;
+    // The next window's copy of what it covers fails, as if memory had run out.
+    bool failNextSave = false;
+    bool RoomForSavedCells() override {
+        const bool room = !failNextSave;
+        failNextSave = false;
+        return room;
+    }
 
   private:
     uint64_t idlePolls = 0;

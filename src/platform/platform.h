@@ -51,6 +51,11 @@ class Platform {
     // is 2). The screen is presented before the hand-over and redrawn afterwards;
     // called between SuspendForChild and ResumeAfterChild it leaves both to the caller.
     virtual int RunChild(const std::string& program, const std::vector<std::string>& args) = 0;
+
+    // Whether a window may keep a copy of what it covers. A real terminal always
+    // may; the headless one can refuse, so that a test shows what a window does
+    // when there is no memory for the copy.
+    virtual bool RoomForSavedCells() { return true; }
 };
 
 // The installed platform. Installing nullptr puts the built-in headless one back.

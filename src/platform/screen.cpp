@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 namespace {
-
-bool failNextSave = false;
 
 bool OnScreen(int column, int row) {
     return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
@@ -128,16 +128,9 @@ void ChangeAttributes(int column, int row, int count, uint8_t attribute) {
     for (int i = first; i < last; ++i) screen.cells[i].attribute = attribute;
 }
 
-void FailNextSave() {
-    failNextSave = true;
-}
-
 bool SaveRectangle(const Rect& rect, std::vector<Cell>& saved) {
     saved.clear();
-    if (failNextSave) {
-        failNextSave = false;
-        return false;
-    }
+    if (!CurrentPlatform().RoomForSavedCells()) return false;
     const Rect r = ClipToScreen(rect);
     if (r.x2 < r.x1 || r.y2 < r.y1) return true;
     try {

@@ -107,8 +107,6 @@ void ChangeAttributes(int column, int row, int count, uint8_t attribute);
 // Copies the cells of a rectangle (screen positions), row by row. Returns false,
 // leaving saved empty, when there is no memory for the copy.
 bool SaveRectangle(const Rect& rect, std::vector<Cell>& saved);
-// For tests: the next SaveRectangle fails as if memory had run out.
-void FailNextSave();
 // Puts such a copy back. A copy of the wrong size is ignored.
 void RestoreRectangle(const Rect& rect, const std::vector<Cell>& saved);
 

@@ -113,4 +113,10 @@ std::string ScreenText() {
     return out;
 }
 
+void FailNextSave() {
+    auto* headless = dynamic_cast<HeadlessPlatform*>(&CurrentPlatform());
+    if (headless == nullptr) throw std::logic_error("FailNextSave needs a headless platform");
+    headless->failNextSave = true;
+}
+
 }  // namespace platform

@@ -55,6 +55,10 @@ std::string RectRowText(const Rect& rect, int row);
 // The whole screen, 25 rows joined by '\n', trailing blanks removed (for failure output).
 std::string ScreenText();
 
+// The next window's copy of what it covers fails, as if memory had run out
+// (the installed platform must be a headless one).
+void FailNextSave();
+
 inline uint8_t AttributeAt(int column, int row) {
     return screen.At(column, row).attribute;
 }

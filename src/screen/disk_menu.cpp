@@ -276,7 +276,7 @@ WindowResult LoadProgramFile() {
         // A .COM is a CP/M program: loaded at 0100 with the CP/M machine around it.
         const bool cpmProgram = screen::IsCpmProgramName(path);
         if (!cpmProgram) screen::ForgetCpmProgram();
-        const LoadOutcome outcome = cpmProgram ? screen::LoadCpmProgram(path) : ReadProgramFile(path);
+        const LoadOutcome outcome = cpmProgram ? screen::LoadCpmProgram(path) : ReadProgramFile(path).outcome;
         // The command line's --sym files come with its program, each load of it.
         if (outcome == LoadOutcome::loaded && !screen::session.symbolFiles.empty() &&
             SameIgnoringCase(platform::FullPath(path.string()), screen::session.symbolFilesProgram))

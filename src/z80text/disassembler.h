@@ -14,7 +14,8 @@ constexpr int FieldWidthPlain = 15;
 constexpr int FieldWidthWithSymbols = 26;
 
 // The instruction at address (its bytes read through address+3, wrapping), at
-// most 20 characters; empty when the bytes form no documented instruction.
+// most 20 characters; empty when the bytes form no instruction of the processor
+// now chosen (the silicon one has the undocumented forms too).
 // With labelsShown, addresses and jump targets are written as their labels.
 std::string DisassembleInstruction(uint16_t address, bool labelsShown);
 

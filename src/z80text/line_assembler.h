@@ -15,8 +15,9 @@ struct MachineCode {
 };
 
 // address is where the first byte will go; only JR and DJNZ depend on it.
-// Nothing when the line is not a documented Z80 instruction in this syntax;
-// the assembler never says why. With labelsShown, an address may also be a label.
+// Nothing when the line is not an instruction of the processor now chosen in
+// this syntax (the silicon one takes the undocumented forms too); the
+// assembler never says why. With labelsShown, an address may also be a label.
 std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown);
 
 }  // namespace z80text

@@ -206,6 +206,24 @@ TEST_F(ProfileTest, AnInterruptIsACallThatIncludesItsAcceptance) {
     }
 }
 
+TEST_F(ProfileTest, ACallThatOverwritesItselfIsStillACall) {
+    // 0000: LD SP,0102h; JP 0100 / 0100: CALL 0110, whose push of 0103 lands
+    // on its own opcode and operand / 0103: HALT / 0110: RET
+    for (const Way& way : Ways) {
+        InitialiseMachine();
+        Put(0x0000, {0x31, 0x02, 0x01, 0xC3, 0x00, 0x01});
+        Put(0x0100, {0xCD, 0x10, 0x01, 0x76});
+        Put(0x0110, {0xC9});
+        Run(way);
+        const std::vector<debugger::CallArc> arcs = d.CurrentProfile().Arcs();
+        ASSERT_EQ(arcs.size(), 1u) << way.name;
+        EXPECT_EQ(arcs[0].site, 0x0100);
+        EXPECT_EQ(arcs[0].tStates, 10u);  // the RET
+        EXPECT_EQ(d.CurrentProfile().Frames().Depth(), 0u) << way.name;
+        EXPECT_EQ(ReadByte(0x0100), 0x03);  // the CALL is gone from memory
+    }
+}
+
 TEST_F(ProfileTest, WithoutLabelsTheRoutinesAreTheCallTargets) {
     InitialiseMachine();
     LoadNestedCalls();

@@ -48,10 +48,16 @@ uint16_t SymbolValue(const std::string& name) {
 }
 
 TEST_F(ExamplesTest, HelloHexLoadsWithItsSymbols) {
-    ASSERT_EQ(ReadProgramFile(Examples / "hello.hex"), LoadOutcome::loaded);
+    const files::LoadResult load = ReadProgramFile(Examples / "hello.hex");
+    ASSERT_EQ(load.outcome, LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);
     EXPECT_EQ(programRange.rangeEnd, 0x0020);
+    // The result says the same as the state the load left.
+    EXPECT_EQ(load.range.rangeStart, 0x0000);
+    EXPECT_EQ(load.range.rangeEnd, 0x0020);
+    EXPECT_FALSE(load.errors.structureError || load.errors.checksumError || load.errors.bytesLeftOut);
     EXPECT_GT(z80text::SymbolCount(), 0);
+    EXPECT_EQ(load.symbols, z80text::SymbolCount());
     EXPECT_EQ(SymbolValue("START"), 0x0000);
     const uint16_t message = SymbolValue("MESSAGE");
     const std::string text = "Hello, Z80!";
@@ -64,7 +70,7 @@ TEST_F(ExamplesTest, HelloHexLoadsWithItsSymbols) {
 }
 
 TEST_F(ExamplesTest, CountListingLoadsBytesAndLabels) {
-    ASSERT_EQ(ReadProgramFile(Examples / "count.lst"), LoadOutcome::loaded);
+    ASSERT_EQ(ReadProgramFile(Examples / "count.lst").outcome, LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);
     EXPECT_EQ(programRange.rangeEnd, 0x0011);
     EXPECT_GT(z80text::SymbolCount(), 0);
@@ -96,7 +102,7 @@ TEST_F(ExamplesTest, BuildScriptRemakesEveryExampleFile) {
 }
 
 TEST_F(ExamplesTest, SumBinaryLoadsAtZero) {
-    ASSERT_EQ(ReadProgramFile(Examples / "sum.bin"), LoadOutcome::loaded);
+    ASSERT_EQ(ReadProgramFile(Examples / "sum.bin").outcome, LoadOutcome::loaded);
     EXPECT_EQ(programRange.rangeStart, 0x0000);
     EXPECT_EQ(programRange.rangeEnd, 0x0023);
     EXPECT_EQ(z80text::SymbolCount(), 0);

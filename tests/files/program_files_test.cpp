@@ -123,8 +123,12 @@ TEST_F(ProgramFilesTest, HexLineWithoutColonIsAStructureErrorButStillStored) {
     WriteFileBytes(dir / "prog.hex", hex);
     WriteFileBytes(dir / "prog.sym", "$$\r\nSTART 0030H\r\n");
 
-    EXPECT_EQ(ReadProgramFile(dir / "prog.hex"), LoadOutcome::structureError);
+    const files::LoadResult load = ReadProgramFile(dir / "prog.hex");
+    EXPECT_EQ(load.outcome, LoadOutcome::structureError);
     EXPECT_TRUE(loadErrors.structureError);
+    EXPECT_TRUE(load.errors.structureError);
+    EXPECT_EQ(load.range.rangeEnd, 0x0FFF);
+    EXPECT_EQ(load.symbols, 0) << "no symbol file after a broken HEX file";
     ExpectRange(0x0000, 0x0FFF);
     EXPECT_EQ(ReadByte(0x0030), 0x02);
     EXPECT_EQ(ReadByte(0x0040), 0x55);
@@ -149,7 +153,7 @@ TEST_F(ProgramFilesTest, HexChecksumErrorKeepsBytesAndReadsOn) {
                    ":0300300002337A1F\r\n"  // checksum one off
                    ":01004000556A\r\n"
                    ":00000001FF\r\n");
-    EXPECT_EQ(ReadProgramFile(dir / "bad.hex"), LoadOutcome::checksumError);
+    EXPECT_EQ(ReadProgramFile(dir / "bad.hex").outcome, LoadOutcome::checksumError);
     EXPECT_FALSE(loadErrors.structureError);
     EXPECT_EQ(ReadByte(0x0032), 0x7A);
     EXPECT_EQ(ReadByte(0x0040), 0x55);
@@ -307,7 +311,7 @@ TEST_F(ProgramFilesTest, ListingWithoutLabelsLeavesSymbolsOff) {
     EXPECT_EQ(z80text::SymbolCount(), 0);
     WriteFileBytes(dir / "p.lst", "1 0000 C9 done:\n");
     WriteFileBytes(dir / "p.sym", "$$\nOTHER 1234\n");
-    EXPECT_EQ(ReadProgramFile(dir / "p.lst"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "p.lst").outcome, LoadOutcome::loaded);
     EXPECT_EQ(z80text::SymbolCount(), 1);  // a listing never reads the symbol file
     EXPECT_EQ(SymbolValue("DONE"), 0x0000);
 }
@@ -369,7 +373,7 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsAFile) {
                    "0002 76\t\t\t\thalt \n"
                    "# End of file count.asm\n"
                    "0003\n");
-    EXPECT_EQ(ReadProgramFile(dir / "count.lst"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "count.lst").outcome, LoadOutcome::loaded);
     EXPECT_EQ(ReadByte(0x0000), 0x3E);
     EXPECT_EQ(ReadByte(0x0002), 0x76);
     ExpectRange(0x0000, 0x0002);
@@ -396,7 +400,7 @@ TEST_F(ProgramFilesTest, SymbolFileNamesCountOnlyAfterTheMarker) {
                    "NOVALUE\r\n"
                    "BAD 12345H\r\n"
                    "ABCDEFGHIJKLMNO 12345\r\n");  // cut to 20: the value reads 1234
-    EXPECT_EQ(ReadProgramFile(dir / "prog.hex"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "prog.hex").outcome, LoadOutcome::loaded);
     EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 4);
     EXPECT_EQ(SymbolValue("START"), 0x0100);
@@ -439,12 +443,12 @@ TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
     EXPECT_EQ(SymbolFilePath("/a/b.c/prog"), "/a/b.c/prog.sym");
 
     WriteFileBytes(dir / "A.BIN", std::string("\x3E\x01", 2));
-    EXPECT_EQ(ReadProgramFile(dir / "A.BIN"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "A.BIN").outcome, LoadOutcome::loaded);
     EXPECT_EQ(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 0);
 
     WriteFileBytes(dir / "A.sym", "$$\nMAIN 0000H\n");
-    EXPECT_EQ(ReadProgramFile(dir / "A.BIN"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "A.BIN").outcome, LoadOutcome::loaded);
     EXPECT_EQ(SymbolValue("MAIN"), 0x0000);
 }
 
@@ -510,12 +514,12 @@ TEST_F(ProgramFilesTest, SdccOutputBesideItsHexGivesItsLabels) {
     WriteFileBytes(dir / "fib.map",
                    "ASxxxx Linker V03.00 + NoICE + sdld,  page 1.\n"
                    "     00000300  _frommap                           fib\n");
-    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx").outcome, LoadOutcome::loaded);
     EXPECT_EQ(SymbolValue("_frommap"), 0x0300);
     EXPECT_EQ(z80text::SymbolCount(), 1);
 
     WriteFileBytes(dir / "fib.noi", "DEF _fib 0x20A\n");
-    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx").outcome, LoadOutcome::loaded);
     EXPECT_EQ(SymbolValue("_fib"), 0x020A);
     EXPECT_EQ(z80text::SymbolCount(), 1);
 
@@ -531,9 +535,9 @@ TEST_F(ProgramFilesTest, SdccOutputBesideItsHexGivesItsLabels) {
 TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryAndRange) {
     programRange = {.rangeStart = 0x1000, .rangeEnd = 0x2000};
     z80text::AddSymbol(0x1234, "OLD");
-    EXPECT_EQ(ReadProgramFile(dir / "none.hex"), LoadOutcome::cannotOpen);
+    EXPECT_EQ(ReadProgramFile(dir / "none.hex").outcome, LoadOutcome::cannotOpen);
     ExpectRange(0x1000, 0x2000);
-    EXPECT_EQ(ReadProgramFile(dir), LoadOutcome::cannotOpen);
+    EXPECT_EQ(ReadProgramFile(dir).outcome, LoadOutcome::cannotOpen);
     ExpectRange(0x1000, 0x2000);
     EXPECT_EQ(z80text::SymbolCount(), 0);
 }
@@ -548,19 +552,19 @@ TEST_F(ProgramFilesTest, OnlyRegularFilesAreOpenedAndNothingWaits) {
     std::filesystem::create_symlink("/dev/urandom", dir / "random.bin");
     for (const char* name : {"fifo.hex", "link.bin", "zero.bin", "zero.hex", "random.bin"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ReadProgramFile(dir / name), LoadOutcome::cannotOpen);
+        EXPECT_EQ(ReadProgramFile(dir / name).outcome, LoadOutcome::cannotOpen);
     }
 
     // A FIFO where the symbol file would be is skipped like a missing one.
     WriteFileBytes(dir / "prog.hex", ":0100000011EE\r\n:00000001FF\r\n");
     ASSERT_EQ(::mkfifo((dir / "prog.sym").c_str(), 0600), 0);
-    EXPECT_EQ(ReadProgramFile(dir / "prog.hex"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "prog.hex").outcome, LoadOutcome::loaded);
     EXPECT_EQ(ReadByte(0x0000), 0x11);
     EXPECT_EQ(z80text::SymbolCount(), 0);
 
     // A link to a regular file is followed.
     std::filesystem::create_symlink(dir / "prog.hex", dir / "alias.hex");
-    EXPECT_EQ(ReadProgramFile(dir / "alias.hex"), LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "alias.hex").outcome, LoadOutcome::loaded);
 }
 
 TEST_F(ProgramFilesTest, KindFollowsTheExtension) {
