@@ -60,7 +60,8 @@ std::string Trim(std::string_view text) {
 int ScopeOf(std::string_view name) {
     if (name.substr(0, 2) == "F.") return flagsScope;
     if (name.back() == '\'') return alternateScope;
-    for (std::string_view control : {"IX", "IY", "SP", "PC", "I", "R", "IM", "IFF1", "IFF2"})
+    for (std::string_view control :
+         {"IX", "IY", "SP", "PC", "I", "R", "WZ", "Q", "IM", "IFF1", "IFF2"})
         if (name == control) return controlScope;
     return registersScope;
 }
@@ -694,7 +695,8 @@ void Adapter::StackTrace(const Request& request) {
     const int64_t levels = arguments.OptionalInteger("levels").value_or(0);
     std::vector<StackCall> calls;
     if (trackedFrames_) {
-        const auto live = debugger_.CurrentProfile().Frames().Live(machine::theMachine.machineState.sp);
+        const auto live =
+            debugger_.CurrentProfile().Frames().Live(machine::theMachine.machineState.sp);
         for (auto frame = live.rbegin(); frame != live.rend(); ++frame)
             calls.push_back({frame->callSite, frame->target});
     } else {
@@ -741,8 +743,8 @@ void Adapter::Scopes(const Request& request) {
     };
     Respond(request,
             {{"scopes",
-              {scope("Registers", registersScope, 11), scope("Flags", flagsScope, 6),
-               scope("Alternate set", alternateScope, 4), scope("Control", controlScope, 9),
+              {scope("Registers", registersScope, 12), scope("Flags", flagsScope, 6),
+               scope("Alternate set", alternateScope, 4), scope("Control", controlScope, 11),
                scope("Stack", stackScope, StackWordsShown)}}});
 }
 
@@ -1030,7 +1032,8 @@ debugger::StopReport Adapter::RunOnce(RunKind kind, const debugger::RunCallbacks
             // Resumed after a trap, the run still goes out of the routine it
             // began in, not out of the BDOS stub.
             debugger::StopReport stop = debugger_.StepOut(callbacks);
-            while (cpm_ && stop.reason == StopReason::Done && machine::theMachine.machineState.sp <= outOfSp)
+            while (cpm_ && stop.reason == StopReason::Done &&
+                   machine::theMachine.machineState.sp <= outOfSp)
                 stop = debugger_.StepOut(callbacks);
             return stop;
         }

@@ -52,6 +52,20 @@ void UnpackFlags(RegisterSet& s) {
     std::memcpy(&s, &word, sizeof word);
 }
 
+void EditF(RegisterSet& s, uint8_t f, bool keepBits53) {
+    s.f = f;
+    UnpackFlags(s);
+    if (keepBits53) s.f = f;
+}
+
+void EditFlag(RegisterSet& s, int flag, bool on, bool keepBits53) {
+    const uint8_t xy = s.f & 0x28;
+    uint8_t* bytes[] = {&s.flagS, &s.flagZ, &s.flagH, &s.flagPV, &s.flagN, &s.flagC};
+    *bytes[flag] = on;
+    PackFlags(s);
+    if (keepBits53) s.f |= xy;
+}
+
 void SetZeroSign(uint8_t v) {
     RegisterSet& r = Regs();
     r.flagZ = v == 0;

@@ -289,6 +289,13 @@ void UnpackFlags(RegisterSet& s);
 inline void UnpackFlags() {
     UnpackFlags(theMachine.machineState.registerSets[0]);
 }
+// An edit of F or of one flag, as the registers window makes it: the flag bytes
+// and F agree afterwards; keepBits53 (the silicon processor) keeps bits 5 and 3
+// as typed (for F) or as they were (for one flag). Without it a typed F loses
+// bit 3 at once and bit 5 at the next instruction; one flag's edit drops both.
+// flag: 0-5 for S Z H P/V N C.
+void EditF(RegisterSet& s, uint8_t f, bool keepBits53);
+void EditFlag(RegisterSet& s, int flag, bool on, bool keepBits53);
 void SetZeroSign(uint8_t v);
 void SetParityZeroSign(uint8_t v);
 bool EvenParity(uint8_t v);

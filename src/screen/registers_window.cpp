@@ -216,20 +216,11 @@ void SetRegisterField(int row, int column, uint16_t value) {
     switch (row) {
         case PcRow: machine::theMachine.machineState.pc = value; break;
         case SpRow: machine::theMachine.machineState.sp = value; break;
-        case PswRow:
-            // The flag bytes of that same set follow the typed F. The silicon
-            // processor keeps bits 5 and 3 as typed.
-            set.f = low;
-            machine::UnpackFlags(set);
-            if (silicon) set.f = low;
+        case PswRow: machine::EditF(set, low, silicon); break;
+        case FlagRow:
+            machine::EditFlag(machine::theMachine.machineState.registerSets[0], (column - 1) % 6,
+                              value != 0, silicon);
             break;
-        case FlagRow: {
-            const uint8_t xy = machine::theMachine.machineState.registerSets[0].f & 0x28;
-            machine::theMachine.machineState.registerSets[0].*FlagBytes[(column - 1) % 6] = value != 0;
-            machine::PackFlags();
-            if (silicon) machine::theMachine.machineState.registerSets[0].f |= xy;
-            break;
-        }
         case IxRow: machine::theMachine.machineState.ix = value; break;
         case IyRow: machine::theMachine.machineState.iy = value; break;
         case IRow: machine::theMachine.machineState.i = low; break;

@@ -127,3 +127,32 @@ TEST(MachineState, ExchangeAFTwiceRestoresBothSets) {
     EXPECT_TRUE(Regs().flagZ && Regs().flagC);
     EXPECT_TRUE(theMachine.machineState.registerSets[1].flagS);
 }
+
+// An edit of F or of one flag leaves F and the flag bytes agreeing; the chip
+// keeps bits 5 and 3, the documented processor does not.
+TEST(FlagEdits, FAndTheFlagBytesAgreeAndBits5And3FollowTheProcessor) {
+    struct Case {
+        const char* what;
+        bool silicon;
+        uint8_t f;
+        int flag;  // -1: F typed whole
+        bool on;
+        uint8_t expectedF;
+    } const cases[] = {
+        {"F typed, documented: bit 3 goes, bit 5 waits for the next instruction", false, 0xFF, -1,
+         false, 0xF7},
+        {"F typed, silicon: as typed", true, 0xFF, -1, false, 0xFF},
+        {"C switched off, documented", false, 0xFF, 5, false, 0xD6},
+        {"C switched off, silicon keeps 5 and 3", true, 0xFF, 5, false, 0xFE},
+        {"S switched on over nothing", false, 0x00, 0, true, 0x80},
+    };
+    for (const Case& c : cases) {
+        RegisterSet s{};
+        EditF(s, c.f, c.silicon);
+        if (c.flag >= 0) EditFlag(s, c.flag, c.on, c.silicon);
+        EXPECT_EQ(s.f, c.expectedF) << c.what;
+        const uint8_t bytes[] = {s.flagS, s.flagZ, s.flagH, s.flagPV, s.flagN, s.flagC};
+        const int bit[] = {7, 6, 4, 2, 1, 0};
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(bytes[k] != 0, ((s.f >> bit[k]) & 1) != 0) << c.what << k;
+    }
+}
