@@ -18,7 +18,7 @@ namespace {
 class LineText {
   public:
     // Table strings that name IX stand for the index register of the prefix.
-    LineText(bool iy, bool labels) : iy_(iy), labels_(labels) {}
+    LineText(bool iy, const SymbolTable* labels) : iy_(iy), labels_(labels) {}
 
     void Put(std::string_view s) {
         for (char c : s) PutChar(c);
@@ -43,7 +43,7 @@ class LineText {
     // An address or jump target: its label while labels are shown, else hex.
     void PutAddress(uint16_t a) {
         if (!labels_) return PutWord(a);
-        if (auto name = FindSymbolName(a)) {
+        if (auto name = FindSymbolName(*labels_, a)) {
             Put(*name);
         } else {
             PutWord(a);
@@ -76,7 +76,7 @@ class LineText {
     std::array<char, 40> text_{};
     size_t length_ = 0;
     bool iy_;
-    bool labels_;  // addresses as label names where the table has one
+    const SymbolTable* labels_;  // addresses as label names where it has one; null: hex
 };
 
 uint16_t Word(uint8_t lo, uint8_t hi) {
@@ -489,29 +489,37 @@ bool DecodeMain(uint16_t address, const std::array<uint8_t, 4>& b, bool silicon,
 }
 
 // Decodes the four bytes at address into text; false when they form no
-// instruction this program knows.
-bool Disassemble(uint16_t address, LineText& text) {
+// instruction of the source's processor.
+bool Disassemble(uint16_t address, const CodeSource& source, LineText& text) {
     std::array<uint8_t, 4> b;
-    for (int i = 0; i < 4; ++i) b[i] = machine::ReadByte(static_cast<uint16_t>(address + i));
-    return DecodeMain(address, b, machine::processorMode == machine::Mode::Silicon, text);
+    for (int i = 0; i < 4; ++i)
+        b[i] = source.readByte(source.context, static_cast<uint16_t>(address + i));
+    return DecodeMain(address, b, source.mode == machine::Mode::Silicon, text);
 }
 
-bool StartsWithFd(uint16_t address) {
-    return machine::ReadByte(address) == 0xFD;
+bool StartsWithFd(uint16_t address, const CodeSource& source) {
+    return source.readByte(source.context, address) == 0xFD;
 }
 
 }  // namespace
 
-std::string DisassembleInstruction(uint16_t address, bool labelsShown) {
-    LineText text(StartsWithFd(address), labelsShown);
-    if (!Disassemble(address, text)) return {};
+CodeSource MemoryCode(bool labelsShown) {
+    return {.mode = machine::processorMode,
+            .readByte = [](const void*, uint16_t a) { return machine::ReadByte(a); },
+            .context = nullptr,
+            .labels = labelsShown ? &symbolTable : nullptr};
+}
+
+std::string DisassembleInstruction(uint16_t address, const CodeSource& source) {
+    LineText text(StartsWithFd(address, source), source.labels);
+    if (!Disassemble(address, source, text)) return {};
     return std::string(text.Text());
 }
 
-std::string_view DisassemblyField(uint16_t address, bool labelsShown, FieldBuffer& buffer) {
-    LineText text(StartsWithFd(address), labelsShown);
-    const std::string_view shown = Disassemble(address, text) ? text.Text() : "-?-";
-    const size_t width = labelsShown ? FieldWidthWithSymbols : FieldWidthPlain;
+std::string_view DisassemblyField(uint16_t address, const CodeSource& source, FieldBuffer& buffer) {
+    LineText text(StartsWithFd(address, source), source.labels);
+    const std::string_view shown = Disassemble(address, source, text) ? text.Text() : "-?-";
+    const size_t width = source.labels ? FieldWidthWithSymbols : FieldWidthPlain;
     const size_t length = shown.size() < width ? width : shown.size();
     static_assert(MaxInstructionText <= FieldWidthWithSymbols &&
                   FieldWidthWithSymbols <= std::tuple_size_v<FieldBuffer>);
@@ -519,6 +527,14 @@ std::string_view DisassemblyField(uint16_t address, bool labelsShown, FieldBuffe
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(shown.size()),
               buffer.begin() + static_cast<std::ptrdiff_t>(length), ' ');
     return {buffer.data(), length};
+}
+
+std::string DisassembleInstruction(uint16_t address, bool labelsShown) {
+    return DisassembleInstruction(address, MemoryCode(labelsShown));
+}
+
+std::string_view DisassemblyField(uint16_t address, bool labelsShown, FieldBuffer& buffer) {
+    return DisassemblyField(address, MemoryCode(labelsShown), buffer);
 }
 
 std::string DisassemblyField(uint16_t address, bool labelsShown) {

@@ -50,11 +50,15 @@ const Symbol& SymbolAt(int index) {
     return symbolTable.entries[index];
 }
 
-std::optional<std::string_view> FindSymbolName(uint16_t value) {
-    for (int i = 0; i < symbolTable.count; ++i) {
-        if (symbolTable.entries[i].value == value) return symbolTable.entries[i].name;
+std::optional<std::string_view> FindSymbolName(const SymbolTable& table, uint16_t value) {
+    for (int i = 0; i < table.count; ++i) {
+        if (table.entries[i].value == value) return table.entries[i].name;
     }
     return std::nullopt;
+}
+
+std::optional<std::string_view> FindSymbolName(uint16_t value) {
+    return FindSymbolName(symbolTable, value);
 }
 
 std::optional<uint16_t> FindSymbolValue(std::string_view name) {

@@ -36,7 +36,8 @@ uint16_t SymbolCount();
 const Symbol& SymbolAt(int index);  // 0 <= index < SymbolCount()
 
 // The name returned points into the table and stays valid until the table changes.
-std::optional<std::string_view> FindSymbolName(uint16_t value);
+std::optional<std::string_view> FindSymbolName(const SymbolTable& table, uint16_t value);
+std::optional<std::string_view> FindSymbolName(uint16_t value);  // in symbolTable
 std::optional<uint16_t> FindSymbolValue(std::string_view name);  // ignores letter case
 
 // 0-15 for a hexadecimal digit of either case, -1 for any other character.

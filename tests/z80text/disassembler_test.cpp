@@ -354,3 +354,34 @@ TEST_F(DisassemblerTest, SiliconFormsInTheUsualNotation) {
     }
     ExpectTexts({{0, {0xED, 0x70}, "in   (HL),(C)"}, {0, {0xED, 0x71}, "out  (C),(HL)"}});
 }
+
+namespace {
+
+// The disassembler reads only what it is given: bytes from its own reader (the
+// machine's memory holds something else), the processor named (not the one now
+// chosen), and labels from the table passed (not the program's).
+TEST(DisassemblerSource, DecodesGivenBytesForTheGivenProcessorWithTheGivenLabels) {
+    machine::InitialiseMachine();
+    machine::processorMode = machine::Mode::Documented;
+    z80text::ClearSymbols();
+    z80text::AddSymbol(0x1234, "PROGRAM");
+    SymbolTable mine{};
+    mine.entries[0] = {0x1234, "MINE"};
+    mine.count = 1;
+    static constexpr uint8_t code[] = {0xCD, 0x34, 0x12, 0x00, 0xDD, 0x7C, 0x00, 0x00};
+    const auto read = [](const void* context, uint16_t a) {
+        return static_cast<const uint8_t*>(context)[a % sizeof code];
+    };
+    const CodeSource silicon{machine::Mode::Silicon, read, code, &mine};
+    EXPECT_EQ(DisassembleInstruction(0, silicon), "call MINE");
+    EXPECT_EQ(DisassembleInstruction(4, silicon), "ld   A,IXH");
+    const CodeSource documented{machine::Mode::Documented, read, code, nullptr};
+    EXPECT_EQ(DisassembleInstruction(0, documented), "call 1234");
+    EXPECT_EQ(DisassembleInstruction(4, documented), "");
+    FieldBuffer buffer;
+    EXPECT_EQ(DisassemblyField(4, documented, buffer), "-?-            ");
+    // The machine's own memory, all NOPs, through the functions without a source.
+    EXPECT_EQ(DisassembleInstruction(0, true), "nop");
+}
+
+}  // namespace
