@@ -10,7 +10,6 @@
 
 namespace debugger {
 
-
 namespace {
 
 // Marks a run's own stop addresses in the breakpoint map beside the user's
@@ -101,7 +100,8 @@ void Debugger::AnswerTrap() {
     if (!(mark & TrapMark) || !callbacks_->trap) return;
     if (callbacks_->trap(callbacks_->context, pc)) stopRequested_ = true;
     // Nothing else marks the place and no condition holds: the run goes on.
-    if (machine::theMachine.runStatus.atStop && (mark & ~TrapMark) == 0 && (machine::theMachine.runStatus.stopReason & 0x7F) == 0)
+    if (machine::theMachine.runStatus.atStop && (mark & ~TrapMark) == 0 &&
+        (machine::theMachine.runStatus.stopReason & 0x7F) == 0)
         machine::theMachine.runStatus.atStop = false;
 }
 
@@ -196,8 +196,9 @@ StopReason Debugger::ReasonFromStatus() const {
         if (machine::theMachine.runStatus.stopReason & 0x7F) return StopReason::Condition;
         // The run's own stop address comes first: arriving where it was sent is
         // no breakpoint stop, whatever is set there.
-        return (machine_.breakpointMap.set[machine::theMachine.machineState.pc] & RunStopMark) ? StopReason::StopAddress
-                                                                           : StopReason::Breakpoint;
+        return (machine_.breakpointMap.set[machine::theMachine.machineState.pc] & RunStopMark)
+                   ? StopReason::StopAddress
+                   : StopReason::Breakpoint;
     }
     if (stopRequested_) return StopReason::UserStop;
     if (machine::theMachine.machineState.halted) return StopReason::Halted;
@@ -223,7 +224,8 @@ StopReport Debugger::Finish(StopReason reason) {
 
 // Without a poll the free run needs no stop between batches but its limits.
 unsigned Debugger::FreeRunPollInterval() const {
-    return callbacks_->pollKeys ? std::max(callbacks_->pollInterval, 1u) : 1u << 30;
+    if (!callbacks_->pollKeys) return 1u << 30;
+    return stepOut_.on ? KeyPollInterval : std::max(callbacks_->pollInterval, 1u);
 }
 
 bool Debugger::Poll() {
@@ -243,7 +245,11 @@ void Debugger::ExecuteStep() {
 
 // One batch of the free run, profiled while the profile is on.
 machine::BatchResult Debugger::FreeBatch(uint32_t limit) {
-    if (!profiling_) return machine::RunBatch(limit, stopConditions_);
+    if (!profiling_) {
+        if (!batchWatches_.Empty() || stepOut_.on)
+            return machine::RunCheckedBatch(limit, stopConditions_, &batchWatches_, stepOut_);
+        return machine::RunBatch(limit, stopConditions_);
+    }
     profile_->BatchStarting();
     const machine::BatchResult batch =
         machine::RunProfiledBatch(limit, stopConditions_, profile_->Counters());
@@ -269,7 +275,8 @@ bool Debugger::RecordedStep() {
     const bool ran = !machine::theMachine.machineState.halted;
     history_.BeginStep();
     ExecuteStep();
-    if (!ran && machine::theMachine.machineState.halted) machine::RecordTrace(machine::theMachine.machineState.pc);
+    if (!ran && machine::theMachine.machineState.halted)
+        machine::RecordTrace(machine::theMachine.machineState.pc);
     history_.EndStep();
     instructions_ += ran && !machine::theMachine.runStatus.undefinedOpcode;
     return watches.Any() && watched_.Changed(watchHit_);
@@ -291,8 +298,8 @@ StopReport Debugger::Step(const RunCallbacks& callbacks) {
     return Finish(ReasonFromStatus());
 }
 
-// Over's routine step by step, for a run with a watch set: the batch has no
-// room for the compare after each instruction.
+// Over's routine step by step, for a profiled run (the profile sees each step)
+// and one that may reach a trap (the Over batch passes them by).
 StopReport Debugger::WatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
     unsigned countdown = KeyPollInterval;
     for (;;) {
@@ -300,9 +307,11 @@ StopReport Debugger::WatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
             watchStop_ = true;
             return Finish(StopReason::Watch);
         }
-        if (machine::theMachine.machineState.pc == returnAddress && machine::theMachine.machineState.sp == callerSP)
+        if (machine::theMachine.machineState.pc == returnAddress &&
+            machine::theMachine.machineState.sp == callerSP)
             return Finish(StopReason::Done);
-        if (machine::theMachine.runStatus.undefinedOpcode) return Finish(StopReason::UndefinedOpcode);
+        if (machine::theMachine.runStatus.undefinedOpcode)
+            return Finish(StopReason::UndefinedOpcode);
         if (stopRequested_) return Finish(StopReason::UserStop);
         if (--countdown == 0) {
             countdown = KeyPollInterval;
@@ -312,22 +321,37 @@ StopReport Debugger::WatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
 }
 
 // Over's routine in batches without trace or stop test, up to the next look at
-// the keyboard; what a batch hands back runs as a Step, counted like one.
+// the keyboard; what a batch hands back runs as a Step, counted like one. With
+// a watch set, a batch stops after the instruction that changed a watched byte.
 StopReport Debugger::BatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
+    const machine::BatchWatches batchWatches = watched_.ForBatch();
+    const bool watching = watches.Any();
     unsigned countdown = KeyPollInterval;
     for (;;) {
         const machine::BatchResult batch =
-            machine::RunOverBatch(countdown, returnAddress, callerSP);
+            watching
+                ? machine::RunWatchedOverBatch(countdown, returnAddress, callerSP, batchWatches)
+                : machine::RunOverBatch(countdown, returnAddress, callerSP);
         instructions_ += batch.steps;
         if (batch.stop == machine::BatchStop::Returned) return Finish(StopReason::Done);
+        if (batch.stop == machine::BatchStop::Watch) {
+            watched_.Changed(watchHit_);
+            watchStop_ = true;
+            return Finish(StopReason::Watch);
+        }
         unsigned steps = batch.steps;
         if (batch.stop == machine::BatchStop::SlowPath) {
-            CountedStep<false>();
+            if (watching ? CountedStep<true>() : CountedStep<false>()) {
+                watchStop_ = true;
+                return Finish(StopReason::Watch);
+            }
             ++steps;
-            if (machine::theMachine.machineState.pc == returnAddress && machine::theMachine.machineState.sp == callerSP)
+            if (machine::theMachine.machineState.pc == returnAddress &&
+                machine::theMachine.machineState.sp == callerSP)
                 return Finish(StopReason::Done);
         }
-        if (machine::theMachine.runStatus.undefinedOpcode) return Finish(StopReason::UndefinedOpcode);
+        if (machine::theMachine.runStatus.undefinedOpcode)
+            return Finish(StopReason::UndefinedOpcode);
         if (stopRequested_) return Finish(StopReason::UserStop);
         countdown -= steps;
         if (countdown == 0) {
@@ -351,13 +375,14 @@ StopReport Debugger::StepOver(const RunCallbacks& callbacks) {
         watchStop_ = true;
         return Finish(ReasonFromStatus());
     }
-    if (machine::theMachine.machineState.pc == returnAddress || machine::theMachine.runStatus.undefinedOpcode)
+    if (machine::theMachine.machineState.pc == returnAddress ||
+        machine::theMachine.runStatus.undefinedOpcode)
         return Finish(ReasonFromStatus());
     machine::theMachine.traceRing.recording = false;
     if (callbacks.longRunStarted) callbacks.longRunStarted(callbacks.context);
     // The Over batch notes no calls and passes traps by: a profiled routine,
     // and one that may reach a trap, go step by step.
-    StopReport report = watches.Any() || profiling_ || (hasTraps_ && callbacks.trap)
+    StopReport report = profiling_ || (hasTraps_ && callbacks.trap)
                             ? WatchedRoutine(returnAddress, callerSP)
                             : BatchedRoutine(returnAddress, callerSP);
     machine::theMachine.traceRing.recording = true;
@@ -383,8 +408,10 @@ StopReport Debugger::RunSteps(uint16_t count, const RunCallbacks& callbacks) {
     return Finish(ReasonFromStatus());
 }
 
-// The free run in batches up to the next look at the keyboard, which comes
-// every KeyPollInterval instructions, and never past a limit; an instruction a
+// The free run and step out in batches up to the next look at the keyboard,
+// which comes every KeyPollInterval instructions, and never past a limit; with
+// watches set or for step out the batch stops after an instruction that
+// changed a watched byte or the return step out waits for; an instruction a
 // batch hands back runs as a Step, and the step that meets an undefined opcode
 // counts as Step counts it. Near a clock-state limit the batches shrink until
 // the last stretch runs step by step, as the limit is tested after each step.
@@ -394,25 +421,34 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
     for (;;) {
         uint64_t room = std::min<uint64_t>(countdown, limits.steps - instructions_);
         if (limits.tStates != UINT64_MAX)
-            room = std::min(room, (limits.tStates - machine::theMachine.tStateCounter) / MostStatesOfOneStep);
+            room = std::min(
+                room, (limits.tStates - machine::theMachine.tStateCounter) / MostStatesOfOneStep);
         unsigned steps = 0;
         if (room > 0) {
-            const machine::BatchResult batch =
-                FreeBatch(static_cast<uint32_t>(room));
+            const machine::BatchResult batch = FreeBatch(static_cast<uint32_t>(room));
             instructions_ += batch.steps;
             steps = batch.steps;
-            // The batch stops at a trap as at a breakpoint, without the step hook.
+            // The batch stops at a trap as at a breakpoint, without the step hook;
+            // a watched byte or step out's return may end it there too.
             if (hasTraps_ && (batch.stop == machine::BatchStop::Breakpoint ||
-                              batch.stop == machine::BatchStop::Condition))
+                              batch.stop == machine::BatchStop::Condition ||
+                              batch.stop == machine::BatchStop::Watch ||
+                              batch.stop == machine::BatchStop::Returned))
                 AnswerTrap();
+            if (batch.stop == machine::BatchStop::Watch) {
+                watched_.Changed(watchHit_);
+                watchStop_ = true;
+                break;
+            }
+            if (batch.stop == machine::BatchStop::Returned) break;
             if (batch.stop == machine::BatchStop::SlowPath) {
-                CountedStep<false>();
+                if (LongRunStep()) break;
                 ++steps;
             } else if (batch.stop == machine::BatchStop::Undefined) {
                 ++steps;
             }
         } else {
-            CountedStep<false>();
+            if (LongRunStep()) break;
             ++steps;
         }
         countdown -= std::min(steps, countdown);
@@ -420,8 +456,8 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
             countdown = interval;
             if (Poll()) return Finish(StopReason::UserStop);
         }
-        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode | machine::theMachine.machineState.halted | stopRequested_)
-            [[unlikely]]
+        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode |
+            machine::theMachine.machineState.halted | stopRequested_) [[unlikely]]
             break;
         if (instructions_ >= limits.steps) [[unlikely]]
             return Finish(StopReason::StepLimit);
@@ -431,7 +467,8 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
     return Finish(ReasonFromStatus());
 }
 
-// The free run with a watch set: a Step and the compare after each instruction.
+// The profiled free run with a watch set: a Step and the compare after each
+// instruction (the profiled batch has no watches).
 StopReport Debugger::WatchedFreeLoop(const RunLimits& limits) {
     const unsigned interval = FreeRunPollInterval();
     unsigned countdown = interval;
@@ -444,8 +481,8 @@ StopReport Debugger::WatchedFreeLoop(const RunLimits& limits) {
             countdown = interval;
             if (Poll()) return Finish(StopReason::UserStop);
         }
-        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode | machine::theMachine.machineState.halted | stopRequested_)
-            [[unlikely]]
+        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode |
+            machine::theMachine.machineState.halted | stopRequested_) [[unlikely]]
             break;
         if (instructions_ >= limits.steps) [[unlikely]]
             return Finish(StopReason::StepLimit);
@@ -468,22 +505,40 @@ bool IsReturn(uint16_t pc) {
 
 }  // namespace
 
-// Step by step: every RET has to be looked at.
+// A step of the free run or step out that a batch handed back: true when it
+// changed a watched byte, or was the return step out waits for (a RET taken
+// pops its address; one not taken leaves SP alone).
+bool Debugger::LongRunStep() {
+    const uint16_t sp = machine::theMachine.machineState.sp;
+    const bool ret = stepOut_.on && !machine::theMachine.machineState.halted &&
+                     IsReturn(machine::theMachine.machineState.pc);
+    if (batchWatches_.Empty() ? CountedStep<false>() : CountedStep<true>()) {
+        watchStop_ = true;
+        return true;
+    }
+    return ret && machine::theMachine.machineState.sp == static_cast<uint16_t>(sp + 2) &&
+           machine::theMachine.machineState.sp > stepOut_.startSP;
+}
+
+// The profiled step out, step by step: every RET has to be looked at.
 template <bool Watching>
 StopReport Debugger::StepOutLoop(const RunLimits&) {
     const uint16_t startSP = machine::theMachine.machineState.sp;
     unsigned countdown = KeyPollInterval;
     for (;;) {
         const uint16_t sp = machine::theMachine.machineState.sp;
-        const bool ret = !machine::theMachine.machineState.halted && IsReturn(machine::theMachine.machineState.pc);
+        const bool ret = !machine::theMachine.machineState.halted &&
+                         IsReturn(machine::theMachine.machineState.pc);
         if (CountedStep<Watching>()) {
             watchStop_ = true;
             break;
         }
         // A RET taken pops its address; one not taken leaves SP alone.
-        if (ret && machine::theMachine.machineState.sp == static_cast<uint16_t>(sp + 2) && machine::theMachine.machineState.sp > startSP)
+        if (ret && machine::theMachine.machineState.sp == static_cast<uint16_t>(sp + 2) &&
+            machine::theMachine.machineState.sp > startSP)
             break;
-        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode | machine::theMachine.machineState.halted | stopRequested_)
+        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode |
+            machine::theMachine.machineState.halted | stopRequested_)
             break;
         if (--countdown == 0) {
             countdown = KeyPollInterval;
@@ -493,25 +548,31 @@ StopReport Debugger::StepOutLoop(const RunLimits&) {
     return Finish(ReasonFromStatus());
 }
 
-// A run that goes on by itself, recorded as one entry, in the loop that watches
-// only when a watch is set.
-StopReport Debugger::RunLong(StopReport (Debugger::*loop)(const RunLimits&),
-                             StopReport (Debugger::*watching)(const RunLimits&),
-                             const RunLimits& limits) {
+// A run that goes on by itself, recorded as one entry: on the batch loop, or
+// step by step when profiled with a watch set or for step out.
+StopReport Debugger::RunLong(bool stepOut, const RunLimits& limits) {
     WholeRun record(history_);
     const StopMarks marks(machine_.breakpointMap, limits.stopAt);
     if (callbacks_->longRunStarted) callbacks_->longRunStarted(callbacks_->context);
-    return (this->*(watches.Any() ? watching : loop))(limits);
+    if (profiling_ && stepOut)
+        return watches.Any() ? StepOutLoop<true>(limits) : StepOutLoop<false>(limits);
+    if (profiling_ && watches.Any()) return WatchedFreeLoop(limits);
+    batchWatches_ = watched_.ForBatch();
+    stepOut_ = {stepOut, machine::theMachine.machineState.sp};
+    const StopReport report = FreeLoop(limits);
+    batchWatches_ = {};
+    stepOut_ = {};
+    return report;
 }
 
 StopReport Debugger::RunFree(const RunCallbacks& callbacks, const RunLimits& limits) {
     RunScope run(*this, callbacks);
-    return RunLong(&Debugger::FreeLoop, &Debugger::WatchedFreeLoop, limits);
+    return RunLong(false, limits);
 }
 
 StopReport Debugger::StepOut(const RunCallbacks& callbacks) {
     RunScope run(*this, callbacks);
-    return RunLong(&Debugger::StepOutLoop<false>, &Debugger::StepOutLoop<true>, {});
+    return RunLong(true, {});
 }
 
 StopReport Debugger::RunTo(uint16_t address, const RunCallbacks& callbacks) {

@@ -147,7 +147,8 @@ class Debugger {
     Debugger& operator=(const Debugger&) = delete;
 
     // The session as at start-up: conditions, watches, history, cost and profile
-    // cleared, profiling off, recording on. The machine is left as it is (machine::InitialiseMachine).
+    // cleared, profiling off, recording on. The machine is left as it is
+    // (machine::InitialiseMachine).
     void Reset();
 
     // --- the machine -------------------------------------------------------
@@ -235,6 +236,7 @@ class Debugger {
     bool RecordedStep();
     void ExecuteStep();
     machine::BatchResult FreeBatch(uint32_t limit);
+    bool LongRunStep();
     StopReport FreeLoop(const RunLimits& limits);
     StopReport WatchedFreeLoop(const RunLimits& limits);
     template <bool Watching>
@@ -242,8 +244,7 @@ class Debugger {
     StopReport WatchedRoutine(uint16_t returnAddress, uint16_t callerSP);
     StopReport BatchedRoutine(uint16_t returnAddress, uint16_t callerSP);
     StopReport Finish(StopReason reason);
-    StopReport RunLong(StopReport (Debugger::*loop)(const RunLimits&),
-                       StopReport (Debugger::*watching)(const RunLimits&), const RunLimits& limits);
+    StopReport RunLong(bool stepOut, const RunLimits& limits);
     StopReason ReasonFromStatus() const;
     bool Poll();
     unsigned FreeRunPollInterval() const;
@@ -270,6 +271,10 @@ class Debugger {
     const RunCallbacks* callbacks_ = nullptr;
     machine::StopConditions stopConditions_;
     WatchedBytes watched_;
+    // The batch loop's copy of the watches, and step out's return test, for
+    // the long run in progress.
+    machine::BatchWatches batchWatches_;
+    machine::StepOutCheck stepOut_;
     WatchHit watchHit_;
     bool watchStop_ = false;
     bool stopRequested_ = false;

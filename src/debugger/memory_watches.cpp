@@ -68,10 +68,23 @@ bool WatchedBytes::ChangedAnywhere(WatchHit& hit) const {
     return false;
 }
 
+machine::BatchWatches WatchedBytes::ForBatch() const {
+    machine::BatchWatches batch;
+    if (watches_ == nullptr) return batch;
+    const uint8_t* seen = bytes_.data();
+    for (int k = 0; k < watches_->count; ++k) {
+        const WatchRange& r = watches_->ranges[static_cast<std::size_t>(k)];
+        batch.Add(r.first, static_cast<uint32_t>(Length(r)), seen);
+        seen += Length(r);
+    }
+    return batch;
+}
+
 bool WatchedBytes::Report(int k, std::size_t i, WatchHit& hit) const {
     std::size_t offset = 0;
     for (int j = 0; j < k; ++j) offset += Length(watches_->ranges[static_cast<std::size_t>(j)]);
-    const auto address = static_cast<uint16_t>(watches_->ranges[static_cast<std::size_t>(k)].first + i);
+    const auto address =
+        static_cast<uint16_t>(watches_->ranges[static_cast<std::size_t>(k)].first + i);
     hit = {address, bytes_[offset + i], machine::ReadByte(address)};
     return true;
 }

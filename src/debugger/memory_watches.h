@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/batch.h"
 #include "machine/machine_state.h"
 
 namespace debugger {
 
 // A handful: enough for a buffer, a flag and a pointer or two.
 constexpr int MaxWatches = 8;
+static_assert(MaxWatches <= machine::BatchWatches::MaxBlocks);
 
 struct WatchRange {
     uint16_t first = 0;
@@ -62,6 +64,10 @@ class WatchedBytes {
         }
         return ChangedAnywhere(hit);
     }
+    // The same compare for the batch loop, which stops after the instruction
+    // that changed a byte (Changed then names it). Valid while this lives and
+    // is not taken again.
+    machine::BatchWatches ForBatch() const;
 
   private:
     bool ChangedAnywhere(WatchHit& hit) const;

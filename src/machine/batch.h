@@ -27,7 +27,9 @@ enum class BatchStop : uint8_t {
     Undefined,   // the next opcode does not exist; nothing of it ran
     SlowPath,    // the next instruction must run through Step: an input, EI,
                  // RETN, or the processor is halted or may accept an interrupt
-    Returned,    // (the Over batch) back at the return address with the caller's SP
+    Returned,    // (the Over batch) back at the return address with the caller's SP;
+                 // (step out) a return took SP above where the run began
+    Watch,       // the last instruction changed a watched byte of memory
 };
 
 struct BatchResult {
@@ -104,6 +106,48 @@ class StopConditions {
     int count_ = 0;
 };
 
+// Memory a run watches, as the batch compares it: blocks of memory and the
+// bytes each held when the run began (kept by the caller). The batch compares
+// after every instruction that can write memory, and only then; a block of up
+// to eight bytes is one masked 8-byte compare.
+class BatchWatches {
+  public:
+    static constexpr int MaxBlocks = 8;
+    // Adds first .. first + size - 1 (size >= 1, within the 64 KB), seen as the
+    // bytes at before; false when MaxBlocks are in use.
+    bool Add(uint16_t first, uint32_t size, const uint8_t* before);
+    bool Empty() const { return count_ == 0; }
+    // The first block's short form inline, everything else in one call: the
+    // batch loop has a copy of this after every opcode that can write memory.
+    // An empty set's first block compares no byte.
+#ifdef __OPTIMIZE__
+    [[gnu::always_inline]]
+#endif
+    bool
+    Changed() const {
+        const Block& b = blocks_[0];
+        if (b.before == nullptr) {
+            uint64_t now;
+            std::memcpy(&now, MemoryBytes() + b.at, sizeof now);
+            if ((now & b.mask) != b.word) return true;
+            if (count_ <= 1) return false;
+        }
+        return ChangedInAny();
+    }
+
+  private:
+    struct Block {
+        uint16_t at;            // the first byte compared
+        uint32_t size;          // the long form's length
+        const uint8_t* before;  // the long form's bytes; null for the short form
+        uint64_t mask;          // the short form: the watched bytes of the 8 from at
+        uint64_t word;          // and their values
+    };
+    bool ChangedInAny() const;
+    std::array<Block, MaxBlocks> blocks_{};
+    int count_ = 0;
+};
+
 // The stop test after a step: a breakpoint at PC, the first condition that
 // holds. Sets runStatus.atStop, stopReason (bit 7 breakpoint, +1 for a
 // condition) and matchedCondition; true when the run stops.
@@ -120,6 +164,21 @@ BatchResult RunBatch(uint32_t limit, const StopConditions& conditions);
 // SP = callerSP. runStatus.atStop is left as it was (the caller tests the
 // place the routine returned to once, at the end).
 BatchResult RunOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP);
+
+// The free run's batch with the checks of the other long runs: watches (null
+// or empty for none), and for step out the return that takes SP above startSP
+// (a taken RET, RET cc, RETI; RETN goes to Step), ending with Returned after
+// it. Breakpoints, conditions, the trace and runStatus as RunBatch has them.
+struct StepOutCheck {
+    bool on = false;
+    uint16_t startSP = 0;
+};
+BatchResult RunCheckedBatch(uint32_t limit, const StopConditions& conditions,
+                            const BatchWatches* watches, StepOutCheck stepOut);
+
+// Over's inner run with watches: RunOverBatch that also ends with Watch.
+BatchResult RunWatchedOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP,
+                                const BatchWatches& watches);
 
 // What a profiled batch adds up: per address, the clock states and the
 // instructions that ran there; and the calls and returns taken, in order, for

@@ -1181,11 +1181,41 @@ Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc, TStateCounter& clock) {
     }
 }
 
+// The unprefixed opcodes that can write memory: stores through HL, BC, DE and
+// nn, INC/DEC (HL), the pushes, calls and restarts, EX (SP),HL, and every
+// prefix (their second byte is not known at this point). A watched run
+// compares after these only.
+constexpr bool MayWriteMemory(int op) {
+    if (op >= 0x70 && op <= 0x77) return op != 0x76;  // LD (HL),r
+    if (op >= 0xC0 && ((op & 7) == 4 || (op & 7) == 7 || (op & 0xCF) == 0xC5))
+        return true;  // CALL cc, RST, PUSH
+    constexpr uint8_t Others[] = {0x02, 0x12, 0x22, 0x32, 0x34, 0x35, 0x36,
+                                  0xCD, 0xE3, 0xCB, 0xDD, 0xED, 0xFD};
+    for (uint8_t other : Others)
+        if (op == other) return true;
+    return false;
+}
+// RET and RET cc; RETI is an ED form.
+constexpr bool IsReturnOpcode(int op) {
+    return op == 0xC9 || (op & 0xC7) == 0xC0;
+}
+
 // The free run: the trace, breakpoints and, when any is on, the conditions.
 template <bool Trace, bool Conditions>
 struct FreeRun {
     const StopConditions& conditions;
     uint16_t head = theMachine.traceRing.head;
+    // What a breakpoint test that holds reports.
+    static constexpr BatchStop StopAt = BatchStop::Breakpoint;
+
+    // Checks that only some opcodes need, before and after the instruction;
+    // Noticed ends the batch after it (see CheckedRun).
+    template <int Op>
+    Z80_HOT void Before(uint16_t) {}
+    template <int Op>
+    Z80_HOT bool Noticed() {
+        return false;
+    }
 
     // clock: the states the batch has not yet added to the machine's counter;
     // op: the opcode that ran (a constant at each opcode's own label).
@@ -1218,11 +1248,54 @@ struct FreeRun {
     }
 };
 
+// The free run with the checks of the other long runs: watches, and step
+// out's return. A batch that stops for either reports it (Watch, Returned),
+// after the stop test at the new PC has set runStatus as Step would.
+template <bool Trace, bool Conditions>
+struct CheckedRun : FreeRun<Trace, Conditions> {
+    // A copy: the loop keeps it beside its other state, where no store to
+    // memory can reach it.
+    BatchWatches watches;
+    StepOutCheck stepOut;
+    uint16_t spBefore = 0;
+    uint8_t edSecond = 0;
+    BatchStop noticed = BatchStop::Count;
+
+    template <int Op>
+    Z80_HOT void Before(uint16_t pc) {
+        if constexpr (IsReturnOpcode(Op) || Op == 0xED) spBefore = theMachine.machineState.sp;
+        if constexpr (Op == 0xED) edSecond = ByteAt(pc, 1);
+    }
+    template <int Op>
+    Z80_HOT bool Noticed() {
+        if constexpr (MayWriteMemory(Op)) {
+            if (watches.Changed()) {
+                noticed = BatchStop::Watch;
+                return true;
+            }
+        }
+        // A return taken pops its address; one not taken leaves SP alone. RETN
+        // never gets here (it goes to Step), RETI does on the documented processor.
+        if constexpr (IsReturnOpcode(Op) || Op == 0xED) {
+            const uint16_t sp = theMachine.machineState.sp;
+            if (stepOut.on && (Op != 0xED || edSecond == 0x4D) && sp == Plus(spBefore, 2) &&
+                sp > stepOut.startSP) {
+                noticed = BatchStop::Returned;
+                return true;
+            }
+        }
+        return false;
+    }
+    BatchStop Finish(uint32_t steps, BatchStop stop) {
+        const BatchStop tested = FreeRun<Trace, Conditions>::Finish(steps, stop);
+        return stop == BatchStop::Watch || stop == BatchStop::Returned ? stop : tested;
+    }
+};
+
 // The free run that also profiles: each instruction's clock states, read off
-// the running count (the machine's and the batch's own), go to the address it ran at, and a taken call or return
-// is noted for the debugger's frames.
-// The opcode is the one that ran, known at its label, so a CALL whose push
-// overwrote its own opcode is still a call.
+// the running count (the machine's and the batch's own), go to the address it ran at, and a taken
+// call or return is noted for the debugger's frames. The opcode is the one that ran, known at its
+// label, so a CALL whose push overwrote its own opcode is still a call.
 template <bool Trace, bool Conditions>
 struct ProfiledRun : FreeRun<Trace, Conditions> {
     ProfileCounters& counters;
@@ -1252,7 +1325,8 @@ struct ProfiledRun : FreeRun<Trace, Conditions> {
         const auto before = static_cast<uint16_t>(taken ? (call ? sp + 2 : sp - 2) : sp);
         const Transfer kind = ClassifyTransfer(op, op2, before, sp);
         if (kind == Transfer::None) return;
-        counters.notes[counters.noteCount++] = {kind, pc, theMachine.machineState.pc, before, sp, steps, now};
+        counters.notes[counters.noteCount++] = {kind,  pc, theMachine.machineState.pc, before, sp,
+                                                steps, now};
     }
 };
 
@@ -1260,12 +1334,36 @@ struct ProfiledRun : FreeRun<Trace, Conditions> {
 struct OverRun {
     uint16_t returnAddress;
     uint16_t callerSP;
+    static constexpr BatchStop StopAt = BatchStop::Returned;
 
+    template <int Op>
+    Z80_HOT void Before(uint16_t) {}
+    template <int Op>
+    Z80_HOT bool Noticed() {
+        return false;
+    }
     Z80_HOT void Record(uint16_t, TStateCounter, uint8_t) {}
     Z80_HOT bool Stops(uint16_t pc) const {
         return pc == returnAddress && theMachine.machineState.sp == callerSP;
     }
     BatchStop Finish(uint32_t, BatchStop stop) { return stop; }
+};
+
+// Over's inner run with watches.
+struct WatchedOverRun : OverRun {
+    const BatchWatches& watches;
+    BatchStop noticed = BatchStop::Count;
+
+    template <int Op>
+    Z80_HOT bool Noticed() {
+        if constexpr (MayWriteMemory(Op)) {
+            if (watches.Changed()) {
+                noticed = BatchStop::Watch;
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // The opcodes 00-FF, for the labels, the jump table and the switch cases.
@@ -1307,8 +1405,13 @@ struct OverRun {
 
 #define Z80_BATCH_OPCODE(op)                                        \
     Z80_LABEL(op) {                                                 \
+        policy.template Before<op>(pc);                             \
         const Outcome outcome = BatchInstruction<M, op>(pc, clock); \
         if (outcome == Outcome::Next) {                             \
+            if (policy.template Noticed<op>()) [[unlikely]] {       \
+                noticedOp = op;                                     \
+                goto noticed;                                       \
+            }                                                       \
             Z80_NEXT(op);                                           \
         }                                                           \
         if (outcome == Outcome::Halted) goto halted;                \
@@ -1333,6 +1436,7 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     uint32_t left = limit;
     uint16_t pc = m.pc;
     TStateCounter clock = 0;  // the instructions' own states, see MainOps
+    uint8_t noticedOp = 0;    // the opcode whose check ended the batch
     BatchStop stop = BatchStop::Count;
 #if Z80_THREADED
     static const void* const labels[256] = {Z80_ALL_OPCODES(Z80_LABEL_ADDRESS)};
@@ -1353,7 +1457,13 @@ halted:
     stop = BatchStop::Halt;
     goto finish;
 stopped:
-    stop = std::is_same_v<Policy, OverRun> ? BatchStop::Returned : BatchStop::Breakpoint;
+    stop = Policy::StopAt;
+    goto finish;
+noticed:
+    // The instruction ran to its end; what it did ends the batch.
+    policy.Record(pc, clock, noticedOp);
+    --left;
+    if constexpr (requires { policy.noticed; }) stop = policy.noticed;
     goto finish;
 counted:
     stop = BatchStop::Count;
@@ -1399,6 +1509,39 @@ void StopConditions::Add(int index, bool word, uint16_t value) {
                                                place.offset, static_cast<uint8_t>(index)};
 }
 
+bool BatchWatches::Add(uint16_t first, uint32_t size, const uint8_t* before) {
+    if (count_ == MaxBlocks) return false;
+    Block& b = blocks_[static_cast<size_t>(count_++)];
+    if (size > 8) {
+        b = {first, size, before, 0, 0};
+        return true;
+    }
+    // Eight bytes from at hold the block, also at the top of memory.
+    const auto at = static_cast<uint16_t>(first < AddressSpace - 8 ? first : AddressSpace - 8);
+    b = {at, size, nullptr, 0, 0};
+    for (uint32_t k = 0; k < size; ++k) {
+        const unsigned shift = 8 * (first - at + k);
+        b.mask |= uint64_t{0xFF} << shift;
+        b.word |= uint64_t{before[k]} << shift;
+    }
+    return true;
+}
+
+bool BatchWatches::ChangedInAny() const {
+    const uint8_t* mem = MemoryBytes();
+    for (int k = 0; k < count_; ++k) {
+        const Block& b = blocks_[static_cast<size_t>(k)];
+        if (b.before == nullptr) {
+            uint64_t now;
+            std::memcpy(&now, mem + b.at, sizeof now);
+            if ((now & b.mask) != b.word) return true;
+        } else if (std::memcmp(mem + b.at, b.before, b.size) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TestStopAt(const StopConditions& conditions) {
     RunStatus& s = theMachine.runStatus;
     const bool breakpoint = IsStopMark(theMachine.machineState.pc);
@@ -1436,6 +1579,20 @@ BatchResult RunBatch(uint32_t limit, const StopConditions& conditions) {
 namespace {
 
 template <Mode M>
+BatchResult RunCheckedBatchIn(uint32_t limit, const StopConditions& conditions,
+                              const BatchWatches* watches, StepOutCheck stepOut) {
+    const BatchWatches none;
+    const BatchWatches& w = watches ? *watches : none;
+    const bool trace = theMachine.traceRing.recording;
+    if (conditions.Empty()) {
+        if (trace) return BatchLoop<M>(limit, CheckedRun<true, false>{{conditions}, w, stepOut});
+        return BatchLoop<M>(limit, CheckedRun<false, false>{{conditions}, w, stepOut});
+    }
+    if (trace) return BatchLoop<M>(limit, CheckedRun<true, true>{{conditions}, w, stepOut});
+    return BatchLoop<M>(limit, CheckedRun<false, true>{{conditions}, w, stepOut});
+}
+
+template <Mode M>
 BatchResult RunProfiledBatchIn(uint32_t limit, const StopConditions& conditions,
                                ProfileCounters& counters) {
     const bool trace = theMachine.traceRing.recording;
@@ -1448,6 +1605,20 @@ BatchResult RunProfiledBatchIn(uint32_t limit, const StopConditions& conditions,
 }
 
 }  // namespace
+
+BatchResult RunCheckedBatch(uint32_t limit, const StopConditions& conditions,
+                            const BatchWatches* watches, StepOutCheck stepOut) {
+    if (processorMode == Mode::Silicon)
+        return RunCheckedBatchIn<Mode::Silicon>(limit, conditions, watches, stepOut);
+    return RunCheckedBatchIn<Mode::Documented>(limit, conditions, watches, stepOut);
+}
+
+BatchResult RunWatchedOverBatch(uint32_t limit, uint16_t returnAddress, uint16_t callerSP,
+                                const BatchWatches& watches) {
+    const WatchedOverRun run{{returnAddress, callerSP}, watches};
+    if (processorMode == Mode::Silicon) return BatchLoop<Mode::Silicon>(limit, run);
+    return BatchLoop<Mode::Documented>(limit, run);
+}
 
 BatchResult RunProfiledBatch(uint32_t limit, const StopConditions& conditions,
                              ProfileCounters& counters) {

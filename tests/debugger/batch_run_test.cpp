@@ -1,5 +1,6 @@
-// The free run and Over's routine run on the batch loop; each program here runs
-// once through them and once through the loops of Steps they replaced, with the
+// The free run, step out and Over's routine run on the batch loop, with or
+// without memory watches; each program here runs once through them and once
+// through the loops of Steps they replaced, with the
 // same keys (F1, F2, a stop) at the same looks at the keyboard, and both must
 // leave the same machine, trace and clock count, look at the keyboard at the
 // same clock counts, and ask for port input at the same moments.
@@ -15,6 +16,7 @@
 
 #include "debugger/break_settings.h"
 #include "debugger/debugger.h"
+#include "debugger/memory_watches.h"
 #include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/interrupts.h"
@@ -63,6 +65,7 @@ uint8_t AnswerPort(uint16_t port) {
     questions.push_back(Now());
     return static_cast<uint8_t>(port + questions.size());
 }
+
 debugger::PortAnswer AnswerPortCallback(void*, uint16_t port) {
     return {.value = AnswerPort(port)};
 }
@@ -107,16 +110,35 @@ void FreeRunBySteps() {
     }
 }
 
-// Over's routine as a loop of Steps after the CALL.
+// The compare after each Step of a run with watches, as the watched loops did
+// it; false when no watch is set.
+// lastStepHit names the byte.
+debugger::WatchHit lastStepHit;
+struct StepWatch {
+    debugger::WatchedBytes watched;
+    StepWatch() {
+        lastStepHit = {};
+        watched.Take(debugger::theDebugger.watches);
+    }
+    bool Changed() const {
+        return debugger::theDebugger.watches.Any() && watched.Changed(lastStepHit);
+    }
+};
+
+// Over's routine as a loop of Steps after the CALL, with the compare after
+// each when a watch is set.
 void OverBySteps() {
     InstallRunHooks();
+    const StepWatch watch;
     const uint16_t callerSP = theMachine.machineState.sp;
     const auto returnAddress = static_cast<uint16_t>(theMachine.machineState.pc + 3);
     Step();
+    if (watch.Changed()) return;
     theMachine.traceRing.recording = false;
     unsigned countdown = debugger::KeyPollInterval;
     for (;;) {
         Step();
+        if (watch.Changed()) break;
         if (theMachine.machineState.pc == returnAddress && theMachine.machineState.sp == callerSP)
             break;
         if (theMachine.runStatus.undefinedOpcode) break;
@@ -128,6 +150,54 @@ void OverBySteps() {
     theMachine.traceRing.recording = true;
 }
 
+// The free run with watches as a loop of Steps.
+void WatchedFreeRunBySteps() {
+    InstallRunHooks();
+    const StepWatch watch;
+    unsigned countdown = debugger::KeyPollInterval;
+    for (;;) {
+        Step();
+        if (watch.Changed()) return;
+        if (--countdown == 0) {
+            countdown = debugger::KeyPollInterval;
+            if (LookAtKeys()) return;
+        }
+        if (theMachine.runStatus.atStop || theMachine.runStatus.undefinedOpcode ||
+            theMachine.machineState.halted)
+            return;
+    }
+}
+
+bool AtReturn() {
+    const uint8_t op = ReadByte(theMachine.machineState.pc);
+    const uint8_t op2 = ReadByte(static_cast<uint16_t>(theMachine.machineState.pc + 1));
+    return op == 0xC9 || (op & 0xC7) == 0xC0 || (op == 0xED && (op2 == 0x45 || op2 == 0x4D));
+}
+
+// Step out as a loop of Steps: every return looked at, with the SP it left.
+void StepOutBySteps() {
+    InstallRunHooks();
+    const StepWatch watch;
+    const uint16_t startSP = theMachine.machineState.sp;
+    unsigned countdown = debugger::KeyPollInterval;
+    for (;;) {
+        const uint16_t sp = theMachine.machineState.sp;
+        const bool ret = !theMachine.machineState.halted && AtReturn();
+        Step();
+        if (watch.Changed()) return;
+        if (ret && theMachine.machineState.sp == static_cast<uint16_t>(sp + 2) &&
+            theMachine.machineState.sp > startSP)
+            return;
+        if (--countdown == 0) {
+            countdown = debugger::KeyPollInterval;
+            if (LookAtKeys()) return;
+        }
+        if (theMachine.runStatus.atStop || theMachine.runStatus.undefinedOpcode ||
+            theMachine.machineState.halted)
+            return;
+    }
+}
+
 struct Scenario {
     const char* name;
     std::function<void()> setUp;  // program, registers, breakpoints, conditions, keys
@@ -135,10 +205,13 @@ struct Scenario {
     size_t minimumLooks;          // pins the scenario to a run of some length
 };
 
-void ExpectAsUnderSteps(const Scenario& s, bool over) {
+enum class Run { Free, Over, StepOut };
+
+void ExpectAsUnderSteps(const Scenario& s, Run run) {
     SCOPED_TRACE(s.name);
     InitialiseMachine();
     debugger::theDebugger.conditions = {};
+    debugger::theDebugger.watches.Clear();
     keys.clear();
     theMachine.machineState.pc = 0x0100;
     theMachine.machineState.sp = 0x8000;
@@ -149,11 +222,16 @@ void ExpectAsUnderSteps(const Scenario& s, bool over) {
 
     looks.clear();
     questions.clear();
-    if (over)
+    if (run == Run::Over)
         OverBySteps();
+    else if (run == Run::StepOut)
+        StepOutBySteps();
+    else if (debugger::theDebugger.watches.Any())
+        WatchedFreeRunBySteps();
     else
         FreeRunBySteps();
     const auto reference = std::make_unique<Machine>(theMachine);
+    const debugger::WatchHit referenceHit = lastStepHit;
     const std::vector<Moment> referenceLooks = looks, referenceQuestions = questions;
     EXPECT_GE(looks.size(), s.minimumLooks);
     EXPECT_LT(looks.size(), LookLimit);
@@ -162,9 +240,14 @@ void ExpectAsUnderSteps(const Scenario& s, bool over) {
     keys = keysToPress;
     looks.clear();
     questions.clear();
-    const StopReason reason = over ? debugger::theDebugger.StepOver(Callbacks()).reason
-                                   : debugger::theDebugger.RunFree(Callbacks()).reason;
-    EXPECT_EQ(reason, s.reason);
+    debugger::Debugger& d = debugger::theDebugger;
+    const debugger::StopReport report = run == Run::Over      ? d.StepOver(Callbacks())
+                                        : run == Run::StepOut ? d.StepOut(Callbacks())
+                                                              : d.RunFree(Callbacks());
+    EXPECT_EQ(report.reason, s.reason);
+    if (report.reason == StopReason::Watch) {
+        EXPECT_EQ(report.watch, referenceHit);
+    }
     EXPECT_TRUE(looks == referenceLooks) << looks.size() << " looks, " << referenceLooks.size();
     EXPECT_TRUE(questions == referenceQuestions)
         << questions.size() << " questions, " << referenceQuestions.size();
@@ -252,7 +335,7 @@ TEST(BatchRun, FreeRunStopsWhereTheStepLoopStopped) {
          },
          StopReason::UndefinedOpcode, 0},
     };
-    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, false);
+    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, Run::Free);
 }
 
 TEST(BatchRun, OverRunsTheRoutineAsTheStepLoopDid) {
@@ -286,7 +369,149 @@ TEST(BatchRun, OverRunsTheRoutineAsTheStepLoopDid) {
          },
          StopReason::Breakpoint, 0},
     };
-    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, true);
+    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, Run::Over);
+}
+
+TEST(BatchRun, WatchedRunsStopWhereTheStepLoopStopped) {
+    const Scenario free[] = {
+        {"a store after a few hundred instructions",
+         [] {
+             // LD HL,9000; LD A,1; L: INC B; JR NZ,L; LD (HL),A; HALT
+             Load(0x0100, {0x21, 0x00, 0x90, 0x3E, 0x01, 0x04, 0x20, 0xFD, 0x77, 0x76});
+             WriteByte(0x9000, 0xFF);
+             debugger::theDebugger.watches.Add(0x9000, 0x9000);
+         },
+         StopReason::Watch, 1},
+        {"a store of the same value goes on; a PUSH at the top of memory stops",
+         [] {
+             // LD HL,9000; LD (HL),0; L: DJNZ L; LD SP,0; PUSH HL; HALT
+             Load(0x0100, {0x21, 0x00, 0x90, 0x36, 0x00, 0x10, 0xFE, 0x31, 0x00, 0x00, 0xE5, 0x76});
+             debugger::theDebugger.watches.Add(0x9000, 0x9000);
+             debugger::theDebugger.watches.Add(0xFFFE, 0xFFFF);
+         },
+         StopReason::Watch, 1},
+        {"an LDIR into the middle of a long watch, and the keyboard while it runs",
+         [] {
+             // L: DJNZ L; DEC C; JR NZ,L; LD HL,0100; LD DE,A005; LD BC,10; LDIR; HALT
+             Load(0x0100, {0x10, 0xFE, 0x0D, 0x20, 0xFB, 0x21, 0x00, 0x01, 0x11, 0x05, 0xA0, 0x01,
+                           0x10, 0x00, 0xED, 0xB0, 0x76});
+             Regs().c = 3;
+             debugger::theDebugger.watches.Add(0xA000, 0xA03F);
+             keys[1] = Key::F1;
+             keys[2] = Key::F1;
+         },
+         StopReason::Watch, 2},
+        {"an input that goes through Step writes the watched byte",
+         [] {
+             // LD HL,9000; LD B,2; LD C,21; INIR; HALT
+             Load(0x0100, {0x21, 0x00, 0x90, 0x06, 0x02, 0x0E, 0x21, 0xED, 0xB2, 0x76});
+             debugger::theDebugger.watches.Add(0x9001, 0x9001);
+         },
+         StopReason::Watch, 0},
+        {"a breakpoint before the watched store",
+         [] {
+             // L: INC B; JR NZ,L; LD (9000),A; HALT
+             Load(0x0100, {0x04, 0x20, 0xFD, 0x32, 0x00, 0x90, 0x76});
+             Regs().a = 7;
+             SetBreakpoint(0x0103, true);
+             debugger::theDebugger.watches.Add(0x9000, 0x9003);
+         },
+         StopReason::Breakpoint, 0},
+        {"a watch never written, ended by the user",
+         [] {
+             CountingLoopWithIm1Handler();
+             debugger::theDebugger.watches.Add(0x9000, 0x9010);
+             keys[3] = Key::Stop;
+         },
+         StopReason::UserStop, 3},
+    };
+    for (const Scenario& s : free) ExpectAsUnderSteps(s, Run::Free);
+
+    const Scenario over[] = {
+        {"the routine writes the watched byte after a while",
+         [] {
+             // 0100: CALL 0200; NOP.  0200: L: DJNZ L; LD (9000),A; RET
+             Load(0x0100, {0xCD, 0x00, 0x02, 0x00});
+             Load(0x0200, {0x10, 0xFE, 0x32, 0x00, 0x90, 0xC9});
+             Regs().a = 9;
+             debugger::theDebugger.watches.Add(0x9000, 0x9000);
+         },
+         StopReason::Watch, 1},
+        {"the routine's pushes are not watched: it returns",
+         [] {
+             Load(0x0100, {0xCD, 0x00, 0x02, 0x00});
+             Load(0x0200, {0xC5, 0xC1, 0x10, 0xFC, 0xC9});  // L: PUSH BC; POP BC; DJNZ L; RET
+             debugger::theDebugger.watches.Add(0x9000, 0x9000);
+         },
+         StopReason::Done, 1},
+    };
+    for (const Scenario& s : over) ExpectAsUnderSteps(s, Run::Over);
+}
+
+// A routine entered at 0200 with its return address 0103 on the stack.
+void InsideRoutine(std::initializer_list<uint8_t> body) {
+    Load(0x0200, body);
+    theMachine.machineState.pc = 0x0200;
+    theMachine.machineState.sp = 0x7FFE;
+    WriteWord(0x7FFE, 0x0103);
+    Load(0x0103, {0x76});
+}
+
+TEST(BatchRun, StepOutStopsWhereTheStepLoopStopped) {
+    const Scenario scenarios[] = {
+        {"calls, pushes and returns inside do not end it; the last RET does",
+         [] {
+             // CALL 0300; L: PUSH BC; POP BC; DJNZ L; CALL 0300; RET.  0300: RET
+             InsideRoutine({0xCD, 0x00, 0x03, 0xC5, 0xC1, 0x10, 0xFC, 0xCD, 0x00, 0x03, 0xC9});
+             Load(0x0300, {0xC9});
+         },
+         StopReason::Done, 2},
+        {"a RET cc not taken goes on, one taken to the next address ends it",
+         [] {
+             // L: DJNZ L; OR 1 (NZ); RET Z; RET NZ, returning to 0204 itself
+             InsideRoutine({0x10, 0xFE, 0xF6, 0x01, 0xC8, 0xC0, 0x76});
+             WriteWord(0x7FFE, 0x0206);
+         },
+         StopReason::Done, 1},
+        {"RETI ends it in the batch",
+         [] {
+             InsideRoutine({0x10, 0xFE, 0xED, 0x4D});  // L: DJNZ L; RETI
+         },
+         StopReason::Done, 1},
+        {"RETN ends it through Step",
+         [] {
+             InsideRoutine({0x10, 0xFE, 0xED, 0x45});  // L: DJNZ L; RETN
+         },
+         StopReason::Done, 1},
+        {"a watched byte written inside",
+         [] {
+             // L: DJNZ L; LD (HL),A; RET
+             InsideRoutine({0x10, 0xFE, 0x77, 0xC9});
+             WriteRegisterPair(2, 0x9000);
+             Regs().a = 4;
+             debugger::theDebugger.watches.Add(0x8FF0, 0x9000);
+         },
+         StopReason::Watch, 1},
+        {"a breakpoint inside",
+         [] {
+             InsideRoutine({0x10, 0xFE, 0x00, 0xC9});
+             SetBreakpoint(0x0202, true);
+         },
+         StopReason::Breakpoint, 1},
+        {"a breakpoint where it returns to",
+         [] {
+             InsideRoutine({0x10, 0xFE, 0xC9});
+             SetBreakpoint(0x0103, true);
+         },
+         StopReason::Breakpoint, 1},
+        {"the user ends a routine that loops",
+         [] {
+             InsideRoutine({0xC5, 0xC1, 0x18, 0xFC});  // L: PUSH BC; POP BC; JR L
+             keys[2] = Key::Stop;
+         },
+         StopReason::UserStop, 2},
+    };
+    for (const Scenario& s : scenarios) ExpectAsUnderSteps(s, Run::StepOut);
 }
 
 }  // namespace

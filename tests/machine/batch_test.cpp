@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -436,6 +437,87 @@ TEST_F(BatchTest, OverRunEndsAtTheCallersReturn) {
         SCOPED_TRACE("Over, batches of " + std::to_string(chunk));
         ExpectSameMachine(theMachine, *reference);
         EXPECT_EQ(theMachine.traceRing.count, 1);  // the CALL only
+    }
+}
+
+// Every unprefixed opcode once on each processor, under both flag settings (so
+// that each conditional call and return is taken once): a watch on all of memory
+// stops the batch after the instruction exactly when Step, run from the same
+// state, changes a byte. A writing opcode the check left out would run on
+// unseen.
+TEST_F(BatchTest, AWatchSeesEveryInstructionThatWritesMemory) {
+    static std::array<uint8_t, AddressSpace> before;
+    static const StopConditions none;
+    activeConditions = &none;
+    for (const Mode mode : {Mode::Documented, Mode::Silicon}) {
+        processorMode = mode;
+        for (int op = 0; op < 256; ++op) {
+            for (const uint8_t f : {0x00, 0xFF}) {
+                InitialiseMachine();
+                theMachine.machineState.intLine = false;
+                // Operands 0040 and 4000: stores go to places that hold 0.
+                Load(0x0100, {static_cast<uint8_t>(op), 0x00, 0x40, 0x00});
+                theMachine.machineState.pc = 0x0100;
+                theMachine.machineState.sp = 0x8000;
+                Regs().a = 0x5A;
+                Regs().f = f;
+                UnpackFlags();
+                WriteRegisterPair(0, 0x2111);
+                WriteRegisterPair(1, 0x2222);
+                WriteRegisterPair(2, 0x2333);
+                const auto start = std::make_unique<Machine>(theMachine);
+                Step();
+                const bool wrote = !(theMachine.memory == start->memory);
+                const bool ran = !theMachine.runStatus.undefinedOpcode;
+
+                theMachine = *start;
+                before = theMachine.memory.bytes;
+                BatchWatches watches;
+                ASSERT_TRUE(watches.Add(0x0000, AddressSpace, before.data()));
+                const BatchResult r = RunCheckedBatch(2, none, &watches, {});
+                if (!ran || r.stop == BatchStop::SlowPath) continue;  // Step's, not the batch's
+                SCOPED_TRACE(testing::Message() << "opcode " << op << ", F " << int(f)
+                                                << (mode == Mode::Silicon ? ", silicon" : ""));
+                EXPECT_EQ(r.stop == BatchStop::Watch, wrote);
+                if (wrote) {
+                    EXPECT_EQ(r.steps, 1u);
+                }
+            }
+        }
+    }
+    processorMode = Mode::Documented;
+}
+
+// The short form of a watched block compares eight bytes from its start, or
+// from FFF8 for a block at the very top of memory; a long block all of it.
+TEST_F(BatchTest, AWatchedBlockSeesOnlyItsOwnBytes) {
+    struct Case {
+        uint16_t first;
+        uint32_t size;
+    };
+    for (const Case c :
+         {Case{0x4000, 1}, Case{0x4000, 8}, Case{0xFFFE, 2}, Case{0xFFF9, 3}, Case{0x3FF0, 40}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.first << " size " << c.size);
+        InitialiseMachine();
+        for (uint32_t k = 0; k < AddressSpace; ++k) WriteByte(static_cast<uint16_t>(k), 0x11);
+        static std::array<uint8_t, AddressSpace> before;
+        before = theMachine.memory.bytes;
+        BatchWatches watches;
+        ASSERT_TRUE(watches.Add(c.first, c.size, before.data() + c.first));
+        EXPECT_FALSE(watches.Changed());
+        // Its neighbours on either side change nothing it sees.
+        WriteByte(static_cast<uint16_t>(c.first - 1), 0x22);
+        if (c.first + c.size < AddressSpace)
+            WriteByte(static_cast<uint16_t>(c.first + c.size), 0x22);
+        EXPECT_FALSE(watches.Changed());
+        // Its first and its last byte each do.
+        for (const uint32_t offset : {0u, c.size - 1}) {
+            const auto a = static_cast<uint16_t>(c.first + offset);
+            WriteByte(a, 0x33);
+            EXPECT_TRUE(watches.Changed()) << offset;
+            WriteByte(a, 0x11);
+            EXPECT_FALSE(watches.Changed()) << offset;
+        }
     }
 }
 
