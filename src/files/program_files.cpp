@@ -427,11 +427,14 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path) {
 }
 
 LoadResult ReadProgramFile(const std::filesystem::path& path) {
-    z80text::ClearSymbols();
     // A directory, a FIFO or a device holds no program (and the last two could hang
-    // the load): only a regular file is read.
+    // the load): only a regular file is read. The old labels go either way; the
+    // load clears them in PrepareLoad.
     platform::InputFile file(path.string());
-    if (!file.IsOpen()) return {.outcome = LoadOutcome::cannotOpen, .range = programRange};
+    if (!file.IsOpen()) {
+        z80text::ClearSymbols();
+        return {.outcome = LoadOutcome::cannotOpen, .range = programRange};
+    }
     std::istream& in = file.Stream();
     PrepareLoad();
     const ProgramKind kind = ProgramKindOf(path);
