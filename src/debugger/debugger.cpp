@@ -363,14 +363,22 @@ StopReport Debugger::BatchedRoutine(uint16_t returnAddress, uint16_t callerSP) {
 
 StopReport Debugger::StepOver(const RunCallbacks& callbacks) {
     RunScope run(*this, callbacks);
-    const uint8_t op = machine::ReadByte(machine::theMachine.machineState.pc);
-    if (op != 0xCD && (op & 0xC7) != 0xC4) {  // neither CALL nn nor CALL cc,nn
+    const uint16_t pc = machine::theMachine.machineState.pc;
+    const uint8_t op = machine::ReadByte(pc);
+    const bool call = op == 0xCD || (op & 0xC7) == 0xC4;  // CALL nn, CALL cc,nn
+    // The silicon processor steps a repeating block instruction (LDIR, CPIR,
+    // INIR, OTIR and their downward forms) one repetition at a time: Over runs
+    // the rest of it, as it runs a called routine, up to the next instruction.
+    const uint8_t op2 = machine::ReadByte(static_cast<uint16_t>(pc + 1));
+    const bool repeatingBlock = machine::processorMode == machine::Mode::Silicon && op == 0xED &&
+                                (op2 & 0xF4) == 0xB0;
+    if (!call && !repeatingBlock) {
         watchStop_ = RecordedStep();
         return Finish(ReasonFromStatus());
     }
     WholeRun record(history_);
     const uint16_t callerSP = machine::theMachine.machineState.sp;
-    const auto returnAddress = static_cast<uint16_t>(machine::theMachine.machineState.pc + 3);
+    const auto returnAddress = static_cast<uint16_t>(pc + (call ? 3 : 2));
     if (CountedStep<true>()) {
         watchStop_ = true;
         return Finish(ReasonFromStatus());

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "debugger/break_settings.h"
+#include "machine/executor.h"
 #include "machine/hooks.h"
 #include "machine/machine_state.h"
 
@@ -101,6 +102,32 @@ TEST_F(RunLoopTest, OverRunsANestedRoutineToItsReturnUnrecorded) {
     EXPECT_EQ(theMachine.traceRing.count, 1);  // the CALL itself, nothing of the routine
     EXPECT_TRUE(theMachine.traceRing.recording);
     EXPECT_EQ(theMachine.tStateCounter, 17u + 11 + 17 + 10 + 10 + 10);
+}
+
+// The silicon processor steps LDIR one repetition at a time; Over runs the
+// rest of it, as it runs a routine, and stops at the instruction after it.
+TEST_F(RunLoopTest, OverRunsASiliconBlockRepeatToItsEnd) {
+    processorMode = Mode::Silicon;
+    Load(0x0200, {0x11, 0x22, 0x33, 0x44});
+    Load(0x0100, {0xED, 0xB0, 0x76});  // LDIR; HALT
+    auto set = [] {
+        theMachine.machineState.pc = 0x0100;
+        Regs().h = 0x02, Regs().l = 0x00;
+        Regs().d = 0x03, Regs().e = 0x00;
+        Regs().b = 0x00, Regs().c = 0x04;
+        theMachine.tStateCounter = 0;
+    };
+    set();
+    debugger::theDebugger.Step();
+    EXPECT_EQ(theMachine.machineState.pc, 0x0100) << "Step: one repetition";
+    set();
+    const debugger::StopReport over = debugger::theDebugger.StepOver();
+    processorMode = Mode::Documented;
+    EXPECT_EQ(over.reason, StopReason::Done);
+    EXPECT_EQ(theMachine.machineState.pc, 0x0102);
+    EXPECT_EQ(Regs().c, 0x00);
+    EXPECT_EQ(ReadByte(0x0303), 0x44);
+    EXPECT_EQ(theMachine.tStateCounter, 21u * 3 + 16);
 }
 
 TEST_F(RunLoopTest, OverOfANonCallIsOneStepAndARoutineThatNeverReturnsEndsByTheUser) {
