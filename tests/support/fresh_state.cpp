@@ -16,6 +16,7 @@
 #include "screen/breakpoint_window.h"
 #include "screen/cpm_console.h"
 #include "screen/ports_window.h"
+#include "screen/profile_window.h"
 #include "screen/program_window.h"
 #include "screen/registers_window.h"
 #include "screen/run_control.h"
@@ -54,6 +55,7 @@ void ResetStateOwners() {
     screen::stackView = {};
     screen::portsView = {};
     screen::breakpointView = {};
+    screen::profileView = {};
     screen::registerCursor = {};
 
     tools::lastStartError = 0;
