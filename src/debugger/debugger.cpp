@@ -416,6 +416,18 @@ StopReport Debugger::RunSteps(uint16_t count, const RunCallbacks& callbacks) {
     return Finish(ReasonFromStatus());
 }
 
+bool Debugger::MachineStopped() const {
+    const machine::Machine& m = machine::theMachine;
+    return m.runStatus.atStop | m.runStatus.undefinedOpcode | m.machineState.halted |
+           stopRequested_;
+}
+
+std::optional<StopReason> Debugger::LimitReached(const RunLimits& limits) const {
+    if (instructions_ >= limits.steps) return StopReason::StepLimit;
+    if (machine::theMachine.tStateCounter >= limits.tStates) return StopReason::TStateLimit;
+    return std::nullopt;
+}
+
 // The free run and step out in batches up to the next look at the keyboard,
 // which comes every KeyPollInterval instructions, and never past a limit; with
 // watches set or for step out the batch stops after an instruction that
@@ -464,13 +476,10 @@ StopReport Debugger::FreeLoop(const RunLimits& limits) {
             countdown = interval;
             if (Poll()) return Finish(StopReason::UserStop);
         }
-        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode |
-            machine::theMachine.machineState.halted | stopRequested_) [[unlikely]]
+        if (MachineStopped()) [[unlikely]]
             break;
-        if (instructions_ >= limits.steps) [[unlikely]]
-            return Finish(StopReason::StepLimit);
-        if (machine::theMachine.tStateCounter >= limits.tStates) [[unlikely]]
-            return Finish(StopReason::TStateLimit);
+        if (const auto limit = LimitReached(limits)) [[unlikely]]
+            return Finish(*limit);
     }
     return Finish(ReasonFromStatus());
 }
@@ -489,13 +498,10 @@ StopReport Debugger::WatchedFreeLoop(const RunLimits& limits) {
             countdown = interval;
             if (Poll()) return Finish(StopReason::UserStop);
         }
-        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode |
-            machine::theMachine.machineState.halted | stopRequested_) [[unlikely]]
+        if (MachineStopped()) [[unlikely]]
             break;
-        if (instructions_ >= limits.steps) [[unlikely]]
-            return Finish(StopReason::StepLimit);
-        if (machine::theMachine.tStateCounter >= limits.tStates) [[unlikely]]
-            return Finish(StopReason::TStateLimit);
+        if (const auto limit = LimitReached(limits)) [[unlikely]]
+            return Finish(*limit);
     }
     return Finish(ReasonFromStatus());
 }
@@ -545,9 +551,7 @@ StopReport Debugger::StepOutLoop(const RunLimits&) {
         if (ret && machine::theMachine.machineState.sp == static_cast<uint16_t>(sp + 2) &&
             machine::theMachine.machineState.sp > startSP)
             break;
-        if (machine::theMachine.runStatus.atStop | machine::theMachine.runStatus.undefinedOpcode |
-            machine::theMachine.machineState.halted | stopRequested_)
-            break;
+        if (MachineStopped()) break;
         if (--countdown == 0) {
             countdown = KeyPollInterval;
             if (Poll()) return Finish(StopReason::UserStop);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "debugger/break_settings.h"
@@ -237,6 +238,11 @@ class Debugger {
     void ExecuteStep();
     machine::BatchResult FreeBatch(uint32_t limit);
     bool LongRunStep();
+    // A breakpoint, a condition, HALT, an undefined opcode or a callback's
+    // request ended the last step.
+    bool MachineStopped() const;
+    // The limit of the run in progress it has reached, if any.
+    std::optional<StopReason> LimitReached(const RunLimits& limits) const;
     StopReport FreeLoop(const RunLimits& limits);
     StopReport WatchedFreeLoop(const RunLimits& limits);
     template <bool Watching>
