@@ -19,14 +19,9 @@
 
 namespace files {
 
-namespace {
+using z80text::HexDigitValue;
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+namespace {
 
 // A field of a HEX line at fixed 1-based positions. Loose on purpose: a character
 // that is no digit, or a position past the end of the line, counts as 0.
