@@ -643,7 +643,6 @@ void ResetMachine() {
     // Nobody looks at the trace ring here; --trace prints each step itself.
     machine::theMachine.traceRing.recording = false;
     machine::theMachine.machineState.sp = 0x0000;
-    z80text::ClearSymbols();
 }
 
 void CheckExpectations(HeadlessState& s) {
