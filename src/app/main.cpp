@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/run_options.h"
 #include "dap/server.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
 #include "platform/file_io.h"
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "z80model: %s\n", error.c_str());
         return 1;
     }
-    const app::RunEnding ending = app::Run(options.files);
+    const app::RunEnding ending = app::Run(debugger::theDebugger, options.files);
     platform::StopTerminal();
     if (ending.settingsError != 0) {
         // The settings of this run are lost: say so where the user sees it.
