@@ -409,7 +409,10 @@ debugger::StopReport StepTraced(HeadlessState& s, debugger::Debugger& d) {
     uint8_t bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = machine::ReadByte(static_cast<uint16_t>(pc + k));
     const int length = machine::InstructionLength(pc);
-    const std::string text = z80text::DisassemblyField(pc, z80text::SymbolCount() > 0);
+    const z80text::SymbolTable& labels = d.Labels();
+    z80text::FieldBuffer field;
+    const std::string text(
+        z80text::DisassemblyField(pc, d.Code(labels.count > 0 ? &labels : nullptr), field));
     const debugger::StopReport stop = d.Step(HeadlessCallbacks(s));
     if (stop.reason == debugger::StopReason::UndefinedOpcode) return stop;
     s.steps += stop.instructions;
