@@ -121,7 +121,7 @@ std::vector<StackCall> CallsOnStack() {
 }  // namespace
 
 Adapter::Adapter(debugger::Debugger& d, Send send, Poll poll)
-    : debugger_(d), send_(std::move(send)), poll_(poll) {}
+    : debugger_(d), send_(std::move(send)), poll_(std::move(poll)) {}
 
 Adapter::~Adapter() = default;
 
