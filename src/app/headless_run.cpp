@@ -403,7 +403,10 @@ debugger::StopReport StepTraced(debugger::Debugger& d) {
     uint8_t bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = machine::ReadByte(static_cast<uint16_t>(pc + k));
     const int length = machine::InstructionLength(pc);
-    const std::string text = z80text::DisassemblyField(pc, z80text::SymbolCount() > 0);
+    const z80text::SymbolTable& labels = d.Labels();
+    z80text::FieldBuffer field;
+    const std::string text(
+        z80text::DisassemblyField(pc, d.Code(labels.count > 0 ? &labels : nullptr), field));
     const debugger::StopReport stop = d.Step(HeadlessCallbacks());
     if (stop.reason == debugger::StopReason::UndefinedOpcode) return stop;
     s.steps += stop.instructions;
@@ -640,7 +643,6 @@ void ResetMachine() {
     // Nobody looks at the trace ring here; --trace prints each step itself.
     machine::theMachine.traceRing.recording = false;
     machine::theMachine.machineState.sp = 0x0000;
-    z80text::ClearSymbols();
 }
 
 void CheckExpectations(HeadlessState& s) {

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "screen/main_screen.h"
 #include "ui/keyboard.h"
+#include "z80text/symbol_table.h"
 
 namespace screen {
 
@@ -104,21 +105,20 @@ bool IsCpmProgramName(const std::filesystem::path& path) {
     return extension == ".COM";
 }
 
-files::LoadOutcome LoadCpmProgram(const std::filesystem::path& path) {
+files::LoadResult LoadCpmProgram(const std::filesystem::path& path) {
     cpmConsole = {};
     auto machine =
         std::make_unique<cpm::CpmMachine>(cpm::Console{ConsoleRead, ConsoleStatus, ConsoleWrite});
-    if (!machine->Load(path.string(), true).empty()) {
+    if (!machine->Load(path.string(), true).empty() || !machine->Prepare({}).empty()) {
         debugger::theDebugger.SetTraps({});
-        return files::LoadOutcome::cannotOpen;
-    }
-    if (!machine->Prepare({}).empty()) {
-        debugger::theDebugger.SetTraps({});
-        return files::LoadOutcome::cannotOpen;
+        return {.outcome = files::LoadOutcome::cannotOpen};
     }
     debugger::theDebugger.SetTraps(cpm::CpmMachine::TrapAddresses());
+    const files::ProgramRange range = machine->LoadedRange();
     cpmConsole.machine = std::move(machine);
-    return files::LoadOutcome::loaded;
+    return {.outcome = files::LoadOutcome::loaded,
+            .range = range,
+            .symbols = z80text::SymbolCount()};
 }
 
 void ForgetCpmProgram() {

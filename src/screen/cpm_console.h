@@ -45,8 +45,9 @@ inline CpmConsole cpmConsole;
 bool IsCpmProgramName(const std::filesystem::path& path);
 
 // Loads a .COM at 0100 with the CP/M machine around it (drive A: the current
-// folder), its traps set in the debugger, the console cleared.
-files::LoadOutcome LoadCpmProgram(const std::filesystem::path& path);
+// folder), its traps set in the debugger, the console cleared. The result
+// carries the program's range; cannotOpen when it cannot be read or set up.
+files::LoadResult LoadCpmProgram(const std::filesystem::path& path);
 // Another kind of program was loaded: no CP/M machine, no traps.
 void ForgetCpmProgram();
 // After a processor reset: the program starts again at 0100 with its stack.

@@ -73,8 +73,9 @@ std::string_view TrimmedInstruction() {
 void WriteEditedLine(bool instruction, int byteCount) {
     const uint16_t address = session.viewAddress;
     if (instruction) {
-        const auto code =
-            z80text::AssembleLine(address, TrimmedInstruction(), session.symbolsShown);
+        const debugger::Debugger& d = debugger::theDebugger;
+        const auto code = z80text::AssembleLine(address, TrimmedInstruction(), d.ProcessorMode(),
+                                                session.symbolsShown ? &d.Labels() : nullptr);
         if (!code) return;  // refused: the redrawn listing shows the old instruction
         for (int i = 0; i < code->count; ++i)
             machine::WriteByte(static_cast<uint16_t>(address + i),

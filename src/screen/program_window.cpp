@@ -199,6 +199,10 @@ uint8_t ListingLineAttribute(uint16_t address) {
     return ui::AttributeOf(ListingLineRole(address));
 }
 
+z80text::CodeSource ShownCode(const debugger::Debugger& d) {
+    return d.Code(session.symbolsShown ? &d.Labels() : nullptr);
+}
+
 void FormatListingLine(uint16_t& address, ListingText& text) {
     const uint16_t a = address;
     const uint8_t n = machine::InstructionLength(a);
@@ -226,7 +230,7 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
         PadTo(text, LabelEnd);
     }
     z80text::FieldBuffer field;
-    text.Append(z80text::DisassemblyField(a, screen::session.symbolsShown, field));
+    text.Append(z80text::DisassemblyField(a, ShownCode(debugger::theDebugger), field));
     address = static_cast<uint16_t>(a + n);
 }
 

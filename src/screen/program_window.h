@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 #include "ui/palette.h"
 #include "ui/short_string.h"
@@ -54,6 +55,10 @@ using ListingText = ui::ShortString<64>;
 void FormatListingLine(uint16_t& address, ListingText& text);
 // The same as a string, for the text-listing writer and the breakpoint window.
 std::string ListingLineText(uint16_t& address);
+
+// What the code views decode: the debugger's memory as its processor reads it,
+// with the program's labels while symbols are shown.
+z80text::CodeSource ShownCode(const debugger::Debugger& d);
 
 // Fills ListingLines from start.
 void BuildListingLines(uint16_t start);

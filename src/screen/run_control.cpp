@@ -338,8 +338,10 @@ uint8_t RunToCursor(uint16_t address) {
 }
 
 std::string PortPromptTitle(uint16_t pc, uint16_t port) {
+    z80text::FieldBuffer field;
     return std::string("Ввод из поpта: PC="_cp866) + ui::WordToHex(pc) + ", " +
-           z80text::DisassemblyField(pc, session.symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
+           std::string(z80text::DisassemblyField(pc, ShownCode(Core()), field)) +
+           std::string(";по адpесу="_cp866) + ui::WordToHex(port);
 }
 
 namespace {

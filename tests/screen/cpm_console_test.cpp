@@ -42,7 +42,7 @@ class CpmConsoleTest : public RunFixture {
     void LoadCom(const std::vector<uint8_t>& bytes) {
         const std::string path = (dir / "prog.com").string();
         files_test::WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
-        ASSERT_EQ(screen::LoadCpmProgram(path), files::LoadOutcome::loaded);
+        ASSERT_EQ(screen::LoadCpmProgram(path).outcome, files::LoadOutcome::loaded);
     }
     void TearDown() override {
         std::error_code ignored;
