@@ -120,7 +120,7 @@ std::vector<StackCall> CallsOnStack() {
 
 }  // namespace
 
-Adapter::Adapter(Send send, Poll poll) : send_(std::move(send)), poll_(poll) {}
+Adapter::Adapter(Send send, Poll poll) : send_(std::move(send)), poll_(std::move(poll)) {}
 
 Adapter::~Adapter() = default;
 

@@ -28,7 +28,7 @@ class Adapter {
     // While a run goes on, asked every few hundred instructions; true ends the
     // run. The server looks at its queue there and hands what came in to
     // Handle, so a pause (or any other request) is served within microseconds.
-    using Poll = bool (*)();
+    using Poll = std::function<bool()>;
 
     Adapter(Send send, Poll poll);
     ~Adapter();
