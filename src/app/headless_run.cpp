@@ -640,10 +640,10 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
 // A fresh machine as the debugger has it after a load and a reset, with no one
 // to drive the INT line and the stack at the top of memory, and a debugger that
 // records no step history (nobody steps back here).
-void ResetMachine() {
+void ResetMachine(debugger::Debugger& d) {
     machine::InitialiseMachine();
-    debugger::theDebugger.Reset();
-    debugger::theDebugger.SetStepRecording(false);
+    d.Reset();
+    d.SetStepRecording(false);
     machine::theMachine.machineState.intLine = false;
     // Nobody looks at the trace ring here; --trace prints each step itself.
     machine::theMachine.traceRing.recording = false;
@@ -675,7 +675,7 @@ void CheckExpectations(HeadlessState& s) {
 
 }  // namespace
 
-int RunHeadless(const std::vector<std::string>& arguments) {
+int RunHeadless(debugger::Debugger& d, const std::vector<std::string>& arguments) {
     auto s = std::make_unique<HeadlessState>();
     std::string error;
     auto bad = [&](const std::string& message) {
@@ -695,7 +695,7 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     s->report.file = s->options.file;
     machine::processorMode =
         s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
-    ResetMachine();
+    ResetMachine(d);
     if (!LoadProgram(*s, error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
     if (!SetUpRun(*s, error) || !CoverageSourceReady(s->options, error)) {
@@ -704,7 +704,7 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     }
     const uint16_t entry = machine::theMachine.machineState.pc;
     const bool profiled = WantsProfile(s->options);
-    debugger::theDebugger.SetProfiling(profiled);
+    d.SetProfiling(profiled);
 
     // What the program prints shows up line by line, also in a pipe; a trace
     // on stdout would pay a write per line for that, so it keeps full buffers.
@@ -716,7 +716,7 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     {
         std::optional<platform::RawStandardInput> keys;
         if (s->cpm) keys.emplace();
-        Run(*s, debugger::theDebugger);
+        Run(*s, d);
         FlushHeldCr(*s);
     }
 
@@ -734,9 +734,9 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
     }
     if (profiled) {
-        debugger::theDebugger.SetProfiling(false);
+        d.SetProfiling(false);
         std::string problem;
-        if (!WriteProfileFiles(s->options, debugger::theDebugger.CurrentProfile(), entry, s->cpm,
+        if (!WriteProfileFiles(s->options, d.CurrentProfile(), entry, s->cpm,
                                problem)) {
             if (lostOutput.empty()) lostOutput = problem;
             if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;

@@ -120,7 +120,8 @@ std::vector<StackCall> CallsOnStack() {
 
 }  // namespace
 
-Adapter::Adapter(Send send, Poll poll) : send_(std::move(send)), poll_(std::move(poll)) {}
+Adapter::Adapter(debugger::Debugger& d, Send send, Poll poll)
+    : debugger_(d), send_(std::move(send)), poll_(std::move(poll)) {}
 
 Adapter::~Adapter() = default;
 

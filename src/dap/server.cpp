@@ -83,12 +83,13 @@ bool ServeDuringRun(Inbox& box, Adapter& adapter) {
 
 }  // namespace
 
-int Serve(const platform::ByteStream& stream) {
+int Serve(debugger::Debugger& d, const platform::ByteStream& stream) {
     platform::IgnoreBrokenPipe();
     const auto shared = std::make_shared<Inbox>();
     Inbox& box = *shared;
     bool writeFailed = false;
     Adapter session(
+        d,
         [&](const Json& message) {
             if (writeFailed) return;
             // Bytes that are not UTF-8 (a program's output) are replaced, not thrown.

@@ -299,8 +299,9 @@ class Debugger {
     machine::TStateCounter startStates_ = 0;
 };
 
-// The program's one debugger, over the one machine. Front ends take it by
-// reference; the test listener resets it before each test.
+// The program's one debugger, over the one machine. main hands it to the front
+// end it starts (the screen, the headless run, the editor protocol), which
+// passes it on to what it calls; the test listener resets it before each test.
 inline Debugger theDebugger;
 
 }  // namespace debugger

@@ -402,7 +402,8 @@ bool WriteBinaryImage(std::ostream& out, ProgramRange range) {
     return out.good();
 }
 
-bool WriteTextListing(std::ostream& out, ProgramRange range, ListingLineFunction listingLineText) {
+bool WriteTextListing(std::ostream& out, ProgramRange range,
+                      const ListingLineFunction& listingLineText) {
     // The listing is for people: written in UTF-8, as their terminals and editors
     // read it, though the lines are made as the screen shows them (code page 866,
     // the breakpoint marker 10h becoming "►").

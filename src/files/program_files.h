@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -83,9 +84,10 @@ bool WriteBinaryImage(std::ostream& out, ProgramRange range);
 // The program window's line for the instruction at `address`; it advances `address`
 // past the instruction, or wraps it below its old value after the end-of-memory
 // line " ??". The text listing takes it as a parameter so that it needs nothing
-// of the screen.
-using ListingLineFunction = std::string (*)(uint16_t& address);
-bool WriteTextListing(std::ostream& out, ProgramRange range, ListingLineFunction listingLineText);
+// of the screen (nor of the debugger whose memory the screen lists).
+using ListingLineFunction = std::function<std::string(uint16_t& address)>;
+bool WriteTextListing(std::ostream& out, ProgramRange range,
+                      const ListingLineFunction& listingLineText);
 
 // The kind of a program file by its name: the up to three characters after the
 // last "." of the file name, in upper case: "BIN", "LST", anything else Intel HEX.

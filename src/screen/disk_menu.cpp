@@ -160,12 +160,15 @@ SaveFormat SaveFormatOf(const std::string& name, bool textListing) {
 // Writes the range in the format. The file that is replaced becomes <name>.bak (an
 // older backup giving way), but only once the new file is wholly written: a save that
 // fails (a full disk, the file-size limit) leaves the file and its backup as they were.
-bool WriteProgramFile(const std::string& path, SaveFormat format, files::ProgramRange range) {
-    const auto writeRange = [format, range](std::ostream& out) {
+bool WriteProgramFile(const debugger::Debugger& d, const std::string& path, SaveFormat format,
+                      files::ProgramRange range) {
+    const auto writeRange = [&d, format, range](std::ostream& out) {
         switch (format) {
             case SaveFormat::binaryImage: return WriteBinaryImage(out, range);
             case SaveFormat::textListing:
-                return WriteTextListing(out, range, &screen::ListingLineText);
+                return WriteTextListing(out, range, [&d](uint16_t& address) {
+                    return screen::ListingLineText(d, address);
+                });
             case SaveFormat::intelHex: return WriteIntelHex(out, range);
         }
         return false;
@@ -201,7 +204,7 @@ void BuildFilePicker() {
     filePicker.Refresh();
 }
 
-uint8_t RunDiskMenu() {
+uint8_t RunDiskMenu(debugger::Debugger& d) {
     filePicker.Open();
     const bool symbolsBefore = screen::session.symbolsShown;
 
@@ -229,10 +232,10 @@ uint8_t RunDiskMenu() {
         uint8_t boxKey = 0;
         switch (k) {
             case key::Enter:
-            case 'R': boxKey = LoadProgramFile().key; break;
+            case 'R': boxKey = LoadProgramFile(d).key; break;
             case 'D': ChangePickerDirectory(); break;
-            case 'T': boxKey = SaveProgramFile(true); break;
-            case 'W': boxKey = SaveProgramFile(false); break;
+            case 'T': boxKey = SaveProgramFile(d, true); break;
+            case 'W': boxKey = SaveProgramFile(d, false); break;
             case key::F6: TogglePickerLayout(); break;
             default: break;
         }
@@ -241,12 +244,12 @@ uint8_t RunDiskMenu() {
 
     if (filePicker.backgroundSaved) filePicker.Close();
     if (screen::session.symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
-    if (screen::session.programLoaded) screen::ResetAndShow(false);
+    if (screen::session.programLoaded) screen::ResetAndShow(d, false);
     screen::DrawSymbolMarker();
     return ending;
 }
 
-WindowResult LoadProgramFile() {
+WindowResult LoadProgramFile(debugger::Debugger& d) {
     const bool silent = screen::session.commandLineFile;
     const bool symbolsBefore = screen::session.symbolsShown;
     const std::string nameBefore = session.programFileName;
@@ -273,17 +276,17 @@ WindowResult LoadProgramFile() {
     if (!session.programFileName.empty()) {
         // A .COM is a CP/M program: loaded at 0100 with the CP/M machine around it.
         const bool cpmProgram = screen::IsCpmProgramName(path);
-        if (!cpmProgram) screen::ForgetCpmProgram();
+        if (!cpmProgram) screen::ForgetCpmProgram(d);
         // The load clears the labels, also when it cannot read the file.
         const files::LoadResult load =
-            cpmProgram ? screen::LoadCpmProgram(path) : ReadProgramFile(path);
+            cpmProgram ? screen::LoadCpmProgram(d, path) : ReadProgramFile(path);
         // The command line's --sym files come with its program, each load of it.
         if (load.outcome == LoadOutcome::loaded && !screen::session.symbolFiles.empty() &&
             SameIgnoringCase(platform::FullPath(path.string()), screen::session.symbolFilesProgram))
             for (const std::string& file : screen::session.symbolFiles)
                 files::ReadNamedSymbolFile(file);
         // Labels come into view with the program that brought them.
-        screen::session.symbolsShown = z80text::SymbolCount() > 0;
+        screen::session.symbolsShown = d.Labels().count > 0;
         opened = load.outcome != LoadOutcome::cannotOpen;
         boxKey = ReportLoad(load, silent);
         if (opened) {
@@ -305,11 +308,11 @@ WindowResult LoadProgramFile() {
         ReadFileHint.Normal();
     }
     session.programFileName = FileNamePart(session.programFileName);
-    if (screen::session.programLoaded) screen::DrawStatusLine();
+    if (screen::session.programLoaded) screen::DrawStatusLine(d);
     return {boxKey, opened};
 }
 
-uint8_t SaveProgramFile(bool textListing) {
+uint8_t SaveProgramFile(debugger::Debugger& d, bool textListing) {
     ui::KeyHint& hint = textListing ? WriteTextHint : WriteFileHint;
     hint.Highlight();
     uint8_t boxKey = 0;
@@ -368,7 +371,7 @@ uint8_t SaveProgramFile(bool textListing) {
                 screen::session.programFolder = FolderOf(path);
                 // NOTE: a record that could not be written (a full disk, an I/O error)
                 // is reported as the write error it is, never as success.
-                if (WriteProgramFile(path, format, programRange)) {
+                if (WriteProgramFile(d, path, format, programRange)) {
                     boxKey = screen::ShowInfo(std::string("Файл "_cp866) +
                                               session.programFileName +
                                               std::string(" записан"_cp866));

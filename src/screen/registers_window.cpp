@@ -86,8 +86,8 @@ void WriteFieldRow(int row) {
 
 // After PC was typed: the listing follows it (and redraws the stack), and the
 // trace is brought back so that its last line, the one at PC, is in view.
-void FollowTypedPc() {
-    FollowPc();
+void FollowTypedPc(debugger::Debugger& d) {
+    FollowPc(d);
     FollowTraceHead();
     DrawTraceWindow();
 }
@@ -234,7 +234,7 @@ void SetRegisterField(int row, int column, uint16_t value) {
     }
 }
 
-WindowResult RunRegistersWindow() {
+WindowResult RunRegistersWindow(debugger::Debugger& d) {
     session.activeWindowNumber = RegistersWindowNumber;
     session.focusedWindow = RegistersWindowNumber;
     DrawKeyBar();
@@ -263,7 +263,7 @@ WindowResult RunRegistersWindow() {
             if (row == PswRow || row == FlagRow) {
                 DrawFlagFields();
             } else if (row == PcRow) {
-                FollowTypedPc();
+                FollowTypedPc(d);
             } else if (row == SpRow) {
                 ShowStackAtSp();
             }

@@ -84,7 +84,7 @@ class DiskMenuTest : public files_test::TempDirTest {
     // Runs the menu on the script, which must end the menu; returns its ending key.
     uint8_t RunMenu(std::string_view script) {
         keyboard.QueueKeys(platform::ParseKeyScript(script));
-        const uint8_t ending = screen::RunDiskMenu();
+        const uint8_t ending = screen::RunDiskMenu(debugger::theDebugger);
         EXPECT_TRUE(keyboard.keys.empty()) << "keys left over from: " << script;
         return ending;
     }
