@@ -55,12 +55,12 @@ class EditCompileTest : public tools_test::ToolsTest {
     // which is handed back.
     screen::WindowResult Run(std::string_view script, uint8_t startKey = 0) {
         Keys(script);
-        return tools::RunEditCompileWindow(startKey);
+        return tools::RunEditCompileWindow(debugger::theDebugger, startKey);
     }
     // Runs until the keys run dry, the window still open, to look at it.
     void RunOpen(std::string_view script, uint8_t startKey = 0) {
         Keys(script);
-        EXPECT_THROW(tools::RunEditCompileWindow(startKey), platform::KeysExhausted);
+        EXPECT_THROW(tools::RunEditCompileWindow(debugger::theDebugger, startKey), platform::KeysExhausted);
     }
     // The row under the command cursor.
     int CursorRow() {
