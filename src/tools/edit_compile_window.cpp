@@ -13,6 +13,7 @@
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/session.h"
+#include "tools/run_program.h"
 #include "tools/tool_commands.h"
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
@@ -182,6 +183,22 @@ void Load(debugger::Debugger& d, WindowState& state) {
     state.output.lastLine = std::string("Загpужен файл: "_cp866) + screen::session.programFileName;
 }
 
+// Runs the assembler's or the linker's command. One that ran and failed (a
+// status other than 0) ends the chain there, its own lines left on the window:
+// what is on the disk is not this source's program, and Load must not read it.
+int RunTool(CommandTextFunction commandText, int row, WindowState& state) {
+    const int error = RunWithOutput(commandText, state.output);
+    if (error != 0 || lastExitStatus == 0) return error;
+    state.compileChain = false;
+    state.makeChain = false;
+    if (state.output.lastLine.empty()) {
+        state.output.lastLine = std::string(CommandTexts[static_cast<std::size_t>(row)]) +
+                                std::string(": код завеpшения "_cp866) +
+                                std::to_string(lastExitStatus);
+    }
+    return 0;
+}
+
 // Carries out the command of the cursor row. Returns the errno of a child
 // program that could not be started, else 0.
 int CarryOutCommand(debugger::Debugger& d, WindowState& state) {
@@ -194,14 +211,14 @@ int CarryOutCommand(debugger::Debugger& d, WindowState& state) {
             // NOTE: with no assembler (or below, no linker) there is nothing to run:
             // the shell would take the file name for the command.
             if (GetToolSetting(AssemblerSetting).empty()) return 0;
-            return RunWithOutput(&AssembleCommandText, state.output);
+            return RunTool(&AssembleCommandText, AssembleRow, state);
         case LinkRow:
             if (GetAssemblerKind() == TasmAssembler) {
                 if (!inChain) screen::ShowError("TASM не имеет pедактоpа связей"_cp866);
                 return 0;
             }
             if (GetToolSetting(LinkerSetting).empty()) return 0;
-            return RunWithOutput(&LinkCommandText, state.output);
+            return RunTool(&LinkCommandText, LinkRow, state);
         case LoadRow: Load(d, state); return 0;
         case CompileRow: state.compileChain = true; return 0;
         case MakeRow: state.makeChain = true; return 0;

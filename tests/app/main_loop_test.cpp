@@ -318,6 +318,20 @@ TEST_F(MainLoopTest, ResetSoundsThreeTonesAndKeepsTheRegisters) {
     EXPECT_EQ(app::CarryOutKey(debugger::theDebugger, keys::AltR).nextKey, 0);
 }
 
+// A key typed while the reset's tones sound acts once the reset is done, as a
+// key typed ahead does anywhere else.
+TEST_F(MainLoopTest, AKeyTypedDuringTheResetTonesActsAfterTheReset) {
+    app::StartUp(debugger::theDebugger, {});
+    machine::theMachine.machineState.pc = 0x1234;
+    const uint64_t start = session.platform.clockMs;
+    session.Keys("Alt-R");
+    session.KeysAt(start + 400, "Alt-G");
+    EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted);
+    EXPECT_EQ(session.platform.tones.size(), 4u);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"run " + std::to_string(app::Go)});
+}
+
 TEST_F(MainLoopTest, CommandLineFileIsNamedButNotReadAtStart) {
     StartAndRun("", {"prog", "other"});
     EXPECT_EQ(screen::session.programFileName, "prog.HEX");
