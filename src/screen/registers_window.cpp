@@ -246,7 +246,7 @@ WindowResult RunRegistersWindow(debugger::Debugger& d) {
     constexpr ui::KeySet BitKeys{'0', '1'};
     const ui::KeySet endKeys = GlobalHotKeys + ui::NavigationKeys;
     // Reused for every field: the editor reserves its room once, not per key.
-    static std::string text;
+    std::string text;
     uint8_t key = 0;
     do {
         const RegisterFieldRow& field = FieldRowAt(row);
