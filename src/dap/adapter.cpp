@@ -326,8 +326,8 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
 
     // A fresh machine, as the headless run starts it: no one drives the INT
     // line, the stack at the top of memory.
-    machine::processorMode =
-        processor == "silicon" ? machine::Mode::Silicon : machine::Mode::Documented;
+    debugger_.SetProcessorMode(processor == "silicon" ? machine::Mode::Silicon
+                                                      : machine::Mode::Documented);
     machine::InitialiseMachine();
     machine::theMachine.machineState.intLine = false;
     machine::theMachine.machineState.sp = 0x0000;

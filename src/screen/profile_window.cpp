@@ -20,8 +20,6 @@ using platform::operator""_cp866;
 
 namespace {
 
-ui::Window profileWindow;
-
 // Inside the frame (rows 2 to 18): the header, 14 routines, the totals and the keys.
 constexpr int HeaderRow = 2;
 constexpr int FirstRow = 3;
@@ -80,6 +78,7 @@ void DrawRoutines(const std::vector<debugger::Routine>& routines, uint64_t total
 uint8_t RunProfileWindow(debugger::Debugger& d) {
     ui::WindowLayout layout = ScreenLayout[MemoryRow];
     layout.title.Assign("Пpофиль"_cp866);
+    ui::Window profileWindow;
     profileWindow.Init(layout);
     if (!profileWindow.Open()) return 0;
     const debugger::Profile& profile = d.CurrentProfile();

@@ -223,7 +223,7 @@ void FormatListingLine(const debugger::Debugger& d, uint16_t& address, ListingTe
     }
     PadTo(text, BytesEnd);
     if (screen::session.symbolsShown) {
-        if (auto name = z80text::FindSymbolName(a)) {
+        if (auto name = z80text::FindSymbolName(d.Labels(), a)) {
             text.Append(*name);
             text.PushBack(':');
         }
