@@ -981,7 +981,10 @@ struct MainOps {
         // instruction adds to made each one wait for the store of the one
         // before. What a taken jump or a block repetition adds still goes to
         // the machine's counter at once: that is rare enough to cost nothing.
-        Z80_BATCH_INLINE static bool Count(uint16_t pc, TStateCounter& clock) {
+        //
+        // next gets the address of the instruction after it: the batch keeps
+        // PC in a register and stores it only where it ends; Step stores it.
+        Z80_BATCH_INLINE static bool Count(uint16_t pc, TStateCounter& clock, uint16_t& next) {
             uint8_t t = tables::MainStates[Op];
             uint8_t length = tables::MainLength[Op];
             if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
@@ -994,10 +997,15 @@ struct MainOps {
             // that do set it as they store F. SCF and CCF read it first.
             if constexpr (M == Mode::Silicon && Op != 0x37 && Op != 0x3F)
                 theMachine.machineState.q = 0;
-            if (!ExecuteMainForm<M>(Op, pc)) theMachine.machineState.pc = Plus(pc, length);
+            next = ExecuteMainForm<M>(Op, pc) ? theMachine.machineState.pc : Plus(pc, length);
             return true;
         }
-        Z80_HOT static bool Run(uint16_t pc) { return Count(pc, theMachine.tStateCounter); }
+        Z80_HOT static bool Run(uint16_t pc) {
+            uint16_t next;
+            if (!Count(pc, theMachine.tStateCounter, next)) return false;
+            theMachine.machineState.pc = next;
+            return true;
+        }
     };
 };
 using MainHandler = bool (*)(uint16_t pc);
@@ -1163,7 +1171,7 @@ constexpr std::array<bool, 256> EdLeavesBatch = [] {
 enum class Outcome : uint8_t { Next, Halted, Leave, Undefined };
 
 template <Mode M, int Op>
-Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc, TStateCounter& clock) {
+Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc, TStateCounter& clock, uint16_t& next) {
     // EI and IN A,(n) go to Step: no interrupt after EI, and the port question.
     if constexpr (Op == 0xFB || Op == 0xDB) {
         return Outcome::Leave;
@@ -1176,7 +1184,9 @@ Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc, TStateCounter& clock) {
             if (tables::IgnoresIndexPrefix(ByteAt(pc, 1))) return Outcome::Leave;
         // The opcode fetch of each instruction is added to R when the batch ends
         // (the second fetch of a prefixed one its handler counts at once).
-        if (!MainOps<M>::template Instance<Op>::Count(pc, clock)) return Outcome::Undefined;
+        // An output's hook may look at PC: the batch's own is stored for it.
+        if constexpr (Op == 0xD3 || Op == 0xED) theMachine.machineState.pc = pc;
+        if (!MainOps<M>::template Instance<Op>::Count(pc, clock, next)) return Outcome::Undefined;
         return Op == 0x76 ? Outcome::Halted : Outcome::Next;
     }
 }
@@ -1204,7 +1214,10 @@ constexpr bool IsReturnOpcode(int op) {
 template <bool Trace, bool Conditions>
 struct FreeRun {
     const StopConditions& conditions;
-    uint16_t head = theMachine.traceRing.head;
+    // The trace entry of the instruction that has left instructions still to
+    // run after it is (end - left) mod TraceSize: the batch's count stands in
+    // for a ring index of its own, one value fewer to keep in a register.
+    uint32_t end = 0;
     // What a breakpoint test that holds reports.
     static constexpr BatchStop StopAt = BatchStop::Breakpoint;
 
@@ -1219,11 +1232,10 @@ struct FreeRun {
 
     // clock: the states the batch has not yet added to the machine's counter;
     // op: the opcode that ran (a constant at each opcode's own label).
-    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/, uint8_t /*op*/) {
-        if constexpr (Trace) {
-            theMachine.traceRing.entries[head] = pc;
-            head = (head + 1) & (TraceSize - 1);
-        }
+    void Start(uint32_t limit) { end = theMachine.traceRing.head + limit; }
+    Z80_HOT void Record(uint16_t pc, uint16_t /*next*/, TStateCounter /*clock*/, uint32_t left,
+                        uint8_t /*op*/) {
+        if constexpr (Trace) theMachine.traceRing.entries[(end - left) & (TraceSize - 1)] = pc;
     }
     Z80_HOT bool Stops(uint16_t pc) const {
         if (IsStopMark(pc)) return true;
@@ -1233,7 +1245,8 @@ struct FreeRun {
     BatchStop Finish(uint32_t steps, BatchStop stop) {
         if (steps == 0) return stop;
         if constexpr (Trace) {
-            theMachine.traceRing.head = head;
+            theMachine.traceRing.head =
+                static_cast<uint16_t>((theMachine.traceRing.head + steps) & (TraceSize - 1));
             theMachine.traceRing.recorded += steps;
             const uint32_t count = theMachine.traceRing.count + steps;
             theMachine.traceRing.count =
@@ -1302,8 +1315,9 @@ struct ProfiledRun : FreeRun<Trace, Conditions> {
     TStateCounter last = theMachine.tStateCounter;
     uint32_t steps = 0;
 
-    Z80_HOT void Record(uint16_t pc, TStateCounter clock, uint8_t op) {
-        FreeRun<Trace, Conditions>::Record(pc, clock, op);
+    Z80_HOT void Record(uint16_t pc, uint16_t next, TStateCounter clock, uint32_t left,
+                        uint8_t op) {
+        FreeRun<Trace, Conditions>::Record(pc, next, clock, left, op);
         const TStateCounter now = theMachine.tStateCounter + clock;
         AddressCost& cost = counters.perAddress[pc];
         cost.tStates += now - last;
@@ -1311,12 +1325,12 @@ struct ProfiledRun : FreeRun<Trace, Conditions> {
         last = now;
         ++steps;
         if (MayTransfer[op]) [[unlikely]]
-            Note(pc, op, now);
+            Note(pc, next, op, now);
     }
     // SP before the instruction follows from whether it transferred: calls and
     // returns leave the flags alone, so a conditional one's condition still
     // tells. Cheaper than keeping SP after every instruction.
-    void Note(uint16_t pc, uint8_t op, TStateCounter now) {
+    void Note(uint16_t pc, uint16_t next, uint8_t op, TStateCounter now) {
         const uint16_t sp = theMachine.machineState.sp;
         const uint8_t op2 = ByteAt(pc, 1);
         const bool conditional = (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC0;
@@ -1325,7 +1339,7 @@ struct ProfiledRun : FreeRun<Trace, Conditions> {
         const auto before = static_cast<uint16_t>(taken ? (call ? sp + 2 : sp - 2) : sp);
         const Transfer kind = ClassifyTransfer(op, op2, before, sp);
         if (kind == Transfer::None) return;
-        counters.notes[counters.noteCount++] = {kind,  pc, theMachine.machineState.pc, before, sp,
+        counters.notes[counters.noteCount++] = {kind,  pc, next, before, sp,
                                                 steps, now};
     }
 };
@@ -1342,7 +1356,8 @@ struct OverRun {
     Z80_HOT bool Noticed() {
         return false;
     }
-    Z80_HOT void Record(uint16_t, TStateCounter, uint8_t) {}
+    void Start(uint32_t) {}
+    Z80_HOT void Record(uint16_t, uint16_t, TStateCounter, uint32_t, uint8_t) {}
     Z80_HOT bool Stops(uint16_t pc) const {
         return pc == returnAddress && theMachine.machineState.sp == callerSP;
     }
@@ -1382,10 +1397,10 @@ struct WatchedOverRun : OverRun {
 
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
-#define Z80_END_OF_STEP(op)            \
-    policy.Record(pc, clock, op);      \
-    --left;                            \
-    pc = m.pc;                         \
+#define Z80_END_OF_STEP(op)             \
+    policy.Record(pc, next, clock, left, op); \
+    --left;                                   \
+    pc = next;                          \
     if (policy.Stops(pc)) [[unlikely]] \
         goto stopped;                  \
     if (left == 0) [[unlikely]]        \
@@ -1406,7 +1421,7 @@ struct WatchedOverRun : OverRun {
 #define Z80_BATCH_OPCODE(op)                                        \
     Z80_LABEL(op) {                                                 \
         policy.template Before<op>(pc);                             \
-        const Outcome outcome = BatchInstruction<M, op>(pc, clock); \
+        const Outcome outcome = BatchInstruction<M, op>(pc, clock, next); \
         if (outcome == Outcome::Next) {                             \
             if (policy.template Noticed<op>()) [[unlikely]] {       \
                 noticedOp = op;                                     \
@@ -1434,7 +1449,9 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     const uint8_t editedF = Regs().f;
     if constexpr (M == Mode::Documented) Regs().f &= UsedFlagBits;
     uint32_t left = limit;
-    uint16_t pc = m.pc;
+    policy.Start(limit);
+    uint16_t pc = m.pc;       // stored back where the batch ends
+    uint16_t next = pc;       // the instruction's successor, see MainOps
     TStateCounter clock = 0;  // the instructions' own states, see MainOps
     uint8_t noticedOp = 0;    // the opcode whose check ended the batch
     BatchStop stop = BatchStop::Count;
@@ -1451,9 +1468,10 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
 #endif
 halted:
     // HALT may also end where the run stops (a breakpoint, Over's return).
-    policy.Record(pc, clock, 0x76);
+    policy.Record(pc, next, clock, left, 0x76);
     --left;
-    if (policy.Stops(m.pc)) goto stopped;
+    pc = next;
+    if (policy.Stops(pc)) goto stopped;
     stop = BatchStop::Halt;
     goto finish;
 stopped:
@@ -1461,8 +1479,9 @@ stopped:
     goto finish;
 noticed:
     // The instruction ran to its end; what it did ends the batch.
-    policy.Record(pc, clock, noticedOp);
+    policy.Record(pc, next, clock, left, noticedOp);
     --left;
+    pc = next;
     if constexpr (requires { policy.noticed; }) stop = policy.noticed;
     goto finish;
 counted:
@@ -1475,6 +1494,8 @@ undefined:
     theMachine.runStatus.undefinedOpcode = true;
     stop = BatchStop::Undefined;
 finish:
+    // pc: the next instruction's (the one not run, where the batch hands back).
+    m.pc = pc;
     const uint32_t steps = limit - left;
     theMachine.tStateCounter += clock;
     CountFetches<M>(steps);
