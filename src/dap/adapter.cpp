@@ -120,7 +120,8 @@ std::vector<StackCall> CallsOnStack() {
 
 }  // namespace
 
-Adapter::Adapter(Send send, Poll poll) : send_(std::move(send)), poll_(poll) {}
+Adapter::Adapter(debugger::Debugger& d, Send send, Poll poll)
+    : debugger_(d), send_(std::move(send)), poll_(std::move(poll)) {}
 
 Adapter::~Adapter() = default;
 
@@ -871,7 +872,9 @@ void Adapter::Disassemble(const Request& request) {
     const int64_t count = arguments.Integer("instructionCount");
     if (count < 0 || count > 65536)
         throw BadRequest("argument \"instructionCount\" must lie in 0-65536");
-    const bool labels = arguments.Boolean("resolveSymbols", true) && z80text::SymbolCount() > 0;
+    const z80text::SymbolTable& labels = debugger_.Labels();
+    const z80text::CodeSource code = debugger_.Code(
+        arguments.Boolean("resolveSymbols", true) && labels.count > 0 ? &labels : nullptr);
 
     // Instructions have no fixed length: those before the base address are
     // found by decoding forward from far enough below it (four bytes each at
@@ -913,7 +916,7 @@ void Adapter::Disassemble(const Request& request) {
         std::string bytes;
         for (int k = 0; k < length; ++k)
             bytes += (k ? " " : "") + Hex(machine::ReadByte(static_cast<uint16_t>(address + k)), 2);
-        std::string text = z80text::DisassembleInstruction(address, labels);
+        std::string text = z80text::DisassembleInstruction(address, code);
         Json instruction = {{"address", Address(address)},
                             {"instructionBytes", bytes},
                             {"instruction", text.empty() ? "-?-" : text}};

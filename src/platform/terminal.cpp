@@ -145,7 +145,7 @@ class TerminalPlatform final : public Platform {
     void SuspendForChild() override;
     void WriteToTerminal(std::string_view cp866Text) override;
     void ResumeAfterChild() override;
-    int RunChild(const std::string& program, const std::vector<std::string>& args) override;
+    ChildEnd RunChild(const std::string& program, const std::vector<std::string>& args) override;
 
   private:
     void SetUpColours();
@@ -578,7 +578,7 @@ void ReturnTerminalTo(pid_t child) {
     tcsetpgrp(STDIN_FILENO, child);
 }
 
-int TerminalPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
+ChildEnd TerminalPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -586,7 +586,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
 
     // The child reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    if (pipe2(report, O_CLOEXEC) != 0) return {.startError = errno};
 
     const bool handOver = !suspended;
     if (handOver) SuspendForChild();
@@ -608,7 +608,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     sigaction(SIGTSTP, &standard, &oldTstp);
     const bool foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
 
-    int result = 0;
+    ChildEnd result;
     const pid_t pid = fork();
     if (pid == 0) {
         if (foreground) {
@@ -626,7 +626,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     }
     close(report[1]);
     if (pid < 0) {
-        result = errno;
+        result.startError = errno;
     } else {
         // Both sides set the group, so neither waits on the other.
         if (foreground) {
@@ -637,14 +637,20 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
         ssize_t got;
         do got = read(report[0], &failure, sizeof failure);
         while (got < 0 && errno == EINTR);
-        if (got == static_cast<ssize_t>(sizeof failure)) result = failure;
+        if (got == static_cast<ssize_t>(sizeof failure)) result.startError = failure;
         for (;;) {
             int status;
             if (waitpid(pid, &status, WUNTRACED) < 0) {
                 if (errno == EINTR) continue;
                 break;
             }
-            if (!WIFSTOPPED(status)) break;
+            if (!WIFSTOPPED(status)) {
+                // The 127 of a failed exec is no status of the program's own.
+                if (result.startError == 0)
+                    result.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                                            : WEXITSTATUS(status);
+                break;
+            }
             // Ctrl-Z: there is no shell here to take the terminal while the child is
             // stopped, so it simply goes on. It also stops when it touches the terminal
             // while the terminal is not its own: after we were stopped from outside,

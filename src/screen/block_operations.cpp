@@ -103,7 +103,7 @@ void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
 
 }  // namespace
 
-WindowResult HandleMemoryKey(uint8_t key) {
+WindowResult HandleMemoryKey(debugger::Debugger& d, uint8_t key) {
     ui::KeyHint* hint = nullptr;
     WindowResult (*operation)() = nullptr;
     switch (key) {
@@ -123,7 +123,7 @@ WindowResult HandleMemoryKey(uint8_t key) {
             hint = &SearchHint;
             operation = SearchPattern;
             break;
-        case keys::CtrlF8: return {RunBreakpointWindow(), false};
+        case keys::CtrlF8: return {RunBreakpointWindow(d), false};
         default: return {key, false};
     }
     hint->Highlight();

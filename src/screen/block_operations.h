@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 
 namespace screen {
@@ -14,7 +15,7 @@ namespace screen {
 // is lit while its operation runs. The result's key is the one the window goes
 // on with: the key that ended the operation's dialog (the breakpoint window's,
 // 0 for its Esc), or key itself when no dialog ran.
-WindowResult HandleMemoryKey(uint8_t key);
+WindowResult HandleMemoryKey(debugger::Debugger& d, uint8_t key);
 
 // Each returns the key that ended its dialog (0 when none could open) and
 // whether memory changed.

@@ -37,6 +37,14 @@ std::string FieldText(uint32_t value, int digits) {
     return text;
 }
 
+// The value a range field's text gives: a byte field's hex digits, an address
+// field's hex number or label; an empty text is 0.
+std::optional<uint16_t> RangeFieldValue(std::string_view text, int width) {
+    if (text.empty()) return 0;
+    if (width != 4) return ui::HexToWord(text);
+    return AddressOfText(text);
+}
+
 // Paints n cells of window row `row` from window column `column`.
 void PaintInWindow(const ui::Window& w, int column, int row, int n, uint8_t attribute) {
     platform::ChangeAttributes(w.layout.x1 + column - 1, w.layout.y1 + row - 1, n, attribute);
@@ -203,23 +211,38 @@ DialogResult RangeDialog(RangeForm& form) {
     const ui::KeySet endKeys = GlobalHotKeys + ui::KeySet{key::Enter, key::Esc, key::Up, key::Down};
     // Focus 0 is "OK", focus i + 1 is field i.
     int focus = 0;
+    // A text that names no address stays in its field to be corrected.
+    bool keepText = false;
     DialogResult result;
     uint8_t& pressed = result.key;
     for (;;) {
-        for (int i = 0; i < count; ++i) texts[i] = FieldText(form.values[i], form.widths[i]);
         if (focus == 0) {
             PaintInWindow(dialog, w / 2 - 1, 4, 2, focused);
             pressed = ui::ReadKeyCode();
             PaintInWindow(dialog, w / 2 - 1, 4, 2, normal);
         } else {
             const int i = focus - 1;
+            if (!keepText) texts[i] = FieldText(form.values[i], form.widths[i]);
             PaintInWindow(dialog, w - 4, i + 5, 4, focused);
             ui::SetColours(Role::Field);
             platform::ShowCursor(true);
-            pressed = ui::EditLine(texts[i], form.widths[i], textColumn(i), i + 5, ui::HexDigitKeys,
-                                   endKeys);
+            // An address field takes a label as well; a longer text scrolls in it.
+            pressed = form.widths[i] == 4
+                          ? ui::EditLineScrolled(texts[i], AddressFieldWidth, 4, textColumn(i),
+                                                 i + 5, AddressKeys, endKeys)
+                          : ui::EditLine(texts[i], form.widths[i], textColumn(i), i + 5,
+                                         ui::HexDigitKeys, endKeys);
             platform::ShowCursor(false);
             PaintInWindow(dialog, w - 4, i + 5, 4, normal);
+            const bool leaving = pressed == key::Esc || IsGlobalHotKey(pressed);
+            const std::optional<uint16_t> value = RangeFieldValue(texts[i], form.widths[i]);
+            keepText = !value && !leaving;
+            if (keepText) {
+                ui::Beep();
+                continue;
+            }
+            // Left by Esc or a hot key, a text naming nothing keeps the old value.
+            if (value) form.values[i] = *value;
         }
         if (pressed == key::Enter && focus == 0) {
             result.confirmed = true;
@@ -230,7 +253,6 @@ DialogResult RangeDialog(RangeForm& form) {
         } else if (pressed == key::Up) {
             focus = focus == 0 ? count : focus - 1;
         }
-        for (int i = 0; i < count; ++i) form.values[i] = ui::HexToWord(texts[i]);
         if (pressed == key::Esc || IsGlobalHotKey(pressed)) break;
     }
     dialog.Close();

@@ -59,7 +59,9 @@ std::optional<uint16_t> AddressOfText(std::string_view text);
 // The widest text an address field holds: a label's longest name.
 constexpr int AddressFieldWidth = 9;
 
-// What a range dialog edits: 2 or 3 fields of 2 or 4 digits.
+// What a range dialog edits: 2 or 3 fields of 2 or 4 digits. A 4-digit field is
+// an address field: it takes a label as well, read by AddressOfText, and a text
+// that names nothing beeps and stays to be corrected.
 struct RangeForm {
     int count = 2;
     std::string title;

@@ -77,12 +77,12 @@ void DrawRoutines(const std::vector<debugger::Routine>& routines, uint64_t total
 
 }  // namespace
 
-uint8_t RunProfileWindow() {
+uint8_t RunProfileWindow(debugger::Debugger& d) {
     ui::WindowLayout layout = ScreenLayout[MemoryRow];
     layout.title.Assign("Пpофиль"_cp866);
     profileWindow.Init(layout);
     if (!profileWindow.Open()) return 0;
-    const debugger::Profile& profile = debugger::theDebugger.CurrentProfile();
+    const debugger::Profile& profile = d.CurrentProfile();
     const std::vector<debugger::Routine> routines = RankedRoutines(profile);
     const machine::AddressCost total = profile.Total();
     ui::SetColours(Role::Header);
@@ -127,7 +127,7 @@ uint8_t RunProfileWindow() {
     if (key == keys::Alt3) {
         // The listing starts afresh at the routine, its first line under the cursor.
         listingView.stale = true;
-        RefreshListing();
+        RefreshListing(d);
     }
     return key == keys::Esc ? 0 : key;
 }

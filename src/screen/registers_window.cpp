@@ -70,10 +70,6 @@ constexpr RegisterFieldRow Bits(int windowRow, std::string_view first, std::stri
 constexpr uint8_t RegisterSet::*ByteRegisters[] = {
     &RegisterSet::a, &RegisterSet::b, &RegisterSet::c, &RegisterSet::d,
     &RegisterSet::e, &RegisterSet::h, &RegisterSet::l};
-// The flag bytes of row 11, in column order S Z H P/V N C.
-constexpr uint8_t RegisterSet::*FlagBytes[] = {&RegisterSet::flagS, &RegisterSet::flagZ,
-                                               &RegisterSet::flagH, &RegisterSet::flagPV,
-                                               &RegisterSet::flagN, &RegisterSet::flagC};
 
 const RegisterFieldRow& FieldRowAt(int row) {
     return RegisterFieldTable[row - 1];
@@ -90,8 +86,8 @@ void WriteFieldRow(int row) {
 
 // After PC was typed: the listing follows it (and redraws the stack), and the
 // trace is brought back so that its last line, the one at PC, is in view.
-void FollowTypedPc() {
-    FollowPc();
+void FollowTypedPc(debugger::Debugger& d) {
+    FollowPc(d);
     FollowTraceHead();
     DrawTraceWindow();
 }
@@ -188,7 +184,7 @@ RegisterText RegisterFieldText(int row, int column) {
         case PcRow: value = machine::theMachine.machineState.pc; break;
         case SpRow: value = machine::theMachine.machineState.sp; break;
         case PswRow: value = set.f; break;
-        case FlagRow: value = machine::theMachine.machineState.registerSets[0].*FlagBytes[(column - 1) % 6] != 0; break;
+        case FlagRow: value = machine::FlagOf(machine::theMachine.machineState.registerSets[0], (column - 1) % 6); break;
         case IxRow: value = machine::theMachine.machineState.ix; break;
         case IyRow: value = machine::theMachine.machineState.iy; break;
         case IRow: value = machine::theMachine.machineState.i; break;
@@ -212,14 +208,14 @@ void SetRegisterField(int row, int column, uint16_t value) {
     const int setIndex = column == 2 ? 1 : 0;
     RegisterSet& set = machine::theMachine.machineState.registerSets[setIndex];
     const auto low = static_cast<uint8_t>(value);
-    const bool silicon = machine::processorMode == machine::Mode::Silicon;
+    const machine::Mode mode = machine::processorMode;
     switch (row) {
         case PcRow: machine::theMachine.machineState.pc = value; break;
         case SpRow: machine::theMachine.machineState.sp = value; break;
-        case PswRow: machine::EditF(set, low, silicon); break;
+        case PswRow: machine::EditF(set, low, mode); break;
         case FlagRow:
             machine::EditFlag(machine::theMachine.machineState.registerSets[0], (column - 1) % 6,
-                              value != 0, silicon);
+                              value != 0, mode);
             break;
         case IxRow: machine::theMachine.machineState.ix = value; break;
         case IyRow: machine::theMachine.machineState.iy = value; break;
@@ -238,7 +234,7 @@ void SetRegisterField(int row, int column, uint16_t value) {
     }
 }
 
-WindowResult RunRegistersWindow() {
+WindowResult RunRegistersWindow(debugger::Debugger& d) {
     session.activeWindowNumber = RegistersWindowNumber;
     session.focusedWindow = RegistersWindowNumber;
     DrawKeyBar();
@@ -267,7 +263,7 @@ WindowResult RunRegistersWindow() {
             if (row == PswRow || row == FlagRow) {
                 DrawFlagFields();
             } else if (row == PcRow) {
-                FollowTypedPc();
+                FollowTypedPc(d);
             } else if (row == SpRow) {
                 ShowStackAtSp();
             }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 #include "ui/short_string.h"
 
@@ -55,6 +56,6 @@ RegisterText RegisterFieldText(int row, int column);
 void SetRegisterField(int row, int column, uint16_t value);
 // The key loop; takes the focus (activeWindowNumber = 1) and returns the
 // key that ended it.
-WindowResult RunRegistersWindow();
+WindowResult RunRegistersWindow(debugger::Debugger& d);
 
 }  // namespace screen

@@ -84,7 +84,7 @@ void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
         text.Append(" ??");
     } else {
         z80text::FieldBuffer field;
-        text.Append(z80text::DisassemblyField(address, session.symbolsShown, field));
+        text.Append(z80text::DisassemblyField(address, ShownCode(debugger::theDebugger), field));
     }
     text.Append(TraceLineWidth - text.size(), ' ');
     const ui::WindowLayout& w = TraceWindow.layout;

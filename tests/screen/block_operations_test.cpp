@@ -264,12 +264,12 @@ TEST_F(BlockTest, HandleMemoryKeyDispatchesAndIgnoresOtherKeys) {
     };
     for (const Case& c : cases) {
         platform::HeadlessSession s("");
-        EXPECT_THROW(screen::HandleMemoryKey(c.key), KeysExhausted) << c.title;
+        EXPECT_THROW(screen::HandleMemoryKey(debugger::theDebugger, c.key), KeysExhausted) << c.title;
         EXPECT_NE(platform::ScreenText().find(c.title), std::string::npos) << c.title;
     }
     for (uint8_t key : {keys::F2, keys::F4, keys::Ins, keys::Enter, uint8_t{'A'}}) {
         platform::HeadlessSession s("");
-        const auto ended = screen::HandleMemoryKey(key);  // reads nothing
+        const auto ended = screen::HandleMemoryKey(debugger::theDebugger, key);  // reads nothing
         EXPECT_EQ(ended.key, key);  // the window goes on with its own key
         EXPECT_FALSE(ended.changed);
         EXPECT_EQ(platform::ScreenText().find_first_not_of("\n "), std::string::npos);

@@ -5,6 +5,8 @@
 #include "platform/keys.h"
 #include "platform/test_support.h"
 #include "screen/session.h"
+#include "ui/keyboard.h"
+#include "z80text/symbol_table.h"
 
 namespace {
 
@@ -158,6 +160,64 @@ TEST(RangeDialog, OtherKeysOnOkAreIgnored) {
     EXPECT_TRUE(screen::PromptRange2(Title30, "S", "E", start, end));
     EXPECT_EQ(start, 1);
     EXPECT_EQ(end, 2);
+}
+
+// An address field of a range dialog reads its text as the other address
+// fields do: hex wins ("add" is 0ADD although a label is called so), a label
+// names its value in either case, and a text naming nothing beeps and stays in
+// its field to be corrected; left by Esc it keeps the field's old value.
+TEST(RangeDialog, AddressFieldsTakeLabelsAndHexWins) {
+    struct Case {
+        const char* script;
+        bool confirmed;
+        uint16_t start, end;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"Down add Enter Enter Enter", true, 0x0ADD, 0x2222, 0},
+        {"Down loop Enter LOOP Enter Enter", true, 0x0150, 0x0150, 0},
+        {"Down countdown Enter Enter Enter", true, 0x0A07, 0x2222, 0},
+        {"Down nosuch Enter 10 Enter Enter Enter", true, 0x0010, 0x2222, 1},
+        {"Down nosuch Down Up Esc", false, 0x1111, 0x2222, 1},
+        {"Down 12 Enter nosuch Esc", false, 0x0012, 0x2222, 0},
+        {"Up Ctrl-Y Enter Enter", true, 0x1111, 0x0000, 0},
+        {"Down 1234 Enter 12345 Enter End Backspace Enter Enter", true, 0x1234, 0x1234, 1},
+    };
+    for (const Case& c : cases) {
+        platform::HeadlessSession session(c.script);
+        ui::refusalBell = {};  // each case rings on its own clock
+        z80text::symbolTable = {};
+        z80text::AddSymbol(0x0200, "add");
+        z80text::AddSymbol(0x0150, "Loop");
+        z80text::AddSymbol(0x0A07, "COUNTDOWN");
+        uint16_t start = 0x1111, end = 0x2222;
+        const screen::DialogResult range = screen::PromptRange2(Title30, "S", "E", start, end);
+        EXPECT_EQ(range.confirmed, c.confirmed) << c.script;
+        EXPECT_EQ(start, c.start) << c.script;
+        EXPECT_EQ(end, c.end) << c.script;
+        EXPECT_EQ(static_cast<int>(session.platform.tones.size() / 2), c.beeps) << c.script;
+    }
+}
+
+// The text that names nothing is still there after the beep, the cursor after it.
+TEST(RangeDialog, ATextNamingNothingStaysInItsField) {
+    platform::HeadlessSession session("Down nosuch Enter");
+    uint16_t start = 0x1111, end = 0x2222;
+    EXPECT_THROW(screen::PromptRange2(Title30, "S", "E", start, end), platform::KeysExhausted);
+    EXPECT_EQ(platform::RowText(14, 54, 57), "nosu");
+    EXPECT_EQ(platform::AttributeAt(54, 14), 0x30);  // the field still has the focus
+    EXPECT_EQ(session.platform.tones.size(), 2u);
+}
+
+// The byte field of a three-field dialog stays hexadecimal: letters past F are
+// refused as they are typed.
+TEST(RangeDialog, TheByteFieldTakesHexDigitsOnly) {
+    platform::HeadlessSession session("Down 7g Enter Enter Enter Enter");
+    z80text::AddSymbol(0x0150, "g");
+    uint16_t code = 0xE5, start = 0x1111, end = 0x2222;
+    EXPECT_TRUE(screen::PromptRange3("F", "C", "S", "E", code, start, end));
+    EXPECT_EQ(code, 0x07);
+    EXPECT_EQ(session.platform.tones.size(), 2u);
 }
 
 TEST(MessageBox, WindowIsSizedByTheTextWithOkBelowIt) {

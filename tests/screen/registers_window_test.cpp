@@ -37,7 +37,7 @@ class RegistersWindowTest : public ::testing::Test {
         session.Keys(script);
         screen::registerCursor = {row, column};
         try {
-            ended = screen::RunRegistersWindow();
+            ended = screen::RunRegistersWindow(debugger::theDebugger);
         } catch (const platform::KeysExhausted&) {
             return false;
         }
@@ -244,7 +244,7 @@ TEST_F(RegistersWindowTest, SpEditMovesTheStackWindow) {
 
 TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     screen::DrawMainScreen();
-    screen::RefreshMainScreen();
+    screen::RefreshMainScreen(debugger::theDebugger);
     // 100 recorded steps: the trace's first line is brought to the 18 before PC.
     for (int i = 0; i < 100; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
     ASSERT_TRUE(Run("4000 Right Esc"));
@@ -313,14 +313,14 @@ TEST_F(RegistersWindowTest, EndsOnEscOrAHotKeyAndKeepsTheCursor) {
 
     // A hot key typed in the middle of a field keeps what was typed.
     session.Keys("9 Alt-S");
-    ended = screen::RunRegistersWindow();
+    ended = screen::RunRegistersWindow(debugger::theDebugger);
     EXPECT_EQ(ended.key, keys::AltS);
     EXPECT_EQ(Alternate().d, 0x09);
     EXPECT_EQ(screen::registerCursor.row, 6);
     EXPECT_EQ(screen::registerCursor.column, 2);
     // Keys that only select at the menu bar are not hot keys here.
     session.Keys("F7 Alt-E Tab");
-    ended = screen::RunRegistersWindow();
+    ended = screen::RunRegistersWindow(debugger::theDebugger);
     EXPECT_EQ(ended.key, keys::Tab);
     EXPECT_EQ(screen::session.activeWindowNumber, 1);
 }

@@ -8,7 +8,6 @@
 #include "app/main_loop.h"
 #include "debugger/debugger.h"
 #include "files/settings.h"
-#include "files/program_files.h"
 #include "machine/hooks.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
@@ -41,8 +40,6 @@ void ResetStateOwners() {
 
     files::settings = {};
     files::configRead = false;
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
-    files::loadErrors = {};
 
     debugger::theDebugger.Reset();
 
@@ -59,6 +56,7 @@ void ResetStateOwners() {
     screen::registerCursor = {};
 
     tools::lastStartError = 0;
+    tools::lastExitStatus = 0;
     app::commands = app::StandardCommands;
     app::focusWindows = app::StandardFocusWindows;
 }
