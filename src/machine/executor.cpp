@@ -45,19 +45,15 @@ constexpr std::array<Handler, 256> HandlerTable() {
     return MakeHandlers<Handler, Instance>(std::make_index_sequence<256>());
 }
 
-// F as the flag bytes stand (any non-zero byte is a set flag), for the
-// instructions that keep some flags; they mask it, and the compiler reads only
-// the bytes that survive the mask.
-//
-// The silicon processor keeps F itself complete after every step (bits 3 and 5
-// included), so it reads F directly.
+// F for the instructions that keep some flags (they mask it). F and the flag
+// bytes are two views of one thing: every instruction stores both at once
+// (StoreAF) and every edit rebuilds the one from the other, so F is read
+// packed, one load where gathering the six bytes took fifteen instructions.
+// On the documented processor F may still hold bits 5 and 3 of an edit.
 template <Mode M>
 Z80_HOT uint8_t CurrentF() {
-    const RegisterSet& r = Regs();
-    if constexpr (M == Mode::Silicon) return r.f;
-    return static_cast<uint8_t>((r.flagS ? FlagS : 0) | (r.flagZ ? FlagZ : 0) |
-                                (r.flagH ? FlagH : 0) | (r.flagPV ? FlagPV : 0) |
-                                (r.flagN ? FlagN : 0) | (r.flagC ? FlagC : 0));
+    if constexpr (M == Mode::Silicon) return Regs().f;
+    return Regs().f & UsedFlagBits;
 }
 // Every flag change of an instruction ends here: the ALU computes F, and F with
 // the six flag bytes it stands for and A beside them go to the register set in
