@@ -283,7 +283,7 @@ Outcome StepBackAndShow(debugger::Debugger& d) {
 
 Outcome GoAndShow(debugger::Debugger& d) {
     uint16_t start = machine::theMachine.machineState.pc;
-    if (PromptAddress("Адpес пуска пpогpаммы"_cp866, start) && start != machine::theMachine.machineState.pc) {
+    if (PromptAddress(d.Labels(), "Адpес пуска пpогpаммы"_cp866, start) && start != machine::theMachine.machineState.pc) {
         machine::theMachine.machineState.pc = start;
         // A new start address means running from there: a processor still halted
         // from an earlier HALT would otherwise stop at once without a step.
