@@ -108,8 +108,7 @@ CommandResult ClockResetCommand(debugger::Debugger& d, uint8_t) {
 // since the two read undocumented opcodes differently.
 CommandResult ProcessorCommand(debugger::Debugger& d, uint8_t) {
     using machine::Mode;
-    machine::processorMode =
-        machine::processorMode == Mode::Silicon ? Mode::Documented : Mode::Silicon;
+    d.SetProcessorMode(d.ProcessorMode() == Mode::Silicon ? Mode::Documented : Mode::Silicon);
     screen::DrawStatusLine(d);
     return {.redraw = true};
 }

@@ -736,7 +736,7 @@ int RunHeadless(debugger::Debugger& d, const std::vector<std::string>& arguments
     if (profiled) {
         d.SetProfiling(false);
         std::string problem;
-        if (!WriteProfileFiles(s->options, d.CurrentProfile(), entry, s->cpm,
+        if (!WriteProfileFiles(s->options, d.CurrentProfile(), d.Labels(), entry, s->cpm,
                                problem)) {
             if (lostOutput.empty()) lostOutput = problem;
             if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;

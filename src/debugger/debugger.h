@@ -176,6 +176,8 @@ class Debugger {
     // The processor the machine runs as: the documented one or the silicon one
     // with the undocumented forms.
     machine::Mode ProcessorMode() const { return machine::processorMode; }
+    // Switching keeps every register and byte.
+    void SetProcessorMode(machine::Mode mode) { machine::processorMode = mode; }
     // The loaded program's labels (empty when it brought none).
     const z80text::SymbolTable& Labels() const { return z80text::symbolTable; }
     // The machine's memory as the processor now chosen reads it, for the

@@ -65,7 +65,8 @@ class Platform {
     virtual bool RoomForSavedCells() { return true; }
 };
 
-// The installed platform. Installing nullptr puts the built-in headless one back.
+// The installed platform. Installing nullptr puts the built-in headless one
+// back, as it is at start-up (no keys queued, nothing recorded).
 Platform& CurrentPlatform();
 void InstallPlatform(Platform* platform);
 

@@ -29,15 +29,13 @@ namespace {
 
 constexpr char CheckMark = '\xFB';
 
-ui::Window breakpointWindow;
-
 // The window widens with the program window while symbols are shown, so the
 // listing line with its label column fits.
-void PlaceBreakpointWindow() {
+ui::WindowLayout BreakpointWindowLayout() {
     ui::WindowLayout layout = ScreenLayout[BreakpointRow];
     layout.x1 = screen::session.symbolsShown ? 19 : 24;
     layout.x2 = screen::session.symbolsShown ? 64 : 59;
-    breakpointWindow.Init(layout);
+    return layout;
 }
 
 void WriteConditionMark(const debugger::BreakSettings& conditions, int index) {
@@ -55,7 +53,8 @@ std::string ConditionText(const debugger::BreakSettings& conditions, int index) 
 }
 
 uint8_t RunBreakpointWindow(debugger::Debugger& d) {
-    PlaceBreakpointWindow();
+    ui::Window breakpointWindow;
+    breakpointWindow.Init(BreakpointWindowLayout());
     breakpointWindow.Open();
     const ui::WindowLayout& w = breakpointWindow.layout;
     const int innerWidth = w.x2 - w.x1 - 3;
@@ -78,7 +77,7 @@ uint8_t RunBreakpointWindow(debugger::Debugger& d) {
         platform::ShowCursor(false);
         // A label of the program names its address too; a text that names
         // nothing keeps the address shown and beeps.
-        if (const auto address = AddressOfText(text)) {
+        if (const auto address = AddressOfText(d.Labels(), text)) {
             breakpointView.breakpointAddress = *address;
         } else {
             ui::Beep();

@@ -77,7 +77,8 @@ void WriteEditedLine(debugger::Debugger& d, bool instruction, int byteCount) {
                                                 session.symbolsShown ? &d.Labels() : nullptr);
         if (!code) return;  // refused: the redrawn listing shows the old instruction
         for (int i = 0; i < code->count; ++i)
-            d.WriteMemory(static_cast<uint16_t>(address + i), code->bytes[static_cast<std::size_t>(i)]);
+            d.WriteMemory(static_cast<uint16_t>(address + i),
+                          code->bytes[static_cast<std::size_t>(i)]);
         return;
     }
     for (int k = 1; k <= byteCount; ++k) {

@@ -245,7 +245,8 @@ Result AssembleLd(const Dialect& dialect, std::string_view d, std::string_view s
         if (const auto r = Register(s)) return Code({x->prefix, 0x70 + *r, x->displacement});
     }
     if (const auto v = IndirectBcDe(d); v && s == "A") return Code({0x02 + *v});
-    if (const auto a = IndirectAddress(dialect, d); a && s == "A") return Code({0x32, Lo(*a), Hi(*a)});
+    if (const auto a = IndirectAddress(dialect, d); a && s == "A")
+        return Code({0x32, Lo(*a), Hi(*a)});
     if (d == "I" && s == "A") return Code({0xED, 0x47});
     if (d == "R" && s == "A") return Code({0xED, 0x4F});
     if (const auto a = IndirectAddress(dialect, d)) {
@@ -294,7 +295,8 @@ Result AssembleEx(std::string_view d, std::string_view s) {
 
 // ADD ADC SUB SBC AND XOR OR CP as k = 0-7. "A," is optional: a lone operand
 // is the source.
-Result AssembleAlu(const Dialect& dialect, int k, std::string_view d, std::string_view s, int operands) {
+Result AssembleAlu(const Dialect& dialect, int k, std::string_view d, std::string_view s,
+                   int operands) {
     if (operands == 1)
         s = d;
     else if (operands < 1 || d != "A")
@@ -336,7 +338,8 @@ std::optional<int> CopyRegister(const Dialect& dialect, std::string_view w, bool
 }
 
 // RLC RRC RL RR SLA SRA SLL SRL as m = 0-7 (SLL on the silicon processor only).
-Result AssembleShift(const Dialect& dialect, int m, std::string_view d, std::string_view s, int operands) {
+Result AssembleShift(const Dialect& dialect, int m, std::string_view d, std::string_view s,
+                     int operands) {
     if (m == 6 && !dialect.silicon) return std::nullopt;
     if (const auto x = Indexed(d)) {
         const auto copy = CopyRegister(dialect, s, operands == 2);
@@ -351,12 +354,14 @@ Result AssembleShift(const Dialect& dialect, int m, std::string_view d, std::str
 
 // BIT RES SET with g = 40, 80, C0; RES and SET on (X+d) may name a register copy
 // in the fourth word.
-Result AssembleBitOp(const Dialect& dialect, int g, std::string_view d, std::string_view s, const Words& words) {
+Result AssembleBitOp(const Dialect& dialect, int g, std::string_view d, std::string_view s,
+                     const Words& words) {
     const auto b = BitNumber(d);
     if (!b) return std::nullopt;
     const int op = g + *b * 8;
     if (const auto x = Indexed(s)) {
-        const auto copy = CopyRegister(dialect, words.Word(3), g != 0x40 && words.fourth && dialect.silicon);
+        const auto copy =
+            CopyRegister(dialect, words.Word(3), g != 0x40 && words.fourth && dialect.silicon);
         if (!copy) return std::nullopt;
         return Code({x->prefix, 0xCB, x->displacement, op + *copy});
     }
@@ -366,7 +371,8 @@ Result AssembleBitOp(const Dialect& dialect, int g, std::string_view d, std::str
 }
 
 // JP and CALL: "cc,addr" with two operands, "addr" with one.
-Result AssembleJumpOrCall(const Dialect& dialect, bool call, std::string_view d, std::string_view s, int operands) {
+Result AssembleJumpOrCall(const Dialect& dialect, bool call, std::string_view d, std::string_view s,
+                          int operands) {
     if (operands == 2) {
         if (const auto cc = Condition(d)) {
             if (const auto a = Address(dialect, s))
@@ -383,7 +389,8 @@ Result AssembleJumpOrCall(const Dialect& dialect, bool call, std::string_view d,
     return std::nullopt;
 }
 
-Result AssembleJr(const Dialect& dialect, uint16_t address, std::string_view d, std::string_view s, int operands) {
+Result AssembleJr(const Dialect& dialect, uint16_t address, std::string_view d, std::string_view s,
+                  int operands) {
     if (operands == 2) {
         const auto cc = Condition(d);
         if (!cc || *cc > 3) return std::nullopt;
@@ -397,17 +404,20 @@ Result AssembleJr(const Dialect& dialect, uint16_t address, std::string_view d, 
 // IN reg,port and OUT port,reg: A with (C) or a port number, any other register
 // with (C) alone. The (C) forms have base ED 40 for IN, ED 41 for OUT; (HL) in the
 // register's place is ED 70 and ED 71, read back as the disassembler writes them.
-Result AssembleInOut(const Dialect& dialect, std::string_view reg, std::string_view port, bool out) {
+Result AssembleInOut(const Dialect& dialect, std::string_view reg, std::string_view port,
+                     bool out) {
     const int viaC = out ? 0x41 : 0x40;
     const int viaNumber = out ? 0xD3 : 0xDB;
     if (reg == "A") {
         if (port == "(C)") return Code({0xED, viaC + 0x38});
-        if (const auto n = IndirectAddress(dialect, port); n && *n < 0x100) return Code({viaNumber, *n});
+        if (const auto n = IndirectAddress(dialect, port); n && *n < 0x100)
+            return Code({viaNumber, *n});
     }
     if (const auto r = Register(reg); r && port == "(C)") return Code({0xED, viaC + *r * 8});
     if (IsMemoryHL(reg) && port == "(C)") return Code({0xED, viaC + 0x30});
     // The silicon processor's IN F,(C) and OUT (C),0.
-    if (dialect.silicon && port == "(C)" && reg == (out ? "0" : "F")) return Code({0xED, viaC + 0x30});
+    if (dialect.silicon && port == "(C)" && reg == (out ? "0" : "F"))
+        return Code({0xED, viaC + 0x30});
     return std::nullopt;
 }
 
@@ -473,7 +483,7 @@ Result AssembleData(std::string_view line) {
 }  // namespace
 
 std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, machine::Mode mode,
-                                       const SymbolTable* labels) {
+                                        const SymbolTable* labels) {
     const Words words = SplitLine(line);
     if (words.count == 0) return std::nullopt;
     if (words.Word(0) == "DB") return AssembleData(line);
@@ -519,8 +529,8 @@ Result AssembleWords(const Dialect& dialect, uint16_t address, const Words& word
         case Mnemonic::Rr:
         case Mnemonic::Sla:
         case Mnemonic::Sra:
-            return AssembleShift(dialect, static_cast<int>(*m) - static_cast<int>(Mnemonic::Rlc), d, s,
-                                 operands);
+            return AssembleShift(dialect, static_cast<int>(*m) - static_cast<int>(Mnemonic::Rlc), d,
+                                 s, operands);
         case Mnemonic::Sll: return AssembleShift(dialect, 6, d, s, operands);
         case Mnemonic::Srl: return AssembleShift(dialect, 7, d, s, operands);
         case Mnemonic::Bit: return AssembleBitOp(dialect, 0x40, d, s, words);

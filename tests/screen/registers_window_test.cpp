@@ -98,15 +98,15 @@ TEST_F(RegistersWindowTest, FieldTextsFollowTheMachineState) {
 }
 
 TEST_F(RegistersWindowTest, SetRegisterFieldStoresByTheRules) {
-    screen::SetRegisterField(1, 1, 0xABCD);
-    screen::SetRegisterField(12, 1, 0x1111);
-    screen::SetRegisterField(13, 1, 0x2222);
-    screen::SetRegisterField(4, 1, 0x1234);  // B keeps the low byte
-    screen::SetRegisterField(7, 2, 0x56);
-    screen::SetRegisterField(14, 1, 0x0177);
-    screen::SetRegisterField(15, 1, 0x0288);
-    screen::SetRegisterField(17, 2, 9);
-    screen::SetRegisterField(18, 1, 0);
+    screen::SetRegisterField(debugger::theDebugger, 1, 1, 0xABCD);
+    screen::SetRegisterField(debugger::theDebugger, 12, 1, 0x1111);
+    screen::SetRegisterField(debugger::theDebugger, 13, 1, 0x2222);
+    screen::SetRegisterField(debugger::theDebugger, 4, 1, 0x1234);  // B keeps the low byte
+    screen::SetRegisterField(debugger::theDebugger, 7, 2, 0x56);
+    screen::SetRegisterField(debugger::theDebugger, 14, 1, 0x0177);
+    screen::SetRegisterField(debugger::theDebugger, 15, 1, 0x0288);
+    screen::SetRegisterField(debugger::theDebugger, 17, 2, 9);
+    screen::SetRegisterField(debugger::theDebugger, 18, 1, 0);
     EXPECT_EQ(machine::theMachine.machineState.pc, 0xABCD);
     EXPECT_EQ(machine::theMachine.machineState.ix, 0x1111);
     EXPECT_EQ(machine::theMachine.machineState.iy, 0x2222);
@@ -118,7 +118,7 @@ TEST_F(RegistersWindowTest, SetRegisterFieldStoresByTheRules) {
     EXPECT_FALSE(machine::theMachine.machineState.iff1);
     EXPECT_FALSE(machine::theMachine.machineState.intLine);
     // Bit 5 of F stays as typed, bit 3 goes; the alternate set is untouched.
-    screen::SetRegisterField(10, 1, 0x2A);
+    screen::SetRegisterField(debugger::theDebugger, 10, 1, 0x2A);
     EXPECT_EQ(Main().f, 0x22);
     EXPECT_EQ(Main().flagN, 1);
     EXPECT_EQ(Main().flagZ, 0);

@@ -39,7 +39,8 @@ void ExpectTexts(const std::vector<Case>& cases, bool labelsShown = false) {
         for (uint8_t b : c.bytes) machine::WriteByte(a++, b);
         std::string bytes;
         for (uint8_t b : c.bytes) bytes += HexByte(b) + " ";
-        EXPECT_EQ(DisassembleInstruction(c.address, MemoryCode(labelsShown)), c.text) << "bytes " << bytes;
+        EXPECT_EQ(DisassembleInstruction(c.address, MemoryCode(labelsShown)), c.text)
+            << "bytes " << bytes;
     }
 }
 
