@@ -1074,6 +1074,8 @@ Z80_HOT void StepIn() {
             }
             readsIff2 = op == 0xED && (ByteAt(pc, 1) | 0x08) == 0x5F;
         }
+        // Taken first: the instruction may overwrite its own bytes.
+        const TraceEntry ran = InstructionAt(pc, M);
         if (!ExecuteMain<M>(op, pc)) {
             // NOTE: undocumented opcodes are refused; the step changes nothing at all.
             theMachine.runStatus.undefinedOpcode = true;
@@ -1081,7 +1083,7 @@ Z80_HOT void StepIn() {
         }
         theMachine.runStatus.undefinedOpcode = false;
         // Recorded after the instruction ran, which reads and writes nothing of the trace.
-        RecordTrace(pc);
+        RecordTrace(ran);
         // F is rebuilt as each instruction writes its flags (StoreAF), and POP AF
         // and EX AF,AF' drop bits 5 and 3 themselves; what is left is an edit of F
         // (UnpackFlags keeps bit 5), which the first instruction after it clears.
@@ -1205,13 +1207,23 @@ template <bool Trace, bool Conditions>
 struct FreeRun {
     const StopConditions& conditions;
     uint16_t head = theMachine.traceRing.head;
+    // The bytes of the instruction about to run, taken before it may overwrite them.
+    std::array<uint8_t, MaxInstructionBytes> bytes{};
+    const Mode mode = processorMode;
     // What a breakpoint test that holds reports.
     static constexpr BatchStop StopAt = BatchStop::Breakpoint;
 
     // Checks that only some opcodes need, before and after the instruction;
     // Noticed ends the batch after it (see CheckedRun).
     template <int Op>
-    Z80_HOT void Before(uint16_t) {}
+    Z80_HOT void Before(uint16_t pc) {
+        if constexpr (Trace) {
+            if (pc <= AddressSpace - MaxInstructionBytes) [[likely]]
+                std::memcpy(bytes.data(), MemoryBytes() + pc, MaxInstructionBytes);
+            else
+                bytes = InstructionAt(pc, mode).bytes;
+        }
+    }
     template <int Op>
     Z80_HOT bool Noticed() {
         return false;
@@ -1221,7 +1233,7 @@ struct FreeRun {
     // op: the opcode that ran (a constant at each opcode's own label).
     Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/, uint8_t /*op*/) {
         if constexpr (Trace) {
-            theMachine.traceRing.entries[head] = pc;
+            theMachine.traceRing.entries[head] = {.address = pc, .bytes = bytes, .mode = mode};
             head = (head + 1) & (TraceSize - 1);
         }
     }
@@ -1263,6 +1275,7 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
 
     template <int Op>
     Z80_HOT void Before(uint16_t pc) {
+        FreeRun<Trace, Conditions>::template Before<Op>(pc);
         if constexpr (IsReturnOpcode(Op) || Op == 0xED) spBefore = theMachine.machineState.sp;
         if constexpr (Op == 0xED) edSecond = ByteAt(pc, 1);
     }
