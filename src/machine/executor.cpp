@@ -1,5 +1,7 @@
 #include "machine/executor.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -1202,26 +1204,44 @@ constexpr bool IsReturnOpcode(int op) {
     return op == 0xC9 || (op & 0xC7) == 0xC0;
 }
 
+// The free run writes a trace entry as one word: address, then bytes, then mode.
+static_assert(std::endian::native == std::endian::little && offsetof(TraceEntry, address) == 0 &&
+              offsetof(TraceEntry, bytes) == 2 && offsetof(TraceEntry, mode) == 6);
+
 // The free run: the trace, breakpoints and, when any is on, the conditions.
 template <bool Trace, bool Conditions>
 struct FreeRun {
     const StopConditions& conditions;
     uint16_t head = theMachine.traceRing.head;
-    // The bytes of the instruction about to run, taken before it may overwrite them.
-    std::array<uint8_t, MaxInstructionBytes> bytes{};
     const Mode mode = processorMode;
+    // The mode where it lies in an entry read as one little-endian word.
+    const uint64_t modeBits = uint64_t{static_cast<uint8_t>(mode)} << 8 * offsetof(TraceEntry, mode);
+    // The entry of a prefixed instruction, kept until it ran (see Before).
+    uint64_t prefixed = 0;
     // What a breakpoint test that holds reports.
     static constexpr BatchStop StopAt = BatchStop::Breakpoint;
 
+    // The opcodes that may end the batch without running (EI and IN A,(n)
+    // always; ED, DD and FD by their next byte, or as undefined forms).
+    static constexpr bool MayEndUnrun(int op) {
+        return op == 0xFB || op == 0xDB || op == 0xED || op == 0xDD || op == 0xFD;
+    }
+
     // Checks that only some opcodes need, before and after the instruction;
     // Noticed ends the batch after it (see CheckedRun).
+    //
+    // The trace entry is taken before the instruction runs, which may overwrite
+    // its own bytes, and written to the ring at once: kept in a register across
+    // the instruction, it cost every instruction more. Only an instruction that
+    // may end the batch unrun keeps it until Record, so that such a batch hands
+    // the ring back to Step untouched.
     template <int Op>
     Z80_HOT void Before(uint16_t pc) {
         if constexpr (Trace) {
-            if (pc <= AddressSpace - MaxInstructionBytes) [[likely]]
-                std::memcpy(bytes.data(), MemoryBytes() + pc, MaxInstructionBytes);
+            if constexpr (MayEndUnrun(Op))
+                prefixed = EntryAt(pc);
             else
-                bytes = InstructionAt(pc, mode).bytes;
+                theMachine.traceRing.entries[head] = std::bit_cast<TraceEntry>(EntryAt(pc));
         }
     }
     template <int Op>
@@ -1231,11 +1251,20 @@ struct FreeRun {
 
     // clock: the states the batch has not yet added to the machine's counter;
     // op: the opcode that ran (a constant at each opcode's own label).
-    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/, uint8_t /*op*/) {
+    Z80_HOT void Record(uint16_t /*pc*/, TStateCounter /*clock*/, uint8_t op) {
         if constexpr (Trace) {
-            theMachine.traceRing.entries[head] = {.address = pc, .bytes = bytes, .mode = mode};
+            if (MayEndUnrun(op)) theMachine.traceRing.entries[head] = std::bit_cast<TraceEntry>(prefixed);
             head = (head + 1) & (TraceSize - 1);
         }
+    }
+    // The trace entry of the instruction at pc as one word (address, bytes,
+    // mode), from one load of its four bytes.
+    Z80_HOT uint64_t EntryAt(uint16_t pc) const {
+        if (pc > AddressSpace - MaxInstructionBytes) [[unlikely]]
+            return std::bit_cast<uint64_t>(InstructionAt(pc, mode));
+        uint32_t bytes;
+        std::memcpy(&bytes, MemoryBytes() + pc, sizeof bytes);
+        return pc | uint64_t{bytes} << 16 | modeBits;
     }
     Z80_HOT bool Stops(uint16_t pc) const {
         if (IsStopMark(pc)) return true;
