@@ -89,6 +89,7 @@ double Go() {
 double Continue(const std::string& program) {
     bool exited = false;
     dap::Adapter adapter(
+        debugger::theDebugger,
         [&](const dap::Json& m) {
             if (m.value("event", "") == "exited") exited = true;
         },
@@ -113,7 +114,7 @@ class Editor {
         write_ = toServer[1];
         read_ = fromServer[0];
         server_ = std::thread([=] {
-            dap::Serve({toServer[0], fromServer[1]});
+            dap::Serve(debugger::theDebugger, {toServer[0], fromServer[1]});
             close(fromServer[1]);
             close(toServer[0]);
         });

@@ -35,7 +35,7 @@ zexdoc::RunResult RunFreeOnMachine(const zexdoc::Image& image) {
 
     zexdoc::RunResult result;
     for (;;) {
-        debugger::theDebugger.RunFree(screen::ScreenCallbacks());
+        debugger::theDebugger.RunFree(screen::ScreenCallbacks(debugger::theDebugger));
         if (theMachine.runStatus.undefinedOpcode) {
             result.output += "\nundefined opcode\n";
             break;
@@ -65,7 +65,7 @@ zexdoc::RunResult RunOverOnMachine(const zexdoc::Image& image) {
     theMachine.machineState.intLine = false;
     theMachine.tStateCounter = 0;
 
-    debugger::theDebugger.StepOver(screen::ScreenCallbacks());
+    debugger::theDebugger.StepOver(screen::ScreenCallbacks(debugger::theDebugger));
     zexdoc::RunResult result;
     if (theMachine.machineState.pc != 0x0053) result.output = "did not return";
     result.tStates = theMachine.tStateCounter - 17 - 10 - 10 - 10;

@@ -133,13 +133,13 @@ int main(int argc, char** argv) {
             if (which == 1) steps = BareBatchLoop(program, limit);
             if (which == 2) {
                 // The exerciser's report lines go to stdout as it runs.
-                if (app::RunHeadless(arguments) != 3) {
+                if (app::RunHeadless(debugger::theDebugger, arguments) != 3) {
                     std::fprintf(stderr, "bench_headless_run: the run did not end at the limit\n");
                     return 1;
                 }
                 std::printf("\n");
             }
-            if (which == 3 && app::RunHeadless(plainArguments) != 3) {
+            if (which == 3 && app::RunHeadless(debugger::theDebugger, plainArguments) != 3) {
                 std::fprintf(stderr,
                              "bench_headless_run: the plain run did not end at the limit\n");
                 return 1;

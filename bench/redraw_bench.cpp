@@ -26,7 +26,7 @@
 namespace {
 
 void Refresh() {
-    screen::RefreshListing();
+    screen::RefreshListing(debugger::theDebugger);
     screen::DrawRegisterValues();
     screen::DrawStackLines(screen::stackView.stackTop);
 }
@@ -87,29 +87,29 @@ int main() {
     screen::SetStackTopFromSp();
     screen::BuildScreenWindows();
     screen::DrawMainScreen();
-    screen::RefreshMainScreen();
+    screen::RefreshMainScreen(debugger::theDebugger);
 
     std::printf("main-window redraw into the cell buffer, best of 5 rounds:\n");
     Report("Step command: one instruction and its redraw",
-           [] { screen::RunCommand(screen::RunKind::Step); });
+           [] { screen::RunCommand(debugger::theDebugger, screen::RunKind::Step); });
     Report("  the redraw after a step: ShowStep + FollowPc", [] {
-        screen::ShowStep();
-        screen::FollowPc();
+        screen::ShowStep(debugger::theDebugger);
+        screen::FollowPc(debugger::theDebugger);
     });
-    Report("RefreshMainScreen: all four windows whole", [] { screen::RefreshMainScreen(); });
+    Report("RefreshMainScreen: all four windows whole", [] { screen::RefreshMainScreen(debugger::theDebugger); });
     Report("  DrawRegistersWindow", [] { screen::DrawRegistersWindow(); });
     Report("  DrawTraceWindow", [] { screen::DrawTraceWindow(); });
-    Report("  RefreshListing (placed and drawn)", [] { screen::RefreshListing(); });
+    Report("  RefreshListing (placed and drawn)", [] { screen::RefreshListing(debugger::theDebugger); });
     Report("  DrawStackWindow", [] { screen::DrawStackWindow(); });
     Report("listing, registers and stack values only", Refresh);
 
     machine::theMachine.machineState.pc = 0;
-    screen::RefreshMainScreen();
+    screen::RefreshMainScreen(debugger::theDebugger);
     std::printf("cells a redraw changes (what the terminal is sent):\n");
     std::printf("  %-46s %7d\n", "RefreshMainScreen again, nothing changed",
-                ChangedCells([] { screen::RefreshMainScreen(); }));
+                ChangedCells([] { screen::RefreshMainScreen(debugger::theDebugger); }));
     std::printf("  %-46s %7d\n", "Step command (ld HL,1234)",
-                ChangedCells([] { screen::RunCommand(screen::RunKind::Step); }));
+                ChangedCells([] { screen::RunCommand(debugger::theDebugger, screen::RunKind::Step); }));
 
     // A full table whose names mostly miss: every lookup scans it.
     for (int i = 0; i < z80text::MaxSymbols; ++i) {

@@ -7,10 +7,10 @@
 
 #include "machine/executor.h"
 #include "machine/machine_state.h"
+#include "sample_code.h"
 #include "z80text/disassembler.h"
 #include "z80text/line_assembler.h"
 #include "z80text/symbol_table.h"
-#include "sample_code.h"
 
 namespace {
 
@@ -18,13 +18,23 @@ namespace {
 // does while labels are shown.
 bool labelsShown = false;
 
+const z80text::SymbolTable* Labels() {
+    return labelsShown ? &z80text::symbolTable : nullptr;
+}
+
 double NanosecondsPerRedraw(int redraws) {
     size_t sink = 0;
+    const z80text::CodeSource code{
+        .mode = machine::Mode::Documented,
+        .readByte = [](const void*, uint16_t a) { return machine::ReadByte(a); },
+        .context = nullptr,
+        .labels = Labels()};
+    z80text::FieldBuffer field;
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < redraws; ++r) {
         uint16_t a = 0;
         for (int line = 0; line < 20; ++line) {
-            sink += z80text::DisassemblyField(a, labelsShown).size();
+            sink += z80text::DisassemblyField(a, code, field).size();
             a = static_cast<uint16_t>(a + machine::InstructionLength(a));
         }
     }
@@ -38,7 +48,9 @@ double NanosecondsPerLine() {
     constexpr int Lines = 200000;
     size_t sink = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < Lines; ++i) sink += z80text::AssembleLine(0x1000, "ld (ix+5),67", labelsShown)->count;
+    for (int i = 0; i < Lines; ++i)
+        sink += z80text::AssembleLine(0x1000, "ld (ix+5),67", machine::Mode::Documented, Labels())
+                    ->count;
     const auto stop = std::chrono::steady_clock::now();
     if (sink == 0) std::puts("");
     return std::chrono::duration<double, std::nano>(stop - start).count() / Lines;
@@ -48,7 +60,8 @@ double NanosecondsPerLine() {
 
 int main() {
     for (size_t i = 0; i < 0x1000; ++i) {
-        machine::WriteByte(static_cast<uint16_t>(i), bench::SampleCode[i % sizeof(bench::SampleCode)]);
+        machine::WriteByte(static_cast<uint16_t>(i),
+                           bench::SampleCode[i % sizeof(bench::SampleCode)]);
     }
     constexpr int Redraws = 20000;
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev)
-test_pkgs=(googletest libgtest-dev libgmock-dev tmux procps pasmo z80asm sdcc binutils-z80 man-db clang libclang-rt-14-dev python3 nodejs valgrind lcov)
+test_pkgs=(googletest libgtest-dev libgmock-dev tmux strace procps pasmo z80asm sdcc binutils-z80 man-db clang libclang-rt-14-dev python3 nodejs valgrind lcov)
 bench_pkgs=(libbenchmark-dev libz80ex-dev)
 
 want=("${build_pkgs[@]}")

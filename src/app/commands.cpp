@@ -35,82 +35,81 @@ CommandResult FromWindow(screen::WindowResult window) {
     return {.nextKey = window.key, .redraw = window.changed};
 }
 
-CommandResult ExitCommand(uint8_t) {
-    return {.quit = tools::RunExitDialog()};
+CommandResult ExitCommand(debugger::Debugger& d, uint8_t) {
+    return {.quit = tools::RunExitDialog(d)};
 }
-CommandResult MemoryCommand(uint8_t) {
-    return FromWindow(screen::RunMemoryWindow());
+CommandResult MemoryCommand(debugger::Debugger& d, uint8_t) {
+    return FromWindow(screen::RunMemoryWindow(d));
 }
-CommandResult PortsCommand(uint8_t) {
+CommandResult PortsCommand(debugger::Debugger&, uint8_t) {
     return {.nextKey = screen::RunPortsWindow()};
 }
 template <screen::RunKind Kind>
-CommandResult RunCommand(uint8_t) {
-    return {.nextKey = screen::RunCommand(Kind)};
+CommandResult RunCommand(debugger::Debugger& d, uint8_t) {
+    return {.nextKey = screen::RunCommand(d, Kind)};
 }
-CommandResult ResetCommand(uint8_t) {
-    screen::ResetAndShow(true);
+CommandResult ResetCommand(debugger::Debugger& d, uint8_t) {
+    screen::ResetAndShow(d, true);
     return {};
 }
 // A load resets the processor, which draws the main windows again.
-CommandResult DiskCommand(uint8_t) {
-    return {.nextKey = screen::RunDiskMenu()};
+CommandResult DiskCommand(debugger::Debugger& d, uint8_t) {
+    return {.nextKey = screen::RunDiskMenu(d)};
 }
-CommandResult BreakCommand(uint8_t) {
-    return {.nextKey = screen::RunConditionsWindow()};
+CommandResult BreakCommand(debugger::Debugger& d, uint8_t) {
+    return {.nextKey = screen::RunConditionsWindow(d.conditions)};
 }
-CommandResult EditCommand(uint8_t startKey) {
-    return FromWindow(tools::RunEditCompileWindow(startKey));
+CommandResult EditCommand(debugger::Debugger& d, uint8_t startKey) {
+    return FromWindow(tools::RunEditCompileWindow(d, startKey));
 }
-CommandResult ProfileCommand(uint8_t) {
-    return {.nextKey = screen::RunProfileWindow()};
+CommandResult ProfileCommand(debugger::Debugger& d, uint8_t) {
+    return {.nextKey = screen::RunProfileWindow(d)};
 }
-CommandResult BreakpointsCommand(uint8_t) {
-    return {.nextKey = screen::RunBreakpointWindow()};
+CommandResult BreakpointsCommand(debugger::Debugger& d, uint8_t) {
+    return {.nextKey = screen::RunBreakpointWindow(d)};
 }
 
 // Tab moves to the window after activeWindowNumber.
-CommandResult NextWindowCommand(uint8_t) {
+CommandResult NextWindowCommand(debugger::Debugger& d, uint8_t) {
     switch (screen::session.activeWindowNumber) {
         case 1:
             // The widened program window covers the trace while symbols are shown.
-            return FromWindow(focusWindows[screen::session.symbolsShown ? 2 : 1]());
-        case 2: return FromWindow(focusWindows[2]());
-        case 3: return FromWindow(focusWindows[3]());
-        default: return FromWindow(focusWindows[0]());
+            return FromWindow(focusWindows[screen::session.symbolsShown ? 2 : 1](d));
+        case 2: return FromWindow(focusWindows[2](d));
+        case 3: return FromWindow(focusWindows[3](d));
+        default: return FromWindow(focusWindows[0](d));
     }
 }
 
 // The listing starts afresh at the view address in its new width.
-CommandResult SymbolsCommand(uint8_t) {
-    screen::session.symbolsShown = !screen::session.symbolsShown && z80text::SymbolCount() > 0;
+CommandResult SymbolsCommand(debugger::Debugger& d, uint8_t) {
+    screen::session.symbolsShown = !screen::session.symbolsShown && d.Labels().count > 0;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
-    screen::RedrawChangedScreen();
+    screen::RedrawChangedScreen(d);
     return {};
 }
 
 // The console of the CP/M program as it has written it, until a key.
-CommandResult UserScreenCommand(uint8_t) {
-    screen::ShowUserScreen();
+CommandResult UserScreenCommand(debugger::Debugger& d, uint8_t) {
+    screen::ShowUserScreen(d);
     return {};
 }
 
 // The profile (Alt-T) adds up what the count does: it starts afresh with it.
-CommandResult ClockResetCommand(uint8_t) {
+CommandResult ClockResetCommand(debugger::Debugger& d, uint8_t) {
     machine::theMachine.tStateCounter = 0;
-    debugger::theDebugger.CurrentProfile().Clear();
-    screen::DrawClockCount();
+    d.CurrentProfile().Clear();
+    screen::DrawClockCount(d);
     return {};
 }
 
 // The other processor. Every register and byte stays; the listing is rebuilt,
 // since the two read undocumented opcodes differently.
-CommandResult ProcessorCommand(uint8_t) {
+CommandResult ProcessorCommand(debugger::Debugger& d, uint8_t) {
     using machine::Mode;
-    machine::processorMode =
-        machine::processorMode == Mode::Silicon ? Mode::Documented : Mode::Silicon;
-    screen::DrawStatusLine();
+    d.SetProcessorMode(d.ProcessorMode() == Mode::Silicon ? Mode::Documented : Mode::Silicon);
+    screen::DrawStatusLine(d);
     return {.redraw = true};
 }
 
@@ -159,8 +158,9 @@ static_assert(GlobalKeysOf(Table) == screen::GlobalHotKeys);
 const CommandTable StandardCommands = Table;
 CommandTable commands = Table;
 
-const FocusWindows StandardFocusWindows = {&screen::RunRegistersWindow, &screen::RunTraceWindow,
-                                           &screen::RunProgramWindow, &screen::RunStackWindow};
+const FocusWindows StandardFocusWindows = {
+    &screen::RunRegistersWindow, [](debugger::Debugger&) { return screen::RunTraceWindow(); },
+    &screen::RunProgramWindow, [](debugger::Debugger&) { return screen::RunStackWindow(); }};
 FocusWindows focusWindows = StandardFocusWindows;
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 #include "ui/key_set.h"
 #include "ui/menu.h"
@@ -61,7 +62,8 @@ struct Command {
     ui::MenuEntry item;  // the bar's name and description; empty outside the bar
     ui::KeySet keys;     // select the item at the bar, or (no item) carry it out
     ui::KeySet global;   // those of keys that also end every window's key loop
-    CommandResult (*handler)(uint8_t startKey);  // startKey: the key that started it
+    // d: the debugger the screen shows; startKey: the key that started it.
+    CommandResult (*handler)(debugger::Debugger& d, uint8_t startKey);
 };
 
 using CommandTable = std::array<Command, CommandCount>;
@@ -71,7 +73,7 @@ extern CommandTable commands;
 
 // The main windows Tab walks through, window 1 (registers) to 4 (stack); the
 // same kind of seam as the table.
-using FocusWindows = std::array<screen::WindowResult (*)(), 4>;
+using FocusWindows = std::array<screen::WindowResult (*)(debugger::Debugger& d), 4>;
 extern const FocusWindows StandardFocusWindows;
 extern FocusWindows focusWindows;
 

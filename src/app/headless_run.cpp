@@ -98,10 +98,8 @@ struct StreamConsole {
     }
 };
 
-StreamConsole streamConsole;
-
-// Everything the run needs between its callbacks and the CP/M console's, which
-// are plain function pointers.
+// Everything the run keeps from its set-up to its report; the run's callbacks
+// and the CP/M console's are handed it.
 struct HeadlessState {
     RunOptions options;
     RunReport report;
@@ -133,64 +131,65 @@ struct HeadlessState {
     bool inputEvent = false;
     std::string inputMessage;
     std::optional<Stop> stop;
+    StreamConsole console;
     std::unique_ptr<cpm::CpmMachine> cpmMachine;
 };
-
-HeadlessState* session = nullptr;
 
 uint64_t TStates() {
     return machine::theMachine.tStateCounter;
 }
 
-// What the program prints: to stdout as it comes, or kept for the JSON report.
-void StopWith(RunExit exit, std::string kind, std::string message);
+// The first reason given ends the run; later ones are what followed from it.
+void StopWith(HeadlessState& s, RunExit exit, std::string kind, std::string message) {
+    if (!s.stop) s.stop = Stop{exit, std::move(kind), std::move(message)};
+}
 
 // Output that cannot be written ends the run: what it prints is no longer whole,
 // and a program printing into a closed pipe would otherwise run for ever.
-void StopForLostOutput(const std::string& where, int error) {
-    StopWith(RunExit::outputLost, "output-lost", "writing " + where + ": " + std::strerror(error));
+void StopForLostOutput(HeadlessState& s, const std::string& where, int error) {
+    StopWith(s, RunExit::outputLost, "output-lost",
+             "writing " + where + ": " + std::strerror(error));
 }
 
 // A stop signal ends the run at its next look; true when one came.
-bool StopForSignal() {
+bool StopForSignal(HeadlessState& s) {
     const int signal = platform::CaughtStopSignal();
     if (signal == 0) return false;
     const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
-    StopWith(static_cast<RunExit>(static_cast<int>(RunExit::signalBase) + signal), "signal",
+    StopWith(s, static_cast<RunExit>(static_cast<int>(RunExit::signalBase) + signal), "signal",
              std::string("stopped by ") + name + " (" + std::to_string(signal) + ")");
     return true;
 }
 
-void Emit(uint8_t byte) {
-    HeadlessState& s = *session;
+// What the program prints: to stdout as it comes, or kept for the JSON report.
+void Emit(HeadlessState& s, uint8_t byte) {
     if (s.options.json) {
         s.report.output += static_cast<char>(byte);
     } else if (std::fputc(byte, stdout) == EOF) {
-        StopForLostOutput("stdout", errno);
+        StopForLostOutput(s, "stdout", errno);
     }
     s.lastOutput = byte;
 }
 
-void FlushHeldCr() {
-    if (streamConsole.heldCr) Emit('\r');
-    streamConsole.heldCr = false;
+void FlushHeldCr(HeadlessState& s) {
+    if (s.console.heldCr) Emit(s, '\r');
+    s.console.heldCr = false;
 }
 
-int ReadConsole() {
+int ReadConsole(HeadlessState& s) {
     // Whatever was printed so far is on the way before the program waits.
-    FlushHeldCr();
+    FlushHeldCr(s);
     std::fflush(stdout);
     for (;;) {
-        const int c = streamConsole.Take();
+        const int c = s.console.Take();
         // A stop signal gives up the wait too; the run then ends with it.
         if (c < 0) return platform::CaughtStopSignal() != 0 ? cpm::StopAsked : cpm::EndOfInput;
-        const int seen = streamConsole.Translate(c);
+        const int seen = s.console.Translate(c);
         if (seen >= 0) return seen;
     }
 }
 
-cpm::InputState ConsoleStatus() {
-    StreamConsole& in = streamConsole;
+cpm::InputState ConsoleStatus(StreamConsole& in) {
     while (in.lookahead == -2 && platform::StandardInputReady()) {
         // Taken now, so that the LF of a CR LF does not show as a key.
         const int c = platform::ReadStandardInputByte();
@@ -205,24 +204,35 @@ cpm::InputState ConsoleStatus() {
     return platform::StandardInputEnded() ? cpm::InputState::ended : cpm::InputState::none;
 }
 
-void ConsoleOutput(uint8_t c) {
-    StreamConsole& out = streamConsole;
+void ConsoleOutput(HeadlessState& s, uint8_t c) {
+    StreamConsole& out = s.console;
     if (out.text) {
         if (out.heldCr) {
             out.heldCr = false;
-            if (c != '\n') Emit('\r');
+            if (c != '\n') Emit(s, '\r');
         }
         if (c == '\r') {
             out.heldCr = true;
             return;
         }
     }
-    Emit(c);
+    Emit(s, c);
+}
+
+// The console the CP/M machine of this run talks to.
+cpm::Console StreamConsoleOf(HeadlessState& s) {
+    return {.read = [&s] { return ReadConsole(s); },
+            .status = [&s] { return ConsoleStatus(s.console); },
+            .write = [&s](uint8_t c) { ConsoleOutput(s, c); }};
+}
+
+HeadlessState& StateOf(void* context) {
+    return *static_cast<HeadlessState*>(context);
 }
 
 // An IN reads the next queued byte; with none left the run ends after the step.
-debugger::PortAnswer QueuedPortInput(void*, uint16_t port) {
-    HeadlessState& s = *session;
+debugger::PortAnswer QueuedPortInput(void* context, uint16_t port) {
+    HeadlessState& s = StateOf(context);
     InputQueue* queue = nullptr;
     if (const auto full = s.inputs.find(port); full != s.inputs.end()) {
         queue = &full->second;
@@ -246,17 +256,17 @@ debugger::PortAnswer QueuedPortInput(void*, uint16_t port) {
 // IN r,(C) and IN (C) take from a port's queue as the other inputs do; a port
 // with nothing queued is read from its cell, as in the debugger.
 debugger::PortAnswer QueuedPortRead(void* context, uint16_t port) {
-    const HeadlessState& s = *session;
+    const HeadlessState& s = StateOf(context);
     if (!s.inputs.contains(port) && !s.shortInputs.contains(static_cast<uint8_t>(port)))
         return {.value = machine::ReadPort(port)};
     return QueuedPortInput(context, port);
 }
 
 // Output lost while printing ends the run.
-bool WatchedPortOutput(void*, uint16_t port, uint8_t value) {
-    HeadlessState& s = *session;
+bool WatchedPortOutput(void* context, uint16_t port, uint8_t value) {
+    HeadlessState& s = StateOf(context);
     if (s.outPorts[port] || s.shortOutPorts[port & 0xFF]) {
-        Emit(value);
+        Emit(s, value);
         if (s.options.json)
             s.report.portOutput[s.outPorts[port] ? Hex(port, 4) : Hex(port & 0xFF, 2)] +=
                 static_cast<char>(value);
@@ -265,36 +275,31 @@ bool WatchedPortOutput(void*, uint16_t port, uint8_t value) {
     return s.stop.has_value();
 }
 
-void StopWith(RunExit exit, std::string kind, std::string message) {
-    if (!session->stop) session->stop = Stop{exit, std::move(kind), std::move(message)};
-}
-
 // A trap of the CP/M machine ending the run, as the report says it.
-void StopAtTrap(uint16_t pc, cpm::TrapOutcome outcome) {
+void StopAtTrap(HeadlessState& s, uint16_t pc, cpm::TrapOutcome outcome) {
     switch (outcome.ending) {
         case cpm::Ending::none: return;
-        case cpm::Ending::stopAsked: StopForSignal(); return;
+        case cpm::Ending::stopAsked: StopForSignal(s); return;
         case cpm::Ending::programEnded:
-            StopWith(RunExit::stoppedAsAsked, "cpm-exit", std::move(outcome.message));
+            StopWith(s, RunExit::stoppedAsAsked, "cpm-exit", std::move(outcome.message));
             return;
         case cpm::Ending::inputEnded:
-            StopWith(RunExit::inputExhausted, "input-exhausted", std::move(outcome.message));
+            StopWith(s, RunExit::inputExhausted, "input-exhausted", std::move(outcome.message));
             return;
         case cpm::Ending::notProvided:
-            StopWith(RunExit::unsupportedCall,
+            StopWith(s, RunExit::unsupportedCall,
                      pc >= cpm::BiosTraps ? "unsupported-bios" : "unsupported-bdos",
                      std::move(outcome.message));
             return;
         case cpm::Ending::bdosError:
-            StopWith(RunExit::unsupportedCall, "bdos-error", std::move(outcome.message));
+            StopWith(s, RunExit::unsupportedCall, "bdos-error", std::move(outcome.message));
             return;
     }
 }
 
 // Execution has reached pc, a watched address. first: before the first step,
 // when only counting and the CP/M entry points apply.
-void Arrive(uint16_t pc, bool first) {
-    HeadlessState& s = *session;
+void Arrive(HeadlessState& s, uint16_t pc, bool first) {
     RunReport& r = s.report;
     if (r.counting) {
         if (s.countOpen && pc == r.countTo) {
@@ -311,19 +316,19 @@ void Arrive(uint16_t pc, bool first) {
     if (!first) {
         if (s.calling && pc == CallReturnAddress && machine::theMachine.machineState.sp == s.spAfterReturn) {
             r.callReturned = true;
-            StopWith(RunExit::stoppedAsAsked, "return", *r.call + " returned");
+            StopWith(s, RunExit::stoppedAsAsked, "return", *r.call + " returned");
             return;
         }
         if (s.until && pc == *s.until) {
-            StopWith(RunExit::stoppedAsAsked, "until", "reached --until " + Hex(pc, 4));
+            StopWith(s, RunExit::stoppedAsAsked, "until", "reached --until " + Hex(pc, 4));
             return;
         }
         if (s.breaks[pc]) {
-            StopWith(RunExit::stoppedAsAsked, "break", "breakpoint at " + Hex(pc, 4));
+            StopWith(s, RunExit::stoppedAsAsked, "break", "breakpoint at " + Hex(pc, 4));
             return;
         }
     }
-    if (s.cpm && cpm::CpmMachine::IsTrap(pc)) StopAtTrap(pc, s.cpmMachine->Arrive(pc));
+    if (s.cpm && cpm::CpmMachine::IsTrap(pc)) StopAtTrap(s, pc, s.cpmMachine->Arrive(pc));
 }
 
 std::string UndefinedOpcodeMessage(uint16_t pc) {
@@ -339,33 +344,32 @@ std::string UndefinedOpcodeMessage(uint16_t pc) {
 }
 
 // After a run of the debugger's, or any traced step: true when the run ends.
-bool LookAfterRun(const debugger::StopReport& stop) {
-    HeadlessState& s = *session;
+bool LookAfterRun(HeadlessState& s, const debugger::StopReport& stop) {
     const uint16_t pc = machine::theMachine.machineState.pc;
     if (stop.reason == debugger::StopReason::UndefinedOpcode) {
-        StopWith(RunExit::undefinedOpcode, "undefined-opcode", UndefinedOpcodeMessage(pc));
+        StopWith(s, RunExit::undefinedOpcode, "undefined-opcode", UndefinedOpcodeMessage(pc));
         return true;
     }
     // A signal or lost output during the run ends it, whatever else holds.
-    if (StopForSignal() || s.stop) return true;
+    if (StopForSignal(s) || s.stop) return true;
     if (s.inputEvent) {
-        StopWith(RunExit::inputExhausted, "input-exhausted", s.inputMessage);
+        StopWith(s, RunExit::inputExhausted, "input-exhausted", s.inputMessage);
         return true;
     }
     if (machine::theMachine.machineState.halted) {
-        StopWith(RunExit::stoppedAsAsked, "halt",
+        StopWith(s, RunExit::stoppedAsAsked, "halt",
                  "HALT at " + Hex(static_cast<uint16_t>(pc - 1), 4));
         return true;
     }
-    if (s.watched[pc] || machine::IsBreakpoint(pc)) Arrive(pc, false);
+    if (s.watched[pc] || machine::IsBreakpoint(pc)) Arrive(s, pc, false);
     if (s.stop) return true;
     if (s.steps >= s.stepLimit) {
-        StopWith(RunExit::limitReached, "max-steps",
+        StopWith(s, RunExit::limitReached, "max-steps",
                  "step limit reached (--max-steps " + std::to_string(s.stepLimit) + ")");
         return true;
     }
     if (TStates() >= s.tStateLimit) {
-        StopWith(RunExit::limitReached, "max-tstates",
+        StopWith(s, RunExit::limitReached, "max-tstates",
                  "clock-state limit reached (--max-tstates " + std::to_string(s.tStateLimit) + ")");
         return true;
     }
@@ -376,20 +380,23 @@ bool LookAfterRun(const debugger::StopReport& stop) {
 // a tenth of a second.
 constexpr uint32_t SignalPollInterval = 1u << 20;
 
-debugger::RunCallbacks HeadlessCallbacks() {
-    return {.portInput = QueuedPortInput,
+debugger::RunCallbacks HeadlessCallbacks(HeadlessState& s) {
+    return {.context = &s,
+            .portInput = QueuedPortInput,
             .portRead = QueuedPortRead,
             .portOutput = WatchedPortOutput,
-            .pollKeys = [](void*) { return session->stop || platform::CaughtStopSignal() != 0; },
+            .pollKeys =
+                [](void* context) {
+                    return StateOf(context).stop || platform::CaughtStopSignal() != 0;
+                },
             .pollInterval = SignalPollInterval};
 }
 
 // The debugger's free run up to the next place that needs a look: a stop
 // address, a CP/M trap, HALT, a port event or a limit.
-debugger::StopReport RunFast(debugger::Debugger& d) {
-    HeadlessState& s = *session;
+debugger::StopReport RunFast(HeadlessState& s, debugger::Debugger& d) {
     const debugger::StopReport stop =
-        d.RunFree(HeadlessCallbacks(), {.steps = s.stepLimit - s.steps,
+        d.RunFree(HeadlessCallbacks(s), {.steps = s.stepLimit - s.steps,
                                         .tStates = s.tStateLimit,
                                         .stopAt = s.stopAddresses});
     s.steps += stop.instructions;
@@ -397,28 +404,29 @@ debugger::StopReport RunFast(debugger::Debugger& d) {
 }
 
 // One step with its trace line.
-debugger::StopReport StepTraced(debugger::Debugger& d) {
-    HeadlessState& s = *session;
+debugger::StopReport StepTraced(HeadlessState& s, debugger::Debugger& d) {
     const uint16_t pc = machine::theMachine.machineState.pc;
     uint8_t bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = machine::ReadByte(static_cast<uint16_t>(pc + k));
     const int length = machine::InstructionLength(pc);
-    const std::string text = z80text::DisassemblyField(pc, z80text::SymbolCount() > 0);
-    const debugger::StopReport stop = d.Step(HeadlessCallbacks());
+    const z80text::SymbolTable& labels = d.Labels();
+    z80text::FieldBuffer field;
+    const std::string text(
+        z80text::DisassemblyField(pc, d.Code(labels.count > 0 ? &labels : nullptr), field));
+    const debugger::StopReport stop = d.Step(HeadlessCallbacks(s));
     if (stop.reason == debugger::StopReason::UndefinedOpcode) return stop;
     s.steps += stop.instructions;
     if (std::fputs(TraceLine(pc, bytes, length, text).c_str(), s.trace) == EOF) {
-        StopForLostOutput(s.trace == stdout ? "stdout" : "--trace-file " + s.options.traceFile,
+        StopForLostOutput(s, s.trace == stdout ? "stdout" : "--trace-file " + s.options.traceFile,
                           errno);
     }
     return stop;
 }
 
-void Run(debugger::Debugger& d) {
-    HeadlessState& s = *session;
-    Arrive(machine::theMachine.machineState.pc, true);
+void Run(HeadlessState& s, debugger::Debugger& d) {
+    Arrive(s, machine::theMachine.machineState.pc, true);
     while (!s.stop) {
-        if (LookAfterRun(s.trace ? StepTraced(d) : RunFast(d))) break;
+        if (LookAfterRun(s, s.trace ? StepTraced(s, d) : RunFast(s, d))) break;
     }
 }
 
@@ -632,15 +640,14 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
 // A fresh machine as the debugger has it after a load and a reset, with no one
 // to drive the INT line and the stack at the top of memory, and a debugger that
 // records no step history (nobody steps back here).
-void ResetMachine() {
+void ResetMachine(debugger::Debugger& d) {
     machine::InitialiseMachine();
-    debugger::theDebugger.Reset();
-    debugger::theDebugger.SetStepRecording(false);
+    d.Reset();
+    d.SetStepRecording(false);
     machine::theMachine.machineState.intLine = false;
     // Nobody looks at the trace ring here; --trace prints each step itself.
     machine::theMachine.traceRing.recording = false;
     machine::theMachine.machineState.sp = 0x0000;
-    z80text::ClearSymbols();
 }
 
 void CheckExpectations(HeadlessState& s) {
@@ -668,7 +675,7 @@ void CheckExpectations(HeadlessState& s) {
 
 }  // namespace
 
-int RunHeadless(const std::vector<std::string>& arguments) {
+int RunHeadless(debugger::Debugger& d, const std::vector<std::string>& arguments) {
     auto s = std::make_unique<HeadlessState>();
     std::string error;
     auto bad = [&](const std::string& message) {
@@ -682,15 +689,13 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     }
     s->cpm = s->options.cpm;
     if (s->cpm) {
-        streamConsole = {};
-        streamConsole.text = s->options.cpmText;
-        s->cpmMachine = std::make_unique<cpm::CpmMachine>(
-            cpm::Console{ReadConsole, ConsoleStatus, ConsoleOutput});
+        s->console.text = s->options.cpmText;
+        s->cpmMachine = std::make_unique<cpm::CpmMachine>(StreamConsoleOf(*s));
     }
     s->report.file = s->options.file;
     machine::processorMode =
         s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
-    ResetMachine();
+    ResetMachine(d);
     if (!LoadProgram(*s, error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
     if (!SetUpRun(*s, error) || !CoverageSourceReady(s->options, error)) {
@@ -699,23 +704,21 @@ int RunHeadless(const std::vector<std::string>& arguments) {
     }
     const uint16_t entry = machine::theMachine.machineState.pc;
     const bool profiled = WantsProfile(s->options);
-    debugger::theDebugger.SetProfiling(profiled);
+    d.SetProfiling(profiled);
 
     // What the program prints shows up line by line, also in a pipe; a trace
     // on stdout would pay a write per line for that, so it keeps full buffers.
     // A CP/M program's prompt shows at a terminal before its line ends.
     if (!s->options.json && !(s->options.trace && s->trace == stdout))
         std::setvbuf(stdout, nullptr, s->cpm && isatty(STDOUT_FILENO) ? _IONBF : _IOLBF, 0);
-    session = s.get();
     // From here on SIGINT and SIGTERM end the run with its report, not the process.
     platform::CatchStopSignals();
     {
         std::optional<platform::RawStandardInput> keys;
         if (s->cpm) keys.emplace();
-        Run(debugger::theDebugger);
-        FlushHeldCr();
+        Run(*s, d);
+        FlushHeldCr(*s);
     }
-    session = nullptr;
 
     RunReport& r = s->report;
     r.run = {s->steps, machine::theMachine.tStateCounter};
@@ -731,9 +734,9 @@ int RunHeadless(const std::vector<std::string>& arguments) {
         if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;
     }
     if (profiled) {
-        debugger::theDebugger.SetProfiling(false);
+        d.SetProfiling(false);
         std::string problem;
-        if (!WriteProfileFiles(s->options, debugger::theDebugger.CurrentProfile(), entry, s->cpm,
+        if (!WriteProfileFiles(s->options, d.CurrentProfile(), d.Labels(), entry, s->cpm,
                                problem)) {
             if (lostOutput.empty()) lostOutput = problem;
             if (r.exit < RunExit::signalBase) r.exit = RunExit::outputLost;

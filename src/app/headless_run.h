@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "debugger/debugger.h"
+
 namespace app {
 
-// The arguments after "--run"; returns the process's exit code (RunExit).
-int RunHeadless(const std::vector<std::string>& arguments);
+// The arguments after "--run"; returns the process's exit code (RunExit). The
+// run resets d and goes through it.
+int RunHeadless(debugger::Debugger& d, const std::vector<std::string>& arguments);
 
 }  // namespace app

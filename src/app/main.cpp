@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/run_options.h"
 #include "dap/server.h"
+#include "debugger/debugger.h"
 #include "files/config_record.h"
 #include "machine/executor.h"
 #include "platform/file_io.h"
@@ -79,7 +80,7 @@ int ServeDapPort(int argc, char** argv) {
         std::fprintf(stderr, "z80model --dap-port: %s\n", error.c_str());
         return 2;
     }
-    return dap::Serve(stream);
+    return dap::Serve(debugger::theDebugger, stream);
 }
 
 }  // namespace
@@ -87,7 +88,8 @@ int ServeDapPort(int argc, char** argv) {
 int main(int argc, char** argv) {
     // The second front door: no terminal at all, stdin and stdout as they are.
     if (argc > 1 && std::string_view(argv[1]) == "--run")
-        return app::RunHeadless(std::vector<std::string>(argv + 2, argv + argc));
+        return app::RunHeadless(debugger::theDebugger,
+                                std::vector<std::string>(argv + 2, argv + argc));
     if (argc > 1 && std::string_view(argv[1]) == "--dap") {
         if (argc > 2) {
             std::fprintf(stderr,
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
                          "names the program)\n");
             return 2;
         }
-        return dap::Serve(platform::StandardStreams());
+        return dap::Serve(debugger::theDebugger, platform::StandardStreams());
     }
     if (argc > 1 && std::string_view(argv[1]) == "--dap-port") return ServeDapPort(argc, argv);
     const app::StartOptions options =
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "z80model: %s\n", error.c_str());
         return 1;
     }
-    const app::RunEnding ending = app::Run(options.files);
+    const app::RunEnding ending = app::Run(debugger::theDebugger, options.files);
     platform::StopTerminal();
     if (ending.settingsError != 0) {
         // The settings of this run are lost: say so where the user sees it.

@@ -39,7 +39,7 @@ void BuildMainMenu() {
 
 // The configuration and the command line: the saved settings, with the name
 // given on the command line in place of the saved one.
-void PrepareSettings(const std::vector<std::string>& parameters) {
+void PrepareSettings(debugger::Debugger& d, const std::vector<std::string>& parameters) {
     files::ReadConfigFile();
     TakeCommandLine(parameters);
     // The record's name field and the session's name are one setting; the
@@ -53,19 +53,19 @@ void PrepareSettings(const std::vector<std::string>& parameters) {
     if (!screen::session.commandLineFile) {
         screen::session.programFileName = files::settings.programFileName;
     }
-    debugger::theDebugger.conditions = debugger::LoadBreakSettings(files::settings.breakConditions);
+    d.conditions = debugger::LoadBreakSettings(files::settings.breakConditions);
 }
 
 }  // namespace
 
-void StartUp(const std::vector<std::string>& parameters) {
+void StartUp(debugger::Debugger& d, const std::vector<std::string>& parameters) {
     screen::RestorePlainScreen();
     ui::SetColours(ui::Role::Text);
     platform::ClearRegion();
     tools::ShowTitleScreen();
     platform::ShowCursor(false);
 
-    PrepareSettings(parameters);
+    PrepareSettings(d, parameters);
     screen::BuildScreenWindows();
     BuildMainMenu();
     screen::BuildFilePicker();
@@ -73,14 +73,14 @@ void StartUp(const std::vector<std::string>& parameters) {
     machine::InitialiseMachine();
     // The profile window (Alt-T) shows where the runs went since the count was
     // zeroed; the runs pay for it with about half their speed.
-    debugger::theDebugger.SetProfiling(true);
+    d.SetProfiling(true);
 
     platform::SetActiveRegion(platform::WholeScreen);
     ui::SetColours(ui::Role::Plain);
     platform::ClearRegion();
-    screen::DrawStatusLine();
+    screen::DrawStatusLine(d);
     screen::DrawMainScreen();
-    screen::RefreshMainScreen();
+    screen::RefreshMainScreen(d);
 }
 
 uint8_t MapKey(uint8_t pressed) {
@@ -100,55 +100,55 @@ uint8_t MapKey(uint8_t pressed) {
 
 namespace {
 
-CommandResult CarryOut(int row, uint8_t startKey) {
-    return commands[static_cast<std::size_t>(row)].handler(startKey);
+CommandResult CarryOut(debugger::Debugger& d, int row, uint8_t startKey) {
+    return commands[static_cast<std::size_t>(row)].handler(d, startKey);
 }
 
 }  // namespace
 
-CommandResult CarryOutKey(uint8_t pressed) {
+CommandResult CarryOutKey(debugger::Debugger& d, uint8_t pressed) {
     int& stepOutChoice = screen::session.stepOutChoice;
     for (int row = LastMenuItem + 1; row < CommandCount; ++row) {
         if (commands[static_cast<std::size_t>(row)].keys.Contains(pressed)) {
             stepOutChoice = row == StepOut ? screen::session.menuChoice : -1;
-            return CarryOut(row, pressed);
+            return CarryOut(d, row, pressed);
         }
     }
     if (pressed == key::Enter && stepOutChoice == screen::session.menuChoice)
-        return CarryOut(StepOut, pressed);
+        return CarryOut(d, StepOut, pressed);
     if (pressed == key::Enter || pressed == key::Esc || screen::IsGlobalHotKey(pressed)) {
         stepOutChoice = -1;
         if (screen::session.menuChoice >= 0 && screen::session.menuChoice <= LastMenuItem)
-            return CarryOut(screen::session.menuChoice, pressed);
+            return CarryOut(d, screen::session.menuChoice, pressed);
     }
     return {.nextKey = pressed};
 }
 
-CommandResult RunMainLoopPass(uint8_t carriedKey) {
+CommandResult RunMainLoopPass(debugger::Debugger& d, uint8_t carriedKey) {
     platform::SetActiveRegion(platform::WholeScreen);
     uint8_t pressed = carriedKey;
     pressed = mainMenu.Run(screen::session.menuChoice, pressed);
-    CommandResult result = CarryOutKey(MapKey(pressed));
-    if (result.redraw) screen::RedrawChangedScreen();
+    CommandResult result = CarryOutKey(d, MapKey(pressed));
+    if (result.redraw) screen::RedrawChangedScreen(d);
     if (result.nextKey != key::Tab) screen::session.activeWindowNumber = 0;
     if (!screen::IsGlobalHotKey(result.nextKey)) result.nextKey = 0;
     return result;
 }
 
-void RunMainLoop() {
+void RunMainLoop(debugger::Debugger& d) {
     uint8_t carriedKey = 0;
     for (;;) {
-        const CommandResult result = RunMainLoopPass(carriedKey);
+        const CommandResult result = RunMainLoopPass(d, carriedKey);
         if (result.quit) return;
         carriedKey = result.nextKey;
     }
 }
 
-int ShutDown() {
+int ShutDown(debugger::Debugger& d) {
     screen::RestorePlainScreen();
     mainMenu.Done();
     files::settings.programFileName = screen::RecordedProgramFileName();
-    debugger::StoreBreakSettings(debugger::theDebugger.conditions, files::settings.breakConditions);
+    debugger::StoreBreakSettings(d.conditions, files::settings.breakConditions);
     return files::WriteConfigFile(screen::filePicker.Path()).error;
 }
 
@@ -156,11 +156,11 @@ int ShutDown() {
 
 namespace app {
 
-RunEnding Run(const std::vector<std::string>& parameters) {
+RunEnding Run(debugger::Debugger& d, const std::vector<std::string>& parameters) {
     try {
-        StartUp(parameters);
-        RunMainLoop();
-        return {.ending = Ending::Normal, .settingsError = ShutDown()};
+        StartUp(d, parameters);
+        RunMainLoop(d);
+        return {.ending = Ending::Normal, .settingsError = ShutDown(d)};
     } catch (const ui::ProgramTerminated&) {
         // The reader has already said so on row 25; nothing is written.
         return {.ending = Ending::Terminated};

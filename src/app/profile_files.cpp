@@ -111,13 +111,14 @@ bool CoverageSourceReady(const RunOptions& o, std::string& error) {
     return true;
 }
 
-bool WriteProfileFiles(const RunOptions& o, const debugger::Profile& profile, uint16_t entry,
-                       bool cpm, std::string& error) {
+bool WriteProfileFiles(const RunOptions& o, const debugger::Profile& profile,
+                       const z80text::SymbolTable& labels, uint16_t entry, bool cpm,
+                       std::string& error) {
     files::SourceMap map;
     std::vector<std::string> names;
     const bool mapped = IsListing(o.file) && ReadSources(o.file, map, names) && !map.Empty();
     if (!o.profileFile.empty()) {
-        debugger::ProfileLayout layout = debugger::LayoutOfLabels(entry);
+        debugger::ProfileLayout layout = debugger::LayoutOfLabels(labels, entry);
         if (cpm) layout.fixed.push_back({CpmBdosEntry, 1, "BDOS"});
         const debugger::RoutineTable routines = debugger::RoutinesOf(profile, layout);
         const std::string text = debugger::CallgrindText(profile, routines, o.file,

@@ -8,6 +8,7 @@
 
 #include "app/run_options.h"
 #include "debugger/profile.h"
+#include "z80text/symbol_table.h"
 
 namespace app {
 
@@ -22,7 +23,8 @@ bool CoverageSourceReady(const RunOptions& options, std::string& error);
 // Writes each file asked for. entry: where the run started (a routine of its
 // own when there are no labels); cpm: the BDOS entry is a routine of its own.
 // False with the first failure in error.
-bool WriteProfileFiles(const RunOptions& options, const debugger::Profile& profile, uint16_t entry,
-                       bool cpm, std::string& error);
+bool WriteProfileFiles(const RunOptions& options, const debugger::Profile& profile,
+                       const z80text::SymbolTable& labels, uint16_t entry, bool cpm,
+                       std::string& error);
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include "files/program_files.h"
 #include "machine/machine_state.h"
 #include "platform/file_io.h"
+#include "z80text/symbol_table.h"
 
 namespace cpm {
 
@@ -107,6 +108,7 @@ CpmMachine::CpmMachine(Console consoleGiven) : console(std::move(consoleGiven)) 
 CpmMachine::~CpmMachine() = default;
 
 std::string CpmMachine::Load(const std::string& path, bool anyName) {
+    z80text::ClearSymbols();
     std::error_code problem;
     if (!std::filesystem::exists(path, problem)) return path + ": no such file";
     if (!std::filesystem::is_regular_file(path, problem)) return path + ": not a regular file";
@@ -122,8 +124,7 @@ std::string CpmMachine::Load(const std::string& path, bool anyName) {
     if (image.empty() || image.size() > Room)
         return path + ": a CP/M program must hold 1 to " + std::to_string(Room) + " bytes";
     std::istringstream bytes(image);
-    files::PrepareLoad();
-    files::ReadBinaryImage(bytes, ProgramStart);
+    loadedRange = files::ReadBinaryImage(bytes, ProgramStart).range;
     files::ReadSymbolFile(path);
     return "";
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "files/program_files.h"
+
 namespace cpm {
 
 constexpr uint16_t ProgramStart = 0x0100;
@@ -78,9 +80,12 @@ class CpmMachine {
     CpmMachine& operator=(const CpmMachine&) = delete;
 
     // Loads a program at 0100 into the machine's memory, with the labels of a
-    // .sym beside it. A name that does not end in .COM is refused, naming the
-    // format the name says, unless anyName. Returns "" or the reason.
+    // .sym beside it; the labels there were go, also when nothing can be
+    // loaded. A name that does not end in .COM is refused, naming the format
+    // the name says, unless anyName. Returns "" or the reason.
     std::string Load(const std::string& path, bool anyName);
+    // Where the program Load read lies: 0100 to its last byte.
+    files::ProgramRange LoadedRange() const { return loadedRange; }
 
     // Page zero, the BIOS table, the traps, the command tail and its two FCBs,
     // the stack (a RET from the program goes to the warm boot) and PC at 0100;
@@ -121,6 +126,7 @@ class CpmMachine {
     std::unique_ptr<Disks> disks;
     int column = 0;
     int pollsInARow = 0;
+    files::ProgramRange loadedRange{.rangeStart = ProgramStart, .rangeEnd = ProgramStart};
 };
 
 }  // namespace cpm

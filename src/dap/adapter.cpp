@@ -38,14 +38,15 @@ std::string Address(uint16_t address) {
 // An address typed by a person, by the headless run's rule: a label of the
 // program first (so "addb" is the routine, not ADDB), then a hex number as
 // 47, 0x47, 47h or $47.
-std::optional<uint16_t> AddressOf(std::string_view text) {
-    if (const auto value = z80text::FindSymbolValue(text)) return value;
+std::optional<uint16_t> AddressOf(const z80text::SymbolTable& labels, std::string_view text) {
+    if (const auto value = z80text::FindSymbolValue(labels, text)) return value;
     return z80text::ParseHexNumber(text);
 }
 
-uint16_t MemoryReference(const Arguments& arguments, std::string_view name) {
+uint16_t MemoryReference(const z80text::SymbolTable& labels, const Arguments& arguments,
+                         std::string_view name) {
     const std::string text = arguments.String(name);
-    const auto address = AddressOf(text);
+    const auto address = AddressOf(labels, text);
     if (!address) throw BadRequest("\"" + text + "\" is not an address");
     return *address;
 }
@@ -66,21 +67,22 @@ int ScopeOf(std::string_view name) {
     return registersScope;
 }
 
-std::string LabelAt(uint16_t address) {
-    const auto name = z80text::FindSymbolName(address);
+std::string LabelAt(const z80text::SymbolTable& labels, uint16_t address) {
+    const auto name = z80text::FindSymbolName(labels, address);
     return name ? std::string(*name) : std::string();
 }
 
 // The nearest label at or below address, for naming the routine it is in.
-std::string RoutineName(uint16_t address) {
+std::string RoutineName(const z80text::SymbolTable& labels, uint16_t address) {
     int best = -1;
-    for (int k = 0; k < z80text::SymbolCount(); ++k) {
-        const z80text::Symbol& symbol = z80text::SymbolAt(k);
-        if (symbol.value <= address && (best < 0 || symbol.value > z80text::SymbolAt(best).value))
-            best = k;
+    const auto at = [&labels](int k) -> const z80text::Symbol& {
+        return labels.entries[static_cast<std::size_t>(k)];
+    };
+    for (int k = 0; k < labels.count; ++k) {
+        if (at(k).value <= address && (best < 0 || at(k).value > at(best).value)) best = k;
     }
     if (best < 0) return Hex(address, 4);
-    const z80text::Symbol& symbol = z80text::SymbolAt(best);
+    const z80text::Symbol& symbol = at(best);
     return symbol.value == address
                ? symbol.name
                : symbol.name + "+" +
@@ -120,7 +122,8 @@ std::vector<StackCall> CallsOnStack() {
 
 }  // namespace
 
-Adapter::Adapter(Send send, Poll poll) : send_(std::move(send)), poll_(poll) {}
+Adapter::Adapter(debugger::Debugger& d, Send send, Poll poll)
+    : debugger_(d), send_(std::move(send)), poll_(std::move(poll)) {}
 
 Adapter::~Adapter() = default;
 
@@ -325,8 +328,8 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
 
     // A fresh machine, as the headless run starts it: no one drives the INT
     // line, the stack at the top of memory.
-    machine::processorMode =
-        processor == "silicon" ? machine::Mode::Silicon : machine::Mode::Documented;
+    debugger_.SetProcessorMode(processor == "silicon" ? machine::Mode::Silicon
+                                                      : machine::Mode::Documented);
     machine::InitialiseMachine();
     machine::theMachine.machineState.intLine = false;
     machine::theMachine.machineState.sp = 0x0000;
@@ -364,7 +367,7 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
         }
     for (const char* name : {"pc", "sp"}) {
         if (const auto text = arguments.OptionalString(name)) {
-            const auto value = AddressOf(*text);
+            const auto value = AddressOf(debugger_.Labels(), *text);
             if (!value) {
                 error = std::string(name) + ": \"" + *text + "\" is neither hex nor a label";
                 return false;
@@ -574,7 +577,7 @@ void Adapter::SetFunctionBreakpoints(const Request& request) {
     for (const Json& asked : arguments.Array("breakpoints")) {
         const std::string name = Trim(Arguments(asked).String("name"));
         const int id = nextBreakpointId_++;
-        const auto address = AddressOf(name);
+        const auto address = AddressOf(debugger_.Labels(), name);
         Json answer = {{"id", id}, {"verified", address.has_value()}};
         if (address) {
             functionPlaced_.push_back({id, *address});
@@ -600,7 +603,8 @@ void Adapter::SetInstructionBreakpoints(const Request& request) {
     Json answers = Json::array();
     for (const Json& asked : arguments.Array("breakpoints")) {
         const Arguments breakpoint(asked);
-        const uint16_t base = MemoryReference(breakpoint, "instructionReference");
+        const uint16_t base =
+            MemoryReference(debugger_.Labels(), breakpoint, "instructionReference");
         const auto address =
             static_cast<uint16_t>(base + breakpoint.OptionalInteger("offset").value_or(0));
         const int id = nextBreakpointId_++;
@@ -624,7 +628,7 @@ void Adapter::DataBreakpointInfo(const Request& request) {
     if (const auto reg = debugger::FindRegister(inner); reg && reg->digits == 4)
         address = reg->read();
     else
-        address = AddressOf(inner);
+        address = AddressOf(debugger_.Labels(), inner);
     const int64_t bytes = std::clamp<int64_t>(arguments.OptionalInteger("bytes").value_or(1), 1,
                                               0x10000 - (address ? *address : 0));
     if (!address) {
@@ -712,11 +716,14 @@ void Adapter::StackTrace(const Request& request) {
         std::string name;
         if (k < static_cast<int64_t>(calls.size())) {
             const uint16_t entered = calls[static_cast<std::size_t>(k)].target;
-            name = LabelAt(entered).empty() ? Hex(entered, 4) : LabelAt(entered);
+            name = LabelAt(debugger_.Labels(), entered).empty()
+                       ? Hex(entered, 4)
+                       : LabelAt(debugger_.Labels(), entered);
             // A routine that jumped away from where the call entered: where it is now.
-            if (RoutineName(pc) != name && pc < entered) name = RoutineName(pc);
+            if (RoutineName(debugger_.Labels(), pc) != name && pc < entered)
+                name = RoutineName(debugger_.Labels(), pc);
         } else {
-            name = RoutineName(pc);
+            name = RoutineName(debugger_.Labels(), pc);
         }
         int line = 0;
         Json frame = {{"id", k},
@@ -785,7 +792,7 @@ void Adapter::SetVariable(const Request& request) {
     const std::string value = Trim(arguments.String("value"));
     if (reference == stackScope) {
         const auto offset = name.rfind('+');
-        const auto address = AddressOf(value);
+        const auto address = AddressOf(debugger_.Labels(), value);
         if (name.substr(0, 3) != "SP+" || !address) throw BadRequest("expected a word for " + name);
         const auto at = static_cast<uint16_t>(machine::theMachine.machineState.sp +
                                               std::stoi(name.substr(offset + 1)));
@@ -794,7 +801,8 @@ void Adapter::SetVariable(const Request& request) {
     }
     const auto r = debugger::FindRegister(name);
     if (!r) throw BadRequest("no register " + name);
-    const auto number = r->digits == 4 ? AddressOf(value) : z80text::ParseHexWord(value);
+    const auto number =
+        r->digits == 4 ? AddressOf(debugger_.Labels(), value) : z80text::ParseHexWord(value);
     if (!number || *number > r->maximum)
         throw BadRequest(value + " does not fit " + std::string(r->name) + " (at most " +
                          Hex(r->maximum, r->digits) + ")");
@@ -809,7 +817,8 @@ void Adapter::Evaluate(const Request& request) {
     const bool memory = inner.size() > 2 && inner.front() == '(' && inner.back() == ')';
     if (memory) inner = inner.substr(1, inner.size() - 2);
     const auto reg = debugger::FindRegister(inner);
-    std::optional<uint16_t> value = reg ? std::optional<uint16_t>(reg->read()) : AddressOf(inner);
+    std::optional<uint16_t> value =
+        reg ? std::optional<uint16_t>(reg->read()) : AddressOf(debugger_.Labels(), inner);
     if (!value || (memory && reg && reg->digits != 4))
         throw BadRequest("cannot evaluate \"" + expression +
                          "\": a register, a label, a hex number or (one of them)");
@@ -829,7 +838,7 @@ void Adapter::Evaluate(const Request& request) {
 
 void Adapter::ReadMemory(const Request& request) {
     const Arguments arguments(request.arguments);
-    const int64_t start = MemoryReference(arguments, "memoryReference") +
+    const int64_t start = MemoryReference(debugger_.Labels(), arguments, "memoryReference") +
                           arguments.OptionalInteger("offset").value_or(0);
     const int64_t count = arguments.Integer("count");
     if (count < 0) throw BadRequest("argument \"count\" must not be negative");
@@ -846,7 +855,7 @@ void Adapter::ReadMemory(const Request& request) {
 
 void Adapter::WriteMemory(const Request& request) {
     const Arguments arguments(request.arguments);
-    const int64_t start = MemoryReference(arguments, "memoryReference") +
+    const int64_t start = MemoryReference(debugger_.Labels(), arguments, "memoryReference") +
                           arguments.OptionalInteger("offset").value_or(0);
     const auto data = DecodeBase64(arguments.String("data"));
     if (!data) throw BadRequest("argument \"data\" is not base64");
@@ -865,13 +874,15 @@ void Adapter::WriteMemory(const Request& request) {
 
 void Adapter::Disassemble(const Request& request) {
     const Arguments arguments(request.arguments);
-    const int64_t base = MemoryReference(arguments, "memoryReference") +
+    const int64_t base = MemoryReference(debugger_.Labels(), arguments, "memoryReference") +
                          arguments.OptionalInteger("offset").value_or(0);
     const int64_t offset = arguments.OptionalInteger("instructionOffset").value_or(0);
     const int64_t count = arguments.Integer("instructionCount");
     if (count < 0 || count > 65536)
         throw BadRequest("argument \"instructionCount\" must lie in 0-65536");
-    const bool labels = arguments.Boolean("resolveSymbols", true) && z80text::SymbolCount() > 0;
+    const z80text::SymbolTable& labels = debugger_.Labels();
+    const z80text::CodeSource code = debugger_.Code(
+        arguments.Boolean("resolveSymbols", true) && labels.count > 0 ? &labels : nullptr);
 
     // Instructions have no fixed length: those before the base address are
     // found by decoding forward from far enough below it (four bytes each at
@@ -913,11 +924,11 @@ void Adapter::Disassemble(const Request& request) {
         std::string bytes;
         for (int k = 0; k < length; ++k)
             bytes += (k ? " " : "") + Hex(machine::ReadByte(static_cast<uint16_t>(address + k)), 2);
-        std::string text = z80text::DisassembleInstruction(address, labels);
+        std::string text = z80text::DisassembleInstruction(address, code);
         Json instruction = {{"address", Address(address)},
                             {"instructionBytes", bytes},
                             {"instruction", text.empty() ? "-?-" : text}};
-        if (const std::string label = LabelAt(address); !label.empty())
+        if (const std::string label = LabelAt(debugger_.Labels(), address); !label.empty())
             instruction["symbol"] = label;
         int line = 0;
         const Json source = SourceOf(address, line);

@@ -28,9 +28,10 @@ class Adapter {
     // While a run goes on, asked every few hundred instructions; true ends the
     // run. The server looks at its queue there and hands what came in to
     // Handle, so a pause (or any other request) is served within microseconds.
-    using Poll = bool (*)();
+    using Poll = std::function<bool()>;
 
-    Adapter(Send send, Poll poll);
+    // Drives d for the editor, from the launch to the disconnect.
+    Adapter(debugger::Debugger& d, Send send, Poll poll);
     ~Adapter();
     Adapter(const Adapter&) = delete;
     Adapter& operator=(const Adapter&) = delete;
@@ -112,7 +113,7 @@ class Adapter {
     static bool WatchedOutput(void* self, uint16_t port, uint8_t value);
     static bool PollDuringRun(void* self);
 
-    debugger::Debugger& debugger_ = debugger::theDebugger;
+    debugger::Debugger& debugger_;
     Send send_;
     Poll poll_;
     int64_t nextSeq_ = 1;

@@ -30,10 +30,6 @@ struct Inbox {
     std::atomic<bool> waiting{false};
 };
 
-// The session being served; the run's poll is a plain function.
-Inbox* inbox = nullptr;
-Adapter* adapter = nullptr;
-
 // The inbox is shared with the reader: it may outlive Serve, blocked in a read
 // that only the end of the input ends.
 void ReadMessages(int fd, std::shared_ptr<Inbox> shared) {
@@ -71,37 +67,37 @@ void ReadMessages(int fd, std::shared_ptr<Inbox> shared) {
 }
 
 // Serves what has come in while a run goes on; true ends the run.
-bool ServeDuringRun() {
-    if (!inbox->waiting.load(std::memory_order_relaxed)) return false;
+bool ServeDuringRun(Inbox& box, Adapter& adapter) {
+    if (!box.waiting.load(std::memory_order_relaxed)) return false;
     std::deque<std::string> bodies;
     bool closed = false;
     {
-        const std::lock_guard lock(inbox->mutex);
-        bodies.swap(inbox->bodies);
-        closed = inbox->closed;
-        inbox->waiting.store(closed, std::memory_order_relaxed);
+        const std::lock_guard lock(box.mutex);
+        bodies.swap(box.bodies);
+        closed = box.closed;
+        box.waiting.store(closed, std::memory_order_relaxed);
     }
-    for (const std::string& body : bodies) adapter->Handle(body);
-    return closed || adapter->RunShouldEnd();
+    for (const std::string& body : bodies) adapter.Handle(body);
+    return closed || adapter.RunShouldEnd();
 }
 
 }  // namespace
 
-int Serve(const platform::ByteStream& stream) {
+int Serve(debugger::Debugger& d, const platform::ByteStream& stream) {
     platform::IgnoreBrokenPipe();
     const auto shared = std::make_shared<Inbox>();
     Inbox& box = *shared;
     bool writeFailed = false;
     Adapter session(
+        d,
         [&](const Json& message) {
             if (writeFailed) return;
             // Bytes that are not UTF-8 (a program's output) are replaced, not thrown.
             const std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
             writeFailed = !platform::WriteAll(stream.out, Frame(text));
         },
-        ServeDuringRun);
-    inbox = &box;
-    adapter = &session;
+        // The adapter asks while it runs, by then long constructed.
+        [&box, &session] { return ServeDuringRun(box, session); });
     std::thread reader(ReadMessages, stream.in, shared);
 
     int status = 0;
@@ -127,8 +123,6 @@ int Serve(const platform::ByteStream& stream) {
     // The reader may still wait on standard input, which cannot be woken:
     // the process ends without it.
     reader.detach();
-    inbox = nullptr;
-    adapter = nullptr;
     return status;
 }
 

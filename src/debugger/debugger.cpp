@@ -24,6 +24,15 @@ constexpr uint64_t MostStatesOfOneStep = 21 * 65536 + 16 + 19;
 
 }  // namespace
 
+z80text::CodeSource Debugger::Code(const z80text::SymbolTable* labels) const {
+    return {.mode = ProcessorMode(),
+            .readByte = [](const void* machine, uint16_t address) {
+                return static_cast<const machine::Machine*>(machine)->memory.bytes[address];
+            },
+            .context = &machine_,
+            .labels = labels};
+}
+
 // --- the step hooks of a run ------------------------------------------------
 
 uint8_t Debugger::PortInputHook(void* self, uint16_t port) {

@@ -29,6 +29,8 @@
 #include "machine/batch.h"
 #include "machine/hooks.h"
 #include "machine/machine_state.h"
+#include "z80text/disassembler.h"
+#include "z80text/symbol_table.h"
 
 namespace debugger {
 
@@ -171,6 +173,16 @@ class Debugger {
     // breakpoints, which they leave alone; a machine reset clears them.
     void SetTraps(std::span<const uint16_t> addresses);
     bool HasTraps() const { return hasTraps_; }
+    // The processor the machine runs as: the documented one or the silicon one
+    // with the undocumented forms.
+    machine::Mode ProcessorMode() const { return machine::processorMode; }
+    // Switching keeps every register and byte.
+    void SetProcessorMode(machine::Mode mode) { machine::processorMode = mode; }
+    // The loaded program's labels (empty when it brought none).
+    const z80text::SymbolTable& Labels() const { return z80text::symbolTable; }
+    // The machine's memory as the processor now chosen reads it, for the
+    // disassembler, with the labels given (null: addresses in hexadecimal).
+    z80text::CodeSource Code(const z80text::SymbolTable* labels) const;
     // The processor's reset: control registers cleared, the clock count, the
     // profile and the trace emptied, the step history forgotten; memory, ports
     // and the other registers stay.
@@ -289,8 +301,9 @@ class Debugger {
     machine::TStateCounter startStates_ = 0;
 };
 
-// The program's one debugger, over the one machine. Front ends take it by
-// reference; the test listener resets it before each test.
+// The program's one debugger, over the one machine. main hands it to the front
+// end it starts (the screen, the headless run, the editor protocol), which
+// passes it on to what it calls; the test listener resets it before each test.
 inline Debugger theDebugger;
 
 }  // namespace debugger

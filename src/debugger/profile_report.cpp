@@ -34,11 +34,11 @@ std::optional<std::size_t> RoutineTable::IndexOf(uint16_t address) const {
     return static_cast<std::size_t>(it - routines.begin());
 }
 
-ProfileLayout LayoutOfLabels(uint16_t entry) {
+ProfileLayout LayoutOfLabels(const z80text::SymbolTable& labels, uint16_t entry) {
     ProfileLayout layout;
     layout.entry = entry;
-    for (int k = 0; k < z80text::SymbolCount(); ++k) {
-        const z80text::Symbol& s = z80text::SymbolAt(k);
+    for (int k = 0; k < labels.count; ++k) {
+        const z80text::Symbol& s = labels.entries[static_cast<std::size_t>(k)];
         layout.labels.push_back({s.value, s.name});
     }
     return layout;

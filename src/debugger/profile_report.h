@@ -20,6 +20,7 @@
 
 #include "debugger/profile.h"
 #include "files/source_map.h"
+#include "z80text/symbol_table.h"
 
 namespace debugger {
 
@@ -63,9 +64,9 @@ struct ProfileLayout {
     std::vector<FixedRoutine> fixed;
 };
 
-// The labels of the loaded program (z80text's table); entry: where the run
-// started, for a program without labels.
-ProfileLayout LayoutOfLabels(uint16_t entry);
+// The routines named by the program's labels; entry: where the run started,
+// for a program without labels.
+ProfileLayout LayoutOfLabels(const z80text::SymbolTable& labels, uint16_t entry);
 
 RoutineTable RoutinesOf(const Profile& profile, const ProfileLayout& layout);
 

@@ -19,14 +19,9 @@
 
 namespace files {
 
-namespace {
+using z80text::HexDigitValue;
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+namespace {
 
 // A field of a HEX line at fixed 1-based positions. Loose on purpose: a character
 // that is no digit, or a position past the end of the line, counts as 0.
@@ -69,19 +64,30 @@ constexpr bool IsEquWord(std::string_view word) {
            (word[1] == 'Q' || word[1] == 'q') && (word[2] == 'U' || word[2] == 'u');
 }
 
-void WidenRange(uint16_t first, uint16_t last) {
-    if (first < programRange.rangeStart) programRange.rangeStart = first;
-    if (last > programRange.rangeEnd) programRange.rangeEnd = last;
+// Where the HEX and listing readers start: every address they store widens it.
+constexpr ProgramRange NarrowestRange{.rangeStart = 0x0FFF, .rangeEnd = 0x0000};
+
+void WidenRange(ProgramRange& range, uint16_t first, uint16_t last) {
+    if (first < range.rangeStart) range.rangeStart = first;
+    if (last > range.rangeEnd) range.rangeEnd = last;
 }
 
 // The bytes address ... address + count - 1 were loaded. Those that run past FFFF
 // went on at 0000, and the writers never wrap: only the whole memory covers them.
-void WidenLoadedRange(uint32_t address, uint32_t count) {
+void WidenLoadedRange(ProgramRange& range, uint32_t address, uint32_t count) {
     if (address + count - 1 > 0xFFFF) {
-        WidenRange(0x0000, 0xFFFF);
+        WidenRange(range, 0x0000, 0xFFFF);
     } else {
-        WidenRange(static_cast<uint16_t>(address), static_cast<uint16_t>(address + count - 1));
+        WidenRange(range, static_cast<uint16_t>(address),
+                   static_cast<uint16_t>(address + count - 1));
     }
+}
+
+// The outcome the errors found make: a structure error before a checksum error.
+LoadOutcome OutcomeOf(const LoadErrors& errors) {
+    return errors.structureError  ? LoadOutcome::structureError
+           : errors.checksumError ? LoadOutcome::checksumError
+                                  : LoadOutcome::loaded;
 }
 
 bool WriteLine(std::ostream& out, std::string_view text) {
@@ -91,13 +97,7 @@ bool WriteLine(std::ostream& out, std::string_view text) {
 
 }  // namespace
 
-void PrepareLoad() {
-    z80text::ClearSymbols();
-    loadErrors = {};
-    programRange = {.rangeStart = 0x0FFF, .rangeEnd = 0x0000};
-}
-
-void ReadBinaryImage(std::istream& in, uint16_t origin) {
+LoadResult ReadBinaryImage(std::istream& in, uint16_t origin) {
     std::streambuf* buffer = in.rdbuf();
     std::array<char, 4096> block;
     uint32_t count = 0;
@@ -112,20 +112,22 @@ void ReadBinaryImage(std::istream& in, uint16_t origin) {
     // An empty file at 0000 gives 0000-FFFF: the count minus one, taken modulo 65,536. A
     // file longer than memory has filled all of it (the rest wrapped round to the start).
     const uint32_t last = count > 0x10000 ? 0xFFFF : count - 1;
-    programRange = {.rangeStart = origin, .rangeEnd = static_cast<uint16_t>(origin + last)};
+    return {.outcome = LoadOutcome::loaded,
+            .range = {.rangeStart = origin, .rangeEnd = static_cast<uint16_t>(origin + last)}};
 }
 
-bool ReadIntelHex(std::istream& in) {
+LoadResult ReadIntelHex(std::istream& in) {
+    LoadResult load{.range = NarrowestRange};
     std::string line;
     while (ReadLine(in, line, TextLineLimit)) {
-        if (line.empty() || line[0] != ':') loadErrors.structureError = true;
+        if (line.empty() || line[0] != ':') load.errors.structureError = true;
         const unsigned count = HexField(line, 2, 2);
         const unsigned address = HexField(line, 4, 4);
         const unsigned type = HexField(line, 8, 2);
         if (type == 0x01) break;
         if (type != 0x00 || count == 0) continue;
 
-        WidenLoadedRange(address, count);
+        WidenLoadedRange(load.range, address, count);
         unsigned sum = count + (address >> 8) + (address & 0xFF);
         for (unsigned k = 0; k < count; ++k) {
             const unsigned byte = HexField(line, 10 + 2 * k, 2);
@@ -133,9 +135,10 @@ bool ReadIntelHex(std::istream& in) {
             sum += byte;
         }
         const unsigned checksum = HexField(line, 10 + 2 * count, 2);
-        if (((0x100 - (sum & 0xFF)) & 0xFF) != checksum) loadErrors.checksumError = true;
+        if (((0x100 - (sum & 0xFF)) & 0xFF) != checksum) load.errors.checksumError = true;
     }
-    return !loadErrors.structureError && !loadErrors.checksumError;
+    load.outcome = OutcomeOf(load.errors);
+    return load;
 }
 
 namespace {
@@ -150,7 +153,8 @@ void StoreListedCode(const ListingLine& line) {
 
 }  // namespace
 
-bool ReadAssemblerListing(std::istream& in) {
+LoadResult ReadAssemblerListing(std::istream& in) {
+    LoadResult load{.range = NarrowestRange};
     bool codeLineFound = false;
     bool addressFirst = false;
     std::string line;
@@ -163,9 +167,10 @@ bool ReadAssemblerListing(std::istream& in) {
             if (!listed) continue;
             codeLineFound = true;
             StoreListedCode(*listed);
-            if (listed->bytesLeftOut) loadErrors.bytesLeftOut = true;
+            if (listed->bytesLeftOut) load.errors.bytesLeftOut = true;
             if (listed->byteCount > 0)
-                WidenLoadedRange(listed->address, static_cast<uint32_t>(listed->byteCount));
+                WidenLoadedRange(load.range, listed->address,
+                                 static_cast<uint32_t>(listed->byteCount));
             continue;
         }
         const std::optional<ListingLine> listed = DecodeNumberedLine(line);
@@ -173,10 +178,14 @@ bool ReadAssemblerListing(std::istream& in) {
         codeLineFound = true;
         StoreListedCode(*listed);
         // The line's address counts even without code bytes (a label, a comment).
-        WidenLoadedRange(listed->address,
+        WidenLoadedRange(load.range, listed->address,
                          listed->byteCount == 0 ? 1 : static_cast<uint32_t>(listed->byteCount));
     }
-    return codeLineFound;
+    // Not one line with an address: whatever this file is (Intel HEX saved under
+    // an .lst name, say), nothing was loaded from it.
+    if (!codeLineFound) load.errors.structureError = true;
+    load.outcome = OutcomeOf(load.errors);
+    return load;
 }
 
 std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePath) {
@@ -358,12 +367,12 @@ void ReadSymbolLines(std::istream& in) {
         ReadToolchainLines(lines, format);
 }
 
-bool WriteIntelHex(std::ostream& out) {
+bool WriteIntelHex(std::ostream& out, ProgramRange range) {
     constexpr uint32_t RecordBytes = 16;
-    const uint32_t last = programRange.rangeEnd;
+    const uint32_t last = range.rangeEnd;
     std::string record;
     // 32-bit addresses so that a range ending at FFFF stops there instead of wrapping.
-    for (uint32_t a = programRange.rangeStart; a <= last; a += RecordBytes) {
+    for (uint32_t a = range.rangeStart; a <= last; a += RecordBytes) {
         const uint32_t count = last - a + 1 < RecordBytes ? last - a + 1 : RecordBytes;
         unsigned sum = count + (a >> 8) + (a & 0xFF);
         record.clear();
@@ -384,23 +393,24 @@ bool WriteIntelHex(std::ostream& out) {
     return out.good();
 }
 
-bool WriteBinaryImage(std::ostream& out) {
-    const uint32_t last = programRange.rangeEnd;
-    for (uint32_t a = programRange.rangeStart; a <= last && out.good(); ++a) {
+bool WriteBinaryImage(std::ostream& out, ProgramRange range) {
+    const uint32_t last = range.rangeEnd;
+    for (uint32_t a = range.rangeStart; a <= last && out.good(); ++a) {
         out.put(static_cast<char>(machine::ReadByte(static_cast<uint16_t>(a))));
     }
     out.flush();
     return out.good();
 }
 
-bool WriteTextListing(std::ostream& out, ListingLineFunction listingLineText) {
+bool WriteTextListing(std::ostream& out, ProgramRange range,
+                      const ListingLineFunction& listingLineText) {
     // The listing is for people: written in UTF-8, as their terminals and editors
     // read it, though the lines are made as the screen shows them (code page 866,
     // the breakpoint marker 10h becoming "►").
     WriteLine(out, "     Адpес  Код   Инстpукция");
     WriteLine(out, "");
-    const uint32_t last = programRange.rangeEnd;
-    uint32_t a = programRange.rangeStart;
+    const uint32_t last = range.rangeEnd;
+    uint32_t a = range.rangeStart;
     while (a <= last && out.good()) {
         uint16_t next = static_cast<uint16_t>(a);
         const std::string text = listingLineText(next);
@@ -427,37 +437,26 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path) {
 }
 
 LoadResult ReadProgramFile(const std::filesystem::path& path) {
+    // The old labels go whether or not the file can be read.
+    z80text::ClearSymbols();
     // A directory, a FIFO or a device holds no program (and the last two could hang
-    // the load): only a regular file is read. The old labels go either way; the
-    // load clears them in PrepareLoad.
+    // the load): only a regular file is read.
     platform::InputFile file(path.string());
-    if (!file.IsOpen()) {
-        z80text::ClearSymbols();
-        return {.outcome = LoadOutcome::cannotOpen, .range = programRange};
-    }
+    if (!file.IsOpen()) return {.outcome = LoadOutcome::cannotOpen};
     std::istream& in = file.Stream();
-    PrepareLoad();
     const ProgramKind kind = ProgramKindOf(path);
-    bool ok = true;
+    LoadResult load;
     switch (kind) {
-        case ProgramKind::binaryImage: ReadBinaryImage(in); break;
-        case ProgramKind::assemblerListing:
-            // Not one numbered line with an address: whatever this file is (Intel HEX
-            // saved under an .lst name, say), nothing was loaded from it.
-            ok = ReadAssemblerListing(in);
-            if (!ok) loadErrors.structureError = true;
-            break;
-        case ProgramKind::intelHex: ok = ReadIntelHex(in); break;
+        case ProgramKind::binaryImage: load = ReadBinaryImage(in); break;
+        case ProgramKind::assemblerListing: load = ReadAssemblerListing(in); break;
+        case ProgramKind::intelHex: load = ReadIntelHex(in); break;
     }
-    if (!ok) programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
-    if (ok && kind != ProgramKind::assemblerListing) ReadSymbolFile(path);
-    const LoadOutcome outcome = loadErrors.structureError ? LoadOutcome::structureError
-                                : loadErrors.checksumError ? LoadOutcome::checksumError
-                                                           : LoadOutcome::loaded;
-    return {.outcome = outcome,
-            .range = programRange,
-            .errors = loadErrors,
-            .symbols = z80text::SymbolCount()};
+    // A file that is not whole offers the first 4K to be saved.
+    const bool whole = load.outcome == LoadOutcome::loaded;
+    if (!whole) load.range = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
+    if (whole && kind != ProgramKind::assemblerListing) ReadSymbolFile(path);
+    load.symbols = z80text::SymbolCount();
+    return load;
 }
 
 }  // namespace files

@@ -11,13 +11,9 @@
 namespace machine {
 
 
-// Which processor the executor is. The documented one refuses the opcodes the
-// Z80 documentation leaves out, apart from a few it runs by design (DD/FD 76 as
-// HALT, ED 70 and ED 71, the register forms of DD CB / FD CB), and keeps flag
-// bits 3 and 5 at 0; the chip runs
-// them all as the real silicon does, sets bits 3 and 5, counts R on every
-// opcode fetch and runs NOPs while halted. The choice is not part of the
-// machine: switching keeps every register and byte, and a reset keeps it.
+// Which processor the executor is (Mode, machine_state.h). The choice is not
+// part of the machine: switching keeps every register and byte, and a reset
+// keeps it.
 inline Mode processorMode = Mode::Documented;
 
 // Runs one instruction (or, while halted, only the end-of-step checks; on the

@@ -52,18 +52,30 @@ void UnpackFlags(RegisterSet& s) {
     std::memcpy(&s, &word, sizeof word);
 }
 
-void EditF(RegisterSet& s, uint8_t f, bool keepBits53) {
+namespace {
+
+// The flag bytes by flag number, in the order S Z H P/V N C.
+constexpr uint8_t RegisterSet::*FlagBytesInOrder[] = {
+    &RegisterSet::flagS, &RegisterSet::flagZ, &RegisterSet::flagH,
+    &RegisterSet::flagPV, &RegisterSet::flagN, &RegisterSet::flagC};
+
+}  // namespace
+
+void EditF(RegisterSet& s, uint8_t f, Mode mode) {
     s.f = f;
     UnpackFlags(s);
-    if (keepBits53) s.f = f;
+    if (mode == Mode::Silicon) s.f = f;
 }
 
-void EditFlag(RegisterSet& s, int flag, bool on, bool keepBits53) {
+void EditFlag(RegisterSet& s, int flag, bool on, Mode mode) {
     const uint8_t xy = s.f & 0x28;
-    uint8_t* bytes[] = {&s.flagS, &s.flagZ, &s.flagH, &s.flagPV, &s.flagN, &s.flagC};
-    *bytes[flag] = on;
+    s.*FlagBytesInOrder[flag] = on;
     PackFlags(s);
-    if (keepBits53) s.f |= xy;
+    if (mode == Mode::Silicon) s.f |= xy;
+}
+
+bool FlagOf(const RegisterSet& s, int flag) {
+    return s.*FlagBytesInOrder[flag] != 0;
 }
 
 void SetZeroSign(uint8_t v) {

@@ -13,6 +13,13 @@
 
 namespace machine {
 
+// The two processors. The documented one refuses the opcodes the Z80
+// documentation leaves out, apart from a few it runs by design (DD/FD 76 as
+// HALT, ED 70 and ED 71, the register forms of DD CB / FD CB), and keeps flag
+// bits 3 and 5 at 0; the chip runs them all as the real silicon does, sets
+// bits 3 and 5, counts R on every opcode fetch and runs NOPs while halted.
+enum class Mode : uint8_t { Documented, Silicon };
+
 // Fourteen bytes in this order. The six flag bytes are the working copy of the
 // flags while an instruction runs; F is rebuilt from them afterwards.
 struct RegisterSet {
@@ -89,9 +96,6 @@ struct BreakpointMap {
 using TStateCounter = uint64_t;
 
 constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
-
-// The two processors the executor can be (see processorMode).
-enum class Mode : uint8_t { Documented, Silicon };
 
 // The longest instruction: a prefix, an opcode and two bytes of operands.
 constexpr int MaxInstructionBytes = 4;
@@ -311,12 +315,14 @@ inline void UnpackFlags() {
     UnpackFlags(theMachine.machineState.registerSets[0]);
 }
 // An edit of F or of one flag, as the registers window makes it: the flag bytes
-// and F agree afterwards; keepBits53 (the silicon processor) keeps bits 5 and 3
-// as typed (for F) or as they were (for one flag). Without it a typed F loses
-// bit 3 at once and bit 5 at the next instruction; one flag's edit drops both.
-// flag: 0-5 for S Z H P/V N C.
-void EditF(RegisterSet& s, uint8_t f, bool keepBits53);
-void EditFlag(RegisterSet& s, int flag, bool on, bool keepBits53);
+// and F agree afterwards. The silicon processor keeps bits 5 and 3 as typed
+// (for F) or as they were (for one flag); on the documented one a typed F
+// loses bit 3 at once and bit 5 at the next instruction, and one flag's edit
+// drops both. flag: 0-5 for S Z H P/V N C.
+void EditF(RegisterSet& s, uint8_t f, Mode mode);
+void EditFlag(RegisterSet& s, int flag, bool on, Mode mode);
+// The flag of that number (0-5, the order of EditFlag) is set.
+bool FlagOf(const RegisterSet& s, int flag);
 void SetZeroSign(uint8_t v);
 void SetParityZeroSign(uint8_t v);
 bool EvenParity(uint8_t v);

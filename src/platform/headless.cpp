@@ -58,13 +58,14 @@ void HeadlessPlatform::SuspendForChild() {
     suspended = true;
 }
 
-int HeadlessPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
+ChildEnd HeadlessPlatform::RunChild(const std::string& program,
+                                    const std::vector<std::string>& args) {
     if (!suspended) {
         ++presentCount;
         ++childHandovers;
     }
     children.push_back({program, args});
-    return childResult;
+    return {.startError = childResult, .exitStatus = childResult == 0 ? childExitStatus : 0};
 }
 
 }  // namespace platform

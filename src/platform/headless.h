@@ -47,7 +47,7 @@ class HeadlessPlatform : public Platform {
     void SuspendForChild() override;
     void WriteToTerminal(std::string_view cp866Text) override { terminalText += cp866Text; }
     void ResumeAfterChild() override { suspended = false; }
-    int RunChild(const std::string& program, const std::vector<std::string>& args) override;
+    ChildEnd RunChild(const std::string& program, const std::vector<std::string>& args) override;
 
     void QueueKey(KeyPress key, uint64_t arrivesAtMs = 0) { keys.push_back({key, arrivesAtMs}); }
     void QueueKeys(const std::vector<KeyPress>& more, uint64_t arriveAtMs = 0) {
@@ -64,7 +64,8 @@ class HeadlessPlatform : public Platform {
     std::vector<ToneEvent> tones;    // every ToneOn / ToneOff
     unsigned toneHertz = 0;          // the tone sounding now, 0 for silence
     std::vector<ChildRun> children;  // every RunChild call
-    int childResult = 0;             // what RunChild returns
+    int childResult = 0;             // the start error RunChild reports
+    int childExitStatus = 0;         // the exit status it reports when the start did not fail
     std::string terminalText;        // everything WriteToTerminal wrote (cp866)
     bool suspended = false;          // between SuspendForChild and ResumeAfterChild
     int presentCount = 0;

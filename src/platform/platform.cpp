@@ -14,6 +14,7 @@ Platform& CurrentPlatform() {
 }
 
 void InstallPlatform(Platform* platform) {
+    if (!platform) builtIn = HeadlessPlatform();
     installed = platform ? platform : &builtIn;
 }
 

@@ -17,6 +17,14 @@
 
 namespace platform {
 
+// How a child program ended. startError: the errno of a start that failed
+// (ENOENT is 2), 0 when it ran. exitStatus: the status it ended with when it
+// ran (128 + N when signal N ended it), otherwise 0.
+struct ChildEnd {
+    int startError = 0;
+    int exitStatus = 0;
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -46,11 +54,10 @@ class Platform {
     virtual void ResumeAfterChild() = 0;
 
     // Runs a program (found through PATH when the name has no "/") with the given
-    // arguments and waits for it, the terminal handed over meanwhile. Returns 0 when
-    // it ran (whatever its exit status), else the errno of the failed start (ENOENT
-    // is 2). The screen is presented before the hand-over and redrawn afterwards;
+    // arguments and waits for it, the terminal handed over meanwhile; says how it
+    // ended. The screen is presented before the hand-over and redrawn afterwards;
     // called between SuspendForChild and ResumeAfterChild it leaves both to the caller.
-    virtual int RunChild(const std::string& program, const std::vector<std::string>& args) = 0;
+    virtual ChildEnd RunChild(const std::string& program, const std::vector<std::string>& args) = 0;
 
     // Whether a window may keep a copy of what it covers. A real terminal always
     // may; the headless one can refuse, so that a test shows what a window does
@@ -58,7 +65,8 @@ class Platform {
     virtual bool RoomForSavedCells() { return true; }
 };
 
-// The installed platform. Installing nullptr puts the built-in headless one back.
+// The installed platform. Installing nullptr puts the built-in headless one
+// back, as it is at start-up (no keys queued, nothing recorded).
 Platform& CurrentPlatform();
 void InstallPlatform(Platform* platform);
 
@@ -96,7 +104,7 @@ inline void ResumeAfterChild() {
     CurrentPlatform().ResumeAfterChild();
 }
 
-inline int RunChild(const std::string& program, const std::vector<std::string>& args) {
+inline ChildEnd RunChild(const std::string& program, const std::vector<std::string>& args) {
     return CurrentPlatform().RunChild(program, args);
 }
 

@@ -1,10 +1,8 @@
 #include "platform/terminal.h"
 
-#define NCURSES_WIDECHAR 1
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <ncursesw/curses.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -24,6 +22,7 @@
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/terminal_output.h"
 
 namespace platform {
 
@@ -52,12 +51,28 @@ uint64_t MonotonicMs() {
 // ---- giving the terminal back from a signal handler ------------------------------
 //
 // A handler may only make async-signal-safe calls, so what it needs is prepared at
-// start: the terminal modes from before we started, and the bytes that reset the
-// colours, show the cursor and leave the alternate screen.
+// start: the terminal modes from before we started and our own, and the bytes that
+// reset the colours, show the cursor and leave the alternate screen (restoreBytes,
+// for good: the screens blanked too) or come back to it.
+
+struct Bytes {
+    std::array<char, 128> data{};
+    std::size_t length = 0;
+    void Set(const std::string& text) {
+        length = text.size() <= data.size() ? text.size() : 0;
+        std::memcpy(data.data(), text.data(), length);
+    }
+    std::string Text() const { return std::string(data.data(), length); }
+    void Write() const {
+        if (length == 0) return;
+        const ssize_t ignored = write(STDOUT_FILENO, data.data(), length);
+        (void)ignored;
+    }
+};
 
 termios savedModes{};
-std::array<char, 128> restoreBytes{};
-std::size_t restoreLength = 0;
+termios programModes{};
+Bytes restoreBytes, leaveBytes, enterBytes;
 volatile sig_atomic_t terminalTaken = 0;
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0;
@@ -74,6 +89,7 @@ constexpr int EndingSignals[] = {
 struct sigaction previousActions[NSIG];
 struct sigaction previousWinch;
 struct sigaction previousFileSizeAction;
+struct sigaction previousStop;
 
 // The ending signals above and the real-time ones, whose default also ends the process.
 template <typename Action>
@@ -86,15 +102,13 @@ void RestoreSignalActions() {
     ForEachEndingSignal([](int sig) { sigaction(sig, &previousActions[sig], nullptr); });
     sigaction(SIGWINCH, &previousWinch, nullptr);
     sigaction(SIGXFSZ, &previousFileSizeAction, nullptr);
+    sigaction(SIGTSTP, &previousStop, nullptr);
 }
 
 void RestoreFromSignal() {
     if (!terminalTaken) return;
     terminalTaken = 0;
-    if (restoreLength != 0) {
-        const ssize_t ignored = write(STDOUT_FILENO, restoreBytes.data(), restoreLength);
-        (void)ignored;
-    }
+    restoreBytes.Write();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
 }
 
@@ -104,31 +118,52 @@ void OnFatalSignal(int sig) {
     raise(sig);
 }
 
-void OnResize(int) {
-    const int saved = errno;
-    resized = 1;
+void Wake() {
     const char byte = 1;
     const ssize_t ignored = write(wakePipe[1], &byte, 1);
     (void)ignored;
+}
+
+void OnResize(int) {
+    const int saved = errno;
+    resized = 1;
+    Wake();
     errno = saved;
 }
 
-void AppendCapability(const char* name) {
-    char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-    const std::size_t n = std::strlen(s);
-    if (restoreLength + n > restoreBytes.size()) return;
-    std::memcpy(restoreBytes.data() + restoreLength, s, n);
-    restoreLength += n;
+// Stopped from outside (kill -TSTP; the terminal's own Ctrl-Z is a key here): the
+// terminal is given back as it was while we are stopped, and taken again when we are
+// continued, with everything painted afresh as after a resize.
+void OnStop(int) {
+    const int saved = errno;
+    const bool taken = terminalTaken;
+    if (taken) {
+        leaveBytes.Write();
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+    }
+    struct sigaction standard {};
+    sigemptyset(&standard.sa_mask);
+    standard.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &standard, &ours);
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    raise(SIGTSTP);
+    // Pending until here: unblocking it stops the process, and SIGCONT goes on from here.
+    sigprocmask(SIG_UNBLOCK, &stop, &before);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    if (taken) {
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
+        enterBytes.Write();
+        resized = 1;
+        Wake();
+    }
+    errno = saved;
 }
 
 std::terminate_handler previousTerminate = nullptr;
-
-// ---- colours ------------------------------------------------------------------
-
-// The PC text colours in curses order: PC 1 is blue, curses 1 is red.
-constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 class TerminalPlatform final : public Platform {
   public:
@@ -145,13 +180,11 @@ class TerminalPlatform final : public Platform {
     void SuspendForChild() override;
     void WriteToTerminal(std::string_view cp866Text) override;
     void ResumeAfterChild() override;
-    int RunChild(const std::string& program, const std::vector<std::string>& args) override;
+    ChildEnd RunChild(const std::string& program, const std::vector<std::string>& args) override;
 
   private:
-    void SetUpColours();
-    short ColourPair(int fg, int bg) const;
-    void Paint(int column, int row, const Cell& cell);
-    void ShowTooSmall();
+    // Writes all of text, however the system splits it.
+    static void WriteOut(const std::string& text);
     void HandleResize();
     // Reads what the terminal has sent, waiting at most timeoutMs (-1: for ever).
     // Returns false at end of input.
@@ -159,17 +192,15 @@ class TerminalPlatform final : public Platform {
     // Takes a decoded key, or false if none is complete.
     bool TakeKey(KeyPress& key, bool timedOut);
 
-    SCREEN* term = nullptr;
+    TerminalOutput output;
+    std::string update;                              // the bytes of the next screen update, reused
+    int rows = ScreenRows, columns = ScreenColumns;  // the terminal's size
     bool started = false;
     bool suspended = false;
-    bool fullColour = false;  // 16 foregrounds as colours, not bold
-    bool hasColour = false;
     bool tooSmall = false;
-    bool cursorVisible = true;
-    bool forceRepaint = true;
     bool toneSounding = false;
     bool inputClosed = false;
-    std::array<Cell, ScreenColumns * ScreenRows> presented{};
+    std::string bell;
 
     KeyDecoder decoder;
     bool keyReady = false;  // a key decoded by KeyWaiting, not yet read
@@ -202,49 +233,35 @@ bool TerminalPlatform::Start(std::string& error) {
     }
     std::setlocale(LC_ALL, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!output.Load(nullptr, error)) return false;
     tcgetattr(STDIN_FILENO, &savedModes);
+    // Every byte as it comes, nothing echoed, no signal keys, no line-end changes
+    // either way: the keys are decoded here and the screen is drawn by position.
+    programModes = savedModes;
+    programModes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | BRKINT | PARMRK);
+    programModes.c_oflag &= ~ONLCR;
+    programModes.c_lflag &= ~(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+    programModes.c_lflag |= NOFLSH;
+    programModes.c_cc[VMIN] = 1;
+    programModes.c_cc[VTIME] = 0;
 
-    // curses puts in its own handlers for some of these (which exit with status 1);
-    // what we restore, and pass a signal on to, is what was there before curses.
     ForEachEndingSignal([](int sig) { sigaction(sig, nullptr, &previousActions[sig]); });
     sigaction(SIGWINCH, nullptr, &previousWinch);
     sigaction(SIGXFSZ, nullptr, &previousFileSizeAction);
+    sigaction(SIGTSTP, nullptr, &previousStop);
 
-    term = newterm(nullptr, stdout, stdin);
-    if (term == nullptr) {
-        error = "the terminal type is unknown (TERM)";
-        return false;
-    }
-    set_term(term);
-    // A terminal that cannot put the cursor at a place (TERM=dumb) would show a blank
-    // screen with the status line only, and no way to tell why.
-    if (const char* move = tigetstr(const_cast<char*>("cup"));
-        move == nullptr || move == reinterpret_cast<char*>(-1)) {
-        endwin();
-        delscreen(term);
-        term = nullptr;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
-        RestoreSignalActions();
-        const char* name = std::getenv("TERM");
-        error = std::string("the terminal cannot move the cursor (TERM=") +
-                (name != nullptr ? name : "") + ")";
-        return false;
-    }
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    SetUpColours();
-
-    restoreLength = 0;
-    AppendCapability("sgr0");
+    const std::string plain = output.Capability("sgr0");
+    const std::string clear = output.Capability("clear");
+    const std::string showCursor = output.Capability("cnorm");
+    const std::string enter = output.Capability("smcup");
+    const std::string leave = output.Capability("rmcup");
     // Blank the alternate screen before leaving it: a terminal resized meanwhile
     // (tmux) may carry what it still shows over into the user's own screen.
-    AppendCapability("clear");
-    AppendCapability("cnorm");
-    AppendCapability("rmcup");
-    AppendCapability("clear");
+    restoreBytes.Set(plain + clear + showCursor + leave + clear);
+    leaveBytes.Set(plain + showCursor + leave);
+    enterBytes.Set(enter);
+    bell = output.Capability("bel");
+    if (bell.empty()) bell = "\a";
 
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
@@ -261,6 +278,12 @@ bool TerminalPlatform::Start(std::string& error) {
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = OnResize;
     sigaction(SIGWINCH, &winch, nullptr);
+    if (previousStop.sa_handler == SIG_DFL) {
+        struct sigaction stop {};
+        sigemptyset(&stop.sa_mask);
+        stop.sa_handler = OnStop;
+        sigaction(SIGTSTP, &stop, nullptr);
+    }
 
     static bool hooksSet = false;
     if (!hooksSet) {
@@ -269,10 +292,13 @@ bool TerminalPlatform::Start(std::string& error) {
         previousTerminate = std::set_terminate(StopOnTerminate);
     }
 
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
     terminalTaken = 1;
+    update = enter;  // sent with the first screen
     started = true;
     suspended = false;
-    forceRepaint = true;
+    tooSmall = false;
+    resized = 1;  // read the size
     startMs = MonotonicMs();
     InstallPlatform(this);
     Present();
@@ -283,95 +309,30 @@ void TerminalPlatform::Stop() {
     if (!started) return;
     started = false;
     if (&CurrentPlatform() == this) InstallPlatform(nullptr);
+    // Leave the alternate screen blank and plain, as the signal path does: when the
+    // size changed since it was entered, some terminals copy its rows into the screen
+    // the shell gets back. The screen the user gets back is a clear one too: what a
+    // shell started from here wrote on it is no part of the session that continues.
+    const std::string clear = output.Capability("clear");
     if (!suspended) {
-        // Leave the alternate screen blank and plain, as the signal path does: when
-        // the size changed since it was entered, some terminals copy its rows into
-        // the screen the shell gets back.
-        attrset(A_NORMAL);
-        clear();
-        refresh();
-        curs_set(1);
-        endwin();
+        WriteOut(output.Capability("sgr0") + clear + output.Capability("cnorm") +
+                 output.Capability("rmcup"));
     }
-    // The screen the user gets back is a clear one: what a shell started from here
-    // wrote on it is no part of the session that continues.
-    if (char* clear = tigetstr(const_cast<char*>("clear"));
-        clear != nullptr && clear != reinterpret_cast<char*>(-1)) {
-        std::fputs(clear, stdout);
-        std::fflush(stdout);
-    }
-    delscreen(term);
-    term = nullptr;
+    WriteOut(clear);
+    output.Unload();
     terminalTaken = 0;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
     RestoreSignalActions();
 }
 
-void TerminalPlatform::SetUpColours() {
-    hasColour = has_colors();
-    if (!hasColour) return;
-    start_color();
-    fullColour = COLORS >= 16 && COLOR_PAIRS > 128;
-    if (fullColour) {
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 16; ++fg)
-                init_pair(ColourPair(fg, bg), static_cast<short>(CursesColour[fg & 7] + (fg & 8)),
-                          CursesColour[bg]);
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-        // Eight colours in 64 pairs (plain xterm, screen): pair 0 cannot be set like
-        // the others, so it is made black on black, the one combination it stands for.
-        assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 8; ++fg)
-                if (bg != 0 || fg != 0)
-                    init_pair(ColourPair(fg, bg), CursesColour[fg], CursesColour[bg]);
-    } else {
-        hasColour = false;
+void TerminalPlatform::WriteOut(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal has gone: nothing to show it on
+        done += static_cast<std::size_t>(n);
     }
-}
-
-short TerminalPlatform::ColourPair(int fg, int bg) const {
-    if (!hasColour) return 0;
-    // 1 + background * 16 + foreground, or background * 8 + foreground where bright
-    // foregrounds are drawn bold.
-    return static_cast<short>(fullColour ? 1 + bg * 16 + fg : bg * 8 + (fg & 7));
-}
-
-void TerminalPlatform::Paint(int column, int row, const Cell& cell) {
-    const int fg = cell.attribute & 0x0F;
-    const int bg = (cell.attribute >> 4) & 0x07;
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-    if (!hasColour) {
-        if (bg != 0) attrs |= A_REVERSE;
-        if (fg & 8) attrs |= A_BOLD;
-    } else {
-        pair = ColourPair(fg, bg);
-        if (!fullColour && (fg & 8)) attrs |= A_BOLD;
-    }
-    // Byte 0 is a blank on the text screen; U+0000 is nothing to a terminal.
-    const wchar_t text[2] = {
-        cell.character == 0 ? L' ' : static_cast<wchar_t>(ToUnicode(cell.character)), 0};
-    cchar_t cc;
-    setcchar(&cc, text, attrs, pair, nullptr);
-    mvadd_wch(row - 1, column - 1, &cc);
-}
-
-void TerminalPlatform::ShowTooSmall() {
-    attrset(COLOR_PAIR(ColourPair(7, 0)));
-    erase();
-    char size[64];
-    std::snprintf(size, sizeof size, "%dx%d", COLS, LINES);
-    const char* lines[] = {"Terminal too small:", size, "z80model needs 80x25.",
-                           "Please enlarge it.",  "",   "Окно мало: нужно 80x25."};
-    int y = 0;
-    for (const char* line : lines) {
-        if (y >= LINES) break;
-        mvaddnstr(y++, 0, line, COLS);
-    }
-    curs_set(0);
-    cursorVisible = false;
-    refresh();
 }
 
 void TerminalPlatform::HandleResize() {
@@ -380,51 +341,28 @@ void TerminalPlatform::HandleResize() {
     while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
     }
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resizeterm(ws.ws_row, ws.ws_col);
-    forceRepaint = true;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows = ws.ws_row;
+        columns = ws.ws_col;
+    }
+    output.Invalidate();
 }
 
 void TerminalPlatform::Present() {
     if (!started || suspended) return;
     lastPresentMs = MonotonicMs();
-    if (resized) HandleResize();
-    if (LINES < ScreenRows || COLS < ScreenColumns) {
-        if (!tooSmall || forceRepaint) ShowTooSmall();
+    const bool sizeRead = resized != 0;
+    if (sizeRead) HandleResize();
+    if (rows < ScreenRows || columns < ScreenColumns) {
+        // Said again only when the size changes.
+        if (!tooSmall || sizeRead) output.ComposeTooSmall(rows, columns, update);
         tooSmall = true;
-        forceRepaint = false;
-        return;
-    }
-    if (tooSmall) {
+    } else {
         tooSmall = false;
-        forceRepaint = true;
+        output.ComposeUpdate(screen, rows, columns, update);
     }
-    if (forceRepaint) {
-        clearok(curscr, TRUE);
-        erase();
-    }
-    for (int row = 1; row <= ScreenRows; ++row) {
-        for (int column = 1; column <= ScreenColumns; ++column) {
-            const std::size_t i = (row - 1) * ScreenColumns + (column - 1);
-            const Cell& cell = screen.cells[i];
-            if (!forceRepaint && presented[i] == cell) continue;
-            Paint(column, row, cell);
-            presented[i] = cell;
-        }
-    }
-    forceRepaint = false;
-    const bool show = screen.cursorShown && screen.cursorColumn >= 1 && screen.cursorRow >= 1 &&
-                      screen.cursorRow <= ScreenRows;
-    if (show) {
-        const int column =
-            screen.cursorColumn > ScreenColumns ? ScreenColumns : screen.cursorColumn;
-        move(screen.cursorRow - 1, column - 1);
-    }
-    if (show != cursorVisible) {
-        curs_set(show ? 1 : 0);
-        cursorVisible = show;
-    }
-    refresh();
+    WriteOut(update);
+    update.clear();
 }
 
 bool TerminalPlatform::ReadInput(int timeoutMs) {
@@ -510,7 +448,7 @@ bool TerminalPlatform::KeyWaiting() {
 
 void TerminalPlatform::ToneOn(unsigned) {
     // The terminal has one sound: ring the bell once when a tone starts.
-    if (!toneSounding) beep();
+    if (!toneSounding) WriteOut(bell);
     toneSounding = true;
 }
 
@@ -528,8 +466,10 @@ void TerminalPlatform::Delay(unsigned milliseconds) {
 void TerminalPlatform::SuspendForChild() {
     if (!started || suspended) return;
     Present();
-    def_prog_mode();
-    endwin();
+    WriteOut(leaveBytes.Text());
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+    // The child's now: a stop or an ending signal leaves it as it is.
+    terminalTaken = 0;
     suspended = true;
 }
 
@@ -552,16 +492,14 @@ void TerminalPlatform::ResumeAfterChild() {
     suspended = false;
     // A child may have left the terminal inside a control string (`cat` of a binary
     // sends a DCS): the terminal would swallow the whole redraw into it. ST ends any
-    // such string and SI brings back the usual character set; curses then sets the
-    // terminal up as at the start, and everything is painted afresh.
+    // such string and SI brings back the usual character set; then the terminal is
+    // set up as at the start, and everything is painted afresh.
     static constexpr char EndOfString[] = "\x1b\\\x0f";
     std::fflush(stdout);
-    const ssize_t ignored = write(STDOUT_FILENO, EndOfString, sizeof EndOfString - 1);
-    (void)ignored;
-    reset_prog_mode();
-    cursorVisible = !cursorVisible;  // make Present set the cursor again
-    forceRepaint = true;
-    resized = 1;  // the size may have changed meanwhile
+    update = EndOfString + enterBytes.Text();
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
+    terminalTaken = 1;
+    resized = 1;  // the size may have changed meanwhile; repaints everything
     Present();
 }
 
@@ -578,7 +516,7 @@ void ReturnTerminalTo(pid_t child) {
     tcsetpgrp(STDIN_FILENO, child);
 }
 
-int TerminalPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
+ChildEnd TerminalPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -586,7 +524,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
 
     // The child reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    if (pipe2(report, O_CLOEXEC) != 0) return {.startError = errno};
 
     const bool handOver = !suspended;
     if (handOver) SuspendForChild();
@@ -594,7 +532,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     // a shell runs a job: Ctrl-C and Ctrl-\ reach it and not us (and are ignored here
     // in any case meanwhile). Taking the terminal back from the background needs
     // SIGTTOU ignored.
-    // SIGTSTP from outside simply stops us (no curses handler redrawing over the
+    // SIGTSTP from outside simply stops us (no handler of ours redrawing over the
     // child's screen when we are continued).
     struct sigaction ignore {
     }, standard{}, oldInt{}, oldQuit{}, oldTtou{}, oldTstp{};
@@ -608,7 +546,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     sigaction(SIGTSTP, &standard, &oldTstp);
     const bool foreground = tcgetpgrp(STDIN_FILENO) == getpgrp();
 
-    int result = 0;
+    ChildEnd result;
     const pid_t pid = fork();
     if (pid == 0) {
         if (foreground) {
@@ -626,7 +564,7 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
     }
     close(report[1]);
     if (pid < 0) {
-        result = errno;
+        result.startError = errno;
     } else {
         // Both sides set the group, so neither waits on the other.
         if (foreground) {
@@ -637,14 +575,20 @@ int TerminalPlatform::RunChild(const std::string& program, const std::vector<std
         ssize_t got;
         do got = read(report[0], &failure, sizeof failure);
         while (got < 0 && errno == EINTR);
-        if (got == static_cast<ssize_t>(sizeof failure)) result = failure;
+        if (got == static_cast<ssize_t>(sizeof failure)) result.startError = failure;
         for (;;) {
             int status;
             if (waitpid(pid, &status, WUNTRACED) < 0) {
                 if (errno == EINTR) continue;
                 break;
             }
-            if (!WIFSTOPPED(status)) break;
+            if (!WIFSTOPPED(status)) {
+                // The 127 of a failed exec is no status of the program's own.
+                if (result.startError == 0)
+                    result.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                                            : WEXITSTATUS(status);
+                break;
+            }
             // Ctrl-Z: there is no shell here to take the terminal while the child is
             // stopped, so it simply goes on. It also stops when it touches the terminal
             // while the terminal is not its own: after we were stopped from outside,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 
 namespace screen {
@@ -14,18 +15,18 @@ namespace screen {
 // is lit while its operation runs. The result's key is the one the window goes
 // on with: the key that ended the operation's dialog (the breakpoint window's,
 // 0 for its Esc), or key itself when no dialog ran.
-WindowResult HandleMemoryKey(uint8_t key);
+WindowResult HandleMemoryKey(debugger::Debugger& d, uint8_t key);
 
 // Each returns the key that ended its dialog (0 when none could open) and
 // whether memory changed.
 // Fill a range with one byte; a range whose start lies above its end is
 // refused with a beep.
-WindowResult FillBlock();
+WindowResult FillBlock(const z80text::SymbolTable& labels);
 // Clear the breakpoints of a range, offered as 0000-FFFF every time.
-WindowResult ClearBlockBreakpoints();
+WindowResult ClearBlockBreakpoints(const z80text::SymbolTable& labels);
 // Move a block; overlapping blocks arrive intact. viewAddress follows it.
-WindowResult MoveBlock();
+WindowResult MoveBlock(const z80text::SymbolTable& labels);
 // Ask for a byte pattern and a range, then show the matches one at a time.
-WindowResult SearchPattern();
+WindowResult SearchPattern(const z80text::SymbolTable& labels);
 
 }  // namespace screen

@@ -29,34 +29,32 @@ namespace {
 
 constexpr char CheckMark = '\xFB';
 
-ui::Window breakpointWindow;
-
 // The window widens with the program window while symbols are shown, so the
 // listing line with its label column fits.
-void PlaceBreakpointWindow() {
+ui::WindowLayout BreakpointWindowLayout() {
     ui::WindowLayout layout = ScreenLayout[BreakpointRow];
     layout.x1 = screen::session.symbolsShown ? 19 : 24;
     layout.x2 = screen::session.symbolsShown ? 64 : 59;
-    breakpointWindow.Init(layout);
+    return layout;
 }
 
-void WriteConditionMark(int index) {
+void WriteConditionMark(const debugger::BreakSettings& conditions, int index) {
     ui::SetColours(Role::Dialog);
-    const bool on = debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)].enabled;
+    const bool on = conditions.conditions[static_cast<std::size_t>(index)].enabled;
     ui::WriteAt(5, index + 2, std::string(1, on ? CheckMark : ' '));
 }
 
 }  // namespace
 
-std::string ConditionText(int index) {
-    const debugger::BreakCondition& c =
-        debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(index)];
+std::string ConditionText(const debugger::BreakSettings& conditions, int index) {
+    const debugger::BreakCondition& c = conditions.conditions[static_cast<std::size_t>(index)];
     return debugger::IsWordCondition(index) ? ui::WordToHex(c.value)
                                             : ui::ByteToHex(static_cast<uint8_t>(c.value));
 }
 
-uint8_t RunBreakpointWindow() {
-    PlaceBreakpointWindow();
+uint8_t RunBreakpointWindow(debugger::Debugger& d) {
+    ui::Window breakpointWindow;
+    breakpointWindow.Init(BreakpointWindowLayout());
     breakpointWindow.Open();
     const ui::WindowLayout& w = breakpointWindow.layout;
     const int innerWidth = w.x2 - w.x1 - 3;
@@ -69,7 +67,7 @@ uint8_t RunBreakpointWindow() {
     do {
         std::string text = ui::WordToHex(breakpointView.breakpointAddress);
         uint16_t lineAddress = breakpointView.breakpointAddress;
-        std::string line = ListingLineText(lineAddress);
+        std::string line = ListingLineText(d, lineAddress);
         line.resize(static_cast<std::size_t>(innerWidth), ' ');
         ui::SetColours(Role::Text);
         ui::WriteAt(3, 3, line);
@@ -79,7 +77,7 @@ uint8_t RunBreakpointWindow() {
         platform::ShowCursor(false);
         // A label of the program names its address too; a text that names
         // nothing keeps the address shown and beeps.
-        if (const auto address = AddressOfText(text)) {
+        if (const auto address = AddressOfText(d.Labels(), text)) {
             breakpointView.breakpointAddress = *address;
         } else {
             ui::Beep();
@@ -93,34 +91,33 @@ uint8_t RunBreakpointWindow() {
     if (key == keys::Esc || key == keys::CtrlF8) key = 0;
     breakpointWindow.Close();
     // After the close: the background it puts back still holds the old markers.
-    if (changed) RefreshListing();
+    if (changed) RefreshListing(d);
     return key;
 }
 
-uint8_t RunConditionsWindow() {
+uint8_t RunConditionsWindow(debugger::BreakSettings& conditions) {
     DrawConditionsKeyBar();
     BreakConditionsWindow.Open();
     ui::SetColours(Role::DialogLabel);
     for (int k = 0; k < debugger::BreakConditionCount; ++k)
         ui::WriteAt(6, k + 2, ConditionLabels[static_cast<std::size_t>(k)]);
     for (int k = 0; k < debugger::BreakConditionCount; ++k) {
-        WriteConditionMark(k);
-        ui::WriteAt(10, k + 2, ConditionText(k));
+        WriteConditionMark(conditions, k);
+        ui::WriteAt(10, k + 2, ConditionText(conditions, k));
     }
     platform::ShowCursor(true);
     int r = 0;
     uint8_t key = 0;
     do {
-        std::string text = ConditionText(r);
+        std::string text = ConditionText(conditions, r);
         ui::SetColours(Role::Dialog);
         key = ui::EditLineOverwrite(text, static_cast<int>(text.size()), 10, r + 2,
                                     ui::HexDigitKeys, ui::NavigationKeys);
-        debugger::BreakCondition& c =
-            debugger::theDebugger.conditions.conditions[static_cast<std::size_t>(r)];
+        debugger::BreakCondition& c = conditions.conditions[static_cast<std::size_t>(r)];
         c.value = ui::HexToWord(text);
         if (key == keys::Enter) {
             c.enabled = !c.enabled;
-            WriteConditionMark(r);
+            WriteConditionMark(conditions, r);
         } else if (key == keys::Up) {
             r = r == 0 ? debugger::BreakConditionCount - 1 : r - 1;
         } else if (key == keys::Down) {
@@ -135,7 +132,7 @@ uint8_t RunConditionsWindow() {
 static_assert(std::is_same_v<decltype(&MarkBreakpointCell), ui::HexGrid::DecorateCellFunction>,
               "the memory grid calls MarkBreakpointCell as its cell decoration");
 
-void MarkBreakpointCell(int column, int row, uint16_t address) {
+void MarkBreakpointCell(const void*, int column, int row, uint16_t address) {
     ui::WriteAt(column - 1, row,
                 std::string(1, machine::IsBreakpoint(address) ? BreakpointGlyph : ' '));
 }

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "screen/main_screen.h"
 #include "ui/keyboard.h"
+#include "z80text/symbol_table.h"
 
 namespace screen {
 
@@ -104,33 +105,32 @@ bool IsCpmProgramName(const std::filesystem::path& path) {
     return extension == ".COM";
 }
 
-files::LoadOutcome LoadCpmProgram(const std::filesystem::path& path) {
+files::LoadResult LoadCpmProgram(debugger::Debugger& d, const std::filesystem::path& path) {
     cpmConsole = {};
     auto machine =
         std::make_unique<cpm::CpmMachine>(cpm::Console{ConsoleRead, ConsoleStatus, ConsoleWrite});
-    if (!machine->Load(path.string(), true).empty()) {
-        debugger::theDebugger.SetTraps({});
-        return files::LoadOutcome::cannotOpen;
+    if (!machine->Load(path.string(), true).empty() || !machine->Prepare({}).empty()) {
+        d.SetTraps({});
+        return {.outcome = files::LoadOutcome::cannotOpen};
     }
-    if (!machine->Prepare({}).empty()) {
-        debugger::theDebugger.SetTraps({});
-        return files::LoadOutcome::cannotOpen;
-    }
-    debugger::theDebugger.SetTraps(cpm::CpmMachine::TrapAddresses());
+    d.SetTraps(cpm::CpmMachine::TrapAddresses());
+    const files::ProgramRange range = machine->LoadedRange();
     cpmConsole.machine = std::move(machine);
-    return files::LoadOutcome::loaded;
+    return {.outcome = files::LoadOutcome::loaded,
+            .range = range,
+            .symbols = z80text::SymbolCount()};
 }
 
-void ForgetCpmProgram() {
+void ForgetCpmProgram(debugger::Debugger& d) {
     cpmConsole = {};
-    debugger::theDebugger.SetTraps({});
+    d.SetTraps({});
 }
 
-void RestartCpmProgram() {
+void RestartCpmProgram(debugger::Debugger& d) {
     if (!cpmConsole.machine) return;
     cpmConsole.machine->Restart();
     // The reset cleared no mark, but a machine set up afresh has none.
-    debugger::theDebugger.SetTraps(cpm::CpmMachine::TrapAddresses());
+    d.SetTraps(cpm::CpmMachine::TrapAddresses());
 }
 
 bool TypeAheadForCpm(uint8_t key) {
@@ -170,18 +170,18 @@ std::string CpmEndingText() {
     }
 }
 
-uint8_t ShowUserScreen() {
+uint8_t ShowUserScreen(debugger::Debugger& d) {
     cpmConsole.shown = false;
     ShowConsole();
     const uint8_t key = ui::ReadKeyCode();
-    LeaveUserScreen();
+    LeaveUserScreen(d);
     return key;
 }
 
-void LeaveUserScreen() {
+void LeaveUserScreen(debugger::Debugger& d) {
     if (!cpmConsole.shown) return;
     cpmConsole.shown = false;
-    RefreshMainScreen();
+    RefreshMainScreen(d);
 }
 
 }  // namespace screen

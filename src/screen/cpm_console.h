@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cpm/cpm_machine.h"
+#include "debugger/debugger.h"
 #include "files/program_files.h"
 #include "platform/screen.h"
 
@@ -45,12 +46,13 @@ inline CpmConsole cpmConsole;
 bool IsCpmProgramName(const std::filesystem::path& path);
 
 // Loads a .COM at 0100 with the CP/M machine around it (drive A: the current
-// folder), its traps set in the debugger, the console cleared.
-files::LoadOutcome LoadCpmProgram(const std::filesystem::path& path);
+// folder), its traps set in the debugger, the console cleared. The result
+// carries the program's range; cannotOpen when it cannot be read or set up.
+files::LoadResult LoadCpmProgram(debugger::Debugger& d, const std::filesystem::path& path);
 // Another kind of program was loaded: no CP/M machine, no traps.
-void ForgetCpmProgram();
+void ForgetCpmProgram(debugger::Debugger& d);
 // After a processor reset: the program starts again at 0100 with its stack.
-void RestartCpmProgram();
+void RestartCpmProgram(debugger::Debugger& d);
 
 // A key the free run's poll took while a CP/M program runs: kept for the
 // program when it is one of its keys (a character, Enter); false for the keys
@@ -68,8 +70,8 @@ bool AnswerPendingCpmCall();
 std::string CpmEndingText();
 
 // The user screen until a key; returns the key. Alt-C.
-uint8_t ShowUserScreen();
+uint8_t ShowUserScreen(debugger::Debugger& d);
 // Back to the debugger's windows when the user screen is on.
-void LeaveUserScreen();
+void LeaveUserScreen(debugger::Debugger& d);
 
 }  // namespace screen

@@ -37,6 +37,15 @@ std::string FieldText(uint32_t value, int digits) {
     return text;
 }
 
+// The value a range field's text gives: a byte field's hex digits, an address
+// field's hex number or label; an empty text is 0.
+std::optional<uint16_t> RangeFieldValue(const z80text::SymbolTable& labels, std::string_view text,
+                                        int width) {
+    if (text.empty()) return 0;
+    if (width != 4) return ui::HexToWord(text);
+    return AddressOfText(labels, text);
+}
+
 // Paints n cells of window row `row` from window column `column`.
 void PaintInWindow(const ui::Window& w, int column, int row, int n, uint8_t attribute) {
     platform::ChangeAttributes(w.layout.x1 + column - 1, w.layout.y1 + row - 1, n, attribute);
@@ -137,22 +146,23 @@ DialogResult PromptValue(std::string_view title, int digits, uint32_t& value) {
                       });
 }
 
-std::optional<uint16_t> AddressOfText(std::string_view text) {
-    return z80text::ParseNumberOrSymbol(text, true);
+std::optional<uint16_t> AddressOfText(const z80text::SymbolTable& labels, std::string_view text) {
+    return z80text::ParseNumberOrSymbol(text, &labels);
 }
 
-DialogResult PromptAddress(std::string_view title, uint16_t& address) {
+DialogResult PromptAddress(const z80text::SymbolTable& labels, std::string_view title,
+                           uint16_t& address) {
     return PromptText(title, ui::WordToHex(address), AddressFieldWidth, AddressKeys,
-                      [&address](std::string_view text) {
-                          const auto value = AddressOfText(text);
+                      [&labels, &address](std::string_view text) {
+                          const auto value = AddressOfText(labels, text);
                           if (value) address = *value;
                           return value.has_value();
                       });
 }
 
-DialogResult PromptPage(uint16_t& address) {
+DialogResult PromptPage(const z80text::SymbolTable& labels, uint16_t& address) {
     return PromptText("Новая стpаница"_cp866, ui::ByteToHex(static_cast<uint8_t>(address >> 8)),
-                      AddressFieldWidth, AddressKeys, [&address](std::string_view text) {
+                      AddressFieldWidth, AddressKeys, [&labels, &address](std::string_view text) {
                           // Two digits or fewer are the page; more, or a label,
                           // an address, which brings its own page.
                           const auto page = z80text::ParseHexWord(text);
@@ -160,13 +170,13 @@ DialogResult PromptPage(uint16_t& address) {
                               address = static_cast<uint16_t>(*page << 8 | (address & 0xFF));
                               return true;
                           }
-                          const auto value = AddressOfText(text);
+                          const auto value = AddressOfText(labels, text);
                           if (value) address = *value;
                           return value.has_value();
                       });
 }
 
-DialogResult RangeDialog(RangeForm& form) {
+DialogResult RangeDialog(const z80text::SymbolTable& labels, RangeForm& form) {
     const int count = std::clamp(form.count, 1, 3);
     const std::string_view title = Cut(form.title, RangeTextLimit);
     int w = 10;
@@ -203,23 +213,38 @@ DialogResult RangeDialog(RangeForm& form) {
     const ui::KeySet endKeys = GlobalHotKeys + ui::KeySet{key::Enter, key::Esc, key::Up, key::Down};
     // Focus 0 is "OK", focus i + 1 is field i.
     int focus = 0;
+    // A text that names no address stays in its field to be corrected.
+    bool keepText = false;
     DialogResult result;
     uint8_t& pressed = result.key;
     for (;;) {
-        for (int i = 0; i < count; ++i) texts[i] = FieldText(form.values[i], form.widths[i]);
         if (focus == 0) {
             PaintInWindow(dialog, w / 2 - 1, 4, 2, focused);
             pressed = ui::ReadKeyCode();
             PaintInWindow(dialog, w / 2 - 1, 4, 2, normal);
         } else {
             const int i = focus - 1;
+            if (!keepText) texts[i] = FieldText(form.values[i], form.widths[i]);
             PaintInWindow(dialog, w - 4, i + 5, 4, focused);
             ui::SetColours(Role::Field);
             platform::ShowCursor(true);
-            pressed = ui::EditLine(texts[i], form.widths[i], textColumn(i), i + 5, ui::HexDigitKeys,
-                                   endKeys);
+            // An address field takes a label as well; a longer text scrolls in it.
+            pressed = form.widths[i] == 4
+                          ? ui::EditLineScrolled(texts[i], AddressFieldWidth, 4, textColumn(i),
+                                                 i + 5, AddressKeys, endKeys)
+                          : ui::EditLine(texts[i], form.widths[i], textColumn(i), i + 5,
+                                         ui::HexDigitKeys, endKeys);
             platform::ShowCursor(false);
             PaintInWindow(dialog, w - 4, i + 5, 4, normal);
+            const bool leaving = pressed == key::Esc || IsGlobalHotKey(pressed);
+            const std::optional<uint16_t> value = RangeFieldValue(labels, texts[i], form.widths[i]);
+            keepText = !value && !leaving;
+            if (keepText) {
+                ui::Beep();
+                continue;
+            }
+            // Left by Esc or a hot key, a text naming nothing keeps the old value.
+            if (value) form.values[i] = *value;
         }
         if (pressed == key::Enter && focus == 0) {
             result.confirmed = true;
@@ -230,37 +255,37 @@ DialogResult RangeDialog(RangeForm& form) {
         } else if (pressed == key::Up) {
             focus = focus == 0 ? count : focus - 1;
         }
-        for (int i = 0; i < count; ++i) form.values[i] = ui::HexToWord(texts[i]);
         if (pressed == key::Esc || IsGlobalHotKey(pressed)) break;
     }
     dialog.Close();
     return result;
 }
 
-DialogResult PromptRange2(std::string_view title, std::string_view label1, std::string_view label2,
-                          uint16_t& value1, uint16_t& value2) {
+DialogResult PromptRange2(const z80text::SymbolTable& labels, std::string_view title,
+                          std::string_view label1, std::string_view label2, uint16_t& value1,
+                          uint16_t& value2) {
     RangeForm form;
     form.count = 2;
     form.title = title;
     form.labels = {std::string(label1), std::string(label2), {}};
     form.widths = {4, 4, 0};
     form.values = {value1, value2, 0};
-    const DialogResult result = RangeDialog(form);
+    const DialogResult result = RangeDialog(labels, form);
     value1 = form.values[0];
     value2 = form.values[1];
     return result;
 }
 
-DialogResult PromptRange3(std::string_view title, std::string_view label1, std::string_view label2,
-                          std::string_view label3, uint16_t& value1, uint16_t& value2,
-                          uint16_t& value3) {
+DialogResult PromptRange3(const z80text::SymbolTable& labels, std::string_view title,
+                          std::string_view label1, std::string_view label2, std::string_view label3,
+                          uint16_t& value1, uint16_t& value2, uint16_t& value3) {
     RangeForm form;
     form.count = 3;
     form.title = title;
     form.labels = {std::string(label1), std::string(label2), std::string(label3)};
     form.widths = {2, 4, 4};
     form.values = {value1, value2, value3};
-    const DialogResult result = RangeDialog(form);
+    const DialogResult result = RangeDialog(labels, form);
     value1 = form.values[0];
     value2 = form.values[1];
     value3 = form.values[2];

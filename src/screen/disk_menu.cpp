@@ -29,7 +29,6 @@ using platform::operator""_cp866;
 namespace key = platform::keys;
 using files::settings;
 using files::LoadOutcome;
-using files::programRange;
 using files::ReadProgramFile;
 using files::WriteBinaryImage;
 using files::WriteIntelHex;
@@ -131,15 +130,15 @@ std::filesystem::path MatchIgnoringCase(const std::filesystem::path& path) {
 }
 
 // Returns the box's key, 0 when none was shown.
-uint8_t ReportLoad(LoadOutcome outcome, bool silent) {
-    switch (outcome) {
+uint8_t ReportLoad(const files::LoadResult& load, bool silent) {
+    switch (load.outcome) {
         case LoadOutcome::cannotOpen: return screen::ShowError("Ошибка обpащения к диску"_cp866);
         case LoadOutcome::structureError: return screen::ShowError("Ошибка стpуктуpы файла"_cp866);
         case LoadOutcome::checksumError: return screen::ShowError("Ошибка контpольной суммы"_cp866);
         case LoadOutcome::loaded:
             // z80asm's listing prints ".." for a string's bytes: the program in
             // memory lacks them, which a run would otherwise show only as garbage.
-            if (files::loadErrors.bytesLeftOut)
+            if (load.errors.bytesLeftOut)
                 return screen::ShowError("В листинге нет части байтов: загpузите .bin с .sym"_cp866);
             if (silent) return 0;
             return screen::ShowInfo(std::string("Файл "_cp866) +
@@ -161,12 +160,16 @@ SaveFormat SaveFormatOf(const std::string& name, bool textListing) {
 // Writes the range in the format. The file that is replaced becomes <name>.bak (an
 // older backup giving way), but only once the new file is wholly written: a save that
 // fails (a full disk, the file-size limit) leaves the file and its backup as they were.
-bool WriteProgramFile(const std::string& path, SaveFormat format) {
-    const auto writeRange = [format](std::ostream& out) {
+bool WriteProgramFile(const debugger::Debugger& d, const std::string& path, SaveFormat format,
+                      files::ProgramRange range) {
+    const auto writeRange = [&d, format, range](std::ostream& out) {
         switch (format) {
-            case SaveFormat::binaryImage: return WriteBinaryImage(out);
-            case SaveFormat::textListing: return WriteTextListing(out, &screen::ListingLineText);
-            case SaveFormat::intelHex: return WriteIntelHex(out);
+            case SaveFormat::binaryImage: return WriteBinaryImage(out, range);
+            case SaveFormat::textListing:
+                return WriteTextListing(out, range, [&d](uint16_t& address) {
+                    return screen::ListingLineText(d, address);
+                });
+            case SaveFormat::intelHex: return WriteIntelHex(out, range);
         }
         return false;
     };
@@ -201,7 +204,7 @@ void BuildFilePicker() {
     filePicker.Refresh();
 }
 
-uint8_t RunDiskMenu() {
+uint8_t RunDiskMenu(debugger::Debugger& d) {
     filePicker.Open();
     const bool symbolsBefore = screen::session.symbolsShown;
 
@@ -229,10 +232,10 @@ uint8_t RunDiskMenu() {
         uint8_t boxKey = 0;
         switch (k) {
             case key::Enter:
-            case 'R': boxKey = LoadProgramFile().key; break;
+            case 'R': boxKey = LoadProgramFile(d).key; break;
             case 'D': ChangePickerDirectory(); break;
-            case 'T': boxKey = SaveProgramFile(true); break;
-            case 'W': boxKey = SaveProgramFile(false); break;
+            case 'T': boxKey = SaveProgramFile(d, true); break;
+            case 'W': boxKey = SaveProgramFile(d, false); break;
             case key::F6: TogglePickerLayout(); break;
             default: break;
         }
@@ -241,19 +244,17 @@ uint8_t RunDiskMenu() {
 
     if (filePicker.backgroundSaved) filePicker.Close();
     if (screen::session.symbolsShown != symbolsBefore) screen::ProgramWindow.Draw();
-    if (screen::session.programLoaded) screen::ResetAndShow(false);
+    if (screen::session.programLoaded) screen::ResetAndShow(d, false);
     screen::DrawSymbolMarker();
     return ending;
 }
 
-WindowResult LoadProgramFile() {
+WindowResult LoadProgramFile(debugger::Debugger& d) {
     const bool silent = screen::session.commandLineFile;
     const bool symbolsBefore = screen::session.symbolsShown;
     const std::string nameBefore = session.programFileName;
     const std::string nameOnDiskBefore = screen::session.programFileNameOnDisk;
     const std::string folderBefore = screen::session.programFolder;
-    z80text::ClearSymbols();
-    screen::session.symbolsShown = false;
 
     std::filesystem::path path;
     if (!silent) {
@@ -275,19 +276,22 @@ WindowResult LoadProgramFile() {
     if (!session.programFileName.empty()) {
         // A .COM is a CP/M program: loaded at 0100 with the CP/M machine around it.
         const bool cpmProgram = screen::IsCpmProgramName(path);
-        if (!cpmProgram) screen::ForgetCpmProgram();
-        const LoadOutcome outcome = cpmProgram ? screen::LoadCpmProgram(path) : ReadProgramFile(path).outcome;
+        if (!cpmProgram) screen::ForgetCpmProgram(d);
+        // The load clears the labels, also when it cannot read the file.
+        const files::LoadResult load =
+            cpmProgram ? screen::LoadCpmProgram(d, path) : ReadProgramFile(path);
         // The command line's --sym files come with its program, each load of it.
-        if (outcome == LoadOutcome::loaded && !screen::session.symbolFiles.empty() &&
+        if (load.outcome == LoadOutcome::loaded && !screen::session.symbolFiles.empty() &&
             SameIgnoringCase(platform::FullPath(path.string()), screen::session.symbolFilesProgram))
             for (const std::string& file : screen::session.symbolFiles)
                 files::ReadNamedSymbolFile(file);
         // Labels come into view with the program that brought them.
-        screen::session.symbolsShown = z80text::SymbolCount() > 0;
-        opened = outcome != LoadOutcome::cannotOpen;
-        boxKey = ReportLoad(outcome, silent);
+        screen::session.symbolsShown = d.Labels().count > 0;
+        opened = load.outcome != LoadOutcome::cannotOpen;
+        boxKey = ReportLoad(load, silent);
         if (opened) {
             screen::session.programLoaded = true;
+            screen::session.programRange = load.range;
         } else if (screen::session.programLoaded) {
             // Memory still holds the program loaded before: its name stays.
             session.programFileName = nameBefore;
@@ -304,11 +308,11 @@ WindowResult LoadProgramFile() {
         ReadFileHint.Normal();
     }
     session.programFileName = FileNamePart(session.programFileName);
-    if (screen::session.programLoaded) screen::DrawStatusLine();
+    if (screen::session.programLoaded) screen::DrawStatusLine(d);
     return {boxKey, opened};
 }
 
-uint8_t SaveProgramFile(bool textListing) {
+uint8_t SaveProgramFile(debugger::Debugger& d, bool textListing) {
     ui::KeyHint& hint = textListing ? WriteTextHint : WriteFileHint;
     hint.Highlight();
     uint8_t boxKey = 0;
@@ -317,6 +321,7 @@ uint8_t SaveProgramFile(bool textListing) {
     // shows only approximately (too long, or with characters code page 866 lacks)
     // still means its own file when it is taken as offered.
     const std::string& onDisk = screen::session.programFileNameOnDisk;
+    files::ProgramRange& programRange = screen::session.programRange;
     std::string offered =
         onDisk.empty() ? platform::Cp866ToUtf8(session.programFileName) : FileNamePart(onDisk);
     if (textListing) {
@@ -353,7 +358,7 @@ uint8_t SaveProgramFile(bool textListing) {
         const std::string shownName = platform::Utf8ToCp866(FileNamePart(path));
 
         const screen::DialogResult range = screen::PromptRange2(
-            Cut(shownName, screen::FileNameLimit), "Начальный адpес"_cp866,
+            d.Labels(), Cut(shownName, screen::FileNameLimit), "Начальный адpес"_cp866,
             "Конечный адpес"_cp866, programRange.rangeStart, programRange.rangeEnd);
         boxKey = range.key;
         if (range) {
@@ -366,7 +371,7 @@ uint8_t SaveProgramFile(bool textListing) {
                 screen::session.programFolder = FolderOf(path);
                 // NOTE: a record that could not be written (a full disk, an I/O error)
                 // is reported as the write error it is, never as success.
-                if (WriteProgramFile(path, format)) {
+                if (WriteProgramFile(d, path, format, programRange)) {
                     boxKey = screen::ShowInfo(std::string("Файл "_cp866) +
                                               session.programFileName +
                                               std::string(" записан"_cp866));

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 #include "ui/file_picker.h"
 #include "ui/menu.h"
@@ -35,18 +36,18 @@ void BuildFilePicker();
 // had been pressed. Returns the key that ended it (Esc or a member of
 // GlobalHotKeys). The processor is reset when a program has been loaded, by this
 // or any earlier use, which draws the main windows again.
-uint8_t RunDiskMenu();
+uint8_t RunDiskMenu(debugger::Debugger& d);
 
 // The load command, silent while commandLineFile is set (the path is then the
 // current program file's name as it stands, and the key returned is Esc). Otherwise
 // the file is the picker's selected one. Returns the key that closed its message
 // box (0 for none) and whether the file was read. Does not reset the processor.
-WindowResult LoadProgramFile();
+WindowResult LoadProgramFile(debugger::Debugger& d);
 
 // W (false) and T (true): asks for the name and the range, keeps the old file as
 // .bak and writes a binary image (BIN, ABS), a text listing (TXT, or T) or Intel HEX.
 // Returns the key of the last dialog or box that closed, 0 for none.
-uint8_t SaveProgramFile(bool textListing);
+uint8_t SaveProgramFile(debugger::Debugger& d, bool textListing);
 
 // The one-line prompt for the name of the file to be written. True when ended with
 // Enter and the name is not empty.

@@ -23,7 +23,7 @@ ui::WindowLayout Row(int x1, int y1, int x2, int y2, Role text, Role title,
 
 }  // namespace
 
-std::array<ui::WindowLayout, LayoutRowCount> ScreenLayout = {
+const std::array<ui::WindowLayout, LayoutRowCount> StandardScreenLayout = {
     Row(1, 1, 16, 22, Role::Text, Role::Title, RegistersFrame, true, "Pегистpы"_cp866),
     Row(16, 1, 37, 22, Role::Text, Role::Title, MiddleFrame, true, "Тpасса пpогpаммы"_cp866),
     Row(37, 1, 71, 22, Role::Text, Role::Title, MiddleFrame, true, "Пpогpамма"_cp866),
@@ -38,6 +38,8 @@ std::array<ui::WindowLayout, LayoutRowCount> ScreenLayout = {
     Row(1, 23, 80, 24, Role::Plain, Role::Plain, NoFrame, false, ""),
     Row(3, 11, 78, 13, Role::Dialog, Role::Dialog, ui::SingleFrame, true, ""),
 };
+
+std::array<ui::WindowLayout, LayoutRowCount> ScreenLayout = StandardScreenLayout;
 
 void BuildScreenWindows() {
     RegistersWindow.Init(ScreenLayout[RegistersRow]);

@@ -45,8 +45,10 @@ enum LayoutRow : int {
     LayoutRowCount,
 };
 
-// The window records. PlaceProgramWindow moves the program window's left edge
-// in its row; everything else stays as built.
+// The window records: ScreenLayout starts as StandardScreenLayout;
+// PlaceProgramWindow moves the program window's left edge in its row, and
+// everything else stays as built.
+extern const std::array<ui::WindowLayout, LayoutRowCount> StandardScreenLayout;
 extern std::array<ui::WindowLayout, LayoutRowCount> ScreenLayout;
 
 // The main windows' own frames; each puts its frame back when the focus

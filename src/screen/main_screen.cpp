@@ -60,8 +60,8 @@ constexpr std::size_t MinimumName = 12;
 
 // `room`: what is left after the whole status text; `roomCutting`: what is
 // left when the name keeps only its minimum.
-std::string_view CostText(char (&text)[48], std::size_t room, std::size_t roomCutting) {
-    const debugger::CommandCost& cost = debugger::theDebugger.LastCommandCost();
+std::string_view CostText(const debugger::CommandCost& cost, char (&text)[48], std::size_t room,
+                          std::size_t roomCutting) {
     if (!cost.measured) return {};
     const auto states = static_cast<unsigned long long>(cost.tStates);
     int length = std::snprintf(text, sizeof text, "+%llu т/%llu к"_cp866.data(), states,
@@ -88,7 +88,7 @@ std::string_view CostText(char (&text)[48], std::size_t room, std::size_t roomCu
 // Row 25 up to column 50: the status text, and the cost right-aligned at its
 // end, taking only the room it needs. Built in place: the count calls this
 // after every shown step, which must not allocate.
-void DrawStatusAndCost() {
+void DrawStatusAndCost(const debugger::Debugger& d) {
     char line[StatusWidth];
     std::size_t used = 0;
     auto append = [&](std::string_view part) {
@@ -98,7 +98,7 @@ void DrawStatusAndCost() {
     };
     append(" Модель Z80 "_cp866);
     // The processor running undocumented instructions is marked for as long as it is on.
-    if (machine::processorMode == machine::Mode::Silicon) append(SiliconMarker);
+    if (d.ProcessorMode() == machine::Mode::Silicon) append(SiliconMarker);
     std::size_t shortest = used;
     if (session.programLoaded) {
         append("   Загpужен файл: "_cp866);
@@ -110,7 +110,7 @@ void DrawStatusAndCost() {
     // gives up its end to it, down to the name's minimum.
     char costBuffer[48];
     const auto roomAfter = [](std::size_t n) { return n + 1 < StatusWidth ? StatusWidth - n - 1 : 0; };
-    const std::string_view cost = CostText(costBuffer, roomAfter(used), roomAfter(shortest));
+    const std::string_view cost = CostText(d.LastCommandCost(), costBuffer, roomAfter(used), roomAfter(shortest));
     const std::size_t textEnd = cost.empty() ? StatusWidth : StatusWidth - cost.size() - 1;
     if (used > textEnd) used = textEnd;
     std::memset(line + used, ' ', StatusWidth - used);
@@ -123,11 +123,11 @@ void DrawStatusAndCost() {
 
 }  // namespace
 
-void DrawStatusLine() {
-    DrawStatusAndCost();
+void DrawStatusLine(const debugger::Debugger& d) {
+    DrawStatusAndCost(d);
 }
 
-void DrawClockCount() {
+void DrawClockCount(const debugger::Debugger& d) {
     WholeScreen();
     ui::SetColours(Role::Plain);
     ui::WriteAt(52, 25, "F10:");
@@ -142,7 +142,7 @@ void DrawClockCount() {
     // Called after every shown step: nothing here may allocate.
     ui::WriteAt(56, 25, std::string_view(count + (length > 15 ? length - 15 : 0), 15));
     ui::WriteAt(71, 25, " тактов"_cp866);
-    DrawStatusAndCost();
+    DrawStatusAndCost(d);
 }
 
 void PlaceProgramWindow() {
@@ -158,25 +158,25 @@ void DrawMainScreen() {
     DrawStackFrame();
 }
 
-void RefreshMainScreen() {
-    PositionListing(false, session.viewAddress);
+void RefreshMainScreen(debugger::Debugger& d) {
+    PositionListing(d, false, session.viewAddress);
     // Each window draws itself whole; the one with the focus keeps its frame
     // over the shared edges whatever the order.
     DrawRegistersWindow();
     DrawTraceWindow();
-    DrawProgramWindow();
+    DrawProgramWindow(d);
     DrawStackWindow();
-    DrawClockCount();
+    DrawClockCount(d);
 }
 
-void RedrawChangedScreen() {
+void RedrawChangedScreen(debugger::Debugger& d) {
     listingView.stale = true;
-    RefreshMainScreen();
+    RefreshMainScreen(d);
 }
 
-void ResetAndShow(bool beep) {
-    debugger::theDebugger.ResetProcessor();
-    RestartCpmProgram();
+void ResetAndShow(debugger::Debugger& d, bool beep) {
+    d.ResetProcessor();
+    RestartCpmProgram(d);
     if (beep) {
         // high, low, high: the processor was reset
         for (unsigned hertz : {1200u, 800u, 1200u}) {
@@ -188,7 +188,7 @@ void ResetAndShow(bool beep) {
     traceView = {};
     SetStackTopFromSp();
     session.viewAddress = 0;
-    RedrawChangedScreen();
+    RedrawChangedScreen(d);
 }
 
 }  // namespace screen

@@ -29,9 +29,9 @@ constexpr char WatchGlyph = '\xFE';
 
 // The breakpoint marker, and a watched cell's marker slot in the watch colour
 // (the square where no breakpoint stands).
-void MarkMemoryCell(int column, int row, uint16_t address) {
-    MarkBreakpointCell(column, row, address);
-    if (!debugger::theDebugger.watches.Covers(address)) return;
+void MarkMemoryCell(const void* watches, int column, int row, uint16_t address) {
+    MarkBreakpointCell(nullptr, column, row, address);
+    if (!static_cast<const debugger::MemoryWatches*>(watches)->Covers(address)) return;
     const uint8_t foreground = platform::screen.foreground;
     const uint8_t background = platform::screen.background;
     // A breakpoint's marker stays, in the watch colour.
@@ -42,20 +42,20 @@ void MarkMemoryCell(int column, int row, uint16_t address) {
 }
 
 // Each returns the key of the last dialog or message box it showed, 0 for none.
-uint8_t AddWatch(uint16_t first, uint16_t last) {
-    if (debugger::theDebugger.watches.Add(first, last)) return 0;
+uint8_t AddWatch(debugger::MemoryWatches& watches, uint16_t first, uint16_t last) {
+    if (watches.Add(first, last)) return 0;
     return ShowError(std::string("Все "_cp866) + std::to_string(debugger::MaxWatches) +
                      std::string(" областей слежения заняты: снимите одну (F4)"_cp866));
 }
 
 // F4: the cell's watch off, or a watch on the cell alone.
-uint8_t ToggleWatch(uint16_t address) {
-    if (debugger::theDebugger.watches.RemoveAt(address)) return 0;
-    return AddWatch(address, address);
+uint8_t ToggleWatch(debugger::MemoryWatches& watches, uint16_t address) {
+    if (watches.RemoveAt(address)) return 0;
+    return AddWatch(watches, address, address);
 }
 
 // F7: a watch over the given number of bytes from the cell, up to FFFF.
-uint8_t PromptWatchRange(uint16_t address) {
+uint8_t PromptWatchRange(debugger::MemoryWatches& watches, uint16_t address) {
     uint16_t length = 1;
     WatchRangeHint.Highlight();
     const DialogResult answer = PromptValue("Длина области слежения"_cp866, 4, length);
@@ -63,7 +63,7 @@ uint8_t PromptWatchRange(uint16_t address) {
     if (!answer || length == 0) return answer.key;
     const uint32_t last = uint32_t{address} + length - 1;
     const uint8_t errorKey =
-        AddWatch(address, static_cast<uint16_t>(last > 0xFFFF ? 0xFFFF : last));
+        AddWatch(watches, address, static_cast<uint16_t>(last > 0xFFFF ? 0xFFFF : last));
     return errorKey != 0 ? errorKey : answer.key;
 }
 
@@ -80,17 +80,17 @@ void BuildMemoryGrid() {
     memoryGrid.Init(ScreenLayout[MemoryRow], layout,
                     ui::KeySet{keys::Esc, keys::Ins} + GlobalHotKeys + ui::FunctionKeys);
     memoryGrid.SetCellAccess(machine::ReadByte, machine::WriteByte);
-    memoryGrid.SetCellDecoration(MarkMemoryCell);
 }
 
 ui::HexGrid& MemoryGrid() {
     return memoryGrid;
 }
 
-WindowResult RunMemoryWindow() {
+WindowResult RunMemoryWindow(debugger::Debugger& d) {
     WindowResult result;
     uint8_t& key = result.key;
     ui::HexGrid& grid = MemoryGrid();
+    grid.SetCellDecoration(MarkMemoryCell, &d.watches);
     if (!grid.Open()) return result;
     grid.ShowAt(session.viewAddress);
     DrawMemoryKeyBar();
@@ -110,20 +110,20 @@ WindowResult RunMemoryWindow() {
                 markersChanged = true;
                 break;
             case keys::F4:
-                TakeKey(key, ToggleWatch(session.viewAddress));
+                TakeKey(key, ToggleWatch(d.watches, session.viewAddress));
                 grid.ShowAt(session.viewAddress);
                 break;
             case keys::F7:
-                TakeKey(key, PromptWatchRange(session.viewAddress));
+                TakeKey(key, PromptWatchRange(d.watches, session.viewAddress));
                 grid.ShowAt(session.viewAddress);
                 break;
             case keys::F2:
                 PageHint.Highlight();
-                TakeKey(key, PromptPage(session.viewAddress).key);
+                TakeKey(key, PromptPage(d.Labels(), session.viewAddress).key);
                 PageHint.Normal();
                 break;
             case keys::CtrlF8:
-                key = HandleMemoryKey(key).key;
+                key = HandleMemoryKey(d, key).key;
                 markersChanged = true;
                 // Toggling there redraws the program listing, which lies
                 // partly under this window: draw the whole window again.
@@ -132,7 +132,7 @@ WindowResult RunMemoryWindow() {
                 break;
             default: {
                 if (key == keys::F5) markersChanged = true;
-                const WindowResult operation = HandleMemoryKey(key);
+                const WindowResult operation = HandleMemoryKey(d, key);
                 key = operation.key;
                 if (operation.changed) result.changed = true;
                 break;

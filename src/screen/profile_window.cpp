@@ -20,8 +20,6 @@ using platform::operator""_cp866;
 
 namespace {
 
-ui::Window profileWindow;
-
 // Inside the frame (rows 2 to 18): the header, 14 routines, the totals and the keys.
 constexpr int HeaderRow = 2;
 constexpr int FirstRow = 3;
@@ -51,9 +49,11 @@ std::string RoutineLine(const debugger::Routine& r, uint64_t total) {
 }
 
 // The routines, the costliest with what they called first, then by their own cost.
-std::vector<debugger::Routine> RankedRoutines(const debugger::Profile& profile) {
+std::vector<debugger::Routine> RankedRoutines(const debugger::Profile& profile,
+                                              const z80text::SymbolTable& labels) {
     std::vector<debugger::Routine> routines =
-        debugger::RoutinesOf(profile, debugger::LayoutOfLabels(profile.Origin().value_or(0)))
+        debugger::RoutinesOf(profile,
+                             debugger::LayoutOfLabels(labels, profile.Origin().value_or(0)))
             .routines;
     std::stable_sort(routines.begin(), routines.end(),
                      [](const debugger::Routine& a, const debugger::Routine& b) {
@@ -77,13 +77,14 @@ void DrawRoutines(const std::vector<debugger::Routine>& routines, uint64_t total
 
 }  // namespace
 
-uint8_t RunProfileWindow() {
+uint8_t RunProfileWindow(debugger::Debugger& d) {
     ui::WindowLayout layout = ScreenLayout[MemoryRow];
     layout.title.Assign("Пpофиль"_cp866);
+    ui::Window profileWindow;
     profileWindow.Init(layout);
     if (!profileWindow.Open()) return 0;
-    const debugger::Profile& profile = debugger::theDebugger.CurrentProfile();
-    const std::vector<debugger::Routine> routines = RankedRoutines(profile);
+    const debugger::Profile& profile = d.CurrentProfile();
+    const std::vector<debugger::Routine> routines = RankedRoutines(profile, d.Labels());
     const machine::AddressCost total = profile.Total();
     ui::SetColours(Role::Header);
     ui::WriteAt(2, HeaderRow,
@@ -127,7 +128,7 @@ uint8_t RunProfileWindow() {
     if (key == keys::Alt3) {
         // The listing starts afresh at the routine, its first line under the cursor.
         listingView.stale = true;
-        RefreshListing();
+        RefreshListing(d);
     }
     return key == keys::Esc ? 0 : key;
 }

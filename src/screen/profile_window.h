@@ -4,6 +4,7 @@
 // own. Enter shows the routine under the cursor in the program window.
 #pragma once
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 
 namespace screen {
@@ -17,6 +18,6 @@ inline ProfileView profileView;
 // Opens the window, runs its loop, closes it and returns the key that ended
 // it: Esc gives 0, Enter Alt-3 (the program window takes the focus at the
 // routine, now the view address), a global key itself.
-uint8_t RunProfileWindow();
+uint8_t RunProfileWindow(debugger::Debugger& d);
 
 }  // namespace screen

@@ -70,28 +70,28 @@ std::string_view TrimmedInstruction() {
 }
 
 // Writes what the edit text says: the assembled instruction, or the bytes.
-void WriteEditedLine(bool instruction, int byteCount) {
+void WriteEditedLine(debugger::Debugger& d, bool instruction, int byteCount) {
     const uint16_t address = session.viewAddress;
     if (instruction) {
-        const auto code =
-            z80text::AssembleLine(address, TrimmedInstruction(), session.symbolsShown);
+        const auto code = z80text::AssembleLine(address, TrimmedInstruction(), d.ProcessorMode(),
+                                                session.symbolsShown ? &d.Labels() : nullptr);
         if (!code) return;  // refused: the redrawn listing shows the old instruction
         for (int i = 0; i < code->count; ++i)
-            machine::WriteByte(static_cast<uint16_t>(address + i),
-                               code->bytes[static_cast<std::size_t>(i)]);
+            d.WriteMemory(static_cast<uint16_t>(address + i),
+                          code->bytes[static_cast<std::size_t>(i)]);
         return;
     }
     for (int k = 1; k <= byteCount; ++k) {
         const std::string_view digits =
             std::string_view(editText).substr(static_cast<std::size_t>(ByteStart(k)), 2);
-        machine::WriteByte(static_cast<uint16_t>(address + k - 1),
-                           static_cast<uint8_t>(ui::HexToWord(digits)));
+        d.WriteMemory(static_cast<uint16_t>(address + k - 1),
+                      static_cast<uint8_t>(ui::HexToWord(digits)));
     }
 }
 
 }  // namespace
 
-uint8_t EditProgramLine() {
+uint8_t EditProgramLine(debugger::Debugger& d) {
     session.viewAddress =
         listingView.ListingLines[static_cast<std::size_t>(listingView.cursorLine - 1)];
     // NOTE: a line at the end of memory shows only its first byte; the other
@@ -103,7 +103,7 @@ uint8_t EditProgramLine() {
 
     ListingText line;
     uint16_t walker = session.viewAddress;
-    FormatListingLine(walker, line);
+    FormatListingLine(d, walker, line);
     // As wide as the fields: the instruction field holds 25 of the 26 columns
     // the wide listing gives the text, and an untouched line must compare equal.
     const auto width = static_cast<std::size_t>(InstructionStart() + InstructionLimit());
@@ -153,9 +153,9 @@ uint8_t EditProgramLine() {
     }
 
     if (editText != originalText) {
-        WriteEditedLine(field == InstructionField, byteCount);
+        WriteEditedLine(d, field == InstructionField, byteCount);
         BuildListingLines(listingView.ListingLines[0]);
-        DrawListing();
+        DrawListing(d);
         RedrawStackIfShown(session.viewAddress);
     }
     files::settings.programEditField =

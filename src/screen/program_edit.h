@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "debugger/debugger.h"
+
 namespace screen {
 
 // Edits the cursor line (window active, line painted in its colour) and returns
@@ -11,6 +13,6 @@ namespace screen {
 // the listing is then rebuilt from its first line and the stack window redrawn
 // when it shows viewAddress. The field editing starts in is the configuration's
 // programEditField (1-4 the bytes, 5 the instruction).
-uint8_t EditProgramLine();
+uint8_t EditProgramLine(debugger::Debugger& d);
 
 }  // namespace screen

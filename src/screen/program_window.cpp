@@ -62,9 +62,9 @@ int ScreenColumnOf(int windowColumn) {
 }
 
 // Writes one listing line across the inner width; the text buffer is reused.
-void DrawListingLine(int line, ListingText& text) {
+void DrawListingLine(const debugger::Debugger& d, int line, ListingText& text) {
     uint16_t address = listingView.ListingLines[line - 1];
-    FormatListingLine(address, text);
+    FormatListingLine(d, address, text);
     PadTo(text, static_cast<std::size_t>(ListingWidth()));
     platform::WriteAbsolute(ScreenColumnOf(TextColumn), ScreenRowOf(line), text,
                             ListingLineAttribute(listingView.ListingLines[line - 1]));
@@ -98,17 +98,17 @@ void WriteBreakpointMarker() {
 
 // The cursor loop: the line editor reads the keys on the cursor line, and the
 // keys it hands back move the cursor, toggle a breakpoint or leave.
-uint8_t RunCursorLoop() {
+uint8_t RunCursorLoop(debugger::Debugger& d) {
     platform::ShowCursor(true);
     uint8_t key = 0;
     for (;;) {
         PaintLineColour(listingView.cursorLine);
         ProgramWindow.Activate();
-        key = EditProgramLine();
+        key = EditProgramLine(d);
         switch (key) {
             case keys::Up:
                 if (listingView.cursorLine == 1) {
-                    ScrollListingUp(1);
+                    ScrollListingUp(d, 1);
                 } else {
                     --listingView.cursorLine;
                 }
@@ -116,7 +116,7 @@ uint8_t RunCursorLoop() {
                 continue;
             case keys::Down:
                 if (listingView.cursorLine == ListingLineCount) {
-                    ScrollListingDown(1);
+                    ScrollListingDown(d, 1);
                 } else if (listingView.ListingLines[listingView.cursorLine] !=
                            listingView.ListingLines[listingView.cursorLine - 1]) {
                     // Lines after the end of memory repeat the last instruction.
@@ -126,7 +126,7 @@ uint8_t RunCursorLoop() {
                 continue;
             case keys::PgUp:
                 if (listingView.cursorLine < 13) {
-                    ScrollListingUp(12);
+                    ScrollListingUp(d, 12);
                 } else {
                     listingView.cursorLine -= 12;
                 }
@@ -134,7 +134,7 @@ uint8_t RunCursorLoop() {
                 continue;
             case keys::PgDn:
                 if (listingView.cursorLine > 7) {
-                    ScrollListingDown(12);
+                    ScrollListingDown(d, 12);
                 } else {
                     listingView.cursorLine += 12;
                 }
@@ -154,12 +154,12 @@ uint8_t RunCursorLoop() {
 }
 
 // Returns the prompt's key, 0 when it could not open.
-uint8_t ViewAddressPrompt() {
+uint8_t ViewAddressPrompt(const debugger::Debugger& d) {
     ViewAddressHint.Highlight();
-    const DialogResult answer = PromptAddress("Адpес пpосмотpа"_cp866, session.viewAddress);
+    const DialogResult answer = PromptAddress(d.Labels(), "Адpес пpосмотpа"_cp866, session.viewAddress);
     if (answer) {
         BuildListingLines(session.viewAddress);
-        DrawListing();
+        DrawListing(d);
     }
     ViewAddressHint.Normal();
     return answer.key;
@@ -199,7 +199,11 @@ uint8_t ListingLineAttribute(uint16_t address) {
     return ui::AttributeOf(ListingLineRole(address));
 }
 
-void FormatListingLine(uint16_t& address, ListingText& text) {
+z80text::CodeSource ShownCode(const debugger::Debugger& d) {
+    return d.Code(session.symbolsShown ? &d.Labels() : nullptr);
+}
+
+void FormatListingLine(const debugger::Debugger& d, uint16_t& address, ListingText& text) {
     const uint16_t a = address;
     const uint8_t n = machine::InstructionLength(a);
     text.Clear();
@@ -219,20 +223,20 @@ void FormatListingLine(uint16_t& address, ListingText& text) {
     }
     PadTo(text, BytesEnd);
     if (screen::session.symbolsShown) {
-        if (auto name = z80text::FindSymbolName(a)) {
+        if (auto name = z80text::FindSymbolName(d.Labels(), a)) {
             text.Append(*name);
             text.PushBack(':');
         }
         PadTo(text, LabelEnd);
     }
     z80text::FieldBuffer field;
-    text.Append(z80text::DisassemblyField(a, screen::session.symbolsShown, field));
+    text.Append(z80text::DisassemblyField(a, ShownCode(d), field));
     address = static_cast<uint16_t>(a + n);
 }
 
-std::string ListingLineText(uint16_t& address) {
+std::string ListingLineText(const debugger::Debugger& d, uint16_t& address) {
     ListingText text;
-    FormatListingLine(address, text);
+    FormatListingLine(d, address, text);
     return std::string(text.View());
 }
 
@@ -248,12 +252,12 @@ void DrawListingHeader() {
                             ui::AttributeOf(Role::Header));
 }
 
-void DrawListing() {
+void DrawListing(const debugger::Debugger& d) {
     ListingText text;
-    for (int line = 1; line <= ListingLineCount; ++line) DrawListingLine(line, text);
+    for (int line = 1; line <= ListingLineCount; ++line) DrawListingLine(d, line, text);
 }
 
-uint8_t PositionListing(bool interactive, uint16_t& address) {
+uint8_t PositionListing(debugger::Debugger& d, bool interactive, uint16_t& address) {
     bool restart =
         listingView.stale || listingView.historyBase > address ||
         listingView.ListingHistory[static_cast<std::size_t>(listingView.historyTop + 15)] < address;
@@ -285,14 +289,14 @@ uint8_t PositionListing(bool interactive, uint16_t& address) {
     BuildListingLines(start);
     SetViewFromCursor();
     CopyLinesToHistory();
-    const uint8_t key = interactive ? RunCursorLoop() : 0;
+    const uint8_t key = interactive ? RunCursorLoop(d) : 0;
     address = listingView.ListingLines[listingView.cursorLine - 1];
     listingView.lastCursorAddress = address;
     listingView.stale = key == keys::F2 || key == keys::F3 || key == keys::F7 || key == keys::F8;
     return key;
 }
 
-void ScrollListingDown(int s) {
+void ScrollListingDown(const debugger::Debugger& d, int s) {
     const std::array<uint16_t, ListingLineCount + 1> old = listingView.ListingLines;
     BuildListingLines(old[static_cast<std::size_t>(s)]);
     for (int j = 1; j < ListingLineCount; ++j) {
@@ -322,10 +326,10 @@ void ScrollListingDown(int s) {
     }
     SetViewFromCursor();
     CopyLinesToHistory();
-    DrawListing();
+    DrawListing(d);
 }
 
-void ScrollListingUp(int s) {
+void ScrollListingUp(const debugger::Debugger& d, int s) {
     if (listingView.ListingLines[0] == 0 || listingView.historyTop == 0) return;
     s = std::min(s, listingView.historyTop);
     listingView.historyTop -= s;
@@ -335,39 +339,39 @@ void ScrollListingUp(int s) {
         NextLineAddress(listingView.ListingLines[ListingLineCount - 1]);
     if (s > 0) {
         SetViewFromCursor();
-        DrawListing();
+        DrawListing(d);
     }
 }
 
-void DrawProgramWindow() {
+void DrawProgramWindow(const debugger::Debugger& d) {
     ProgramWindow.Clear();
     DrawMainFrame(ProgramWindowNumber);
     DrawListingHeader();
-    DrawListing();
+    DrawListing(d);
 }
 
-void RefreshListing() {
-    PositionListing(false, session.viewAddress);
-    DrawProgramWindow();
+void RefreshListing(debugger::Debugger& d) {
+    PositionListing(d, false, session.viewAddress);
+    DrawProgramWindow(d);
 }
 
-void FollowPc() {
+void FollowPc(debugger::Debugger& d) {
     const uint16_t pc = machine::theMachine.machineState.pc;
     if (pc < listingView.ListingLines[0] || pc > listingView.ListingLines[ListingLineCount - 1]) {
         session.viewAddress = pc;
         listingView.cursorLine = 1;
         listingView.stale = true;
-        RefreshListing();
+        RefreshListing(d);
     } else {
-        DrawProgramWindow();
+        DrawProgramWindow(d);
     }
     DrawStackWindow();
 }
 
-WindowResult RunProgramWindow() {
+WindowResult RunProgramWindow(debugger::Debugger& d) {
     TakeFocus();
-    if (listingView.stale && PromptAddress("Адpес пpосмотpа"_cp866, session.viewAddress))
-        RefreshListing();
+    if (listingView.stale && PromptAddress(d.Labels(), "Адpес пpосмотpа"_cp866, session.viewAddress))
+        RefreshListing(d);
     // The key being acted on: the cursor loop's, then the key that ended
     // whatever that key opened.
     uint8_t key = 0;
@@ -375,45 +379,45 @@ WindowResult RunProgramWindow() {
         if (dialogKey != 0) key = dialogKey;
     };
     for (;;) {
-        if (key != keys::F2) RefreshListing();
-        key = PositionListing(true, session.viewAddress);
+        if (key != keys::F2) RefreshListing(d);
+        key = PositionListing(d, true, session.viewAddress);
         if (key == 0) key = ui::UpperCaseKey(ui::ReadKeyCode());
         switch (key) {
-            case keys::F2: takeKey(ViewAddressPrompt()); break;
+            case keys::F2: takeKey(ViewAddressPrompt(d)); break;
             case keys::F4: {
                 const uint16_t a = session.viewAddress;
-                key = RunToCursor(a);
+                key = RunToCursor(d, a);
                 session.viewAddress = a;
                 DrawProgramKeyBar();
                 break;
             }
-            case keys::F7: key = RunCommand(RunKind::Step); break;
+            case keys::F7: key = RunCommand(d, RunKind::Step); break;
             case keys::F8:
-                key = RunCommand(RunKind::Over);
+                key = RunCommand(d, RunKind::Over);
                 DrawProgramKeyBar();
                 break;
             case keys::CtrlF9:
-                key = RunCommand(RunKind::Go);
+                key = RunCommand(d, RunKind::Go);
                 DrawProgramKeyBar();
                 break;
             case keys::AltU:
-                key = RunCommand(RunKind::StepOut);
+                key = RunCommand(d, RunKind::StepOut);
                 DrawProgramKeyBar();
                 break;
             case keys::AltZ:
-                key = RunCommand(RunKind::StepBack);
+                key = RunCommand(d, RunKind::StepBack);
                 DrawProgramKeyBar();
                 break;
             default: {
                 const bool fill = key == keys::F3;
-                const WindowResult operation = HandleMemoryKey(key);
+                const WindowResult operation = HandleMemoryKey(d, key);
                 key = operation.key;
                 if (operation.changed) listingView.stale = true;
                 if (fill) RedrawStackIfShown(session.viewAddress);
                 break;
             }
         }
-        if (ui::FunctionKeys.Contains(key)) RefreshListing();
+        if (ui::FunctionKeys.Contains(key)) RefreshListing(d);
         const bool staysOpen =
             key == keys::CtrlF8 || key == keys::CtrlF9 || key == keys::AltU || key == keys::AltZ;
         if (key == keys::Esc || (IsGlobalHotKey(key) && !staysOpen)) break;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 #include "ui/palette.h"
 #include "ui/short_string.h"
@@ -51,36 +52,40 @@ using ListingText = ui::ShortString<64>;
 // memory), the label column while symbols are shown, the instruction text.
 // Advances address by the instruction's length; after a " ??" line to
 // (FFFF + length) mod 65536, so a walker stepping through memory ends there.
-void FormatListingLine(uint16_t& address, ListingText& text);
+void FormatListingLine(const debugger::Debugger& d, uint16_t& address, ListingText& text);
 // The same as a string, for the text-listing writer and the breakpoint window.
-std::string ListingLineText(uint16_t& address);
+std::string ListingLineText(const debugger::Debugger& d, uint16_t& address);
+
+// What the code views decode: the debugger's memory as its processor reads it,
+// with the program's labels while symbols are shown.
+z80text::CodeSource ShownCode(const debugger::Debugger& d);
 
 // Fills ListingLines from start.
 void BuildListingLines(uint16_t start);
 // Window row 2: the column header in yellow on red.
 void DrawListingHeader();
 // The 19 lines, the one at PC black on green, the others white on blue.
-void DrawListing();
+void DrawListing(const debugger::Debugger& d);
 // Places the listing for address (reusing the history when address is on or
 // near the lines already shown); when interactive, runs the cursor loop and
 // returns its ending key (0 otherwise). address becomes the cursor line's address.
-uint8_t PositionListing(bool interactive, uint16_t& address);
+uint8_t PositionListing(debugger::Debugger& d, bool interactive, uint16_t& address);
 // Moves the listing by s lines (1 or 12) and draws it. Down stops where the end
 // of memory is on the screen; up only returns to lines already listed.
-void ScrollListingDown(int s);
-void ScrollListingUp(int s);
+void ScrollListingDown(const debugger::Debugger& d, int s);
+void ScrollListingUp(const debugger::Debugger& d, int s);
 
 // The whole window from ListingLines: frame (the focus frame while its key loop
 // runs), title, markers, header and the 19 lines, the one at PC lit.
-void DrawProgramWindow();
+void DrawProgramWindow(const debugger::Debugger& d);
 // PositionListing(false, viewAddress), then the whole window.
-void RefreshListing();
+void RefreshListing(debugger::Debugger& d);
 // After steps and runs: restarts the listing at PC when PC left the 19 lines
 // shown, then draws the window; then the stack window.
-void FollowPc();
+void FollowPc(debugger::Debugger& d);
 // The key loop; takes the focus (activeWindowNumber = 3) and returns the key
 // that ended it, and as changed whether the listing is left stale.
-WindowResult RunProgramWindow();
+WindowResult RunProgramWindow(debugger::Debugger& d);
 
 // Whether the instruction at address would reach or pass the last byte of
 // memory: its line then shows only the first byte and " ??".

@@ -70,10 +70,6 @@ constexpr RegisterFieldRow Bits(int windowRow, std::string_view first, std::stri
 constexpr uint8_t RegisterSet::*ByteRegisters[] = {
     &RegisterSet::a, &RegisterSet::b, &RegisterSet::c, &RegisterSet::d,
     &RegisterSet::e, &RegisterSet::h, &RegisterSet::l};
-// The flag bytes of row 11, in column order S Z H P/V N C.
-constexpr uint8_t RegisterSet::*FlagBytes[] = {&RegisterSet::flagS, &RegisterSet::flagZ,
-                                               &RegisterSet::flagH, &RegisterSet::flagPV,
-                                               &RegisterSet::flagN, &RegisterSet::flagC};
 
 const RegisterFieldRow& FieldRowAt(int row) {
     return RegisterFieldTable[row - 1];
@@ -90,8 +86,8 @@ void WriteFieldRow(int row) {
 
 // After PC was typed: the listing follows it (and redraws the stack), and the
 // trace is brought back so that its last line, the one at PC, is in view.
-void FollowTypedPc() {
-    FollowPc();
+void FollowTypedPc(debugger::Debugger& d) {
+    FollowPc(d);
     FollowTraceHead();
     DrawTraceWindow();
 }
@@ -166,7 +162,9 @@ void DrawRegisterValues() {
     // The free row under the fields: a halted processor runs nothing until an
     // interrupt, which the steps would not show otherwise.
     ui::SetColours(machine::theMachine.machineState.halted ? Role::Header : Role::Text);
-    ui::WriteAt(2, HaltMarkerRow, machine::theMachine.machineState.halted ? HaltMarker : std::string_view("              "));
+    ui::WriteAt(
+        2, HaltMarkerRow,
+        machine::theMachine.machineState.halted ? HaltMarker : std::string_view("              "));
     ui::SetColours(Role::Text);
 }
 
@@ -188,14 +186,23 @@ RegisterText RegisterFieldText(int row, int column) {
         case PcRow: value = machine::theMachine.machineState.pc; break;
         case SpRow: value = machine::theMachine.machineState.sp; break;
         case PswRow: value = set.f; break;
-        case FlagRow: value = machine::theMachine.machineState.registerSets[0].*FlagBytes[(column - 1) % 6] != 0; break;
+        case FlagRow:
+            value =
+                machine::FlagOf(machine::theMachine.machineState.registerSets[0], (column - 1) % 6);
+            break;
         case IxRow: value = machine::theMachine.machineState.ix; break;
         case IyRow: value = machine::theMachine.machineState.iy; break;
         case IRow: value = machine::theMachine.machineState.i; break;
         case RRow: value = machine::theMachine.machineState.r; break;
         case ImRow: value = machine::theMachine.machineState.interruptMode; break;
-        case IffRow: value = column == 2 ? machine::theMachine.machineState.iff2 : machine::theMachine.machineState.iff1; break;
-        case LineRow: value = column == 2 ? machine::theMachine.machineState.nmiLine : machine::theMachine.machineState.intLine; break;
+        case IffRow:
+            value = column == 2 ? machine::theMachine.machineState.iff2
+                                : machine::theMachine.machineState.iff1;
+            break;
+        case LineRow:
+            value = column == 2 ? machine::theMachine.machineState.nmiLine
+                                : machine::theMachine.machineState.intLine;
+            break;
         default:
             if (row >= FirstByteRow && row <= LastByteRow)
                 value = set.*ByteRegisters[row - FirstByteRow];
@@ -208,28 +215,28 @@ RegisterText RegisterFieldText(int row, int column) {
     return text;
 }
 
-void SetRegisterField(int row, int column, uint16_t value) {
+void SetRegisterField(debugger::Debugger& d, int row, int column, uint16_t value) {
+    machine::MachineState& state = d.Processor();
     const int setIndex = column == 2 ? 1 : 0;
-    RegisterSet& set = machine::theMachine.machineState.registerSets[setIndex];
+    RegisterSet& set = state.registerSets[setIndex];
     const auto low = static_cast<uint8_t>(value);
-    const bool silicon = machine::processorMode == machine::Mode::Silicon;
+    const machine::Mode mode = d.ProcessorMode();
     switch (row) {
-        case PcRow: machine::theMachine.machineState.pc = value; break;
-        case SpRow: machine::theMachine.machineState.sp = value; break;
-        case PswRow: machine::EditF(set, low, silicon); break;
+        case PcRow: state.pc = value; break;
+        case SpRow: state.sp = value; break;
+        case PswRow: machine::EditF(set, low, mode); break;
         case FlagRow:
-            machine::EditFlag(machine::theMachine.machineState.registerSets[0], (column - 1) % 6,
-                              value != 0, silicon);
+            machine::EditFlag(state.registerSets[0], (column - 1) % 6, value != 0, mode);
             break;
-        case IxRow: machine::theMachine.machineState.ix = value; break;
-        case IyRow: machine::theMachine.machineState.iy = value; break;
-        case IRow: machine::theMachine.machineState.i = low; break;
-        case RRow: machine::theMachine.machineState.r = low; break;
-        case ImRow: machine::theMachine.machineState.interruptMode = low >= 3 ? 2 : low; break;
-        case IffRow: (column == 2 ? machine::theMachine.machineState.iff2 : machine::theMachine.machineState.iff1) = value != 0; break;
+        case IxRow: state.ix = value; break;
+        case IyRow: state.iy = value; break;
+        case IRow: state.i = low; break;
+        case RRow: state.r = low; break;
+        case ImRow: state.interruptMode = low >= 3 ? 2 : low; break;
+        case IffRow: (column == 2 ? state.iff2 : state.iff1) = value != 0; break;
         case LineRow:
             // Only the level: an NMI request comes from the run-time key alone.
-            (column == 2 ? machine::theMachine.machineState.nmiLine : machine::theMachine.machineState.intLine) = value != 0;
+            (column == 2 ? state.nmiLine : state.intLine) = value != 0;
             break;
         default:
             if (row >= FirstByteRow && row <= LastByteRow)
@@ -238,7 +245,7 @@ void SetRegisterField(int row, int column, uint16_t value) {
     }
 }
 
-WindowResult RunRegistersWindow() {
+WindowResult RunRegistersWindow(debugger::Debugger& d) {
     session.activeWindowNumber = RegistersWindowNumber;
     session.focusedWindow = RegistersWindowNumber;
     DrawKeyBar();
@@ -250,7 +257,7 @@ WindowResult RunRegistersWindow() {
     constexpr ui::KeySet BitKeys{'0', '1'};
     const ui::KeySet endKeys = GlobalHotKeys + ui::NavigationKeys;
     // Reused for every field: the editor reserves its room once, not per key.
-    static std::string text;
+    std::string text;
     uint8_t key = 0;
     do {
         const RegisterFieldRow& field = FieldRowAt(row);
@@ -261,13 +268,13 @@ WindowResult RunRegistersWindow() {
         key = ui::EditField(text, field.bitField ? BitKeys : ui::HexDigitKeys, endKeys);
 
         if (text != shown.View()) {
-            SetRegisterField(row, column, ui::HexToWord(text));
+            SetRegisterField(d, row, column, ui::HexToWord(text));
             // A clamped or masked value shows as it was stored.
             WriteField(row, column);
             if (row == PswRow || row == FlagRow) {
                 DrawFlagFields();
             } else if (row == PcRow) {
-                FollowTypedPc();
+                FollowTypedPc(d);
             } else if (row == SpRow) {
                 ShowStackAtSp();
             }

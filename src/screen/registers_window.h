@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 #include "ui/short_string.h"
 
@@ -50,11 +51,11 @@ void DrawRegistersWindow();
 void DrawFlagFields();
 // The text of one field (row 1-18, column 1-6) as it is shown.
 RegisterText RegisterFieldText(int row, int column);
-// Stores a parsed value into the register behind the field; narrower
-// registers take its low bits.
-void SetRegisterField(int row, int column, uint16_t value);
+// Stores a parsed value into d's register behind the field; narrower
+// registers take its low bits, and F and the flags follow d's processor.
+void SetRegisterField(debugger::Debugger& d, int row, int column, uint16_t value);
 // The key loop; takes the focus (activeWindowNumber = 1) and returns the
 // key that ended it.
-WindowResult RunRegistersWindow();
+WindowResult RunRegistersWindow(debugger::Debugger& d);
 
 }  // namespace screen

@@ -61,10 +61,10 @@ uint16_t BeginRunCommand() {
 
 }  // namespace
 
-void ShowStep() {
+void ShowStep(debugger::Debugger& d) {
     FollowTraceHead();
     DrawTraceWindow();
-    DrawClockCount();
+    DrawClockCount(d);
     DrawRegistersWindow();
 }
 
@@ -103,7 +103,7 @@ void StartFreeRun() {
 }
 
 // Ends a free run and brings the whole screen up to date.
-void EndFreeRun() {
+void EndFreeRun(debugger::Debugger& d) {
     runView.running = false;
     // The ring may have gone round whole times, which its positions cannot show:
     // a run that recorded more than the window holds ends on the newest entries.
@@ -111,17 +111,17 @@ void EndFreeRun() {
         ShowNewestTrace();
     FollowTraceHead();
     SetStackTopFromSp();
-    RefreshMainScreen();
+    RefreshMainScreen(d);
 }
 
-std::string ConditionStopText(int k) {
-    return std::string("Останов по условию: "_cp866) + ConditionLabels[k] + ConditionText(k);
+std::string ConditionStopText(const debugger::BreakSettings& conditions, int k) {
+    return std::string("Останов по условию: "_cp866) + ConditionLabels[k] + ConditionText(conditions, k);
 }
 
-std::string WatchStopText(const debugger::WatchHit& hit) {
+std::string WatchStopText(const debugger::Debugger& d, const debugger::WatchHit& hit) {
     // The address with its label, when the program has one there: "9000 (buffer)".
     std::string address = ui::WordToHex(hit.address);
-    if (const auto label = z80text::FindSymbolName(hit.address))
+    if (const auto label = z80text::FindSymbolName(d.Labels(), hit.address))
         address += " (" + std::string(*label) + ")";
     return std::string("Останов по изменению памяти: адpес "_cp866) + address +
            std::string(", было "_cp866) + ui::ByteToHex(hit.before) + std::string(", стало "_cp866) +
@@ -130,11 +130,11 @@ std::string WatchStopText(const debugger::WatchHit& hit) {
 
 }  // namespace
 
-uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t savedSP) {
+uint8_t ReportStop(debugger::Debugger& d, RunKind kind, const debugger::StopReport& stop, uint16_t savedSP) {
     runView.runStatusShown = false;
-    LeaveUserScreen();
-    if (machine::theMachine.machineState.sp != savedSP) SetStackTopFromSp();
-    FollowPc();
+    LeaveUserScreen(d);
+    if (d.Processor().sp != savedSP) SetStackTopFromSp();
+    FollowPc(d);
     // A single step names no breakpoint, condition or watch; only the free runs
     // report HALT.
     const bool single = kind == RunKind::Step;
@@ -144,13 +144,13 @@ uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t save
         case StopReason::Condition:
             // A condition that holds together with a breakpoint names what matched,
             // which tells the user more than the breakpoint notice.
-            if (!single) key = ShowInfo(ConditionStopText(stop.condition));
+            if (!single) key = ShowInfo(ConditionStopText(d.conditions, stop.condition));
             break;
         case StopReason::Breakpoint:
             if (!single) key = ShowNotice("Останов по контpольной точке"_cp866);
             break;
         case StopReason::Watch:
-            if (!single) key = ShowInfo(WatchStopText(stop.watch));
+            if (!single) key = ShowInfo(WatchStopText(d, stop.watch));
             break;
         case StopReason::Halted:
             if (kind == RunKind::Go || kind == RunKind::StepOut)
@@ -177,10 +177,6 @@ uint8_t ReportStop(RunKind kind, const debugger::StopReport& stop, uint16_t save
 
 namespace {
 
-debugger::Debugger& Core() {
-    return debugger::theDebugger;
-}
-
 // A run command's stop, and the key that closed the command's own box (no step
 // back, a halted step, a count prompt left without Enter), 0 when none.
 struct Outcome {
@@ -204,12 +200,13 @@ bool PendingCallEnded(Outcome& outcome) {
 }
 
 // After each of the N steps: the windows follow, the pause, and a look at the keys.
-bool ShowNextOfSteps(void*) {
+bool ShowNextOfSteps(void* context) {
+    debugger::Debugger& d = *static_cast<debugger::Debugger*>(context);
     // The windows again, not drawn over a CP/M program's console (which its
     // next read brings back).
-    LeaveUserScreen();
-    if (!machine::theMachine.runStatus.undefinedOpcode) ShowStep();
-    FollowPc();
+    LeaveUserScreen(d);
+    if (!machine::theMachine.runStatus.undefinedOpcode) ShowStep(d);
+    FollowPc(d);
     if (files::settings.stepDelay) platform::Delay(StepDelayMs);
     if (!ui::KeyWaiting()) return false;
     const uint8_t key = ui::ReadKeyCode();
@@ -217,27 +214,27 @@ bool ShowNextOfSteps(void*) {
     return key == keys::Enter || key == keys::Esc;
 }
 
-Outcome NstepAndShow() {
+Outcome NstepAndShow(debugger::Debugger& d) {
     BottomArea.Activate();
     const DialogResult count = PromptValue("Количество шагов"_cp866, 4, runView.stepCount);
     if (!count) return NothingRan(count.key);
     if (Outcome ended; PendingCallEnded(ended)) return ended;
     runView.stepping = true;
     DrawRunStatus();
-    debugger::RunCallbacks callbacks = ScreenCallbacks();
+    debugger::RunCallbacks callbacks = ScreenCallbacks(d);
     callbacks.afterStep = ShowNextOfSteps;
-    const debugger::StopReport stop = Core().RunSteps(runView.stepCount, callbacks);
+    const debugger::StopReport stop = d.RunSteps(runView.stepCount, callbacks);
     runView.stepping = false;
     return {stop};
 }
 
 // A step that finds the processor halted runs nothing until an interrupt comes:
 // say so, instead of a step that seems to do nothing.
-Outcome StepAndShow() {
+Outcome StepAndShow(debugger::Debugger& d) {
     if (Outcome ended; PendingCallEnded(ended)) return ended;
     const bool halted = machine::theMachine.machineState.halted;
-    const debugger::StopReport stop = Core().Step(ScreenCallbacks());
-    if (stop.reason != debugger::StopReason::UndefinedOpcode) ShowStep();
+    const debugger::StopReport stop = d.Step(ScreenCallbacks(d));
+    if (stop.reason != debugger::StopReason::UndefinedOpcode) ShowStep(d);
     if (!halted || !machine::theMachine.machineState.halted) return {stop};
     const uint8_t key =
         ShowInfo("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"_cp866);
@@ -250,107 +247,110 @@ Outcome StepAndShow() {
 
 // Over: a taken CALL runs to its return without drawing or recording; only Esc
 // ends its routine.
-Outcome OverAndShow() {
+Outcome OverAndShow(debugger::Debugger& d) {
     if (Outcome ended; PendingCallEnded(ended)) return ended;
-    debugger::RunCallbacks callbacks = ScreenCallbacks();
+    debugger::RunCallbacks callbacks = ScreenCallbacks(d);
     callbacks.pollKeys = [](void*) {
         if (!ui::KeyWaiting()) return false;
         const uint8_t key = ui::ReadKeyCode();
         return !TypeAheadForCpm(key) && key == keys::Esc;
     };
-    const debugger::StopReport stop = Core().StepOver(callbacks);
-    if (stop.reason != debugger::StopReason::UndefinedOpcode || stop.callTaken) ShowStep();
+    const debugger::StopReport stop = d.StepOver(callbacks);
+    if (stop.reason != debugger::StopReason::UndefinedOpcode || stop.callTaken) ShowStep(d);
     return {stop};
 }
 
 // The run to the routine's return, drawn as Go's.
-Outcome StepOutAndShow() {
+Outcome StepOutAndShow(debugger::Debugger& d) {
     if (Outcome ended; PendingCallEnded(ended)) return ended;
     StartFreeRun();
-    const debugger::StopReport stop = Core().StepOut(ScreenCallbacks());
-    EndFreeRun();
+    const debugger::StopReport stop = d.StepOut(ScreenCallbacks(d));
+    EndFreeRun(d);
     return {stop};
 }
 
 // Undoes the newest recorded step; the windows show the state before it.
-Outcome StepBackAndShow() {
-    if (!Core().StepBack()) {
+Outcome StepBackAndShow(debugger::Debugger& d) {
+    if (!d.StepBack()) {
         // At the history's limit there were steps, only none kept.
         return NothingRan(ShowInfo(
-            Core().OlderStepsDropped()
+            d.OlderStepsDropped()
                 ? "Шаг назад невозможен: более pанние шаги не сохpанены"_cp866
                 : "Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"_cp866));
     }
     ShowNewestTrace();
     SetStackTopFromSp();
-    RefreshMainScreen();
+    RefreshMainScreen(d);
     return NothingRan(0);
 }
 
-Outcome GoAndShow() {
+Outcome GoAndShow(debugger::Debugger& d) {
     uint16_t start = machine::theMachine.machineState.pc;
-    if (PromptAddress("Адpес пуска пpогpаммы"_cp866, start) && start != machine::theMachine.machineState.pc) {
+    if (PromptAddress(d.Labels(), "Адpес пуска пpогpаммы"_cp866, start) && start != machine::theMachine.machineState.pc) {
         machine::theMachine.machineState.pc = start;
         // A new start address means running from there: a processor still halted
         // from an earlier HALT would otherwise stop at once without a step.
         machine::theMachine.machineState.halted = false;
-        ShowStep();
+        ShowStep(d);
     }
     if (Outcome ended; PendingCallEnded(ended)) return ended;
     StartFreeRun();
-    const debugger::StopReport stop = Core().RunFree(ScreenCallbacks());
-    EndFreeRun();
+    const debugger::StopReport stop = d.RunFree(ScreenCallbacks(d));
+    EndFreeRun(d);
     return {stop};
 }
 
-Outcome CarryOut(RunKind kind) {
+Outcome CarryOut(debugger::Debugger& d, RunKind kind) {
     switch (kind) {
-        case RunKind::Step: return StepAndShow();
-        case RunKind::Over: return OverAndShow();
-        case RunKind::Go: return GoAndShow();
-        case RunKind::Nstep: return NstepAndShow();
-        case RunKind::StepOut: return StepOutAndShow();
-        case RunKind::StepBack: return StepBackAndShow();
+        case RunKind::Step: return StepAndShow(d);
+        case RunKind::Over: return OverAndShow(d);
+        case RunKind::Go: return GoAndShow(d);
+        case RunKind::Nstep: return NstepAndShow(d);
+        case RunKind::StepOut: return StepOutAndShow(d);
+        case RunKind::StepBack: return StepBackAndShow(d);
     }
     return NothingRan(0);
 }
 
 }  // namespace
 
-uint8_t RunCommand(RunKind kind) {
+uint8_t RunCommand(debugger::Debugger& d, RunKind kind) {
     session.portsWindowOpen = false;
     const uint16_t savedSP = BeginRunCommand();
-    const Outcome outcome = CarryOut(kind);
+    const Outcome outcome = CarryOut(d, kind);
     // N steps draw the count before their last step ends; the cost comes after.
-    DrawClockCount();
+    DrawClockCount(d);
     // A stop box comes later than the command's own box, so its key wins.
-    const uint8_t stopKey = ReportStop(kind, outcome.stop, savedSP);
+    const uint8_t stopKey = ReportStop(d, kind, outcome.stop, savedSP);
     return stopKey != 0 ? stopKey : outcome.key;
 }
 
-uint8_t RunToCursor(uint16_t address) {
+uint8_t RunToCursor(debugger::Debugger& d, uint16_t address) {
     const uint16_t savedSP = BeginRunCommand();
-    if (Outcome ended; PendingCallEnded(ended)) return ReportStop(RunKind::Go, ended.stop, savedSP);
+    if (Outcome ended; PendingCallEnded(ended)) return ReportStop(d, RunKind::Go, ended.stop, savedSP);
     StartFreeRun();
-    const debugger::StopReport stop = Core().RunTo(address, ScreenCallbacks());
-    EndFreeRun();
-    return ReportStop(RunKind::Go, stop, savedSP);
+    const debugger::StopReport stop = d.RunTo(address, ScreenCallbacks(d));
+    EndFreeRun(d);
+    return ReportStop(d, RunKind::Go, stop, savedSP);
 }
 
-std::string PortPromptTitle(uint16_t pc, uint16_t port) {
+std::string PortPromptTitle(const debugger::Debugger& d, uint16_t pc, uint16_t port) {
+    z80text::FieldBuffer field;
     return std::string("Ввод из поpта: PC="_cp866) + ui::WordToHex(pc) + ", " +
-           z80text::DisassemblyField(pc, session.symbolsShown) + std::string(";по адpесу="_cp866) + ui::WordToHex(port);
+           std::string(z80text::DisassemblyField(pc, ShownCode(d), field)) +
+           std::string(";по адpесу="_cp866) + ui::WordToHex(port);
 }
 
 namespace {
 
 // An IN asks the user for its byte; Esc at the prompt ends the run after this step.
-debugger::PortAnswer PromptPortInput(void*, uint16_t port) {
-    const uint16_t pc = machine::theMachine.machineState.pc;
-    uint16_t value = machine::ReadPort(port);
-    FollowPc();
+debugger::PortAnswer PromptPortInput(void* context, uint16_t port) {
+    debugger::Debugger& d = *static_cast<debugger::Debugger*>(context);
+    const uint16_t pc = d.Processor().pc;
+    uint16_t value = d.ReadPort(port);
+    FollowPc(d);
     DrawRegisterValues();
-    const DialogResult answer = PromptValue(PortPromptTitle(pc, port), 2, value);
+    const DialogResult answer = PromptValue(PortPromptTitle(d, pc, port), 2, value);
     DrawRegisterValues();
     return {.value = static_cast<uint8_t>(value), .stop = answer.key == keys::Esc};
 }
@@ -377,9 +377,9 @@ debugger::VectorAnswer PromptBusInstruction(void*, uint32_t& bytes) {
     }
 }
 
-void ShowInterruptMoment(void*) {
+void ShowInterruptMoment(void* context) {
     DrawRegisterValues();
-    FollowPc();
+    FollowPc(*static_cast<debugger::Debugger*>(context));
     if (runView.runStatusShown && machine::theMachine.machineState.intLine != runView.shownIntLine) DrawRunStatus();
 }
 
@@ -398,8 +398,9 @@ bool PollRunKeys(void*) {
 
 }  // namespace
 
-debugger::RunCallbacks ScreenCallbacks() {
-    return {.portInput = PromptPortInput,
+debugger::RunCallbacks ScreenCallbacks(debugger::Debugger& d) {
+    return {.context = &d,
+            .portInput = PromptPortInput,
             .interruptVector = PromptInterruptVector,
             .busInstruction = PromptBusInstruction,
             .interruptShown = ShowInterruptMoment,

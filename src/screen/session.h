@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/program_files.h"
 #include "platform/keys.h"
 #include "ui/key_set.h"
 
@@ -46,6 +47,9 @@ struct Session {
     std::string symbolFilesProgram;
     // A program file has been read; the status line then shows its name.
     bool programLoaded = false;
+    // The program's first and last address: what the last load read, or what
+    // the last save's range dialog was given. The save offers it.
+    files::ProgramRange programRange{.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
     // The address shared by the program window's cursor line, the memory
     // window's cursor cell and the block operations.
     uint16_t viewAddress = 0;

@@ -95,7 +95,7 @@ WindowResult RunStackWindow() {
 
     const ui::KeySet endKeys = GlobalHotKeys + ui::NavigationKeys;
     // Reused for every line: the editor reserves its room once, not per key.
-    static std::string text;
+    std::string text;
     int r = 1;  // edit line, 1-19
     WindowResult result;
     uint8_t& key = result.key;

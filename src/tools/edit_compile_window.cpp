@@ -13,6 +13,7 @@
 #include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/session.h"
+#include "tools/run_program.h"
 #include "tools/tool_commands.h"
 #include "ui/hex_text.h"
 #include "ui/keyboard.h"
@@ -160,7 +161,7 @@ void ShowStartError(int error) {
                       ui::WordToHex(static_cast<uint16_t>(error)));
 }
 
-void Load(WindowState& state) {
+void Load(debugger::Debugger& d, WindowState& state) {
     const bool inChain = state.compileChain || state.makeChain;
     state.compileChain = false;
     state.makeChain = false;
@@ -174,17 +175,33 @@ void Load(WindowState& state) {
     screen::NameProgramFile(NameOnDisk(platform::Cp866ToUtf8(LoadFileName())));
     screen::session.commandLineFile = true;
     // The load's own box keys stay inside: the window's loop reads its own keys.
-    if (!screen::LoadProgramFile().changed) return;
+    if (!screen::LoadProgramFile(d).changed) return;
     state.loaded = true;
     // As after a load from the Disk menu: the processor starts the new program
     // afresh, and the window says what came in.
-    screen::ResetAndShow(false);
+    screen::ResetAndShow(d, false);
     state.output.lastLine = std::string("Загpужен файл: "_cp866) + screen::session.programFileName;
+}
+
+// Runs the assembler's or the linker's command. One that ran and failed (a
+// status other than 0) ends the chain there, its own lines left on the window:
+// what is on the disk is not this source's program, and Load must not read it.
+int RunTool(CommandTextFunction commandText, int row, WindowState& state) {
+    const int error = RunWithOutput(commandText, state.output);
+    if (error != 0 || lastExitStatus == 0) return error;
+    state.compileChain = false;
+    state.makeChain = false;
+    if (state.output.lastLine.empty()) {
+        state.output.lastLine = std::string(CommandTexts[static_cast<std::size_t>(row)]) +
+                                std::string(": код завеpшения "_cp866) +
+                                std::to_string(lastExitStatus);
+    }
+    return 0;
 }
 
 // Carries out the command of the cursor row. Returns the errno of a child
 // program that could not be started, else 0.
-int CarryOutCommand(WindowState& state) {
+int CarryOutCommand(debugger::Debugger& d, WindowState& state) {
     const bool inChain = state.compileChain || state.makeChain;
     switch (state.row) {
         case EditRow: return RunEditor(GetToolSetting(SourceSetting));
@@ -194,26 +211,26 @@ int CarryOutCommand(WindowState& state) {
             // NOTE: with no assembler (or below, no linker) there is nothing to run:
             // the shell would take the file name for the command.
             if (GetToolSetting(AssemblerSetting).empty()) return 0;
-            return RunWithOutput(&AssembleCommandText, state.output);
+            return RunTool(&AssembleCommandText, AssembleRow, state);
         case LinkRow:
             if (GetAssemblerKind() == TasmAssembler) {
                 if (!inChain) screen::ShowError("TASM не имеет pедактоpа связей"_cp866);
                 return 0;
             }
             if (GetToolSetting(LinkerSetting).empty()) return 0;
-            return RunWithOutput(&LinkCommandText, state.output);
-        case LoadRow: Load(state); return 0;
+            return RunTool(&LinkCommandText, LinkRow, state);
+        case LoadRow: Load(d, state); return 0;
         case CompileRow: state.compileChain = true; return 0;
         case MakeRow: state.makeChain = true; return 0;
         default: return 0;
     }
 }
 
-void EnterCommand(WindowState& state) {
+void EnterCommand(debugger::Debugger& d, WindowState& state) {
     std::vector<platform::Cell> savedScreen;
     if (!platform::SaveRectangle(platform::WholeScreen, savedScreen)) return;
     const int command = state.row;
-    const int error = CarryOutCommand(state);
+    const int error = CarryOutCommand(d, state);
     if (error != 0) {
         ShowStartError(error);
         // A chain goes on with its next step. Without its assembler or linker the
@@ -225,7 +242,7 @@ void EnterCommand(WindowState& state) {
     platform::RestoreRectangle(platform::WholeScreen, savedScreen);
     // NOTE: the saved screen holds the status line from before the load; the
     // name of the file just loaded belongs there.
-    if (command == LoadRow && screen::session.programLoaded) screen::DrawStatusLine();
+    if (command == LoadRow && screen::session.programLoaded) screen::DrawStatusLine(d);
     state.row = NextRow[static_cast<std::size_t>(command)];
 }
 
@@ -235,7 +252,7 @@ bool EndsWindow(uint8_t key) {
 
 }  // namespace
 
-screen::WindowResult RunEditCompileWindow(uint8_t startKey) {
+screen::WindowResult RunEditCompileWindow(debugger::Debugger& d, uint8_t startKey) {
     ui::Window& window = screen::EditCompileWindow;
     if (!window.Open()) return {};
     const bool symbolsBefore = screen::session.symbolsShown;
@@ -268,7 +285,7 @@ screen::WindowResult RunEditCompileWindow(uint8_t startKey) {
             case keys::Up: state.row = state.row == 0 ? CommandCount - 1 : state.row - 1; break;
             case keys::Down: state.row = state.row == CommandCount - 1 ? 0 : state.row + 1; break;
             case keys::Enter:
-                if (!state.optionColumn) EnterCommand(state);
+                if (!state.optionColumn) EnterCommand(d, state);
                 break;
             default: break;
         }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "debugger/debugger.h"
 #include "screen/session.h"
 
 namespace tools {
@@ -14,6 +15,6 @@ namespace tools {
 // the Make chain at once). Returns the key that closed it (Esc or a member of
 // GlobalHotKeys other than Tab; 0 when it could not open), and as changed
 // whether a load changed memory or the program window's width.
-screen::WindowResult RunEditCompileWindow(uint8_t startKey);
+screen::WindowResult RunEditCompileWindow(debugger::Debugger& d, uint8_t startKey);
 
 }  // namespace tools

@@ -24,7 +24,7 @@ void PaintItem(int item, uint8_t attribute) {
 
 }  // namespace
 
-bool RunExitDialog() {
+bool RunExitDialog(debugger::Debugger& d) {
     ui::Window dialog;
     dialog.Init(ui::WindowLayout{
         .x1 = Left,
@@ -54,7 +54,7 @@ bool RunExitDialog() {
 
     if (k != platform::keys::Enter) return false;
     if (selected == 0) return true;
-    RunShell();
+    RunShell(d);
     return false;
 }
 

@@ -6,7 +6,9 @@
 namespace tools {
 
 int RunProgram(const std::string& programPath, const std::vector<std::string>& arguments) {
-    lastStartError = platform::RunChild(programPath, arguments);
+    const platform::ChildEnd end = platform::RunChild(programPath, arguments);
+    lastStartError = end.startError;
+    lastExitStatus = end.exitStatus;
     platform::ShowCursor(false);
     return lastStartError;
 }

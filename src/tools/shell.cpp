@@ -21,7 +21,7 @@ std::string ShellProgram() {
     return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
 }
 
-void RunShell() {
+void RunShell(debugger::Debugger& d) {
     constexpr std::string_view hint = "Для возвpата в Z80 набеpите команду exit"_cp866;
     screen::RestorePlainScreen();
     platform::WriteText(hint);
@@ -32,9 +32,9 @@ void RunShell() {
     platform::WriteToTerminal(std::string(hint) + "\n");
     const int error = RunProgram(ShellProgram(), {});
     platform::ResumeAfterChild();
-    screen::DrawStatusLine();
+    screen::DrawStatusLine(d);
     screen::DrawMainScreen();
-    screen::RefreshMainScreen();
+    screen::RefreshMainScreen(d);
     if (error != 0)
         screen::ShowError(std::string("Ошибка DOS  #"_cp866) +
                           ui::WordToHex(static_cast<uint16_t>(error)));

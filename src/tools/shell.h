@@ -1,6 +1,8 @@
 // The user's command shell, with the terminal handed over and taken back.
 #pragma once
 
+#include "debugger/debugger.h"
+
 #include <string>
 
 namespace tools {
@@ -10,6 +12,6 @@ std::string ShellProgram();
 
 // Plain screen with the way back explained, the shell, then the main screen
 // drawn again; a shell that cannot start is reported with its error number.
-void RunShell();
+void RunShell(debugger::Debugger& d);
 
 }  // namespace tools

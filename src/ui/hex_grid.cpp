@@ -45,7 +45,7 @@ std::string HexGrid::CellText(uint16_t address) const {
 }
 
 void HexGrid::Decorate(int column, int row, uint16_t address) const {
-    if (gridLayout.decorated && decorateCell != nullptr) decorateCell(column, row, address);
+    if (gridLayout.decorated && decorateCell != nullptr) decorateCell(decorationContext, column, row, address);
 }
 
 void HexGrid::ShowAt(uint16_t address) {

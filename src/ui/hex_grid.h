@@ -36,13 +36,17 @@ class HexGrid : public Window {
   public:
     using ReadCellFunction = uint8_t (*)(uint16_t address);
     using WriteCellFunction = void (*)(uint16_t address, uint8_t value);
-    // column and row are the cell's window position.
-    using DecorateCellFunction = void (*)(int column, int row, uint16_t address);
+    // column and row are the cell's window position; context is the one given
+    // with the function.
+    using DecorateCellFunction = void (*)(const void* context, int column, int row, uint16_t address);
 
     void Init(const WindowLayout& windowLayout, const GridLayout& newGridLayout,
               const KeySet& newExitKeys);
     void SetCellAccess(ReadCellFunction read, WriteCellFunction write);
-    void SetCellDecoration(DecorateCellFunction decorate) { decorateCell = decorate; }
+    void SetCellDecoration(DecorateCellFunction decorate, const void* context) {
+        decorateCell = decorate;
+        decorationContext = context;
+    }
 
     uint16_t CurrentAddress() const;
     bool IsModified() const { return modified; }
@@ -65,6 +69,7 @@ class HexGrid : public Window {
     ReadCellFunction readCell = nullptr;
     WriteCellFunction writeCell = nullptr;
     DecorateCellFunction decorateCell = nullptr;
+    const void* decorationContext = nullptr;
 
   private:
     int CellColumn() const { return gridLayout.firstColumn + gridLayout.columnStep * cursorColumn; }

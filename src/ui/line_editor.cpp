@@ -159,9 +159,15 @@ KeyCode EditLineScrolled(std::string& text, int maxLength, int width, int column
     bool firstKey = true;
     KeyCode lastKey = 0;
     for (;;) {
-        // One column is kept for the cursor after the last character.
-        if (pos < first) first = pos;
-        if (pos > first + width - 1) first = pos - width + 1;
+        // A text that fits is shown whole, the cursor after it in the column
+        // past the field, as EditLine has it; a longer one keeps a column of the
+        // field for the cursor after its last character.
+        if (static_cast<int>(text.size()) <= width) {
+            first = 0;
+        } else {
+            if (pos < first) first = pos;
+            if (pos > first + width - 1) first = pos - width + 1;
+        }
         ShowPart(text, first, width, column, row);
         platform::SetCursor(column + pos - first, row);
         const KeyCode k = ReadKeyCode();

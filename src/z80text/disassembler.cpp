@@ -503,13 +503,6 @@ bool StartsWithFd(uint16_t address, const CodeSource& source) {
 
 }  // namespace
 
-CodeSource MemoryCode(bool labelsShown) {
-    return {.mode = machine::processorMode,
-            .readByte = [](const void*, uint16_t a) { return machine::ReadByte(a); },
-            .context = nullptr,
-            .labels = labelsShown ? &symbolTable : nullptr};
-}
-
 std::string DisassembleInstruction(uint16_t address, const CodeSource& source) {
     LineText text(StartsWithFd(address, source), source.labels);
     if (!Disassemble(address, source, text)) return {};
@@ -527,19 +520,6 @@ std::string_view DisassemblyField(uint16_t address, const CodeSource& source, Fi
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(shown.size()),
               buffer.begin() + static_cast<std::ptrdiff_t>(length), ' ');
     return {buffer.data(), length};
-}
-
-std::string DisassembleInstruction(uint16_t address, bool labelsShown) {
-    return DisassembleInstruction(address, MemoryCode(labelsShown));
-}
-
-std::string_view DisassemblyField(uint16_t address, bool labelsShown, FieldBuffer& buffer) {
-    return DisassemblyField(address, MemoryCode(labelsShown), buffer);
-}
-
-std::string DisassemblyField(uint16_t address, bool labelsShown) {
-    FieldBuffer buffer;
-    return std::string(DisassemblyField(address, labelsShown, buffer));
 }
 
 }  // namespace z80text

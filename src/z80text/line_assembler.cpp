@@ -12,12 +12,13 @@ namespace {
 
 constexpr size_t MaxWordLength = 15;
 
-// The labels the line being assembled may name addresses by (null: none):
-// AssembleLine's parameter, kept here for the operand readers below it while it
-// runs.
-const SymbolTable* labelsInUse = nullptr;
-// Whether the line is read for the silicon processor, set the same way.
-bool silicon = false;
+// What a line is read for, from AssembleLine's parameters: the silicon
+// processor (its undocumented forms too) or not, and the labels an address
+// may be named by (null: numbers only).
+struct Dialect {
+    bool silicon = false;
+    const SymbolTable* labels = nullptr;
+};
 
 // The first four words of a line, upper-cased and cut to fifteen characters;
 // an absent word is empty. Only the silicon processor's SET and RES with a
@@ -105,8 +106,8 @@ struct IndexHalf {
     uint8_t prefix;
     int code;
 };
-std::optional<IndexHalf> Half(std::string_view w) {
-    if (!silicon || w.size() != 3 || w[0] != 'I' || (w[2] != 'H' && w[2] != 'L'))
+std::optional<IndexHalf> Half(const Dialect& dialect, std::string_view w) {
+    if (!dialect.silicon || w.size() != 3 || w[0] != 'I' || (w[2] != 'H' && w[2] != 'L'))
         return std::nullopt;
     const auto prefix = IndexPrefix(w.substr(0, 2));
     if (!prefix) return std::nullopt;
@@ -118,15 +119,15 @@ std::optional<uint16_t> Hex(std::string_view w) {
 }
 
 // A number or, with labels shown, a label.
-std::optional<uint16_t> Address(std::string_view w) {
+std::optional<uint16_t> Address(const Dialect& dialect, std::string_view w) {
     if (auto number = ParseHexWord(w)) return number;
-    if (!labelsInUse) return std::nullopt;
-    return FindSymbolValue(*labelsInUse, w);
+    if (!dialect.labels) return std::nullopt;
+    return FindSymbolValue(*dialect.labels, w);
 }
 
-std::optional<uint16_t> IndirectAddress(std::string_view w) {
+std::optional<uint16_t> IndirectAddress(const Dialect& dialect, std::string_view w) {
     if (w.size() < 2 || w.front() != '(' || w.back() != ')') return std::nullopt;
-    return Address(w.substr(1, w.size() - 2));
+    return Address(dialect, w.substr(1, w.size() - 2));
 }
 
 struct IndexedOperand {
@@ -161,8 +162,8 @@ std::optional<int> Condition(std::string_view w) {
 }
 
 // The displacement byte of a jump from address to the target, when in reach.
-std::optional<uint8_t> Relative(std::string_view w, uint16_t address) {
-    const auto target = Address(w);
+std::optional<uint8_t> Relative(const Dialect& dialect, std::string_view w, uint16_t address) {
+    const auto target = Address(dialect, w);
     if (!target) return std::nullopt;
     const auto offset = static_cast<int16_t>(static_cast<uint16_t>(*target - (address + 2)));
     if (offset < -128 || offset > 127) return std::nullopt;
@@ -186,8 +187,8 @@ using Result = std::optional<MachineCode>;
 
 // LD, INC, DEC and the ALU on IXH IXL IYH IYL: the other register may be any
 // but H, L and (HL), or a half of the same index register.
-Result AssembleLdHalves(std::string_view d, std::string_view s) {
-    const auto dh = Half(d), sh = Half(s);
+Result AssembleLdHalves(const Dialect& dialect, std::string_view d, std::string_view s) {
+    const auto dh = Half(dialect, d), sh = Half(dialect, s);
     if (!dh && !sh) return std::nullopt;
     const uint8_t prefix = dh ? dh->prefix : sh->prefix;
     if (dh && sh && dh->prefix != sh->prefix) return std::nullopt;
@@ -205,8 +206,8 @@ Result AssembleLdHalves(std::string_view d, std::string_view s) {
     return std::nullopt;
 }
 
-Result AssembleLd(std::string_view d, std::string_view s) {
-    if (auto code = AssembleLdHalves(d, s)) return code;
+Result AssembleLd(const Dialect& dialect, std::string_view d, std::string_view s) {
+    if (auto code = AssembleLdHalves(dialect, d, s)) return code;
     if (const auto r = Register(d)) {
         const int base = *r * 8;
         if (const auto src = Register(s)) return Code({0x40 + base + *src});
@@ -216,7 +217,7 @@ Result AssembleLd(std::string_view d, std::string_view s) {
     }
     if (d == "A") {
         if (const auto v = IndirectBcDe(s)) return Code({0x0A + *v});
-        if (const auto a = IndirectAddress(s)) return Code({0x3A, Lo(*a), Hi(*a)});
+        if (const auto a = IndirectAddress(dialect, s)) return Code({0x3A, Lo(*a), Hi(*a)});
         if (s == "I") return Code({0xED, 0x57});
         if (s == "R") return Code({0xED, 0x5F});
     }
@@ -224,7 +225,7 @@ Result AssembleLd(std::string_view d, std::string_view s) {
         if (const auto w = Hex(s)) return Code({0x01 + *p, Lo(*w), Hi(*w)});
         // HL has a three-byte form of its own, the one assemblers write (ED 6B
         // reads back as the same text).
-        if (const auto a = IndirectAddress(s)) {
+        if (const auto a = IndirectAddress(dialect, s)) {
             if (d == "HL") return Code({0x2A, Lo(*a), Hi(*a)});
             return Code({0xED, 0x4B + *p, Lo(*a), Hi(*a)});
         }
@@ -234,7 +235,7 @@ Result AssembleLd(std::string_view d, std::string_view s) {
         if (const auto x = IndexPrefix(s)) return Code({*x, 0xF9});
     }
     if (const auto x = IndexPrefix(d)) {
-        if (const auto a = IndirectAddress(s)) return Code({*x, 0x2A, Lo(*a), Hi(*a)});
+        if (const auto a = IndirectAddress(dialect, s)) return Code({*x, 0x2A, Lo(*a), Hi(*a)});
         if (const auto w = Hex(s)) return Code({*x, 0x21, Lo(*w), Hi(*w)});
     }
     if (IsMemoryHL(d)) {
@@ -244,10 +245,11 @@ Result AssembleLd(std::string_view d, std::string_view s) {
         if (const auto r = Register(s)) return Code({x->prefix, 0x70 + *r, x->displacement});
     }
     if (const auto v = IndirectBcDe(d); v && s == "A") return Code({0x02 + *v});
-    if (const auto a = IndirectAddress(d); a && s == "A") return Code({0x32, Lo(*a), Hi(*a)});
+    if (const auto a = IndirectAddress(dialect, d); a && s == "A")
+        return Code({0x32, Lo(*a), Hi(*a)});
     if (d == "I" && s == "A") return Code({0xED, 0x47});
     if (d == "R" && s == "A") return Code({0xED, 0x4F});
-    if (const auto a = IndirectAddress(d)) {
+    if (const auto a = IndirectAddress(dialect, d)) {
         if (s == "HL") return Code({0x22, Lo(*a), Hi(*a)});
         if (const auto p = PairSP(s)) return Code({0xED, 0x43 + *p, Lo(*a), Hi(*a)});
         if (const auto x = IndexPrefix(s)) return Code({*x, 0x22, Lo(*a), Hi(*a)});
@@ -262,10 +264,10 @@ Result AssembleLd(std::string_view d, std::string_view s) {
 }
 
 // INC and DEC: base 04/05 on a register, 03/0B on a pair.
-Result AssembleIncDec(std::string_view d, bool dec) {
+Result AssembleIncDec(const Dialect& dialect, std::string_view d, bool dec) {
     const int r8 = dec ? 0x05 : 0x04;
     const int r16 = dec ? 0x0B : 0x03;
-    if (const auto h = Half(d)) return Code({h->prefix, r8 + h->code * 8});
+    if (const auto h = Half(dialect, d)) return Code({h->prefix, r8 + h->code * 8});
     if (const auto r = Register(d)) return Code({r8 + *r * 8});
     if (IsMemoryHL(d)) return Code({r8 + 0x30});
     if (const auto x = Indexed(d)) return Code({x->prefix, r8 + 0x30, x->displacement});
@@ -293,12 +295,13 @@ Result AssembleEx(std::string_view d, std::string_view s) {
 
 // ADD ADC SUB SBC AND XOR OR CP as k = 0-7. "A," is optional: a lone operand
 // is the source.
-Result AssembleAlu(int k, std::string_view d, std::string_view s, int operands) {
+Result AssembleAlu(const Dialect& dialect, int k, std::string_view d, std::string_view s,
+                   int operands) {
     if (operands == 1)
         s = d;
     else if (operands < 1 || d != "A")
         return std::nullopt;
-    if (const auto h = Half(s)) return Code({h->prefix, 0x80 + k * 8 + h->code});
+    if (const auto h = Half(dialect, s)) return Code({h->prefix, 0x80 + k * 8 + h->code});
     if (const auto r = Register(s)) return Code({0x80 + k * 8 + *r});
     if (const auto n = Hex(s)) return Code({0xC6 + k * 8, Lo(*n)});
     if (const auto x = Indexed(s)) return Code({x->prefix, 0x86 + k * 8, x->displacement});
@@ -328,17 +331,18 @@ Result AssembleWordArithmetic(Mnemonic m, std::string_view d, std::string_view s
 
 // The register a silicon-processor (X+d) shift, RES or SET also copies its
 // result into: the word after the operand, absent for the plain form (code 6).
-std::optional<int> CopyRegister(std::string_view w, bool given) {
+std::optional<int> CopyRegister(const Dialect& dialect, std::string_view w, bool given) {
     if (!given) return 6;
-    if (!silicon) return std::nullopt;
+    if (!dialect.silicon) return std::nullopt;
     return Register(w);
 }
 
 // RLC RRC RL RR SLA SRA SLL SRL as m = 0-7 (SLL on the silicon processor only).
-Result AssembleShift(int m, std::string_view d, std::string_view s, int operands) {
-    if (m == 6 && !silicon) return std::nullopt;
+Result AssembleShift(const Dialect& dialect, int m, std::string_view d, std::string_view s,
+                     int operands) {
+    if (m == 6 && !dialect.silicon) return std::nullopt;
     if (const auto x = Indexed(d)) {
-        const auto copy = CopyRegister(s, operands == 2);
+        const auto copy = CopyRegister(dialect, s, operands == 2);
         if (!copy) return std::nullopt;
         return Code({x->prefix, 0xCB, x->displacement, m * 8 + *copy});
     }
@@ -350,12 +354,14 @@ Result AssembleShift(int m, std::string_view d, std::string_view s, int operands
 
 // BIT RES SET with g = 40, 80, C0; RES and SET on (X+d) may name a register copy
 // in the fourth word.
-Result AssembleBitOp(int g, std::string_view d, std::string_view s, const Words& words) {
+Result AssembleBitOp(const Dialect& dialect, int g, std::string_view d, std::string_view s,
+                     const Words& words) {
     const auto b = BitNumber(d);
     if (!b) return std::nullopt;
     const int op = g + *b * 8;
     if (const auto x = Indexed(s)) {
-        const auto copy = CopyRegister(words.Word(3), g != 0x40 && words.fourth && silicon);
+        const auto copy =
+            CopyRegister(dialect, words.Word(3), g != 0x40 && words.fourth && dialect.silicon);
         if (!copy) return std::nullopt;
         return Code({x->prefix, 0xCB, x->displacement, op + *copy});
     }
@@ -365,14 +371,15 @@ Result AssembleBitOp(int g, std::string_view d, std::string_view s, const Words&
 }
 
 // JP and CALL: "cc,addr" with two operands, "addr" with one.
-Result AssembleJumpOrCall(bool call, std::string_view d, std::string_view s, int operands) {
+Result AssembleJumpOrCall(const Dialect& dialect, bool call, std::string_view d, std::string_view s,
+                          int operands) {
     if (operands == 2) {
         if (const auto cc = Condition(d)) {
-            if (const auto a = Address(s))
+            if (const auto a = Address(dialect, s))
                 return Code({(call ? 0xC4 : 0xC2) + *cc * 8, Lo(*a), Hi(*a)});
         }
     } else if (operands == 1) {
-        if (const auto a = Address(d)) return Code({call ? 0xCD : 0xC3, Lo(*a), Hi(*a)});
+        if (const auto a = Address(dialect, d)) return Code({call ? 0xCD : 0xC3, Lo(*a), Hi(*a)});
     }
     if (!call) {
         if (d == "(HL)") return Code({0xE9});
@@ -382,31 +389,35 @@ Result AssembleJumpOrCall(bool call, std::string_view d, std::string_view s, int
     return std::nullopt;
 }
 
-Result AssembleJr(uint16_t address, std::string_view d, std::string_view s, int operands) {
+Result AssembleJr(const Dialect& dialect, uint16_t address, std::string_view d, std::string_view s,
+                  int operands) {
     if (operands == 2) {
         const auto cc = Condition(d);
         if (!cc || *cc > 3) return std::nullopt;
-        if (const auto e = Relative(s, address)) return Code({0x20 + *cc * 8, *e});
+        if (const auto e = Relative(dialect, s, address)) return Code({0x20 + *cc * 8, *e});
         return std::nullopt;
     }
-    if (const auto e = Relative(d, address)) return Code({0x18, *e});
+    if (const auto e = Relative(dialect, d, address)) return Code({0x18, *e});
     return std::nullopt;
 }
 
 // IN reg,port and OUT port,reg: A with (C) or a port number, any other register
 // with (C) alone. The (C) forms have base ED 40 for IN, ED 41 for OUT; (HL) in the
 // register's place is ED 70 and ED 71, read back as the disassembler writes them.
-Result AssembleInOut(std::string_view reg, std::string_view port, bool out) {
+Result AssembleInOut(const Dialect& dialect, std::string_view reg, std::string_view port,
+                     bool out) {
     const int viaC = out ? 0x41 : 0x40;
     const int viaNumber = out ? 0xD3 : 0xDB;
     if (reg == "A") {
         if (port == "(C)") return Code({0xED, viaC + 0x38});
-        if (const auto n = IndirectAddress(port); n && *n < 0x100) return Code({viaNumber, *n});
+        if (const auto n = IndirectAddress(dialect, port); n && *n < 0x100)
+            return Code({viaNumber, *n});
     }
     if (const auto r = Register(reg); r && port == "(C)") return Code({0xED, viaC + *r * 8});
     if (IsMemoryHL(reg) && port == "(C)") return Code({0xED, viaC + 0x30});
     // The silicon processor's IN F,(C) and OUT (C),0.
-    if (silicon && port == "(C)" && reg == (out ? "0" : "F")) return Code({0xED, viaC + 0x30});
+    if (dialect.silicon && port == "(C)" && reg == (out ? "0" : "F"))
+        return Code({0xED, viaC + 0x30});
     return std::nullopt;
 }
 
@@ -443,7 +454,7 @@ bool TakesOneOperandOnly(Mnemonic m) {
 
 namespace {
 
-Result AssembleWords(uint16_t address, const Words& words);
+Result AssembleWords(const Dialect& dialect, uint16_t address, const Words& words);
 
 }  // namespace
 
@@ -472,36 +483,31 @@ Result AssembleData(std::string_view line) {
 }  // namespace
 
 std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, machine::Mode mode,
-                                       const SymbolTable* labels) {
-    labelsInUse = labels;
+                                        const SymbolTable* labels) {
     const Words words = SplitLine(line);
     if (words.count == 0) return std::nullopt;
     if (words.Word(0) == "DB") return AssembleData(line);
-    silicon = mode == machine::Mode::Silicon;
-    return AssembleWords(address, words);
-}
-
-std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown) {
-    return AssembleLine(address, line, machine::processorMode, labelsShown ? &symbolTable : nullptr);
+    const Dialect dialect{.silicon = mode == machine::Mode::Silicon, .labels = labels};
+    return AssembleWords(dialect, address, words);
 }
 
 namespace {
 
-Result AssembleWords(uint16_t address, const Words& words) {
+Result AssembleWords(const Dialect& dialect, uint16_t address, const Words& words) {
     const auto m = FindMnemonic(words.Word(0));
     if (!m) return std::nullopt;
     const int operands = words.count - 1;
     // A shift on (X+d) may name the register its result is copied into.
     const bool shift = *m >= Mnemonic::Rlc && *m <= Mnemonic::Sll;
-    const bool registerCopy = shift && silicon && operands == 2 && Indexed(words.Word(1));
+    const bool registerCopy = shift && dialect.silicon && operands == 2 && Indexed(words.Word(1));
     if (operands > 1 && TakesOneOperandOnly(*m) && !registerCopy) return std::nullopt;
     const std::string_view d = words.Word(1);
     const std::string_view s = words.Word(2);
 
     switch (*m) {
-        case Mnemonic::Ld: return AssembleLd(d, s);
-        case Mnemonic::Inc: return AssembleIncDec(d, false);
-        case Mnemonic::Dec: return AssembleIncDec(d, true);
+        case Mnemonic::Ld: return AssembleLd(dialect, d, s);
+        case Mnemonic::Inc: return AssembleIncDec(dialect, d, false);
+        case Mnemonic::Dec: return AssembleIncDec(dialect, d, true);
         case Mnemonic::Pop: return AssemblePopPush(d, false);
         case Mnemonic::Push: return AssemblePopPush(d, true);
         case Mnemonic::Ex: return AssembleEx(d, s);
@@ -514,7 +520,7 @@ Result AssembleWords(uint16_t address, const Words& words) {
         case Mnemonic::Or:
         case Mnemonic::Cp: {
             const int k = static_cast<int>(*m) - static_cast<int>(Mnemonic::Add);
-            if (auto code = AssembleAlu(k, d, s, operands)) return code;
+            if (auto code = AssembleAlu(dialect, k, d, s, operands)) return code;
             return AssembleWordArithmetic(*m, d, s);
         }
         case Mnemonic::Rlc:
@@ -523,18 +529,18 @@ Result AssembleWords(uint16_t address, const Words& words) {
         case Mnemonic::Rr:
         case Mnemonic::Sla:
         case Mnemonic::Sra:
-            return AssembleShift(static_cast<int>(*m) - static_cast<int>(Mnemonic::Rlc), d, s,
-                                 operands);
-        case Mnemonic::Sll: return AssembleShift(6, d, s, operands);
-        case Mnemonic::Srl: return AssembleShift(7, d, s, operands);
-        case Mnemonic::Bit: return AssembleBitOp(0x40, d, s, words);
-        case Mnemonic::Res: return AssembleBitOp(0x80, d, s, words);
-        case Mnemonic::Set: return AssembleBitOp(0xC0, d, s, words);
-        case Mnemonic::Jp: return AssembleJumpOrCall(false, d, s, operands);
-        case Mnemonic::Call: return AssembleJumpOrCall(true, d, s, operands);
-        case Mnemonic::Jr: return AssembleJr(address, d, s, operands);
+            return AssembleShift(dialect, static_cast<int>(*m) - static_cast<int>(Mnemonic::Rlc), d,
+                                 s, operands);
+        case Mnemonic::Sll: return AssembleShift(dialect, 6, d, s, operands);
+        case Mnemonic::Srl: return AssembleShift(dialect, 7, d, s, operands);
+        case Mnemonic::Bit: return AssembleBitOp(dialect, 0x40, d, s, words);
+        case Mnemonic::Res: return AssembleBitOp(dialect, 0x80, d, s, words);
+        case Mnemonic::Set: return AssembleBitOp(dialect, 0xC0, d, s, words);
+        case Mnemonic::Jp: return AssembleJumpOrCall(dialect, false, d, s, operands);
+        case Mnemonic::Call: return AssembleJumpOrCall(dialect, true, d, s, operands);
+        case Mnemonic::Jr: return AssembleJr(dialect, address, d, s, operands);
         case Mnemonic::Djnz:
-            if (const auto e = Relative(d, address)) return Code({0x10, *e});
+            if (const auto e = Relative(dialect, d, address)) return Code({0x10, *e});
             return std::nullopt;
         case Mnemonic::Ret:
             if (operands == 0) return Code({0xC9});
@@ -549,8 +555,8 @@ Result AssembleWords(uint16_t address, const Words& words) {
                 if (*v <= 2) return Code({0xED, ModeCodes[*v]});
             }
             return std::nullopt;
-        case Mnemonic::In: return AssembleInOut(d, s, false);
-        case Mnemonic::Out: return AssembleInOut(s, d, true);
+        case Mnemonic::In: return AssembleInOut(dialect, d, s, false);
+        case Mnemonic::Out: return AssembleInOut(dialect, s, d, true);
         // Operands, if any, are ignored by these.
         case Mnemonic::Exx: return Code({0xD9});
         case Mnemonic::Daa: return Code({0x27});

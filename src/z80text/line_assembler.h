@@ -18,12 +18,10 @@ struct MachineCode {
 };
 
 // address is where the first byte will go; only JR and DJNZ depend on it.
-// Nothing when the line is not an instruction of the processor now chosen in
-// this syntax (the silicon one takes the undocumented forms too); the
-// assembler never says why. With labelsShown, an address may also be a label.
-std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, bool labelsShown);
-// The same for the processor named, with the labels of the table given (null:
-// numbers only); nothing else is read.
+// Nothing when the line is not an instruction of the processor named (the
+// silicon one takes the undocumented forms too) in this syntax; the assembler
+// never says why. An address may also be a label of the table given (null:
+// numbers only). Nothing else is read.
 std::optional<MachineCode> AssembleLine(uint16_t address, std::string_view line, machine::Mode mode,
                                        const SymbolTable* labels);
 

@@ -23,7 +23,7 @@ long AllocationsFor(AppTest& test, int rounds) {
     keyboard.QueueKeys(keys);
     const long before = support::Allocations();
     try {
-        app::RunMainLoop();
+        app::RunMainLoop(debugger::theDebugger);
     } catch (const platform::KeysExhausted&) {
         // The script ran dry: that is how the loop ends here.
     }
@@ -34,7 +34,7 @@ long AllocationsFor(AppTest& test, int rounds) {
 using MainLoopAllocationTest = AppTest;
 
 TEST_F(MainLoopAllocationTest, KeysAtTheMenuBarAllocateNothing) {
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     const long few = AllocationsFor(*this, 2);
     const long many = AllocationsFor(*this, 6);
     EXPECT_EQ(many, few);

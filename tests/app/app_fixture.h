@@ -40,9 +40,9 @@ class AppTest : public ::testing::Test {
     // Starts the program, then runs the main loop on the script until the
     // script runs dry (which is how every such test ends).
     void StartAndRun(std::string_view script, const std::vector<std::string>& parameters = {}) {
-        app::StartUp(parameters);
+        app::StartUp(debugger::theDebugger, parameters);
         session.Keys(script);
-        EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
+        EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted);
     }
 
     // A script that runs dry ends the loop once per keyboard; a test that goes
@@ -56,7 +56,7 @@ class AppTest : public ::testing::Test {
     }
     void RunOn(std::string_view script) {
         NextKeys(script);
-        EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted) << script;
+        EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted) << script;
     }
 
     platform::HeadlessSession session;

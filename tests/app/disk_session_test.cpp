@@ -39,7 +39,7 @@ TEST_F(AppTest, EnterAfterStartReadsTheCommandLineFileAndKeepsOnlyItsName) {
     EXPECT_FALSE(screen::session.commandLineFile);
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: prog.HEX");
 
-    app::ShutDown();
+    app::ShutDown(debugger::theDebugger);
     const std::string config = ReadText("Config.z80");
     ASSERT_EQ(config.size(), 725u);
     EXPECT_EQ(config[82], 8);
@@ -74,12 +74,12 @@ TEST_F(AppTest, ACommandLineNameOpensByItsOwnBytesWhateverTheScreenCanShow) {
         SCOPED_TRACE(c.file);
         machine::InitialiseMachine();
         WriteText(c.file, ":010000007689\r\n:00000001FF\r\n");
-        app::StartUp({c.given});
+        app::StartUp(debugger::theDebugger, {c.given});
         RunOn("Enter");
         EXPECT_TRUE(screen::session.programLoaded);
         EXPECT_EQ(machine::ReadByte(0x0000), 0x76);
         EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: " + c.shown);
-        app::ShutDown();
+        app::ShutDown(debugger::theDebugger);
         const std::string config = ReadText("Config.z80");
         ASSERT_EQ(config.size(), 725u);
         EXPECT_EQ(config.substr(83, static_cast<unsigned char>(config[82])), c.saved);
@@ -89,9 +89,9 @@ TEST_F(AppTest, ACommandLineNameOpensByItsOwnBytesWhateverTheScreenCanShow) {
 
 TEST_F(AppTest, ANameTheRecordCannotHoldIsNotSavedCut) {
     const std::string longName = std::string(100, 'n') + ".hex";
-    app::StartUp({longName});
+    app::StartUp(debugger::theDebugger, {longName});
     EXPECT_EQ(files::settings.programFileName, "");
-    app::ShutDown();
+    app::ShutDown(debugger::theDebugger);
     const std::string config = ReadText("Config.z80");
     ASSERT_EQ(config.size(), 725u);
     EXPECT_EQ(config[82], 0);
@@ -102,10 +102,10 @@ TEST_F(AppTest, ThePickersLayoutAndDirectoryLastToTheNextRun) {
     // F6 to the one-column view, D to the subdirectory, Esc out of the menu.
     StartAndRun("Alt-D F6 D " + (dir / "sub").string() + " Enter Esc");
     EXPECT_FALSE(screen::filePicker.IsColumnsView());
-    app::ShutDown();
+    app::ShutDown(debugger::theDebugger);
 
     files::settings = {};
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     EXPECT_FALSE(screen::filePicker.IsColumnsView());
     EXPECT_EQ(screen::filePicker.Path(), (dir / "sub" / "*.*").string());
 }

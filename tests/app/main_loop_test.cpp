@@ -30,31 +30,31 @@ std::vector<std::string> calls;
 
 // A run command, by its menu item.
 template <int Item>
-app::CommandResult RecordRun(uint8_t) {
+app::CommandResult RecordRun(debugger::Debugger&, uint8_t) {
     calls.push_back("run " + std::to_string(Item));
     return {};
 }
-app::CommandResult RecordMemory(uint8_t) {
+app::CommandResult RecordMemory(debugger::Debugger&, uint8_t) {
     calls.push_back("memory");
     return {};
 }
-app::CommandResult RecordPorts(uint8_t) {
+app::CommandResult RecordPorts(debugger::Debugger&, uint8_t) {
     calls.push_back("ports");
     return {};
 }
-app::CommandResult RecordDisk(uint8_t) {
+app::CommandResult RecordDisk(debugger::Debugger&, uint8_t) {
     calls.push_back("disk");
     return {};
 }
-app::CommandResult RecordBreakpoints(uint8_t) {
+app::CommandResult RecordBreakpoints(debugger::Debugger&, uint8_t) {
     calls.push_back("breakpoints");
     return {};
 }
-app::CommandResult RecordConditions(uint8_t) {
+app::CommandResult RecordConditions(debugger::Debugger&, uint8_t) {
     calls.push_back("conditions");
     return {.nextKey = keys::Esc};
 }
-app::CommandResult RecordEditCompile(uint8_t startKey) {
+app::CommandResult RecordEditCompile(debugger::Debugger&, uint8_t startKey) {
     calls.push_back("edit " + std::string(platform::KeyName(startKey)));
     return {};
 }
@@ -62,7 +62,7 @@ app::CommandResult RecordEditCompile(uint8_t startKey) {
 // A main window as the loop sees one: takes the focus, reads one key and
 // hands it back (Tab moves on, a hot key is carried out).
 template <int Number>
-screen::WindowResult FocusWindow() {
+screen::WindowResult FocusWindow(debugger::Debugger&) {
     static const char* const names[] = {"", "registers", "trace", "program", "stack"};
     calls.push_back(names[Number]);
     screen::session.activeWindowNumber = Number;
@@ -158,7 +158,7 @@ TEST_F(MainLoopTest, SelectingKeysOnlyMoveTheHighlight) {
     };
     const Case cases[] = {
         {"F7", 3, StepColumn}, {"F8", 4, 23}, {"Alt-B", 9, BreakColumn}, {"Alt-E", 10, EditColumn}};
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     for (const Case& c : cases) {
         calls.clear();
         RunOn(c.key);
@@ -190,13 +190,13 @@ TEST_F(MainLoopTest, EscOpensTheExitDialogAndEscComesBackOnRam) {
 }
 
 TEST_F(MainLoopTest, EnterOnEndOfWorkLeavesTheLoop) {
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     session.Keys("Esc Enter");
-    EXPECT_NO_THROW(app::RunMainLoop());  // it returned before the keys ran dry
+    EXPECT_NO_THROW(app::RunMainLoop(debugger::theDebugger));  // it returned before the keys ran dry
 }
 
 // A window that asks for a value; a hot key typed in the prompt ends both.
-app::CommandResult MemoryWindowWithPrompt(uint8_t) {
+app::CommandResult MemoryWindowWithPrompt(debugger::Debugger&, uint8_t) {
     calls.push_back("memory");
     uint16_t value = 0;
     return {.nextKey = screen::PromptValue("Value", 2, value).key};
@@ -232,7 +232,7 @@ TEST_F(MainLoopTest, LeavingAWindowWithoutTabForgetsTheFocus) {
 
 // The memory window left with Alt-P: the ports window opens next, without
 // the menu bar reading a key in between.
-app::CommandResult MemoryWindowLeftWithAltP(uint8_t) {
+app::CommandResult MemoryWindowLeftWithAltP(debugger::Debugger&, uint8_t) {
     calls.push_back("memory");
     return {.nextKey = keys::AltP};
 }
@@ -244,7 +244,7 @@ TEST_F(MainLoopTest, HotKeyEndingAWindowOpensTheNextDirectly) {
     EXPECT_EQ(screen::session.menuChoice, 2);
 }
 
-app::CommandResult StepThatChangesTheMachine(uint8_t) {
+app::CommandResult StepThatChangesTheMachine(debugger::Debugger&, uint8_t) {
     calls.push_back("changed");
     machine::theMachine.tStateCounter = 77;
     return {.redraw = true};
@@ -263,10 +263,10 @@ TEST_F(MainLoopTest, CtrlCAtTheMenuBarIsDropped) {
 }
 
 TEST_F(MainLoopTest, F10ClearsTheClockCount) {
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     machine::theMachine.tStateCounter = 123456;
     session.Keys("F10");
-    EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
+    EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(machine::theMachine.tStateCounter, 0u);
     EXPECT_EQ(platform::RowText(25, 52, 77), "F10:              0 тактов");
 }
@@ -293,7 +293,7 @@ TEST_F(MainLoopTest, F3WithSymbolsWidensTheProgramWindow) {
 }
 
 TEST_F(MainLoopTest, ResetSoundsThreeTonesAndKeepsTheRegisters) {
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     machine::Regs().a = 0x12;
     machine::Regs().h = 0x34;
     machine::theMachine.machineState.sp = 0x8000;
@@ -303,7 +303,7 @@ TEST_F(MainLoopTest, ResetSoundsThreeTonesAndKeepsTheRegisters) {
     machine::theMachine.tStateCounter = 99;
     const uint64_t start = session.platform.clockMs;
     session.Keys("Alt-R");
-    EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
+    EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(session.platform.tones,
               (std::vector<platform::ToneEvent>{
                   {start, 1200}, {start + 300, 800}, {start + 600, 1200}, {start + 900, 0}}));
@@ -315,7 +315,21 @@ TEST_F(MainLoopTest, ResetSoundsThreeTonesAndKeepsTheRegisters) {
     EXPECT_EQ(machine::ReadByte(0x100), 0x77);
     EXPECT_EQ(machine::theMachine.tStateCounter, 0u);
     // Reset leaves no key for the next pass.
-    EXPECT_EQ(app::CarryOutKey(keys::AltR).nextKey, 0);
+    EXPECT_EQ(app::CarryOutKey(debugger::theDebugger, keys::AltR).nextKey, 0);
+}
+
+// A key typed while the reset's tones sound acts once the reset is done, as a
+// key typed ahead does anywhere else.
+TEST_F(MainLoopTest, AKeyTypedDuringTheResetTonesActsAfterTheReset) {
+    app::StartUp(debugger::theDebugger, {});
+    machine::theMachine.machineState.pc = 0x1234;
+    const uint64_t start = session.platform.clockMs;
+    session.Keys("Alt-R");
+    session.KeysAt(start + 400, "Alt-G");
+    EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted);
+    EXPECT_EQ(session.platform.tones.size(), 4u);
+    EXPECT_EQ(machine::theMachine.machineState.pc, 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"run " + std::to_string(app::Go)});
 }
 
 TEST_F(MainLoopTest, CommandLineFileIsNamedButNotReadAtStart) {
@@ -328,7 +342,7 @@ TEST_F(MainLoopTest, CommandLineFileIsNamedButNotReadAtStart) {
 
 TEST_F(MainLoopTest, RunEndsNormallyThroughTheExitDialog) {
     session.Keys("Esc Enter");
-    EXPECT_EQ(app::Run({}).ending, app::Ending::Normal);
+    EXPECT_EQ(app::Run(debugger::theDebugger, {}).ending, app::Ending::Normal);
     EXPECT_EQ(std::filesystem::file_size("Config.z80"), 725u);
     EXPECT_TRUE(platform::screen.cursorShown);
     EXPECT_EQ(platform::RowTextTrimmed(25), "");
@@ -336,14 +350,14 @@ TEST_F(MainLoopTest, RunEndsNormallyThroughTheExitDialog) {
 
 TEST_F(MainLoopTest, CtrlCInADialogEndsAtOnceWritingNothing) {
     session.Keys("Esc Down Ctrl-C");
-    EXPECT_EQ(app::Run({"prog"}).ending, app::Ending::Terminated);
+    EXPECT_EQ(app::Run(debugger::theDebugger, {"prog"}).ending, app::Ending::Terminated);
     EXPECT_FALSE(std::filesystem::exists("Config.z80"));
     EXPECT_EQ(platform::RowTextTrimmed(25), "Program terminated by user");
 }
 
 TEST_F(MainLoopTest, ShutDownWritesTheConfigurationWithTheNameAsTyped) {
-    app::StartUp({"dir.d/prog"});
-    app::ShutDown();
+    app::StartUp(debugger::theDebugger, {"dir.d/prog"});
+    app::ShutDown(debugger::theDebugger);
     const auto size = std::filesystem::file_size("Config.z80");
     EXPECT_EQ(size, 725u);
     std::ifstream in("Config.z80", std::ios::binary);
@@ -357,19 +371,19 @@ TEST_F(MainLoopTest, ShutDownWritesTheConfigurationWithTheNameAsTyped) {
 // run's ending carries the reason, for main to say once the terminal is back.
 TEST_F(MainLoopTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
     std::filesystem::create_directories("Config.z80");
-    app::StartUp({});
-    EXPECT_EQ(app::ShutDown(), EISDIR);
+    app::StartUp(debugger::theDebugger, {});
+    EXPECT_EQ(app::ShutDown(debugger::theDebugger), EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory("Config.z80"));
     std::filesystem::remove("Config.z80");
     session.Keys("Esc Enter");
-    EXPECT_EQ(app::Run({}).settingsError, 0);
+    EXPECT_EQ(app::Run(debugger::theDebugger, {}).settingsError, 0);
 }
 
 TEST_F(MainLoopTest, SavedNameComesBackWhenNoFileIsNamed) {
-    app::StartUp({"prog"});
-    app::ShutDown();
+    app::StartUp(debugger::theDebugger, {"prog"});
+    app::ShutDown(debugger::theDebugger);
     screen::session.programFileName.clear();
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     EXPECT_EQ(screen::session.programFileName, "prog.HEX");
     EXPECT_FALSE(screen::session.commandLineFile);
 }
@@ -392,10 +406,10 @@ TEST_F(AppTest, AHotKeyClosingARunCommandsOwnBoxIsCarriedOut) {
     };
     for (const Case& c : cases) {
         NextKeys(c.script);  // each case on a keyboard of its own
-        app::StartUp({});
+        app::StartUp(debugger::theDebugger, {});
         machine::WriteByte(0x0000, c.program[0]);
         machine::WriteByte(0x0001, c.program[1]);
-        EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted) << c.name;
+        EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted) << c.name;
         EXPECT_EQ(machine::ReadByte(0x0000), c.program[0]) << c.name;
         EXPECT_EQ(machine::ReadByte(0x0001), c.program[1]) << c.name;
         EXPECT_EQ(machine::ReadByte(0xA000), 0x77) << c.name;

@@ -44,21 +44,21 @@ TEST_F(SiliconModeTest, StatusLineMarksTheSiliconProcessorAndAltKSwitches) {
 
 TEST_F(SiliconModeTest, MarkerStandsBeforeTheLoadedFile) {
     machine::processorMode = Mode::Silicon;
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     screen::session.programLoaded = true;
     screen::session.programFileName = "sum.bin";
-    screen::DrawStatusLine();
+    screen::DrawStatusLine(debugger::theDebugger);
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80 [Кpисталл]   Загpужен файл: sum.bin");
 }
 
 TEST_F(SiliconModeTest, UndocumentedOpcodeIsRefusedByDefaultAndRunsOnSilicon) {
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     // LD IXH,05 at 0000.
     machine::WriteByte(0, 0xDD);
     machine::WriteByte(1, 0x26);
     machine::WriteByte(2, 0x05);
     session.Keys("Alt-S");
-    EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
+    EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_NE(platform::ScreenText().find("Несуществующий код опеpации"), std::string::npos);
     EXPECT_EQ(machine::theMachine.machineState.pc, 0);
     EXPECT_EQ(machine::theMachine.machineState.ix, 0);
@@ -75,7 +75,7 @@ TEST_F(SiliconModeTest, UndocumentedOpcodeIsRefusedByDefaultAndRunsOnSilicon) {
 }
 
 TEST_F(SiliconModeTest, SwitchingKeepsTheMachineState) {
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     machine::MachineState& m = machine::theMachine.machineState;
     machine::Regs().a = 0x12;
     machine::Regs().f = 0xFF;  // bits 3 and 5 too, as a POP AF on the chip leaves them
@@ -111,7 +111,7 @@ TEST_F(SiliconModeTest, SwitchingKeepsTheMachineState) {
                now.tStateCounter == before.tStateCounter;
     };
     session.Keys("Alt-K");
-    EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
+    EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(machine::processorMode, Mode::Silicon);
     EXPECT_TRUE(same());
     RunOn("Alt-K");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/test_support.h"
@@ -43,7 +44,7 @@ TEST_F(TraceAsRunTest, ACallThatOverwritesItselfIsShownAsItRan) {
         {"Go", "Alt-G Enter Esc Alt-2 Home Esc"},
     };
     for (const Case& c : cases) {
-        app::StartUp({});
+        app::StartUp(debugger::theDebugger, {});
         LoadCallOverItself();
         RunOn(c.keys);
         ASSERT_EQ(machine::ReadByte(0x0000), 0x03) << c.what;  // the push did land on it
@@ -56,7 +57,7 @@ TEST_F(TraceAsRunTest, ACallThatOverwritesItselfIsShownAsItRan) {
 // after the switch back to the documented one, which reads no instruction in
 // those bytes.
 TEST_F(TraceAsRunTest, ALineShowsTheInstructionForTheProcessorItRanOn) {
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     const uint8_t code[] = {0xDD, 0x26, 0x05};
     for (uint16_t k = 0; k < 3; ++k) machine::WriteByte(k, code[k]);
     RunOn("Alt-K Alt-S Alt-K");

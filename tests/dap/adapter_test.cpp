@@ -20,7 +20,8 @@ bool NeverPoll() {
 
 class AdapterTest : public ::testing::Test {
   protected:
-    AdapterTest() : adapter_([this](const Json& m) { sent_.push_back(m); }, NeverPoll) {}
+    AdapterTest()
+        : adapter_(debugger::theDebugger, [this](const Json& m) { sent_.push_back(m); }, NeverPoll) {}
 
     // The response to one request.
     Json Ask(const std::string& command, Json arguments = Json::object()) {

@@ -5,7 +5,9 @@
 #   2. its labels (from hello.sym) are shown, F3 switches them off and on again;
 #   3. F7 selects Step and Enter performs one step;
 #   4. Alt-D, W writes copy.hex: the same data records as hello.hex; the name is
-#      kept in Config.z80 at exit.
+#      kept in Config.z80 at exit;
+#   5. started again, W writes part.hex over a range typed as labels (start to
+#      done): the bytes 0000-0014.
 # Usage: disk_e2e.sh path/to/z80model path/to/examples
 set -euo pipefail
 bin=$(readlink -f "$1")
@@ -68,5 +70,25 @@ diff <(grep -v '^:00000001FF' "$d/hello.hex" | tr -d '\r') \
 leave
 saved=$(dd if="$d/Config.z80" bs=1 skip=83 count=8 2>/dev/null)
 [ "$saved" = "copy.hex" ] || fail "saved name '$saved'"
+
+# 5. The range dialog takes labels.
+start "$d" hello.hex
+wait_for " Модель Z80 "
+keys Enter
+wait_for "Загpужен файл: hello.hex"
+keys M-d
+wait_for "Чтение файла"
+keys w
+wait_for "Cохpаняемый файл"
+keys p a r t . h e x Enter
+wait_for "Диапазон"
+keys Down s t a r t Enter d o n e Enter Enter
+wait_for "Файл part.hex записан"
+keys Escape
+wait_gone "Чтение файла"
+[ "$(tr -d '\r' < "$d/part.hex")" = "$(printf '%s\n' \
+    :100000003100FF2115001100807EB72807D30112AF :05001000231318F57632 :00000001FF)" ] ||
+    fail "part.hex: $(cat "$d/part.hex")"
+leave
 
 echo "e2e disk: all passed"

@@ -48,7 +48,7 @@ start
 wait_for '^Для возвpата набеpите EXIT$'
 [ "$(tm display -p -t "$pane" '#{alternate_on}')" = 0 ] || fail "the child did not get the plain screen"
 wait_for 'probe: press a key'
-wait_for 'ran=0 missing=2 waited=ok'
+wait_for 'ran=0 missing=2/0 failed=3 waited=ok'
 [ "$(tm display -p -t "$pane" '#{window_bell_flag}')" = 1 ] || fail "the tone rang no bell"
 tm capture-pane -p -t "$pane" | grep -q 'probe: before the child ╔═╗' || fail "screen not repainted"
 tm capture-pane -p -t "$pane" | grep -q 'child-ran' && fail "child's output left on the program's screen"

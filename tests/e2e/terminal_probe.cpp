@@ -24,8 +24,10 @@ int main(int argc, char** argv) {
                             platform::MakeAttribute(14, 1));
     platform::ShowCursor(false);
     const int ran =
-        platform::RunChild("sh", {"-c", "stty -a > '" + modesFile + "'; echo child-ran"});
-    const int missing = platform::RunChild("/nonexistent/program", {});
+        platform::RunChild("sh", {"-c", "stty -a > '" + modesFile + "'; echo child-ran"})
+            .startError;
+    const platform::ChildEnd missing = platform::RunChild("/nonexistent/program", {});
+    const int failed = platform::RunChild("sh", {"-c", "exit 3"}).exitStatus;
     // A shell-like hand-over: a line on the plain terminal, the child, then back.
     platform::SuspendForChild();
     platform::WriteToTerminal("Для возвpата набеpите EXIT\n"_cp866);
@@ -38,7 +40,8 @@ int main(int argc, char** argv) {
     platform::ToneOff();
     const uint64_t waited = platform::ClockMs() - before;
     char line[80];
-    std::snprintf(line, sizeof line, "probe: ran=%d missing=%d waited=%s", ran, missing,
+    std::snprintf(line, sizeof line, "probe: ran=%d missing=%d/%d failed=%d waited=%s", ran,
+                  missing.startError, missing.exitStatus, failed,
                   waited >= 200 && waited < 1000 ? "ok" : "wrong");
     platform::WriteAbsolute(1, 2, line, platform::MakeAttribute(7, 0));
     platform::WriteAbsolute(1, 3, "probe: press a key", platform::MakeAttribute(7, 0));

@@ -50,9 +50,6 @@ uint16_t SymbolValue(const std::string& name) {
 TEST_F(ExamplesTest, HelloHexLoadsWithItsSymbols) {
     const files::LoadResult load = ReadProgramFile(Examples / "hello.hex");
     ASSERT_EQ(load.outcome, LoadOutcome::loaded);
-    EXPECT_EQ(programRange.rangeStart, 0x0000);
-    EXPECT_EQ(programRange.rangeEnd, 0x0020);
-    // The result says the same as the state the load left.
     EXPECT_EQ(load.range.rangeStart, 0x0000);
     EXPECT_EQ(load.range.rangeEnd, 0x0020);
     EXPECT_FALSE(load.errors.structureError || load.errors.checksumError || load.errors.bytesLeftOut);
@@ -70,9 +67,10 @@ TEST_F(ExamplesTest, HelloHexLoadsWithItsSymbols) {
 }
 
 TEST_F(ExamplesTest, CountListingLoadsBytesAndLabels) {
-    ASSERT_EQ(ReadProgramFile(Examples / "count.lst").outcome, LoadOutcome::loaded);
-    EXPECT_EQ(programRange.rangeStart, 0x0000);
-    EXPECT_EQ(programRange.rangeEnd, 0x0011);
+    const files::LoadResult load = ReadProgramFile(Examples / "count.lst");
+    ASSERT_EQ(load.outcome, LoadOutcome::loaded);
+    EXPECT_EQ(load.range.rangeStart, 0x0000);
+    EXPECT_EQ(load.range.rangeEnd, 0x0011);
     EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(SymbolValue("again"), 0x0006);
     EXPECT_EQ(SymbolValue("addb"), 0x000F);
@@ -102,9 +100,10 @@ TEST_F(ExamplesTest, BuildScriptRemakesEveryExampleFile) {
 }
 
 TEST_F(ExamplesTest, SumBinaryLoadsAtZero) {
-    ASSERT_EQ(ReadProgramFile(Examples / "sum.bin").outcome, LoadOutcome::loaded);
-    EXPECT_EQ(programRange.rangeStart, 0x0000);
-    EXPECT_EQ(programRange.rangeEnd, 0x0023);
+    const files::LoadResult load = ReadProgramFile(Examples / "sum.bin");
+    ASSERT_EQ(load.outcome, LoadOutcome::loaded);
+    EXPECT_EQ(load.range.rangeStart, 0x0000);
+    EXPECT_EQ(load.range.rangeEnd, 0x0023);
     EXPECT_EQ(z80text::SymbolCount(), 0);
     EXPECT_EQ(machine::ReadByte(0x0000), 0x31);  // ld sp,0FF00h
     const std::string assembled = AssembledBytes("sum.asm");

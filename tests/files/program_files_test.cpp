@@ -27,13 +27,12 @@ class ProgramFilesTest : public files_test::TempDirTest {
     void SetUp() override {
         TempDirTest::SetUp();
         machine::InitialiseMachine();
-        PrepareLoad();
     }
 };
 
-void ExpectRange(uint16_t start, uint16_t end) {
-    EXPECT_EQ(programRange.rangeStart, start);
-    EXPECT_EQ(programRange.rangeEnd, end);
+void ExpectRange(const ProgramRange& range, uint16_t start, uint16_t end) {
+    EXPECT_EQ(range.rangeStart, start);
+    EXPECT_EQ(range.rangeEnd, end);
 }
 
 uint16_t SymbolValue(const std::string& name) {
@@ -43,20 +42,19 @@ uint16_t SymbolValue(const std::string& name) {
 }
 
 std::string WrittenHex(uint16_t start, uint16_t end) {
-    programRange = {.rangeStart = start, .rangeEnd = end};
     std::ostringstream out;
-    EXPECT_TRUE(WriteIntelHex(out));
+    EXPECT_TRUE(WriteIntelHex(out, {.rangeStart = start, .rangeEnd = end}));
     return out.str();
 }
 
-bool ReadHex(const std::string& text) {
+LoadResult ReadHex(const std::string& text) {
     std::istringstream in(text);
     return ReadIntelHex(in);
 }
 
-void ReadListing(const std::string& text) {
+LoadResult ReadListing(const std::string& text) {
     std::istringstream in(text);
-    ReadAssemblerListing(in);
+    return ReadAssemblerListing(in);
 }
 
 // --- Intel HEX writing -------------------------------------------------------------
@@ -88,9 +86,9 @@ TEST_F(ProgramFilesTest, HexWriterOutputReadsBackUnchanged) {
     for (uint32_t a = 0x0F80; a <= 0x1456; ++a) WriteByte(a, static_cast<uint8_t>(a * 7 + 3));
     const std::string hex = WrittenHex(0x0F80, 0x1456);
     machine::FillMemory(0, 0x0000, 0xFFFF);
-    PrepareLoad();
-    EXPECT_TRUE(ReadHex(hex));
-    ExpectRange(0x0F80, 0x1456);
+    const LoadResult load = ReadHex(hex);
+    EXPECT_EQ(load.outcome, LoadOutcome::loaded);
+    ExpectRange(load.range, 0x0F80, 0x1456);
     for (uint32_t a = 0x0F80; a <= 0x1456; ++a) {
         ASSERT_EQ(ReadByte(a), static_cast<uint8_t>(a * 7 + 3)) << a;
     }
@@ -99,20 +97,22 @@ TEST_F(ProgramFilesTest, HexWriterOutputReadsBackUnchanged) {
 // --- Intel HEX reading -------------------------------------------------------------
 
 TEST_F(ProgramFilesTest, HexRecordStoresItsBytesAndSetsTheRange) {
-    EXPECT_TRUE(ReadHex(":0300300002337A1E\r\n:00000001FF\r\n"));
+    const LoadResult load = ReadHex(":0300300002337A1E\r\n:00000001FF\r\n");
+    EXPECT_EQ(load.outcome, LoadOutcome::loaded);
     EXPECT_EQ(ReadByte(0x0030), 0x02);
     EXPECT_EQ(ReadByte(0x0031), 0x33);
     EXPECT_EQ(ReadByte(0x0032), 0x7A);
     EXPECT_EQ(ReadByte(0x0033), 0x00);
-    ExpectRange(0x0030, 0x0032);
-    EXPECT_FALSE(loadErrors.structureError);
-    EXPECT_FALSE(loadErrors.checksumError);
+    ExpectRange(load.range, 0x0030, 0x0032);
+    EXPECT_FALSE(load.errors.structureError);
+    EXPECT_FALSE(load.errors.checksumError);
 }
 
 TEST_F(ProgramFilesTest, HexRangeStartIsOnlyEverLowered) {
     // Everything above 0FFF: the start stays at 0FFF.
-    EXPECT_TRUE(ReadHex(":022000001122AB\n:00000001FF\n"));
-    ExpectRange(0x0FFF, 0x2001);
+    const LoadResult load = ReadHex(":022000001122AB\n:00000001FF\n");
+    EXPECT_EQ(load.outcome, LoadOutcome::loaded);
+    ExpectRange(load.range, 0x0FFF, 0x2001);
 }
 
 TEST_F(ProgramFilesTest, HexLineWithoutColonIsAStructureErrorButStillStored) {
@@ -125,11 +125,10 @@ TEST_F(ProgramFilesTest, HexLineWithoutColonIsAStructureErrorButStillStored) {
 
     const files::LoadResult load = ReadProgramFile(dir / "prog.hex");
     EXPECT_EQ(load.outcome, LoadOutcome::structureError);
-    EXPECT_TRUE(loadErrors.structureError);
     EXPECT_TRUE(load.errors.structureError);
     EXPECT_EQ(load.range.rangeEnd, 0x0FFF);
     EXPECT_EQ(load.symbols, 0) << "no symbol file after a broken HEX file";
-    ExpectRange(0x0000, 0x0FFF);
+    ExpectRange(load.range, 0x0000, 0x0FFF);
     EXPECT_EQ(ReadByte(0x0030), 0x02);
     EXPECT_EQ(ReadByte(0x0040), 0x55);
     EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
@@ -137,15 +136,16 @@ TEST_F(ProgramFilesTest, HexLineWithoutColonIsAStructureErrorButStillStored) {
 }
 
 TEST_F(ProgramFilesTest, HexStopsAtTheEndRecord) {
-    EXPECT_TRUE(
+    const LoadResult load =
         ReadHex(":0100000011EE\r\n"
                 ":00000001FF\r\n"
                 ":0100010022DC\r\n"
-                "garbage that would be a structure error\r\n"));
+                "garbage that would be a structure error\r\n");
+    EXPECT_EQ(load.outcome, LoadOutcome::loaded);
     EXPECT_EQ(ReadByte(0x0000), 0x11);
     EXPECT_EQ(ReadByte(0x0001), 0x00);
-    EXPECT_FALSE(loadErrors.structureError);
-    ExpectRange(0x0000, 0x0000);
+    EXPECT_FALSE(load.errors.structureError);
+    ExpectRange(load.range, 0x0000, 0x0000);
 }
 
 TEST_F(ProgramFilesTest, HexChecksumErrorKeepsBytesAndReadsOn) {
@@ -153,11 +153,13 @@ TEST_F(ProgramFilesTest, HexChecksumErrorKeepsBytesAndReadsOn) {
                    ":0300300002337A1F\r\n"  // checksum one off
                    ":01004000556A\r\n"
                    ":00000001FF\r\n");
-    EXPECT_EQ(ReadProgramFile(dir / "bad.hex").outcome, LoadOutcome::checksumError);
-    EXPECT_FALSE(loadErrors.structureError);
+    const LoadResult load = ReadProgramFile(dir / "bad.hex");
+    EXPECT_EQ(load.outcome, LoadOutcome::checksumError);
+    EXPECT_TRUE(load.errors.checksumError);
+    EXPECT_FALSE(load.errors.structureError);
     EXPECT_EQ(ReadByte(0x0032), 0x7A);
     EXPECT_EQ(ReadByte(0x0040), 0x55);
-    ExpectRange(0x0000, 0x0FFF);
+    ExpectRange(load.range, 0x0000, 0x0FFF);
 }
 
 TEST_F(ProgramFilesTest, HexFieldsAreReadLeniently) {
@@ -175,27 +177,28 @@ TEST_F(ProgramFilesTest, HexFieldsAreReadLeniently) {
     };
     for (const Case& c : cases) {
         machine::FillMemory(0, 0x0000, 0xFFFF);
-        PrepareLoad();
-        EXPECT_EQ(ReadHex(c.line), c.ok) << c.line;
-        EXPECT_FALSE(loadErrors.structureError) << c.line;
+        const LoadResult load = ReadHex(c.line);
+        EXPECT_EQ(load.outcome == LoadOutcome::loaded, c.ok) << c.line;
+        EXPECT_FALSE(load.errors.structureError) << c.line;
         EXPECT_EQ(ReadByte(0x0030), c.at30) << c.line;
         EXPECT_EQ(ReadByte(0x0031), c.at31) << c.line;
     }
 }
 
 TEST_F(ProgramFilesTest, TextLinesEndInCrLfOrLfAndAreCutAt255) {
-    EXPECT_TRUE(ReadHex(":0100000011EE\n:0100010022DC\r\n:0100020033CA"));  // no final line end
+    EXPECT_EQ(ReadHex(":0100000011EE\n:0100010022DC\r\n:0100020033CA").outcome,
+              LoadOutcome::loaded);  // no final line end
     EXPECT_EQ(ReadByte(0x0000), 0x11);
     EXPECT_EQ(ReadByte(0x0001), 0x22);
     EXPECT_EQ(ReadByte(0x0002), 0x33);
 
     // 127 bytes of 11: byte 122 ends at position 255, byte 123 lies past the cut
     // and reads as 0, like the checksum.
-    PrepareLoad();
     const std::string longLine = ":7F010000" + std::string(2 * 127, '1') + "00\r\n";
-    EXPECT_FALSE(ReadHex(longLine + ":0100000011EE\r\n"));
-    EXPECT_TRUE(loadErrors.checksumError);
-    EXPECT_FALSE(loadErrors.structureError);  // the rest of the long line is skipped
+    const LoadResult cut = ReadHex(longLine + ":0100000011EE\r\n");
+    EXPECT_EQ(cut.outcome, LoadOutcome::checksumError);
+    EXPECT_TRUE(cut.errors.checksumError);
+    EXPECT_FALSE(cut.errors.structureError);  // the rest of the long line is skipped
     EXPECT_EQ(ReadByte(0x0100 + 122), 0x11);
     EXPECT_EQ(ReadByte(0x0100 + 123), 0x00);
     EXPECT_EQ(ReadByte(0x0000), 0x11);
@@ -204,21 +207,21 @@ TEST_F(ProgramFilesTest, TextLinesEndInCrLfOrLfAndAreCutAt255) {
 TEST_F(ProgramFilesTest, ALoneCrEndsALineInEveryTextFormat) {
     // Three HEX records with CR alone between them: the middle one used to vanish into
     // the first line while the load still said "loaded".
-    EXPECT_TRUE(ReadHex(":0100000011EE\r:0100010022DC\r:0100020033CA\r:00000001FF\r"));
+    const LoadResult hex = ReadHex(":0100000011EE\r:0100010022DC\r:0100020033CA\r:00000001FF\r");
+    EXPECT_EQ(hex.outcome, LoadOutcome::loaded);
     EXPECT_EQ(ReadByte(0x0000), 0x11);
     EXPECT_EQ(ReadByte(0x0001), 0x22);
     EXPECT_EQ(ReadByte(0x0002), 0x33);
-    ExpectRange(0x0000, 0x0002);
+    ExpectRange(hex.range, 0x0000, 0x0002);
 
     // CR LF is still one line end, not a line end and an empty line.
-    PrepareLoad();
     ReadListing("1 0000 3E first:\r2 0001 05 second:\r\n\r\n3 0002 C9 third:\r");
     EXPECT_EQ(ReadByte(0x0001), 0x05);
     EXPECT_EQ(ReadByte(0x0002), 0xC9);
     EXPECT_EQ(z80text::SymbolCount(), 3);
     EXPECT_EQ(SymbolValue("second"), 0x0001);
 
-    PrepareLoad();
+    z80text::ClearSymbols();
     std::istringstream symbols("header\r$$\rONE 0010H\rTWO 0020H\r");
     ReadSymbolLines(symbols);
     EXPECT_EQ(z80text::SymbolCount(), 2);
@@ -237,26 +240,23 @@ TEST_F(ProgramFilesTest, TheRangeAfterALoadCoversEveryByteLoaded) {
     static constexpr char Digits[] = "0123456789ABCDEF";
     const unsigned check = (0x100 - (sum & 0xFF)) & 0xFF;
     record += {Digits[check >> 4], Digits[check & 15], '\r', '\n'};
-    EXPECT_TRUE(ReadHex(record + ":00000001FF\r\n"));
+    const LoadResult wrapped = ReadHex(record + ":00000001FF\r\n");
+    EXPECT_EQ(wrapped.outcome, LoadOutcome::loaded);
     EXPECT_EQ(ReadByte(0xFFFF), 0xA5);
     EXPECT_EQ(ReadByte(0x0007), 0xA5);
-    ExpectRange(0x0000, 0xFFFF);
+    ExpectRange(wrapped.range, 0x0000, 0xFFFF);
 
     // A listing's code bytes count as well as its line addresses.
-    PrepareLoad();
-    ReadListing("1 0100 00\n2 0200 C3 00 01\n");
-    ExpectRange(0x0100, 0x0202);
-    PrepareLoad();
-    ReadListing("1 FFFE 01 02 03 04\n");
+    ExpectRange(ReadListing("1 0100 00\n2 0200 C3 00 01\n").range, 0x0100, 0x0202);
+    ExpectRange(ReadListing("1 FFFE 01 02 03 04\n").range, 0x0000, 0xFFFF);
     EXPECT_EQ(ReadByte(0x0001), 0x04);
-    ExpectRange(0x0000, 0xFFFF);
 }
 
 // --- Assembler listing -------------------------------------------------------------
 
 TEST_F(ProgramFilesTest, ListingLinesGiveBytesLabelsAndRange) {
     WriteByte(0x0007, 0x99);
-    ReadListing(
+    const LoadResult load = ReadListing(
         "Listing page 1\r\n"
         "0002   0000 3E 05       start:  ld a,5\r\n"
         "0003   0005 87          add a,b\r\n"
@@ -270,14 +270,15 @@ TEST_F(ProgramFilesTest, ListingLinesGiveBytesLabelsAndRange) {
     EXPECT_EQ(ReadByte(0x0007), 0x99);  // "a,b" does not read
     EXPECT_EQ(ReadByte(0x0010), 0xC9);
     EXPECT_EQ(ReadByte(0x0012), 0x00);
-    ExpectRange(0x0000, 0x0012);
+    EXPECT_EQ(load.outcome, LoadOutcome::loaded);
+    ExpectRange(load.range, 0x0000, 0x0012);
     EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 1);
     EXPECT_EQ(SymbolValue("start"), 0x0000);
 }
 
 TEST_F(ProgramFilesTest, ListingLinesThatDoNotFitAreSkipped) {
-    ReadListing(
+    const LoadResult load = ReadListing(
         "12 0100 01 02 03 04 05\n"                          // at most four code bytes
         "13 0200 AA BB CC DD EE FF 11 22\n"                 // ten words: taken
         "14 0300 AA BB CC DD EE FF 11 22 33\n"              // eleven words: skipped
@@ -299,7 +300,7 @@ TEST_F(ProgramFilesTest, ListingLinesThatDoNotFitAreSkipped) {
     EXPECT_EQ(ReadByte(0x0700), 0x00);
     EXPECT_EQ(ReadByte(0x0800), 0xAA);
     EXPECT_EQ(ReadByte(0xFFF0), 0xBB);
-    ExpectRange(0x0100, 0xFFF0);
+    ExpectRange(load.range, 0x0100, 0xFFF0);
     // The 15-character label keeps its ":" through the 16-character cut, the 16-character
     // one loses it; names are cut to nine.
     EXPECT_EQ(z80text::SymbolCount(), 1);
@@ -322,7 +323,7 @@ TEST_F(ProgramFilesTest, ListingWithoutLabelsLeavesSymbolsOff) {
 TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
     WriteByte(0x0112, 0x99);
     WriteByte(0x0200, 0x77);
-    ReadListing(
+    const LoadResult load = ReadListing(
         "# File t.asm\n"
         "0000\t\t\t; t.asm: start: is no label in a comment\n"
         "0000\t\t\t\torg 100h \n"
@@ -350,7 +351,7 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
     EXPECT_EQ(ReadByte(0x0200), 0x77);
     // The range is where bytes were stored: not the 0000 of the heading lines, nor
     // the end address z80asm writes last.
-    ExpectRange(0x0100, 0x011F);
+    ExpectRange(load.range, 0x0100, 0x011F);
     EXPECT_GT(z80text::SymbolCount(), 0);
     EXPECT_EQ(z80text::SymbolCount(), 6);
     EXPECT_EQ(SymbolValue("lab"), 0x0100);
@@ -360,10 +361,12 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
     EXPECT_EQ(SymbolValue("msg"), 0x0112);
     EXPECT_EQ(SymbolValue("last"), 0x011E);
     // The ".." line is what the load must own up to; a "ds" line's "..." is not.
-    EXPECT_TRUE(loadErrors.bytesLeftOut);
-    PrepareLoad();
-    ReadListing("# File t.asm\n0000 00...\t\tbuf: ds 3 \n0003 3e 05\t\t\tld a,5\n");
-    EXPECT_FALSE(loadErrors.bytesLeftOut);
+    // Bytes left out are no error of the file: the load still counts as made.
+    EXPECT_TRUE(load.errors.bytesLeftOut);
+    EXPECT_EQ(load.outcome, LoadOutcome::loaded);
+    EXPECT_FALSE(
+        ReadListing("# File t.asm\n0000 00...\t\tbuf: ds 3 \n0003 3e 05\t\t\tld a,5\n")
+            .errors.bytesLeftOut);
 }
 
 TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsAFile) {
@@ -373,14 +376,15 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsAFile) {
                    "0002 76\t\t\t\thalt \n"
                    "# End of file count.asm\n"
                    "0003\n");
-    EXPECT_EQ(ReadProgramFile(dir / "count.lst").outcome, LoadOutcome::loaded);
+    const LoadResult load = ReadProgramFile(dir / "count.lst");
+    EXPECT_EQ(load.outcome, LoadOutcome::loaded);
     EXPECT_EQ(ReadByte(0x0000), 0x3E);
     EXPECT_EQ(ReadByte(0x0002), 0x76);
-    ExpectRange(0x0000, 0x0002);
+    ExpectRange(load.range, 0x0000, 0x0002);
     EXPECT_EQ(SymbolValue("start"), 0x0000);
     // Without the heading, the same lines are read as numbered ones, as before.
     machine::InitialiseMachine();
-    PrepareLoad();
+    z80text::ClearSymbols();
     ReadListing("0000 3e 05\t\tstart:\tld a,5\n");
     EXPECT_EQ(ReadByte(0x003E), 0x05);
     EXPECT_EQ(SymbolValue("start"), 0x003E);
@@ -429,7 +433,7 @@ TEST_F(ProgramFilesTest, SymbolFileOfEquatesFromPasmoAndZ80asm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        PrepareLoad();
+        z80text::ClearSymbols();
         std::istringstream in(c.text);
         ReadSymbolLines(in);
         EXPECT_EQ(z80text::SymbolCount(), static_cast<int>(c.symbols.size()));
@@ -496,7 +500,7 @@ TEST_F(ProgramFilesTest, ToolchainSymbolFilesGiveTheirNamedAddresses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        PrepareLoad();
+        z80text::ClearSymbols();
         std::istringstream in(c.text);
         ReadSymbolLines(in);
         EXPECT_EQ(z80text::SymbolCount(), static_cast<int>(c.symbols.size()));
@@ -532,14 +536,17 @@ TEST_F(ProgramFilesTest, SdccOutputBesideItsHexGivesItsLabels) {
     EXPECT_FALSE(ReadNamedSymbolFile(dir));
 }
 
-TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryAndRange) {
-    programRange = {.rangeStart = 0x1000, .rangeEnd = 0x2000};
+TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryButNotTheLabels) {
+    WriteByte(0x1000, 0x77);
     z80text::AddSymbol(0x1234, "OLD");
     EXPECT_EQ(ReadProgramFile(dir / "none.hex").outcome, LoadOutcome::cannotOpen);
-    ExpectRange(0x1000, 0x2000);
-    EXPECT_EQ(ReadProgramFile(dir).outcome, LoadOutcome::cannotOpen);
-    ExpectRange(0x1000, 0x2000);
     EXPECT_EQ(z80text::SymbolCount(), 0);
+    z80text::AddSymbol(0x1234, "OLD");
+    const LoadResult load = ReadProgramFile(dir);
+    EXPECT_EQ(load.outcome, LoadOutcome::cannotOpen);
+    EXPECT_EQ(load.symbols, 0);
+    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_EQ(ReadByte(0x1000), 0x77);
 }
 
 TEST_F(ProgramFilesTest, OnlyRegularFilesAreOpenedAndNothingWaits) {
@@ -581,8 +588,7 @@ TEST_F(ProgramFilesTest, KindFollowsTheExtension) {
 TEST_F(ProgramFilesTest, EmptyBinaryGivesWholeMemoryAndChangesNothing) {
     WriteByte(0x0000, 0x5A);
     std::istringstream in("");
-    ReadBinaryImage(in);
-    ExpectRange(0x0000, 0xFFFF);
+    ExpectRange(ReadBinaryImage(in).range, 0x0000, 0xFFFF);
     EXPECT_EQ(ReadByte(0x0000), 0x5A);
 }
 
@@ -594,26 +600,26 @@ TEST_F(ProgramFilesTest, BinaryLoadsFromZeroAndWrapsPastFFFF) {
         std::string bytes(size, '\0');
         for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k % 251);
         std::istringstream in(bytes);
-        ReadBinaryImage(in);
-        ExpectRange(0x0000, 0xFFFF);
+        ExpectRange(ReadBinaryImage(in).range, 0x0000, 0xFFFF);
         EXPECT_EQ(ReadByte(0x0000), (size > 65536 ? 65536 : 0) % 251);
         EXPECT_EQ(ReadByte(0xFFFF), 65535 % 251);
     }
     std::istringstream small(std::string(0x1170, '\1'));
-    ReadBinaryImage(small);
-    ExpectRange(0x0000, 0x116F);
+    ExpectRange(ReadBinaryImage(small).range, 0x0000, 0x116F);
+    // Elsewhere than at 0000, as a CP/M program is loaded.
+    std::istringstream com(std::string(3, '\2'));
+    ExpectRange(ReadBinaryImage(com, 0x0100).range, 0x0100, 0x0102);
+    EXPECT_EQ(ReadByte(0x0102), 0x02);
 }
 
 TEST_F(ProgramFilesTest, BinaryWriterWritesExactlyTheRange) {
     for (uint32_t a = 0xFFFC; a <= 0xFFFF; ++a) WriteByte(a, static_cast<uint8_t>(a));
-    programRange = {.rangeStart = 0xFFFD, .rangeEnd = 0xFFFF};
     std::ostringstream out;
-    EXPECT_TRUE(WriteBinaryImage(out));
+    EXPECT_TRUE(WriteBinaryImage(out, {.rangeStart = 0xFFFD, .rangeEnd = 0xFFFF}));
     EXPECT_EQ(out.str(), "\xFD\xFE\xFF");
 
-    programRange = {.rangeStart = 0x0001, .rangeEnd = 0x0000};
     std::ostringstream none;
-    EXPECT_TRUE(WriteBinaryImage(none));
+    EXPECT_TRUE(WriteBinaryImage(none, {.rangeStart = 0x0001, .rangeEnd = 0x0000}));
     EXPECT_EQ(none.str(), "");
 }
 
@@ -650,9 +656,9 @@ const std::string ListingHeader = "     Адpес  Код   Инстpукция\
 TEST_F(ProgramFilesTest, TextListingOfOneInstruction) {
     WriteByte(0x0000, 0x3E);
     WriteByte(0x0001, 0x05);
-    programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
     std::ostringstream out;
-    EXPECT_TRUE(WriteTextListing(out, StandInListingLine));
+    EXPECT_TRUE(
+        WriteTextListing(out, {.rangeStart = 0x0000, .rangeEnd = 0x0001}, StandInListingLine));
     EXPECT_EQ(out.str(), ListingHeader + "      0000 3E 05       ld   A,05      \r\n");
 }
 
@@ -661,19 +667,19 @@ TEST_F(ProgramFilesTest, TextListingEndsAtTheTopOfMemory) {
     // reaches FFFF is the " ??" line, and nothing wraps to 0000.
     WriteByte(0xFFFB, 0x3E);
     machine::SetBreakpoint(0xFFFD, true);
-    programRange = {.rangeStart = 0xFFFB, .rangeEnd = 0xFFFF};
     std::ostringstream out;
-    EXPECT_TRUE(WriteTextListing(out, StandInListingLine));
+    EXPECT_TRUE(
+        WriteTextListing(out, {.rangeStart = 0xFFFB, .rangeEnd = 0xFFFF}, StandInListingLine));
     EXPECT_EQ(out.str(), ListingHeader +
                              "      FFFB 3E 00       ld   A,00      \r\n"
                              "     ►FFFD 00          nop            \r\n"
                              "      FFFE 00          nop            \r\n"
                              "      FFFF 00 ??\r\n");
 
-    programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
     WriteByte(0x0000, 0x3E);
     std::ostringstream one;
-    EXPECT_TRUE(WriteTextListing(one, StandInListingLine));
+    EXPECT_TRUE(
+        WriteTextListing(one, {.rangeStart = 0x0000, .rangeEnd = 0x0000}, StandInListingLine));
     EXPECT_EQ(one.str(), ListingHeader + "      0000 3E 00       ld   A,00      \r\n");
 }
 
@@ -681,20 +687,20 @@ TEST_F(ProgramFilesTest, TextListingEndsAtTheTopOfMemory) {
 
 TEST_F(ProgramFilesTest, WriteErrorsAreReported) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
+    const ProgramRange all{.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
     {
         std::ofstream out("/dev/full", std::ios::binary);
         ASSERT_TRUE(out.is_open());
-        EXPECT_FALSE(WriteIntelHex(out));
+        EXPECT_FALSE(WriteIntelHex(out, all));
     }
     {
         std::ofstream out("/dev/full", std::ios::binary);
-        EXPECT_FALSE(WriteBinaryImage(out));
+        EXPECT_FALSE(WriteBinaryImage(out, all));
     }
     {
-        programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
         std::ofstream out("/dev/full", std::ios::binary);
-        EXPECT_FALSE(WriteTextListing(out, StandInListingLine));
+        EXPECT_FALSE(
+            WriteTextListing(out, {.rangeStart = 0x0000, .rangeEnd = 0x0001}, StandInListingLine));
     }
 }
 

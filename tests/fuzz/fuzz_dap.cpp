@@ -44,6 +44,7 @@ bool RunsTheMachine(std::string_view command) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     int responses = 0;
     dap::Adapter adapter(
+        debugger::theDebugger,
         [&](const dap::Json& message) {
             if (!message.is_object() || !message.contains("type")) __builtin_trap();
             if (message["type"] == "response") ++responses;

@@ -10,9 +10,10 @@
 #include "z80text/symbol_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    files::PrepareLoad();
+    z80text::ClearSymbols();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    const bool codeLineFound = files::ReadAssemblerListing(in);
+    const bool codeLineFound =
+        files::ReadAssemblerListing(in).outcome == files::LoadOutcome::loaded;
     // A label is only ever taken from a line that carried an address.
     if (!codeLineFound && z80text::SymbolCount() > 0) __builtin_trap();
     // Whatever the bytes, the table holds only names it can show.

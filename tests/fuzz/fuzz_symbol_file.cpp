@@ -8,7 +8,7 @@
 #include "z80text/symbol_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    files::PrepareLoad();
+    z80text::ClearSymbols();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     files::ReadSymbolLines(in);
     // One symbol at most from each line (a line ends in LF, CR LF or CR).

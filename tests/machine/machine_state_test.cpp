@@ -148,11 +148,15 @@ TEST(FlagEdits, FAndTheFlagBytesAgreeAndBits5And3FollowTheProcessor) {
     };
     for (const Case& c : cases) {
         RegisterSet s{};
-        EditF(s, c.f, c.silicon);
-        if (c.flag >= 0) EditFlag(s, c.flag, c.on, c.silicon);
+        const Mode mode = c.silicon ? Mode::Silicon : Mode::Documented;
+        EditF(s, c.f, mode);
+        if (c.flag >= 0) EditFlag(s, c.flag, c.on, mode);
         EXPECT_EQ(s.f, c.expectedF) << c.what;
         const uint8_t bytes[] = {s.flagS, s.flagZ, s.flagH, s.flagPV, s.flagN, s.flagC};
         const int bit[] = {7, 6, 4, 2, 1, 0};
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(bytes[k] != 0, ((s.f >> bit[k]) & 1) != 0) << c.what << k;
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(bytes[k] != 0, ((s.f >> bit[k]) & 1) != 0) << c.what << k;
+            EXPECT_EQ(FlagOf(s, k), bytes[k] != 0) << c.what << k;
+        }
     }
 }

@@ -101,7 +101,10 @@ TEST(Headless, TimedKeysArriveWhenTheVirtualClockGetsThere) {
 TEST(Headless, ChildProgramsAreRecordedNotRun) {
     HeadlessSession session;
     session.platform.childResult = 2;
-    EXPECT_EQ(RunChild("/bin/sh", {"-c", "exit 1"}), 2);
+    session.platform.childExitStatus = 1;
+    const ChildEnd failed = RunChild("/bin/sh", {"-c", "exit 1"});
+    EXPECT_EQ(failed.startError, 2);
+    EXPECT_EQ(failed.exitStatus, 0);  // a program that did not start has no status
     ASSERT_EQ(session.platform.children.size(), 1u);
     EXPECT_EQ(session.platform.children[0], (ChildRun{"/bin/sh", {"-c", "exit 1"}}));
 }
@@ -110,7 +113,7 @@ TEST(Headless, AShellHandOverKeepsTheTextForThePlainTerminal) {
     HeadlessSession session;
     SuspendForChild();
     WriteToTerminal("EXIT\n");
-    EXPECT_EQ(RunChild("sh", {}), 0);
+    EXPECT_EQ(RunChild("sh", {}).startError, 0);
     EXPECT_TRUE(session.platform.suspended);  // RunChild inside a hand-over leaves it open
     ResumeAfterChild();
     EXPECT_FALSE(session.platform.suspended);

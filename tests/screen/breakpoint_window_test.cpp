@@ -27,7 +27,7 @@ using BreakpointWindowTest = RunFixture;
 
 TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
     session.Keys("12 Ins");
-    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunBreakpointWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_TRUE(IsBreakpoint(0x0012));
     EXPECT_EQ(screen::breakpointView.breakpointAddress, 0x0012);
     // The window: frame columns 24-59, rows 9-14, the title in the top line.
@@ -42,7 +42,7 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
     EXPECT_EQ(platform::AttributeAt(26, 11), 0x1F);  // white on blue
 
     platform::HeadlessSession again("Ins");
-    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);  // offers 0012 again
+    EXPECT_THROW(screen::RunBreakpointWindow(debugger::theDebugger), KeysExhausted);  // offers 0012 again
     EXPECT_FALSE(IsBreakpoint(0x0012));
     EXPECT_EQ(platform::RowText(11, 26, 33), " 0012 00");
 }
@@ -54,7 +54,7 @@ TEST_F(BreakpointWindowTest, ALabelNamesItsAddressButHexWins) {
     z80text::AddSymbol(0x0123, "puthex");
     z80text::AddSymbol(0x0200, "add");
     session.Keys("puthex Ins add Ins nosuch Ins");
-    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunBreakpointWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_TRUE(IsBreakpoint(0x0123));
     EXPECT_TRUE(IsBreakpoint(0x0ADD));
     EXPECT_FALSE(IsBreakpoint(0x0200));
@@ -65,7 +65,7 @@ TEST_F(BreakpointWindowTest, ALabelNamesItsAddressButHexWins) {
 
 TEST_F(BreakpointWindowTest, WidensWhileSymbolsAreShown) {
     screen::session.symbolsShown = true;
-    EXPECT_THROW(screen::RunBreakpointWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunBreakpointWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_EQ(platform::CharacterAt(19, 9), 0xC9);
     EXPECT_EQ(platform::CharacterAt(64, 14), 0xBC);
 }
@@ -78,7 +78,7 @@ TEST_F(BreakpointWindowTest, EndingKeys) {
     for (const Case c :
          {Case{"Esc", 0}, Case{"Ctrl-F8", 0}, Case{"Alt-S", keys::AltS}, Case{"5 Enter Esc", 0}}) {
         session.Keys(c.keys);
-        const auto ended = screen::RunBreakpointWindow();
+        const auto ended = screen::RunBreakpointWindow(debugger::theDebugger);
         EXPECT_EQ(ended, c.pendingAfter) << c.keys;
         EXPECT_TRUE(session.platform.keys.empty()) << c.keys;
     }
@@ -91,20 +91,20 @@ TEST_F(BreakpointWindowTest, ClosingPutsTheScreenBack) {
     platform::WriteAbsolute(20, 10, "underneath the window", 0x17);
     const std::string before = platform::ScreenText();
     session.Keys("Esc");
-    screen::RunBreakpointWindow();
+    screen::RunBreakpointWindow(debugger::theDebugger);
     EXPECT_EQ(platform::ScreenText(), before);
 }
 
 TEST_F(BreakpointWindowTest, TheListingUnderTheWindowShowsTheChangedMarkerAfterClosing) {
     SetBreakpoint(0x000B, true);
     screen::DrawMainScreen();
-    screen::RefreshMainScreen();
+    screen::RefreshMainScreen(debugger::theDebugger);
     int row = 0;  // the listing line of 000A, one that the window covers
     for (int r = 9; r <= 14; ++r)
         if (platform::RowText(r, 39, 42) == "000A") row = r;
     ASSERT_NE(row, 0) << platform::ScreenText();
     session.Keys("0A Ins 0B Ins Esc");  // set one marker, clear another
-    screen::RunBreakpointWindow();
+    screen::RunBreakpointWindow(debugger::theDebugger);
     EXPECT_EQ(platform::CharacterAt(38, row), 0x10) << platform::ScreenText();
     EXPECT_EQ(platform::CharacterAt(38, row + 1), ' ') << platform::ScreenText();
 }
@@ -112,8 +112,8 @@ TEST_F(BreakpointWindowTest, TheListingUnderTheWindowShowsTheChangedMarkerAfterC
 TEST_F(BreakpointWindowTest, GridMarkerFollowsTheMap) {
     SetBreakpoint(0x1234, true);
     platform::SetActiveRegion({10, 5, 60, 20});
-    screen::MarkBreakpointCell(5, 3, 0x1234);
-    screen::MarkBreakpointCell(8, 3, 0x1235);
+    screen::MarkBreakpointCell(nullptr, 5, 3, 0x1234);
+    screen::MarkBreakpointCell(nullptr, 8, 3, 0x1235);
     EXPECT_EQ(platform::CharacterAt(13, 7), 0x10);
     EXPECT_EQ(platform::CharacterAt(16, 7), ' ');
 }
@@ -124,7 +124,7 @@ using ConditionsWindowTest = RunFixture;
 TEST_F(ConditionsWindowTest, ShowsLabelsMarksAndValues) {
     Condition(1, 0x3F);
     debugger::theDebugger.conditions.conditions[8].value = 0xBEEF;
-    EXPECT_THROW(screen::RunConditionsWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunConditionsWindow(debugger::theDebugger.conditions), KeysExhausted);
     EXPECT_NE(platform::RowText(6, 30, 49).find("Условия останова"), std::string::npos);
     EXPECT_EQ(platform::RowText(7, 34, 41), " PSW=00 ");
     EXPECT_EQ(platform::RowText(8, 34, 41), "√ACC=3F ");
@@ -141,7 +141,7 @@ TEST_F(ConditionsWindowTest, EnterTogglesUpDownWrapTypingOverwritesEscCloses) {
     // PSW on; Up wraps to IY, type 1234 over it; Down wraps to PSW, switch it off;
     // Down to ACC, type 5, switch it on; hot keys do not end the window.
     session.Keys("Enter Up 1234 Down Enter Down 5 Enter Alt-S Esc");
-    EXPECT_EQ(screen::RunConditionsWindow(), keys::Esc);
+    EXPECT_EQ(screen::RunConditionsWindow(debugger::theDebugger.conditions), keys::Esc);
     const auto& t = debugger::theDebugger.conditions.conditions;
     EXPECT_EQ(t[10].value, 0x1234);
     EXPECT_FALSE(t[10].enabled);
@@ -155,7 +155,7 @@ TEST_F(ConditionsWindowTest, EnterTogglesUpDownWrapTypingOverwritesEscCloses) {
 TEST_F(ConditionsWindowTest, AllOffSkipsTheTest) {
     Condition(1, 0x00);
     session.Keys("Down Enter Esc");
-    screen::RunConditionsWindow();
+    screen::RunConditionsWindow(debugger::theDebugger.conditions);
     EXPECT_FALSE(debugger::AnyConditionEnabled(debugger::theDebugger.conditions));
     Regs().a = 0;
     EXPECT_EQ(debugger::theDebugger.Step().reason, debugger::StopReason::Done);
@@ -179,7 +179,7 @@ TEST_F(ConditionsWindowTest, SavedConditionsStopRunsAfterARestart) {
 
     Load(0x0100, {0x3E, 0x01, 0x3D, 0x18, 0xFE});  // LD A,1; DEC A; JR $
     session.Keys("Enter");
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
     EXPECT_NE(platform::ScreenText().find("Останов по условию: ACC=00"), std::string::npos);
     EXPECT_EQ(theMachine.machineState.pc, 0x0103);
 }

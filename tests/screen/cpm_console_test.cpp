@@ -42,7 +42,7 @@ class CpmConsoleTest : public RunFixture {
     void LoadCom(const std::vector<uint8_t>& bytes) {
         const std::string path = (dir / "prog.com").string();
         files_test::WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
-        ASSERT_EQ(screen::LoadCpmProgram(path), files::LoadOutcome::loaded);
+        ASSERT_EQ(screen::LoadCpmProgram(debugger::theDebugger, path).outcome, files::LoadOutcome::loaded);
     }
     void TearDown() override {
         std::error_code ignored;
@@ -68,35 +68,35 @@ TEST_F(CpmConsoleTest, TheLoadSetsUpTheMachine) {
 
 TEST_F(CpmConsoleTest, GoRunsTheProgramWithItsConsoleToTheWarmBoot) {
     session.Keys("Enter x Enter");  // the start address, the key read, the end box
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(ConsoleLine(0), "hixx");
     EXPECT_EQ(theMachine.machineState.pc, 0x0000);
     EXPECT_FALSE(screen::cpmConsole.shown);
 }
 
 TEST_F(CpmConsoleTest, OverACallOfTheBdosIsOneStep) {
-    for (int k = 0; k < 2; ++k) screen::RunCommand(screen::RunKind::Step);  // ld c / ld de
-    screen::RunCommand(screen::RunKind::Over);
+    for (int k = 0; k < 2; ++k) screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);  // ld c / ld de
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Over);
     EXPECT_EQ(theMachine.machineState.pc, 0x0108);
     EXPECT_EQ(ConsoleLine(0), "hi");
     // Step into the call: the BDOS answers on arrival at 0005, then its RET.
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     session.Keys("q");
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_EQ(theMachine.machineState.pc, 0x0005);
     EXPECT_EQ(Regs().a, 'q');
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_EQ(theMachine.machineState.pc, 0x010D);
     EXPECT_EQ(ConsoleLine(0), "hiq");
 }
 
 TEST_F(CpmConsoleTest, EscInAReadStopsAndTheNextRunReadsAgain) {
     session.Keys("Enter Esc");
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(theMachine.machineState.pc, 0x0005);
     EXPECT_TRUE(screen::cpmConsole.callPending);
     session.Keys("z");
-    screen::RunCommand(screen::RunKind::Step);  // the read again, then the RET
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);  // the read again, then the RET
     EXPECT_EQ(theMachine.machineState.pc, 0x010D);
     EXPECT_EQ(ConsoleLine(0), "hiz");
 }
@@ -107,14 +107,14 @@ TEST_F(CpmConsoleTest, KeysTypedAheadDuringARunWaitForTheProgram) {
     LoadCom({0x06, 0x00, 0x10, 0xFE, 0x0E, 0x0B, 0xCD, 0x05, 0x00, 0xB7, 0x28, 0xF8, 0x0E,
              0x01, 0xCD, 0x05, 0x00, 0xC9});
     session.Keys("Enter k Enter");  // the start address, the program's key, the end box
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(ConsoleLine(0), "k");  // function 1's echo
     EXPECT_EQ(theMachine.machineState.pc, 0x0000);
     EXPECT_TRUE(screen::cpmConsole.typeAhead.empty());
 }
 
 TEST_F(CpmConsoleTest, AnotherProgramLoadedForgetsTheMachine) {
-    screen::ForgetCpmProgram();
+    screen::ForgetCpmProgram(debugger::theDebugger);
     EXPECT_FALSE(debugger::theDebugger.HasTraps());
     EXPECT_FALSE(screen::cpmConsole.machine);
 }

@@ -40,22 +40,22 @@ class DebuggingAidsTest : public RunFixture {
 TEST_F(DebuggingAidsTest, TheHaltedMarkerShowsAfterHaltAndGoesWithTheInterrupt) {
     Load(0x0100, {0xED, 0x56, 0xFB, 0x76});  // IM 1; EI; HALT
     theMachine.machineState.intLine = false;
-    for (int k = 0; k < 2; ++k) screen::RunCommand(screen::RunKind::Step);
+    for (int k = 0; k < 2; ++k) screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_EQ(HaltRow(), "              ");
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_TRUE(theMachine.machineState.halted);
     EXPECT_EQ(HaltRow(), "HALT: ожидание") << platform::ScreenText();
 
     // A Step while halted says why nothing runs; F1 on that box raises INT,
     // and the next Step takes the interrupt.
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Пpоцессоp ждет пpеpывания после HALT (F1 - INT, F2 - NMI)"))
         << platform::ScreenText();
     session.Keys("F1");
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_TRUE(theMachine.machineState.intLine);
     EXPECT_TRUE(theMachine.machineState.halted);
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_FALSE(theMachine.machineState.halted);
     EXPECT_EQ(theMachine.machineState.pc, Im1Address);
     EXPECT_EQ(HaltRow(), "              ") << platform::ScreenText();
@@ -66,12 +66,12 @@ TEST_F(DebuggingAidsTest, TheLastCommandsCostStandsBesideTheCount) {
     Load(0x0200, {0x00, 0x00, 0xC9});        // NOP; NOP; RET
     theMachine.machineState.pc = 0x0100;
     EXPECT_EQ(CostField(), "               ");  // no command yet
-    screen::RunCommand(screen::RunKind::Over);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Over);
     EXPECT_EQ(CostField(), "      +35 т/4 к") << platform::RowText(25);
     theMachine.tStateCounter = 0;  // F10 zeroes the total only
-    screen::DrawClockCount();
+    screen::DrawClockCount(debugger::theDebugger);
     EXPECT_EQ(CostField(), "      +35 т/4 к");
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_EQ(CostField(), "       +4 т/1 к") << platform::RowText(25);
 }
 
@@ -94,7 +94,7 @@ TEST_F(DebuggingAidsTest, TheCostGivesUpItsInstructionsBeforeTheFileNameLosesIts
     for (const Case& c : cases) {
         screen::session.programFileName = c.name;
         debugger::theDebugger.SetLastCommandCost({.tStates = c.states, .instructions = c.instructions, .measured = true});
-        screen::DrawStatusLine();
+        screen::DrawStatusLine(debugger::theDebugger);
         EXPECT_EQ(platform::RowText(25, 1, 50), c.row) << c.name << " " << c.states;
     }
 }
@@ -106,7 +106,7 @@ TEST_F(DebuggingAidsTest, TheSiliconMarkerLeavesTheNameWholeAndTheCostGoes) {
     screen::session.programFileName = "prog.hex";
     machine::processorMode = machine::Mode::Silicon;
     debugger::theDebugger.SetLastCommandCost({.tStates = 15, .instructions = 2, .measured = true});
-    screen::DrawStatusLine();
+    screen::DrawStatusLine(debugger::theDebugger);
     machine::processorMode = machine::Mode::Documented;
     EXPECT_EQ(platform::RowText(25, 1, 50), " Модель Z80 [Кpисталл]   Загpужен файл: prog.hex  ");
 }
@@ -115,7 +115,7 @@ TEST_F(DebuggingAidsTest, F5SwitchesTheNstepPauseWhileTheStepsGo) {
     Load(0x0100, {0x18, 0xFE});  // JR $
     files::settings.stepDelay = true;
     session.Keys("4 Enter F5");
-    screen::RunCommand(screen::RunKind::Nstep);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Nstep);
     EXPECT_FALSE(files::settings.stepDelay);
     // The pause was on for the first step only: 200 ms in all.
     EXPECT_EQ(session.platform.clockMs, 200u);
@@ -128,7 +128,7 @@ TEST_F(DebuggingAidsTest, AWatchStopIsReportedInTheProgramsVoice) {
     WriteByte(0x9000, 0x11);
     debugger::theDebugger.watches.Add(0x9000, 0x9000);
     session.Keys("Enter");  // the start address
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по изменению памяти: адpес 9000, было 11, стало 5A"))
         << platform::ScreenText();
     EXPECT_EQ(theMachine.machineState.pc, 0x0105);
@@ -139,7 +139,7 @@ TEST_F(DebuggingAidsTest, AWatchStopNamesTheLabelOfItsAddress) {
     z80text::AddSymbol(0x9000, "buffer");
     debugger::theDebugger.watches.Add(0x9000, 0x9000);
     session.Keys("Enter");
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по изменению памяти: адpес 9000 (buffer), было 00, стало 5A"))
         << platform::ScreenText();
 }
@@ -151,7 +151,7 @@ TEST_F(DebuggingAidsTest, GoStartsAtATypedLabel) {
     z80text::AddSymbol(0x0200, "second");
     theMachine.machineState.pc = 0x0100;
     session.Keys("second Enter");
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
     EXPECT_EQ(Regs().a, 1);
     EXPECT_EQ(theMachine.machineState.pc, 0x0202);
 }
@@ -160,25 +160,25 @@ TEST_F(DebuggingAidsTest, StepOutAndStepBackAsCommands) {
     Load(0x0200, {0x3C, 0x3C, 0xC9});        // INC A; INC A; RET
     Load(0x0100, {0xCD, 0x00, 0x02, 0x00});  // CALL 0200; NOP
     theMachine.machineState.pc = 0x0100;
-    screen::RunCommand(screen::RunKind::Step);  // into the routine
-    screen::RunCommand(screen::RunKind::Step);
-    screen::RunCommand(screen::RunKind::StepOut);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);  // into the routine
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::StepOut);
     EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     EXPECT_EQ(Regs().a, 2);
     ExpectWindowsShowPc();
 
     // Back over the whole step out, then over the single step in the routine.
-    screen::RunCommand(screen::RunKind::StepBack);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::StepBack);
     EXPECT_EQ(theMachine.machineState.pc, 0x0201);
     EXPECT_EQ(Regs().a, 1);
     ExpectWindowsShowPc();
-    screen::RunCommand(screen::RunKind::StepBack);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::StepBack);
     EXPECT_EQ(theMachine.machineState.pc, 0x0200);
-    screen::RunCommand(screen::RunKind::StepBack);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::StepBack);
     EXPECT_EQ(theMachine.machineState.pc, 0x0100);
     EXPECT_EQ(theMachine.machineState.sp, 0x8000);
 
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::StepBack), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::StepBack), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Шаг назад невозможен: нет шагов после загpузки, сбpоса или пpавки"))
         << platform::ScreenText();
     EXPECT_EQ(theMachine.machineState.pc, 0x0100);
@@ -191,7 +191,7 @@ TEST_F(DebuggingAidsTest, StepBackAtTheHistorysLimitSaysNoOlderStepIsKept) {
     debugger::Debugger& d = debugger::theDebugger;
     d.RunSteps(static_cast<uint16_t>(debugger::StepHistoryDepth + 10));
     for (std::size_t k = 0; k < debugger::StepHistoryDepth; ++k) ASSERT_TRUE(d.StepBack());
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::StepBack), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::StepBack), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Шаг назад невозможен: более pанние шаги не сохpанены"))
         << platform::ScreenText();
 }

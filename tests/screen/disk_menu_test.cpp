@@ -70,7 +70,7 @@ class DiskMenuTest : public files_test::TempDirTest {
         files::SetConfigDefaults();
         screen::BuildScreenWindows();
         machine::InitialiseMachine();
-        files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
+        screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
     }
 
     // The picker on the test's directory, its list read now: the parent entry comes
@@ -84,7 +84,7 @@ class DiskMenuTest : public files_test::TempDirTest {
     // Runs the menu on the script, which must end the menu; returns its ending key.
     uint8_t RunMenu(std::string_view script) {
         keyboard.QueueKeys(platform::ParseKeyScript(script));
-        const uint8_t ending = screen::RunDiskMenu();
+        const uint8_t ending = screen::RunDiskMenu(debugger::theDebugger);
         EXPECT_TRUE(keyboard.keys.empty()) << "keys left over from: " << script;
         return ending;
     }
@@ -111,8 +111,8 @@ TEST_F(DiskMenuTest, LoadFromThePickerReadsTheFileAndSaysSo) {
     EXPECT_TRUE(Shown("Файл PROG.HEX загpужен"));
     EXPECT_EQ(machine::ReadByte(0x0100), 0x3E);
     EXPECT_EQ(machine::ReadByte(0x0102), 0xC9);
-    EXPECT_EQ(files::programRange.rangeStart, 0x0100);
-    EXPECT_EQ(files::programRange.rangeEnd, 0x0102);
+    EXPECT_EQ(screen::session.programRange.rangeStart, 0x0100);
+    EXPECT_EQ(screen::session.programRange.rangeEnd, 0x0102);
     EXPECT_EQ(screen::session.programFileName, "PROG.HEX");
     EXPECT_TRUE(screen::session.programLoaded);
     EXPECT_EQ(ending, keys::Esc);
@@ -183,8 +183,8 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
 
     EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
     EXPECT_EQ(machine::ReadByte(0x0000), 0x77);
-    EXPECT_EQ(files::programRange.rangeStart, 0x0000);
-    EXPECT_EQ(files::programRange.rangeEnd, 0xFFFF);
+    EXPECT_EQ(screen::session.programRange.rangeStart, 0x0000);
+    EXPECT_EQ(screen::session.programRange.rangeEnd, 0xFFFF);
     EXPECT_EQ(z80text::SymbolCount(), 0);
     EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 37);  // narrowed again
@@ -215,8 +215,8 @@ TEST_F(DiskMenuTest, IntelHexErrorsAreReportedAndTheRangeBecomesTheFirst4K) {
         RunMenu("Right Enter Esc");
         EXPECT_TRUE(Shown(c.message));
         EXPECT_FALSE(Shown("загpужен"));
-        EXPECT_EQ(files::programRange.rangeStart, 0x0000);
-        EXPECT_EQ(files::programRange.rangeEnd, 0x0FFF);
+        EXPECT_EQ(screen::session.programRange.rangeStart, 0x0000);
+        EXPECT_EQ(screen::session.programRange.rangeEnd, 0x0FFF);
         EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
         EXPECT_EQ(machine::ReadByte(0x2000), c.byteAt2000);
         EXPECT_TRUE(screen::session.programLoaded);
@@ -234,8 +234,8 @@ TEST_F(DiskMenuTest, AListingWithoutACodeLineIsAStructureError) {
         RunMenu("Right Enter Esc");
         EXPECT_TRUE(Shown("Ошибка стpуктуpы файла"));
         EXPECT_FALSE(Shown("загpужен"));
-        EXPECT_EQ(files::programRange.rangeStart, 0x0000);
-        EXPECT_EQ(files::programRange.rangeEnd, 0x0FFF);
+        EXPECT_EQ(screen::session.programRange.rangeStart, 0x0000);
+        EXPECT_EQ(screen::session.programRange.rangeEnd, 0x0FFF);
     }
 }
 
@@ -256,10 +256,56 @@ TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
     EXPECT_EQ(z80text::FindSymbolValue("start"), 0x0000);
 }
 
+// The save offers the range the last load read, whatever kind of file it was,
+// and a load that could not read its file leaves that range as it was.
+TEST_F(DiskMenuTest, ASaveAfterALoadWritesTheLoadedRange) {
+    struct Case {
+        std::string name;
+        std::string contents;
+        uint16_t start, end;
+        std::string bytes;  // what memory holds there after the load
+    };
+    const std::string com("\x0E\x00\xCD\x05\x00", 5);
+    const std::vector<Case> cases = {
+        {"A.HEX", HexRecord(0x0210, {0x3E, 0x05, 0xC9}) + EndRecord, 0x0210, 0x0212,
+         "\x3E\x05\xC9"},
+        {"B.BIN", std::string("\x21\x00\x01\x76", 4), 0x0000, 0x0003,
+         std::string("\x21\x00\x01\x76", 4)},
+        {"C.COM", com, 0x0100, 0x0104, com},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(dir / c.name, c.contents);
+        ShowDirectory();
+        screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
+        RunMenu("Right Enter Esc");
+        ASSERT_EQ(screen::session.programFileName, c.name);
+        EXPECT_EQ(screen::session.programRange.rangeStart, c.start);
+        EXPECT_EQ(screen::session.programRange.rangeEnd, c.end);
+
+        // The range dialog taken as offered: the binary holds the program's bytes only.
+        RunMenu("W OUT.BIN Enter Enter Esc");
+        EXPECT_EQ(ReadFileBytes(dir / "OUT.BIN"), c.bytes);
+        fs::remove(dir / "OUT.BIN");
+        fs::remove(dir / "OUT.BIN.bak");
+        fs::remove(dir / c.name);
+    }
+
+    // The name is still listed, the file no longer there: nothing read, the range stays.
+    WriteFileBytes(dir / "GONE.HEX", HexRecord(0x0400, {0x00}));
+    ShowDirectory();
+    fs::remove(dir / "GONE.HEX");
+    screen::session.programRange = {.rangeStart = 0x0123, .rangeEnd = 0x0456};
+    RunMenu("Right Enter Esc");
+    EXPECT_TRUE(Shown("Ошибка обpащения к диску"));
+    EXPECT_EQ(screen::session.programRange.rangeStart, 0x0123);
+    EXPECT_EQ(screen::session.programRange.rangeEnd, 0x0456);
+}
+
 TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
     ShowDirectory();
     for (int k = 0; k <= 0x11; ++k) machine::WriteByte(static_cast<uint16_t>(0x0100 + k), k);
-    files::programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0111};
+    screen::session.programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0111};
     screen::session.programFileName = "PROG";
 
     // Enter keeps the offered name, Enter on "OK" confirms the range, Esc closes the
@@ -280,7 +326,7 @@ TEST_F(DiskMenuTest, WriteOnANameWithoutExtensionWritesIntelHex) {
 TEST_F(DiskMenuTest, TheSaveNameTakesEveryPrintableCharacter) {
     ShowDirectory();
     machine::WriteByte(0x0000, 0x3E);
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
     screen::session.programFileName = "PROG.HEX";
 
     RunMenu("W \"my-prog ~{1}.hex\" Enter Enter Esc");
@@ -316,7 +362,7 @@ TEST_F(DiskMenuTest, WriteAfterAListingOffersTheHexNameAndLeavesTheListing) {
         ShowDirectory();
         machine::WriteByte(0x0000, 0x3E);
         machine::WriteByte(0x0001, 0x05);
-        files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+        screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
         screen::session.programFileName = name;
         keyboard.screens.clear();
 
@@ -333,7 +379,7 @@ TEST_F(DiskMenuTest, TextListingOffersTheTxtName) {
     ShowDirectory();
     machine::WriteByte(0x0000, 0x3E);
     machine::WriteByte(0x0001, 0x05);
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+    screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
     screen::session.programFileName = "PROG.HEX";
 
     RunMenu("T Enter Enter Esc");
@@ -353,7 +399,7 @@ TEST_F(DiskMenuTest, BinaryExtensionsWriteTheImageWhateverTheCommand) {
         ShowDirectory();
         machine::WriteByte(0x0010, 0xDE);
         machine::WriteByte(0x0011, 0xAD);
-        files::programRange = {.rangeStart = 0x0010, .rangeEnd = 0x0011};
+        screen::session.programRange = {.rangeStart = 0x0010, .rangeEnd = 0x0011};
         screen::session.programFileName = "PROG.HEX";
         // Typing replaces the offered name; T with a binary name still writes binary.
         RunMenu(std::string(name[0] == 'X' ? "W " : "T ") + name + " Enter Enter Esc");
@@ -367,7 +413,7 @@ TEST_F(DiskMenuTest, SavingOverAFileKeepsItAsBak) {
     WriteFileBytes(dir / "A.HEX.bak", "older");
     WriteFileBytes(dir / "A.BIN", "the binary");
     ShowDirectory();
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
     screen::session.programFileName = "A.HEX";
 
     RunMenu("W Enter Enter Esc");
@@ -386,7 +432,7 @@ TEST_F(DiskMenuTest, SavingOverAFileKeepsItAsBak) {
 TEST_F(DiskMenuTest, SavingAsABackupNameKeepsThatFileAsWell) {
     WriteFileBytes(dir / "A.bak", "previous");
     ShowDirectory();
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
     screen::session.programFileName = "A.bak";
     RunMenu("W Enter Enter Esc");
     EXPECT_TRUE(Shown("Файл A.bak записан"));
@@ -431,7 +477,7 @@ TEST_F(DiskMenuTest, WriteThroughALinkSavesItsTarget) {
     WriteFileBytes(dir / "real" / "prog.hex", "previous");
     fs::create_symlink("real/prog.hex", dir / "prog.hex");
     ShowDirectory();
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
+    screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0000};
     screen::session.programFileName = "prog.hex";
     RunMenu("W Enter Enter Esc");
     EXPECT_TRUE(Shown("Файл prog.hex записан"));
@@ -451,7 +497,7 @@ TEST_F(DiskMenuTest, AFailedRecordWriteIsReportedNotCalledSuccess) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
     ShowDirectory();
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
+    screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
     screen::session.programFileName = "BIG.HEX";
     RunMenu("W Enter Enter Esc");
     ::setrlimit(RLIMIT_FSIZE, &old);
@@ -475,7 +521,7 @@ TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
     screen::session.commandLineFile = true;
     screen::session.programFileName = (dir / "prog.hex").string();
     RunMenu("");
-    ASSERT_EQ(files::programRange.rangeEnd, 0x03FF);
+    ASSERT_EQ(screen::session.programRange.rangeEnd, 0x03FF);
 
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -505,14 +551,14 @@ TEST_F(DiskMenuTest, ARetriedSaveOnAFullDiskKeepsTheFileAndItsBackup) {
 TEST_F(DiskMenuTest, CancellingTheNameOrTheRangeWritesNothing) {
     ShowDirectory();
     screen::session.programFileName = "PROG.HEX";
-    files::programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0200};
+    screen::session.programRange = {.rangeStart = 0x0100, .rangeEnd = 0x0200};
     // Esc in the name prompt stays in the menu; the second Esc leaves it.
     RunMenu("W Esc Esc");
     EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
     // Esc in the range dialog ends the menu, keeping the typed values.
     const uint8_t ending = RunMenu("W Enter Up 0300 Esc");
     EXPECT_FALSE(fs::exists(dir / "PROG.HEX"));
-    EXPECT_EQ(files::programRange.rangeEnd, 0x0300);
+    EXPECT_EQ(screen::session.programRange.rangeEnd, 0x0300);
     EXPECT_EQ(ending, keys::Esc);
 }
 
@@ -565,7 +611,7 @@ TEST_F(DiskMenuTest, AFileWithANameTheScreenCannotShowIsSavedUnderItsOwnName) {
     RunMenu("");
     ASSERT_TRUE(screen::session.programLoaded);
     EXPECT_EQ(screen::session.programFileName, "caf?.hex");
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+    screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
     RunMenu("W Enter Enter Esc");
     EXPECT_EQ(ReadFileBytes(dir / "café.hex"), HexRecord(0x0000, {0x76, 0x00}) + EndRecord);
     EXPECT_EQ(ReadFileBytes(dir / "café.hex.bak"), HexRecord(0x0000, {0x76}) + EndRecord);
@@ -634,7 +680,7 @@ TEST_F(DiskMenuTest, ALongLoadedNameIsSavedUnderItself) {
     screen::NameProgramFile((dir / longName).string());
     RunMenu("");
     ASSERT_TRUE(screen::session.programLoaded);
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
+    screen::session.programRange = {.rangeStart = 0x0000, .rangeEnd = 0x0001};
     RunMenu("W Enter Enter Esc");
     EXPECT_EQ(ReadFileBytes(dir / longName), HexRecord(0x0000, {0x76, 0x00}) + EndRecord);
     std::vector<std::string> names;

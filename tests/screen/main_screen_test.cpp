@@ -19,21 +19,21 @@ class MainScreenTest : public ::testing::Test {
 };
 
 TEST_F(MainScreenTest, StatusLineShowsTheLoadedFile) {
-    screen::DrawClockCount();
+    screen::DrawClockCount(debugger::theDebugger);
     screen::session.programFileName = "PROG.HEX";
-    screen::DrawStatusLine();
+    screen::DrawStatusLine(debugger::theDebugger);
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80");
     screen::session.programLoaded = true;
-    screen::DrawStatusLine();
+    screen::DrawStatusLine(debugger::theDebugger);
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: PROG.HEX");
     // A long name stops at column 50 and leaves the clock alone.
     screen::session.programFileName = std::string(60, 'n');
-    screen::DrawStatusLine();
+    screen::DrawStatusLine(debugger::theDebugger);
     EXPECT_EQ(platform::RowText(25, 31, 50), std::string(20, 'n'));
     EXPECT_EQ(platform::RowText(25, 51, 55), " F10:");
     // A shorter name afterwards leaves nothing of the longer one.
     screen::session.programFileName = "A";
-    screen::DrawStatusLine();
+    screen::DrawStatusLine(debugger::theDebugger);
     EXPECT_EQ(platform::RowTextTrimmed(25, 1, 50), " Модель Z80    Загpужен файл: A");
 }
 
@@ -52,7 +52,7 @@ TEST_F(MainScreenTest, ClockCountIsSignedAndRightAligned) {
     };
     for (const Case& c : cases) {
         machine::theMachine.tStateCounter = c.count;
-        screen::DrawClockCount();
+        screen::DrawClockCount(debugger::theDebugger);
         EXPECT_EQ(platform::RowText(25, 56, 70), c.shown) << c.count;
         EXPECT_EQ(platform::RowText(25, 71, 77), " тактов");
     }
@@ -81,7 +81,7 @@ TEST_F(MainScreenTest, ResetClearsControlStateClockAndTrace) {
     screen::traceView.traceFirstShown = 1;
     screen::traceView.traceRow = 9;
     screen::session.viewAddress = 0x1234;
-    screen::ResetAndShow(false);
+    screen::ResetAndShow(debugger::theDebugger, false);
     EXPECT_TRUE(session.platform.tones.empty());
     EXPECT_EQ(machine::theMachine.machineState.pc, 0);
     EXPECT_FALSE(machine::theMachine.machineState.iff1);
@@ -110,7 +110,7 @@ TEST_F(MainScreenTest, StackTopFollowsSpWithinItsLimits) {
 
 TEST_F(MainScreenTest, RefreshKeepsTheFocusNumber) {
     screen::session.activeWindowNumber = 2;
-    screen::RefreshMainScreen();
+    screen::RefreshMainScreen(debugger::theDebugger);
     EXPECT_EQ(screen::session.activeWindowNumber, 2);
     EXPECT_EQ(platform::RowText(22, 39, 41), "[3]");
 }

@@ -44,7 +44,7 @@ std::string Marker(int c, int r) {
 TEST_F(MemoryWindowTest, OpensOnThePageOfViewAddressWithItsKeyBar) {
     machine::WriteByte(0x0123, 0xC9);
     screen::session.viewAddress = 0x0123;
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_EQ(platform::RowText(3, 17, 17), "╔");
     EXPECT_EQ(platform::RowText(21, 71, 71), "╝");
     EXPECT_NE(platform::RowText(3, 17, 71).find("Память"), std::string::npos);
@@ -74,7 +74,7 @@ TEST_F(MemoryWindowTest, TypedBytesGoToMemoryAndTheScreenComesBack) {
     for (int row = 1; row <= 22; ++row) before[row - 1] = platform::RowText(row);
     screen::session.viewAddress = 0x0123;
     session.Keys("12 5 Enter Esc");
-    const auto ended = screen::RunMemoryWindow();
+    const auto ended = screen::RunMemoryWindow(debugger::theDebugger);
     EXPECT_EQ(machine::ReadByte(0x0123), 0x12);
     EXPECT_EQ(machine::ReadByte(0x0124), 0x05);
     EXPECT_EQ(machine::ReadByte(0x0125), 0x00);
@@ -87,7 +87,7 @@ TEST_F(MemoryWindowTest, TypedBytesGoToMemoryAndTheScreenComesBack) {
 TEST_F(MemoryWindowTest, LookingWithoutTypingLeavesTheDisplayAlone) {
     screen::session.viewAddress = 0x0123;
     session.Keys("Right PgDn 00 Alt-P");
-    const auto ended = screen::RunMemoryWindow();
+    const auto ended = screen::RunMemoryWindow(debugger::theDebugger);
     EXPECT_EQ(screen::session.viewAddress, 0x0225);  // paged on; the cell retyped as it was
     EXPECT_FALSE(ended.changed);
     EXPECT_EQ(ended.key, keys::AltP);
@@ -97,7 +97,7 @@ TEST_F(MemoryWindowTest, PagePromptKeepsTheCursorCell) {
     machine::WriteByte(0x8023, 0x77);
     screen::session.viewAddress = 0x0123;
     session.Keys("F2 80 Enter");
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_EQ(screen::session.viewAddress, 0x8123 - 0x0100);
     EXPECT_EQ(platform::RowText(5, 18, 21), "8000");
     EXPECT_EQ(Cell(3, 2), "77");
@@ -112,14 +112,14 @@ TEST_F(MemoryWindowTest, PagePromptTakesALabel) {
     machine::WriteByte(0x9042, 0x5A);
     z80text::AddSymbol(0x9042, "buffer");
     session.Keys("F2 buffer Enter");
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_EQ(platform::RowText(5, 18, 21), "9000");
     EXPECT_EQ(screen::session.viewAddress, 0x9042);
 }
 
 TEST_F(MemoryWindowTest, PagePromptLightsItsItem) {
     session.Keys("F2");
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_EQ(platform::AttributeAt(2, 23), 0x4B);  // light cyan on red
     EXPECT_EQ(platform::AttributeAt(12, 23), 0x70);
 }
@@ -129,7 +129,7 @@ TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
     screen::session.viewAddress = 0x0123;
     // F4 on 0123; F7 on 0125 over 3 bytes; a breakpoint on 0126 keeps its triangle.
     session.Keys("F4 Right Right F7 3 Enter Right Ins");
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_TRUE(debugger::theDebugger.watches.Covers(0x0123));
     EXPECT_FALSE(debugger::theDebugger.watches.Covers(0x0124));
     for (uint16_t a = 0x0125; a <= 0x0127; ++a) EXPECT_TRUE(debugger::theDebugger.watches.Covers(a)) << a;
@@ -146,7 +146,7 @@ TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
     // F4 inside the range takes the whole range off.
     platform::HeadlessSession again("F4");
     screen::session.viewAddress = 0x0126;
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_FALSE(debugger::theDebugger.watches.Covers(0x0125));
     EXPECT_TRUE(debugger::theDebugger.watches.Covers(0x0123));
     EXPECT_EQ(Marker(5, 2), " ");
@@ -156,19 +156,19 @@ TEST_F(MemoryWindowTest, F4AndF7SetAndClearWatchesMarkedInTheGrid) {
 TEST_F(MemoryWindowTest, InsTogglesTheBreakpointAndItsMarker) {
     screen::session.viewAddress = 0x0123;
     session.Keys("Ins");
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_TRUE(machine::IsBreakpoint(0x0123));
     EXPECT_EQ(Marker(3, 2), "►");
     EXPECT_EQ(Marker(4, 2), " ");
 
     // Reopened, the page shows the marker; Ins again takes it away.
     platform::HeadlessSession again("Right Ins Left");
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_EQ(Marker(3, 2), "►");
     EXPECT_TRUE(machine::IsBreakpoint(0x0124));
     EXPECT_EQ(Marker(4, 2), "►");
     platform::HeadlessSession third("Ins Esc");  // still on 0124
-    const screen::WindowResult ended = screen::RunMemoryWindow();
+    const screen::WindowResult ended = screen::RunMemoryWindow(debugger::theDebugger);
     EXPECT_FALSE(machine::IsBreakpoint(0x0124));
     EXPECT_TRUE(machine::IsBreakpoint(0x0123));
     // The listing under the window has markers too: it is brought up to date.
@@ -178,12 +178,12 @@ TEST_F(MemoryWindowTest, InsTogglesTheBreakpointAndItsMarker) {
 TEST_F(MemoryWindowTest, FillDialogLightsItsItemAndRemembersCancelledValues) {
     screen::session.viewAddress = 0x0100;
     session.Keys("F3 Down E5 Enter 0102 Enter 0105 Esc");
-    const auto ended = screen::RunMemoryWindow();
+    const auto ended = screen::RunMemoryWindow(debugger::theDebugger);
     EXPECT_EQ(ended.key, keys::Esc);
     EXPECT_EQ(machine::ReadByte(0x0102), 0x00);  // not confirmed: nothing filled
 
     platform::HeadlessSession again("F3");
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     // The dialog offers what was typed, and waits on OK with its item lit.
     EXPECT_NE(platform::RowText(14).find("E5"), std::string::npos);
     EXPECT_NE(platform::RowText(15).find("0102"), std::string::npos);
@@ -195,20 +195,20 @@ TEST_F(MemoryWindowTest, FillDialogLightsItsItemAndRemembersCancelledValues) {
 TEST_F(MemoryWindowTest, ConfirmedFillRedrawsThePage) {
     screen::session.viewAddress = 0x0100;
     session.Keys("F3 Down E5 Enter 0102 Enter 0105 Enter Enter");
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_EQ(platform::RowText(5, 23, 42), "00 00 E5 E5 E5 E5 00");
     EXPECT_EQ(platform::AttributeAt(12, 23), 0x70);
     EXPECT_EQ(platform::screen.cursorColumn, 23);  // back on its cell
     // Left, the window says memory changed; the dialog now waits on OK.
     platform::HeadlessSession again("F3 Enter Esc");
-    EXPECT_TRUE(screen::RunMemoryWindow().changed);
+    EXPECT_TRUE(screen::RunMemoryWindow(debugger::theDebugger).changed);
     EXPECT_EQ(machine::ReadByte(0x0105), 0xE5);
 }
 
 TEST_F(MemoryWindowTest, BreakpointWindowInsideKeepsTheGridWhole) {
     screen::session.viewAddress = 0x0120;
     session.Keys("Ctrl-F8 0125 Ins Esc");
-    EXPECT_THROW(screen::RunMemoryWindow(), KeysExhausted);
+    EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_TRUE(machine::IsBreakpoint(0x0125));
     // Still open, the marker shown, and no listing line drawn over the cells.
     EXPECT_NE(platform::RowText(3, 17, 71).find("Память"), std::string::npos);
@@ -229,14 +229,14 @@ TEST_F(MemoryWindowTest, EndingKeys) {
     };
     for (const Case& c : cases) {
         platform::HeadlessSession s(c.keys);
-        const auto ended = screen::RunMemoryWindow();
+        const auto ended = screen::RunMemoryWindow(debugger::theDebugger);
         EXPECT_EQ(ended.key, c.pending) << c.keys;
     }
 }
 
 TEST_F(MemoryWindowTest, NoRoomForTheBackgroundMeansNoWindow) {
     platform::FailNextSave();
-    const auto ended = screen::RunMemoryWindow();  // reads no key: the script is empty
+    const auto ended = screen::RunMemoryWindow(debugger::theDebugger);  // reads no key: the script is empty
     EXPECT_EQ(ended.key, 0);
     EXPECT_EQ(platform::RowTextTrimmed(3), "");
 }

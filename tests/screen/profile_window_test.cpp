@@ -51,13 +51,13 @@ class ProfileWindowTest : public RunFixture {
 
 TEST_F(ProfileWindowTest, TheCostliestComeFirstAndEnterShowsTheOneUnderTheCursor) {
     session.Keys("Down Down Enter");
-    EXPECT_EQ(screen::RunProfileWindow(), keys::Alt3);
+    EXPECT_EQ(screen::RunProfileWindow(debugger::theDebugger), keys::Alt3);
     EXPECT_EQ(screen::session.viewAddress, 0x0110);  // main, r0, then r1
 }
 
 TEST_F(ProfileWindowTest, TheListScrollsWithTheCursor) {
     session.Keys("End");
-    EXPECT_THROW(screen::RunProfileWindow(), platform::KeysExhausted);
+    EXPECT_THROW(screen::RunProfileWindow(debugger::theDebugger), platform::KeysExhausted);
     // Seventeen routines, fourteen rows: the last one on the last row.
     EXPECT_EQ(NameAt(13), "r15       ");
     EXPECT_EQ(NameAt(0), "r2        ");
@@ -67,16 +67,16 @@ TEST_F(ProfileWindowTest, TheListScrollsWithTheCursor) {
     EXPECT_TRUE(ScreenHas("Всего тактов: " + std::to_string(machine::theMachine.tStateCounter) + ", команд: 34"));
 
     platform::HeadlessSession again("Home Esc");
-    EXPECT_EQ(screen::RunProfileWindow(), 0);
+    EXPECT_EQ(screen::RunProfileWindow(debugger::theDebugger), 0);
     EXPECT_EQ(screen::profileView.cursor, 0);
 }
 
 TEST_F(ProfileWindowTest, AGlobalKeyEndsItAndAnEmptyProfileSaysSo) {
     session.Keys("Alt-G");
-    EXPECT_EQ(screen::RunProfileWindow(), keys::AltG);
+    EXPECT_EQ(screen::RunProfileWindow(debugger::theDebugger), keys::AltG);
     debugger::theDebugger.CurrentProfile().Clear();
     platform::HeadlessSession again("Enter");
-    EXPECT_THROW(screen::RunProfileWindow(), platform::KeysExhausted);  // Enter does nothing
+    EXPECT_THROW(screen::RunProfileWindow(debugger::theDebugger), platform::KeysExhausted);  // Enter does nothing
     EXPECT_TRUE(ScreenHas("Пpофиль пуст: запустите пpогpамму (Go)"));
 }
 

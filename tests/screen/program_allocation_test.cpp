@@ -23,9 +23,9 @@ TEST_F(ProgramWindowTest, ListingAndTraceRedrawsAllocateNothing) {
     Load(0x0100, {0xC3, 0x34, 0x12});
     machine::theMachine.traceRing.head = 30;
     machine::theMachine.traceRing.count = 30;
-    EXPECT_EQ(AllocationsDuring([] { screen::RefreshListing(); }), 0);
+    EXPECT_EQ(AllocationsDuring([] { screen::RefreshListing(debugger::theDebugger); }), 0);
     machine::theMachine.machineState.pc = 0x0008;
-    EXPECT_EQ(AllocationsDuring([] { screen::FollowPc(); }), 0);
+    EXPECT_EQ(AllocationsDuring([] { screen::FollowPc(debugger::theDebugger); }), 0);
     EXPECT_EQ(AllocationsDuring([] { screen::DrawTraceWindow(); }), 0);
 
     // With symbols the texts outgrow a string's own small buffer.
@@ -33,7 +33,7 @@ TEST_F(ProgramWindowTest, ListingAndTraceRedrawsAllocateNothing) {
     screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::listingView.stale = true;
-    EXPECT_EQ(AllocationsDuring([] { screen::RefreshListing(); }), 0);
+    EXPECT_EQ(AllocationsDuring([] { screen::RefreshListing(debugger::theDebugger); }), 0);
 }
 
 TEST_F(ProgramWindowTest, KeyPressesInTheListingAllocateNothing) {
@@ -41,7 +41,7 @@ TEST_F(ProgramWindowTest, KeyPressesInTheListingAllocateNothing) {
     // costs no more than a short one.
     const auto run = [this](std::string_view script) {
         session.Keys(script);
-        return AllocationsDuring([] { screen::RunProgramWindow(); });
+        return AllocationsDuring([] { screen::RunProgramWindow(debugger::theDebugger); });
     };
     run("Esc");
     const long shortRun = run("Esc");

@@ -43,7 +43,7 @@ TEST_F(ProgramWindowTest, OneDigitAndUpWritesThePaddedByteAndMovesUp) {
 TEST_F(ProgramWindowTest, CtrlArrowsMoveBetweenTheBytesAndTheInstruction) {
     Load(0x0000, {0x3E, 0x05});
     session.Keys("Right Ctrl-Right");
-    EXPECT_THROW(screen::RunProgramWindow(), platform::KeysExhausted);
+    EXPECT_THROW(screen::RunProgramWindow(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(platform::screen.cursorColumn, TextColumn);
     EXPECT_EQ(platform::screen.cursorRow, ListingRow(1));
 }
@@ -51,7 +51,7 @@ TEST_F(ProgramWindowTest, CtrlArrowsMoveBetweenTheBytesAndTheInstruction) {
 TEST_F(ProgramWindowTest, CtrlLeftGoesBackToTheFirstByte) {
     Load(0x0000, {0x3E, 0x05});
     session.Keys("Ctrl-Right Ctrl-Left");
-    EXPECT_THROW(screen::RunProgramWindow(), platform::KeysExhausted);
+    EXPECT_THROW(screen::RunProgramWindow(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(platform::screen.cursorColumn, ByteColumn);
 }
 
@@ -78,7 +78,7 @@ TEST_F(ProgramWindowTest, AByteChangeIsDroppedWhenEditingEndsInTheInstruction) {
 
 TEST_F(ProgramWindowTest, EnterInTheInstructionAssemblesBeepsAndTheNextEditStartsThere) {
     session.Keys("Ctrl-Right \"LD A,5\" Enter Down");
-    EXPECT_THROW(screen::RunProgramWindow(), platform::KeysExhausted);
+    EXPECT_THROW(screen::RunProgramWindow(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(ReadByte(0), 0x3E);
     EXPECT_EQ(ReadByte(1), 0x05);
     EXPECT_EQ(BeepCount(), 1);
@@ -135,7 +135,7 @@ TEST_F(ProgramWindowTest, WithSymbolsTheInstructionFieldFollowsTheLabelColumn) {
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
     session.Keys("Ctrl-Right");
-    EXPECT_THROW(screen::RunProgramWindow(), platform::KeysExhausted);
+    EXPECT_THROW(screen::RunProgramWindow(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(platform::screen.cursorColumn, 15 + 30);  // frame at column 16
 
     files::settings.programEditField = 5;

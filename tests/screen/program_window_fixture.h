@@ -49,7 +49,7 @@ class ProgramWindowTest : public ::testing::Test {
     // Runs the program window on the script, which must leave it (Esc).
     screen::WindowResult Run(std::string_view script) {
         session.Keys(script);
-        return screen::RunProgramWindow();
+        return screen::RunProgramWindow(debugger::theDebugger);
     }
     // Starts the window at address: a stale listing asks for the view address first.
     screen::WindowResult RunAt(uint16_t address, std::string_view script) {

@@ -21,9 +21,9 @@ TEST_F(ProgramWindowTest, LineTextShowsMarkerBytesAndInstructionInTheirColumns) 
     Load(0x0100, {0x3E, 0x05, 0xDD, 0x36, 0x05, 0x67});
     machine::SetBreakpoint(0x0102, true);
     uint16_t a = 0x0100;
-    EXPECT_EQ(screen::ListingLineText(a), " 0100 3E 05       ld   A,05      ");
+    EXPECT_EQ(screen::ListingLineText(debugger::theDebugger, a), " 0100 3E 05       ld   A,05      ");
     EXPECT_EQ(a, 0x0102);
-    const std::string second = screen::ListingLineText(a);
+    const std::string second = screen::ListingLineText(debugger::theDebugger, a);
     EXPECT_EQ(second,
               "\x10"
               "0102 DD 36 05 67 ld   (IX+05),67");
@@ -45,13 +45,13 @@ TEST_F(ProgramWindowTest, KeyBarHintsEachHaveTheirGap) {
 TEST_F(ProgramWindowTest, AnInstructionReachingTheEndOfMemoryShowsOnlyItsFirstByte) {
     Load(0xFFFD, {0xCD, 0x34, 0x12});  // call 1234 would end exactly at FFFF
     uint16_t a = 0xFFFD;
-    EXPECT_EQ(screen::ListingLineText(a), " FFFD CD ??");
+    EXPECT_EQ(screen::ListingLineText(debugger::theDebugger, a), " FFFD CD ??");
     EXPECT_EQ(a, 0x0002);  // FFFF + 3, so a walker through memory stops
     a = 0xFFFF;
-    EXPECT_EQ(screen::ListingLineText(a), " FFFF 12 ??");
+    EXPECT_EQ(screen::ListingLineText(debugger::theDebugger, a), " FFFF 12 ??");
     EXPECT_EQ(a, 0x0000);
     a = 0xFFFC;
-    EXPECT_EQ(screen::ListingLineText(a), " FFFC 00          nop            ");
+    EXPECT_EQ(screen::ListingLineText(debugger::theDebugger, a), " FFFC 00          nop            ");
 }
 
 TEST_F(ProgramWindowTest, LinesAfterTheEndOfMemoryRepeatAndDownDoesNotEnterThem) {
@@ -108,9 +108,9 @@ TEST_F(ProgramWindowTest, ScrollingDownStopsWithTheEndOfMemoryOnTheLastLine) {
 
 TEST_F(ProgramWindowTest, AFullHistoryDropsItsOldestLinesAndStillScrollsBackStepByStep) {
     uint16_t a = 0;
-    screen::PositionListing(false, a);
+    screen::PositionListing(debugger::theDebugger, false, a);
     // 340 pages of twelve NOPs pass the 4096 places of the history.
-    for (int i = 0; i < 340; ++i) screen::ScrollListingDown(12);
+    for (int i = 0; i < 340; ++i) screen::ScrollListingDown(debugger::theDebugger, 12);
     EXPECT_EQ(screen::listingView.ListingLines[0], 340 * 12);
     EXPECT_LE(screen::listingView.historyTop + 18, screen::HistorySize - 1);
     EXPECT_GT(screen::listingView.historyBase, 0);
@@ -118,7 +118,7 @@ TEST_F(ProgramWindowTest, AFullHistoryDropsItsOldestLinesAndStillScrollsBackStep
         ASSERT_EQ(screen::listingView.ListingHistory[i + 1],
                   screen::listingView.ListingHistory[i] + 1)
             << i;
-    screen::ScrollListingUp(12);
+    screen::ScrollListingUp(debugger::theDebugger, 12);
     EXPECT_EQ(screen::listingView.ListingLines[0], 339 * 12);
 }
 
@@ -134,7 +134,7 @@ TEST_F(ProgramWindowTest, HomeAndEndOnlyBeep) {
     // Pressed a second apart: two refusals, each with its beep.
     session.Keys("Down Home");
     session.KeysAt(1000, "End Esc");
-    screen::RunProgramWindow();
+    screen::RunProgramWindow(debugger::theDebugger);
     EXPECT_EQ(BeepCount(), 2);
     EXPECT_EQ(screen::listingView.cursorLine, 2);
     EXPECT_EQ(screen::listingView.ListingLines[0], 0);
@@ -152,7 +152,7 @@ TEST_F(ProgramWindowTest, InsTogglesTheBreakpointAndItsMarker) {
 
 TEST_F(ProgramWindowTest, TheDoubleFrameShowsTheFocus) {
     session.Keys("Down");
-    EXPECT_THROW(screen::RunProgramWindow(), platform::KeysExhausted);
+    EXPECT_THROW(screen::RunProgramWindow(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(platform::CharacterAt(37, 1), 0xC9);  // ╔
     EXPECT_EQ(screen::session.activeWindowNumber, 3);
     EXPECT_TRUE(platform::screen.cursorShown);
@@ -170,19 +170,19 @@ TEST_F(ProgramWindowTest, TheKeyThatEndedTheWindowIsHandedBack) {
 
 TEST_F(ProgramWindowTest, ThePcLineIsGreenAndFollowPcRepaintsOrRestarts) {
     machine::theMachine.machineState.pc = 0x0005;
-    screen::RefreshListing();
+    screen::RefreshListing(debugger::theDebugger);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(6)), 0x20);
     EXPECT_EQ(platform::AttributeAt(70, ListingRow(6)), 0x20);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(5)), 0x1F);
 
     machine::theMachine.machineState.pc = 0x0007;
-    screen::FollowPc();
+    screen::FollowPc(debugger::theDebugger);
     EXPECT_EQ(screen::listingView.ListingLines[0], 0x0000);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(6)), 0x1F);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(8)), 0x20);
 
     machine::theMachine.machineState.pc = 0x0400;
-    screen::FollowPc();
+    screen::FollowPc(debugger::theDebugger);
     EXPECT_EQ(screen::listingView.ListingLines[0], 0x0400);
     EXPECT_EQ(screen::session.viewAddress, 0x0400);
     EXPECT_EQ(platform::AttributeAt(ListingColumn, ListingRow(1)), 0x20);
@@ -191,7 +191,7 @@ TEST_F(ProgramWindowTest, ThePcLineIsGreenAndFollowPcRepaintsOrRestarts) {
 
 TEST_F(ProgramWindowTest, ReturningToTheWindowKeepsTheListingAndCursorAsLeft) {
     RunAt(0x0100, "PgDn Down Esc");
-    screen::RefreshListing();
+    screen::RefreshListing(debugger::theDebugger);
     Run("Esc");
     EXPECT_EQ(screen::listingView.ListingLines[0], 0x0100);
     EXPECT_EQ(screen::listingView.cursorLine, 14);
@@ -206,7 +206,7 @@ TEST_F(ProgramWindowTest, WithSymbolsTheWindowWidensAndLinesGetTheLabelColumn) {
     screen::ProgramWindow.Draw();
     screen::session.viewAddress = 0x0100;
     screen::listingView.stale = true;
-    screen::RefreshListing();
+    screen::RefreshListing(debugger::theDebugger);
     // The frame starts at column 16, so window column c is screen column 15 + c.
     EXPECT_EQ(platform::RowTextTrimmed(2, 17, 70),
               platform::Cp866ToUtf8(" АДРЕС  КОД     МЕТКА       МНЕМОНИКА"_cp866));
@@ -215,7 +215,7 @@ TEST_F(ProgramWindowTest, WithSymbolsTheWindowWidensAndLinesGetTheLabelColumn) {
     EXPECT_EQ(platform::RowTextTrimmed(4, 17, 70), " 0103 00                    nop");
 
     uint16_t a = 0x0100;
-    EXPECT_EQ(screen::ListingLineText(a).size(), 54u);
+    EXPECT_EQ(screen::ListingLineText(debugger::theDebugger, a).size(), 54u);
 }
 
 }  // namespace

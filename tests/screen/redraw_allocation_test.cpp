@@ -48,7 +48,7 @@ TEST_F(RedrawAllocationTest, RedrawsAllocateNothing) {
 TEST_F(RedrawAllocationTest, KeyPressesAllocateNothing) {
     // The first run sets up the reused edit texts; after that a longer script
     // costs no more than a short one.
-    const auto registers = [] { screen::RunRegistersWindow(); };
+    const auto registers = [] { screen::RunRegistersWindow(debugger::theDebugger); };
     CountedRun("12 Esc", registers);
     const long shortRun = CountedRun("12 Esc", registers);
     EXPECT_EQ(CountedRun("12 34 Down FF Down 1 0 PgDn End Home 1234 Up 1 Right 0 Esc", registers),

@@ -37,7 +37,7 @@ class RegistersWindowTest : public ::testing::Test {
         session.Keys(script);
         screen::registerCursor = {row, column};
         try {
-            ended = screen::RunRegistersWindow();
+            ended = screen::RunRegistersWindow(debugger::theDebugger);
         } catch (const platform::KeysExhausted&) {
             return false;
         }
@@ -98,15 +98,15 @@ TEST_F(RegistersWindowTest, FieldTextsFollowTheMachineState) {
 }
 
 TEST_F(RegistersWindowTest, SetRegisterFieldStoresByTheRules) {
-    screen::SetRegisterField(1, 1, 0xABCD);
-    screen::SetRegisterField(12, 1, 0x1111);
-    screen::SetRegisterField(13, 1, 0x2222);
-    screen::SetRegisterField(4, 1, 0x1234);  // B keeps the low byte
-    screen::SetRegisterField(7, 2, 0x56);
-    screen::SetRegisterField(14, 1, 0x0177);
-    screen::SetRegisterField(15, 1, 0x0288);
-    screen::SetRegisterField(17, 2, 9);
-    screen::SetRegisterField(18, 1, 0);
+    screen::SetRegisterField(debugger::theDebugger, 1, 1, 0xABCD);
+    screen::SetRegisterField(debugger::theDebugger, 12, 1, 0x1111);
+    screen::SetRegisterField(debugger::theDebugger, 13, 1, 0x2222);
+    screen::SetRegisterField(debugger::theDebugger, 4, 1, 0x1234);  // B keeps the low byte
+    screen::SetRegisterField(debugger::theDebugger, 7, 2, 0x56);
+    screen::SetRegisterField(debugger::theDebugger, 14, 1, 0x0177);
+    screen::SetRegisterField(debugger::theDebugger, 15, 1, 0x0288);
+    screen::SetRegisterField(debugger::theDebugger, 17, 2, 9);
+    screen::SetRegisterField(debugger::theDebugger, 18, 1, 0);
     EXPECT_EQ(machine::theMachine.machineState.pc, 0xABCD);
     EXPECT_EQ(machine::theMachine.machineState.ix, 0x1111);
     EXPECT_EQ(machine::theMachine.machineState.iy, 0x2222);
@@ -118,7 +118,7 @@ TEST_F(RegistersWindowTest, SetRegisterFieldStoresByTheRules) {
     EXPECT_FALSE(machine::theMachine.machineState.iff1);
     EXPECT_FALSE(machine::theMachine.machineState.intLine);
     // Bit 5 of F stays as typed, bit 3 goes; the alternate set is untouched.
-    screen::SetRegisterField(10, 1, 0x2A);
+    screen::SetRegisterField(debugger::theDebugger, 10, 1, 0x2A);
     EXPECT_EQ(Main().f, 0x22);
     EXPECT_EQ(Main().flagN, 1);
     EXPECT_EQ(Main().flagZ, 0);
@@ -244,7 +244,7 @@ TEST_F(RegistersWindowTest, SpEditMovesTheStackWindow) {
 
 TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     screen::DrawMainScreen();
-    screen::RefreshMainScreen();
+    screen::RefreshMainScreen(debugger::theDebugger);
     // 100 recorded steps: the trace's first line is brought to the 18 before PC.
     for (int i = 0; i < 100; ++i) machine::RecordTrace({.address = static_cast<uint16_t>(i)});
     ASSERT_TRUE(Run("4000 Right Esc"));
@@ -313,14 +313,14 @@ TEST_F(RegistersWindowTest, EndsOnEscOrAHotKeyAndKeepsTheCursor) {
 
     // A hot key typed in the middle of a field keeps what was typed.
     session.Keys("9 Alt-S");
-    ended = screen::RunRegistersWindow();
+    ended = screen::RunRegistersWindow(debugger::theDebugger);
     EXPECT_EQ(ended.key, keys::AltS);
     EXPECT_EQ(Alternate().d, 0x09);
     EXPECT_EQ(screen::registerCursor.row, 6);
     EXPECT_EQ(screen::registerCursor.column, 2);
     // Keys that only select at the menu bar are not hot keys here.
     session.Keys("F7 Alt-E Tab");
-    ended = screen::RunRegistersWindow();
+    ended = screen::RunRegistersWindow(debugger::theDebugger);
     EXPECT_EQ(ended.key, keys::Tab);
     EXPECT_EQ(screen::session.activeWindowNumber, 1);
 }

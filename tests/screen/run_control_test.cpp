@@ -25,13 +25,13 @@ using PortInputTest = RunFixture;
 
 TEST_F(PortInputTest, TitleNamesPcInstructionAndPort) {
     Load(0x0100, {0xDB, 0xFE});  // IN A,(FE)
-    EXPECT_EQ(platform::Cp866ToUtf8(screen::PortPromptTitle(0x0100, 0x00FE)),
+    EXPECT_EQ(platform::Cp866ToUtf8(screen::PortPromptTitle(debugger::theDebugger, 0x0100, 0x00FE)),
               "Ввод из поpта: PC=0100, in   A,(FE)    ;по адpесу=00FE");
 }
 
 TEST_F(PortInputTest, OffersTheStoredValue) {
     Load(0x0100, {0xDB, 0x10});
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Ввод из поpта: PC=0100, in   A,(10)")) << platform::ScreenText();
     EXPECT_EQ(platform::RowText(12, 40, 41), "FF") << platform::ScreenText();
 }
@@ -39,13 +39,13 @@ TEST_F(PortInputTest, OffersTheStoredValue) {
 TEST_F(PortInputTest, TheAnswerIsStoredAndOfferedNextTime) {
     Load(0x0100, {0xDB, 0x10, 0xDB, 0x10});  // IN A,(10); IN A,(10)
     session.Keys("3C Enter");
-    const auto ended = screen::RunCommand(screen::RunKind::Step);
+    const auto ended = screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_EQ(Regs().a, 0x3C);
     EXPECT_EQ(ReadPort(0x0010), 0x3C);
     EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_EQ(ended, 0);
 
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("PC=0102")) << platform::ScreenText();
     EXPECT_EQ(platform::RowText(12, 40, 41), "3C") << platform::ScreenText();
 }
@@ -54,7 +54,7 @@ TEST_F(PortInputTest, EscInAFreeRunSuppliesTheStoredValueAndEndsTheRun) {
     Load(0x0100, {0xDB, 0x10, 0x18, 0xFC});  // loop: IN A,(10); JR loop
     WritePort(0x0010, 0x55);
     session.Keys("Enter Esc");  // start address as offered; Esc at the port prompt
-    const auto ended = screen::RunCommand(screen::RunKind::Go);
+    const auto ended = screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(Regs().a, 0x55);
     EXPECT_EQ(ReadPort(0x0010), 0x55);
     EXPECT_EQ(theMachine.machineState.pc, 0x0102);  // the IN completed, nothing after it ran
@@ -66,7 +66,7 @@ TEST_F(PortInputTest, EscInAnNstepRunEndsItAfterThatStep) {
     Load(0x0100, {0xDB, 0x10, 0x18, 0xFC});
     WritePort(0x0010, 0x66);
     session.Keys("Enter Esc");  // the count 18; Esc at the first port prompt
-    const auto ended = screen::RunCommand(screen::RunKind::Nstep);
+    const auto ended = screen::RunCommand(debugger::theDebugger, screen::RunKind::Nstep);
     EXPECT_EQ(Regs().a, 0x66);
     EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_EQ(theMachine.traceRing.count, 1);
@@ -80,7 +80,7 @@ TEST_F(PortInputTest, BlockInputAsksOncePerByteForCellsBCDownwards) {
     Regs().h = 0x90;
     Regs().l = 0x00;
     session.Keys("11 Enter 22 Enter 33 Enter");
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_EQ(ReadPort(0x0320), 0x11);
     EXPECT_EQ(ReadPort(0x0220), 0x22);
     EXPECT_EQ(ReadPort(0x0120), 0x33);
@@ -99,7 +99,7 @@ TEST_F(InterruptPromptTest, Im2AsksForTheVectorOfferingTheTablePage) {
     theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     WriteWord(0x80FE, 0x1234);
     Load(0x0100, {0x00});
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Вектоp пpеpывания"));
     EXPECT_TRUE(ScreenHas("8000"));
 }
@@ -111,7 +111,7 @@ TEST_F(InterruptPromptTest, TypedTableEntryCallsItsRoutine) {
     WriteWord(0x80FE, 0x1234);
     Load(0x0100, {0x00});
     session.Keys("80FE Enter");
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_EQ(theMachine.machineState.pc, 0x1234);
     EXPECT_EQ(theMachine.machineState.interruptVector, 0x80FE);
     EXPECT_EQ(ReadWord(theMachine.machineState.sp), 0x0101);
@@ -124,7 +124,7 @@ TEST_F(InterruptPromptTest, AHotKeyAtTheVectorPromptAcceptsThePreparedVector) {
     WriteWord(0x8000, 0x4321);
     Load(0x0100, {0x00});
     session.Keys("80FE Alt-S");
-    const auto ended = screen::RunCommand(screen::RunKind::Step);
+    const auto ended = screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_TRUE(theMachine.machineState.intLine);
     EXPECT_EQ(theMachine.machineState.interruptVector, 0x8000);
     EXPECT_EQ(theMachine.machineState.pc, 0x4321);
@@ -140,7 +140,7 @@ TEST_F(InterruptPromptTest, SiliconIm0AsksForTheBytesOfTheInstructionOnTheBus) {
     theMachine.machineState.interruptVector = 0x0038;
     theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     Load(0x0100, {0x00});
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Вектоp пpеpывания: команда RST p или CALL nn"));
     EXPECT_TRUE(ScreenHas("FF0000"));
 
@@ -150,7 +150,7 @@ TEST_F(InterruptPromptTest, SiliconIm0AsksForTheBytesOfTheInstructionOnTheBus) {
     theMachine.machineState.iff1 = theMachine.machineState.iff2 = true;
     Load(0x0100, {0x00});
     session.Keys("3E Enter CD3412 Enter");  // LD A,n is asked again
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_TRUE(session.platform.keys.empty());
     EXPECT_EQ(theMachine.machineState.pc, 0x1234);
     EXPECT_EQ(ReadWord(theMachine.machineState.sp), 0x0101);
@@ -161,7 +161,7 @@ TEST_F(InterruptPromptTest, EscAtTheVectorPromptWithdrawsTheRequestWithoutEnding
     theMachine.machineState.interruptMode = 0;
     Load(0x0100, {0xFB, 0x00, 0x76});  // EI; NOP (interrupt asked here); HALT
     session.Keys("Enter Esc Enter");   // start address; Esc at the vector; the HLT box
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_FALSE(theMachine.machineState.intLine);
     EXPECT_TRUE(theMachine.machineState.halted);  // the run went on to the HALT
     EXPECT_EQ(theMachine.machineState.pc, 0x0103);
@@ -177,7 +177,7 @@ TEST_F(InterruptPromptTest, F1InAFreeRunRaisesIntWithTheIm1Vector) {
     SetBreakpoint(0x0038, true);
     theMachine.machineState.pc = 0x0100;
     session.Keys("Enter F1");
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_TRUE(theMachine.machineState.intLine);
     EXPECT_EQ(theMachine.machineState.interruptVector, 0x0038);
     EXPECT_EQ(theMachine.machineState.pc, 0x0038);
@@ -190,7 +190,7 @@ TEST_F(InterruptPromptTest, F2InAFreeRunRequestsAnNmiOnTheFallingEdge) {
     SetBreakpoint(0x0066, true);
     Load(0x0100, {0x18, 0xFE});  // loop: JR loop, interrupts disabled
     session.Keys("Enter F2");
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_FALSE(theMachine.machineState.nmiLine);
     EXPECT_FALSE(theMachine.machineState.nmiRequest);  // accepted
     EXPECT_EQ(theMachine.machineState.pc, 0x0066);
@@ -204,7 +204,7 @@ TEST_F(StepOverTest, CallNotTakenRunsOnlyTheCall) {
     Load(0x0100, {0xC4, 0x00, 0x02, 0x00});  // CALL NZ,0200; NOP
     Regs().flagZ = 1;
     PackFlags();
-    screen::RunCommand(screen::RunKind::Over);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Over);
     EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     EXPECT_EQ(Regs().a, 0);
     EXPECT_EQ(theMachine.tStateCounter, 10u);
@@ -216,7 +216,7 @@ TEST_F(StepOverTest, CallTakenRunsTheRoutineUnrecordedAndShowsTheReturnAddress) 
     Load(0x0200, {0x3E, 0x05, 0xC9});
     Load(0x0100, {0xC4, 0x00, 0x02, 0x00});
     SetBreakpoint(0x0202, true);  // not looked at while the routine runs
-    screen::RunCommand(screen::RunKind::Over);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Over);
     EXPECT_EQ(theMachine.machineState.pc, 0x0103);
     EXPECT_EQ(Regs().a, 5);
     EXPECT_EQ(theMachine.machineState.sp, 0x8000);
@@ -231,7 +231,7 @@ TEST_F(StepOverTest, ARoutineThatNeverReturnsRunsUntilEsc) {
     Load(0x0200, {0x18, 0xFE});  // JR $
     Load(0x0100, {0xCD, 0x00, 0x02});
     session.Keys("A Esc");  // other keys are read and ignored
-    const auto ended = screen::RunCommand(screen::RunKind::Over);
+    const auto ended = screen::RunCommand(debugger::theDebugger, screen::RunKind::Over);
     EXPECT_EQ(theMachine.machineState.pc, 0x0200);
     EXPECT_TRUE(session.platform.keys.empty());
     EXPECT_TRUE(theMachine.traceRing.recording);
@@ -245,7 +245,7 @@ TEST_F(GoTest, ABreakpointOnTheStartAddressStopsOnlyWhenReachedAgain) {
     Load(0x0100, {0x00, 0x18, 0xFD});  // loop: NOP; JR loop
     SetBreakpoint(0x0100, true);
     session.Keys("Enter");
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(theMachine.machineState.pc, 0x0100);
     EXPECT_EQ(theMachine.traceRing.count, 2);
     EXPECT_TRUE(NoticeSounded());
@@ -256,7 +256,7 @@ TEST_F(GoTest, ANewStartAddressIsShownAsATraceLineBeforeTheRun) {
     Load(0x0300, {0x76});
     theMachine.machineState.pc = 0x0100;
     session.Keys("0300 Enter Enter");  // start address; the HLT box
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(theMachine.machineState.pc, 0x0301);
     EXPECT_EQ(theMachine.traceRing.count, 1);
     EXPECT_EQ(theMachine.traceRing.entries[0].address, 0x0300);
@@ -265,10 +265,10 @@ TEST_F(GoTest, ANewStartAddressIsShownAsATraceLineBeforeTheRun) {
 TEST_F(GoTest, ANewStartAddressWakesAHaltedProcessor) {
     Load(0x0300, {0x18, 0xFE});  // JR $
     Load(0x0100, {0x76});
-    screen::RunCommand(screen::RunKind::Step);  // HALT
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);  // HALT
     ASSERT_TRUE(theMachine.machineState.halted);
     session.Keys("0300 Enter Enter");
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_FALSE(theMachine.machineState.halted);
     EXPECT_EQ(theMachine.machineState.pc, 0x0300);
     EXPECT_GT(theMachine.tStateCounter, 4u + 12u * 100u);
@@ -276,9 +276,9 @@ TEST_F(GoTest, ANewStartAddressWakesAHaltedProcessor) {
 
 TEST_F(GoTest, TheSameStartAddressLeavesAHaltedProcessorHalted) {
     Load(0x0100, {0x76});
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     session.Keys("Enter Enter");  // start address as offered; the HLT box
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_TRUE(theMachine.machineState.halted);
     EXPECT_EQ(theMachine.machineState.pc, 0x0101);
     EXPECT_EQ(theMachine.tStateCounter, 4u);
@@ -306,10 +306,10 @@ TEST_P(GoStops, EndWithTheScreenStateUpToDate) {
     if (c.breakpoint) SetBreakpoint(0x0105, true);
     session.Keys(c.keys);
     if (*c.message) {
-        EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+        EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
         EXPECT_TRUE(ScreenHas(c.message)) << platform::ScreenText();
     } else {
-        screen::RunCommand(screen::RunKind::Go);
+        screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     }
     if (c.expectedPc != 0)
         EXPECT_EQ(theMachine.machineState.pc, c.expectedPc);
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, GoStops,
 TEST_F(GoTest, StoppedByEnterWhileLoopingForever) {
     Load(0x0100, {0x18, 0xFE});
     session.Keys("Enter Enter");
-    const auto ended = screen::RunCommand(screen::RunKind::Go);
+    const auto ended = screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(theMachine.machineState.pc, 0x0100);
     EXPECT_GT(theMachine.tStateCounter, 0u);
     EXPECT_FALSE(NoticeSounded());
@@ -349,7 +349,7 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
     Load(0x0100, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     SetBreakpoint(0x0105, true);
     session.Keys("Enter");
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(theMachine.traceRing.head, 5);
     EXPECT_EQ(screen::traceView.traceFirstShown, 0);
     EXPECT_EQ(screen::traceView.traceRow, 7);  // lines on window rows 3-8, PC's on row 8
@@ -359,7 +359,7 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
             << platform::ScreenText();
     EXPECT_EQ(platform::RowTextTrimmed(9, 17, 36), "");
     EXPECT_EQ(platform::AttributeAt(17, 8), 0x20);  // PC's line: black on green
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_EQ(screen::traceView.traceRow, 8);
     EXPECT_EQ(platform::RowText(8, 17, 21), "0105 ");
     EXPECT_EQ(platform::AttributeAt(17, 8), 0x1F);  // back to white on blue
@@ -369,7 +369,7 @@ TEST_F(GoTest, TraceShowsTheFiveRunAndTheNextThenAStepAddsTheSeventh) {
 
 TEST_F(GoTest, StepOnAnUndefinedOpcodeReportsItAndChangesNothing) {
     Load(0x0100, {0xED, 0x00});
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Step), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Step), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Несуществующий код опеpации"));
     EXPECT_EQ(theMachine.machineState.pc, 0x0100);
     EXPECT_EQ(theMachine.traceRing.count, 0);
@@ -379,10 +379,10 @@ TEST_F(GoTest, StepOnAnUndefinedOpcodeReportsItAndChangesNothing) {
 TEST_F(GoTest, AnEarlierUndefinedOpcodeIsNotReportedByACommandThatRunsNothing) {
     Load(0x0100, {0xED, 0x00});
     session.Keys("Enter");  // closes the error box
-    screen::RunCommand(screen::RunKind::Step);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     ASSERT_TRUE(theMachine.runStatus.undefinedOpcode);
     session.Keys("Esc");  // Nstep cancelled at its count: nothing runs, nothing to report
-    const auto ended = screen::RunCommand(screen::RunKind::Nstep);
+    const auto ended = screen::RunCommand(debugger::theDebugger, screen::RunKind::Nstep);
     EXPECT_FALSE(theMachine.runStatus.undefinedOpcode);
     EXPECT_EQ(ended, platform::keys::Esc);  // the prompt's own key, handed on
     EXPECT_TRUE(session.platform.keys.empty());
@@ -390,7 +390,7 @@ TEST_F(GoTest, AnEarlierUndefinedOpcodeIsNotReportedByACommandThatRunsNothing) {
 
 TEST_F(GoTest, SingleStepsScrollTheTraceWindowKeepingTheNewestAtTheBottom) {
     Load(0x0100, {});  // memory is all NOPs
-    for (int k = 0; k < 25; ++k) screen::RunCommand(screen::RunKind::Step);
+    for (int k = 0; k < 25; ++k) screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     EXPECT_EQ(screen::traceView.traceRow, 20);
     EXPECT_EQ(screen::traceView.traceFirstShown, 7);
     EXPECT_EQ(platform::RowText(21, 17, 21), "0119 ");  // the next instruction
@@ -407,10 +407,10 @@ using NstepTest = RunFixture;
 TEST_F(NstepTest, HaltedStepsEachWriteTheLineOfTheNextInstruction) {
     Load(0x0100, {});  // NOPs up to the HALT at 0119
     WriteByte(0x0119, 0x76);
-    for (int k = 0; k < 26; ++k) screen::RunCommand(screen::RunKind::Step);
+    for (int k = 0; k < 26; ++k) screen::RunCommand(debugger::theDebugger, screen::RunKind::Step);
     ASSERT_TRUE(theMachine.machineState.halted);
     session.Keys("5 Enter");
-    screen::RunCommand(screen::RunKind::Nstep);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Nstep);
     EXPECT_EQ((theMachine.traceRing.head - screen::traceView.traceFirstShown) & 1023, 18);
     for (bool redrawn : {false, true}) {
         if (redrawn) screen::DrawTraceWindow();
@@ -423,7 +423,7 @@ TEST_F(NstepTest, HaltedStepsEachWriteTheLineOfTheNextInstruction) {
 TEST_F(NstepTest, CountZeroRuns65536Steps) {
     // Memory is all NOPs: 65,536 of them bring PC round to 0000.
     session.Keys("0 Enter");
-    screen::RunCommand(screen::RunKind::Nstep);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Nstep);
     EXPECT_EQ(theMachine.tStateCounter, 65536u * 4u);
     EXPECT_EQ(theMachine.machineState.pc, 0x0000);
     EXPECT_EQ(screen::runView.stepCount, 0);
@@ -433,7 +433,7 @@ TEST_F(NstepTest, TheKeptCountRunsWithThePauseAndDoesNotStopAtHalt) {
     files::settings.stepDelay = true;
     Load(0x0100, {0x00, 0x76});
     session.Keys("Enter");  // 18 offered
-    const auto ended = screen::RunCommand(screen::RunKind::Nstep);
+    const auto ended = screen::RunCommand(debugger::theDebugger, screen::RunKind::Nstep);
     EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_TRUE(theMachine.machineState.halted);
     EXPECT_EQ(theMachine.traceRing.count, 18);  // NOP, HALT, then a line for each halted step
@@ -446,19 +446,19 @@ TEST_F(NstepTest, StopsAtABreakpointAndOnEnter) {
     Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFB});
     SetBreakpoint(0x0102, true);
     session.Keys("Enter");
-    screen::RunCommand(screen::RunKind::Nstep);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Nstep);
     EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_TRUE(NoticeSounded());
 
     session.Keys("Enter Enter");  // the count, then Enter while running
-    screen::RunCommand(screen::RunKind::Nstep);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Nstep);
     EXPECT_EQ(theMachine.machineState.pc, 0x0103);  // one step, then the key was seen
 }
 
 TEST_F(NstepTest, EscAtTheCountRunsNothing) {
     Load(0x0100, {0x00});
     session.Keys("Esc");
-    screen::RunCommand(screen::RunKind::Nstep);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Nstep);
     EXPECT_EQ(theMachine.machineState.pc, 0x0100);
     EXPECT_EQ(screen::runView.stepCount, 0x12);
 }
@@ -468,7 +468,7 @@ using RunToCursorTest = RunFixture;
 TEST_F(RunToCursorTest, StopsOnAnExistingBreakpointWithoutItsMessageAndKeepsIt) {
     Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFB});
     SetBreakpoint(0x0102, true);
-    screen::RunToCursor(0x0102);
+    screen::RunToCursor(debugger::theDebugger, 0x0102);
     EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_TRUE(IsBreakpoint(0x0102));
     EXPECT_FALSE(NoticeSounded());
@@ -477,10 +477,10 @@ TEST_F(RunToCursorTest, StopsOnAnExistingBreakpointWithoutItsMessageAndKeepsIt) 
 TEST_F(RunToCursorTest, LeavesNoBreakpointBehindAndReportsOneMetOnTheWay) {
     Load(0x0100, {0x00, 0x00, 0x00, 0x18, 0xFB});
     SetBreakpoint(0x0101, true);
-    screen::RunToCursor(0x0102);
+    screen::RunToCursor(debugger::theDebugger, 0x0102);
     EXPECT_EQ(theMachine.machineState.pc, 0x0101);
     EXPECT_TRUE(NoticeSounded());
-    screen::RunToCursor(0x0102);
+    screen::RunToCursor(debugger::theDebugger, 0x0102);
     EXPECT_EQ(theMachine.machineState.pc, 0x0102);
     EXPECT_FALSE(IsBreakpoint(0x0102));
 }
@@ -492,7 +492,7 @@ TEST_F(ConditionTest, AccumulatorZeroStopsWithTheConditionMessage) {
     Regs().a = 0x77;
     Condition(1, 0x00);
     session.Keys("Enter");
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по условию: ACC=00")) << platform::ScreenText();
     EXPECT_EQ(theMachine.machineState.pc, 0x0105);
 }
@@ -509,7 +509,7 @@ TEST_F(ConditionTest, FlagRegisterMatchesZeroAlone) {
     LoadPopAf(0x40);
     Condition(0, 0x40);
     session.Keys("Enter");
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по условию: PSW=40"));
     EXPECT_EQ(theMachine.machineState.pc, 0x0104);
 }
@@ -518,7 +518,7 @@ TEST_F(ConditionTest, FlagRegisterNeverHoldsBits5And3) {
     LoadPopAf(0x68);
     Condition(0, 0x68);
     session.Keys("Enter Enter");  // only Enter stops it
-    screen::RunCommand(screen::RunKind::Go);
+    screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(Regs().f, 0x40);
     EXPECT_FALSE(ScreenHas("Останов по условию"));
 }
@@ -527,7 +527,7 @@ TEST_F(ConditionTest, AConditionHoldingAtTheStartStopsOnlyAfterTheFirstStep) {
     Load(0x0100, {0x00, 0x18, 0xFE});  // NOP leaves A = 0
     Condition(1, 0x00);
     session.Keys("Enter");
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
     EXPECT_EQ(theMachine.machineState.pc, 0x0101);
     EXPECT_EQ(theMachine.traceRing.count, 1);
 }
@@ -540,7 +540,7 @@ TEST_F(ConditionTest, TheLowerIndexWinsAndABreakpointTooShowsTheCondition) {
     Condition(1, 0x12);
     SetBreakpoint(0x0101, true);
     session.Keys("Enter");
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
     EXPECT_EQ(theMachine.runStatus.stopReason, 0x81);
     EXPECT_EQ(theMachine.runStatus.matchedCondition, 1);
     EXPECT_TRUE(ScreenHas("Останов по условию: ACC=12"));
@@ -550,7 +550,7 @@ TEST_F(ConditionTest, WordConditionsCompareTheWholeRegister) {
     Load(0x0100, {0x31, 0x00, 0x12, 0x31, 0x34, 0x12, 0x18, 0xFE});  // LD SP,1200; LD SP,1234
     Condition(8, 0x1234);
     session.Keys("Enter");
-    EXPECT_THROW(screen::RunCommand(screen::RunKind::Go), KeysExhausted);
+    EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
     EXPECT_TRUE(ScreenHas("Останов по условию:  SP=1234"));
     EXPECT_EQ(theMachine.machineState.pc, 0x0106);
 }
@@ -558,7 +558,7 @@ TEST_F(ConditionTest, WordConditionsCompareTheWholeRegister) {
 TEST_F(ConditionTest, ASingleStepReportsNoStop) {
     Load(0x0100, {0x00});
     Condition(1, 0x00);
-    const auto ended = screen::RunCommand(
+    const auto ended = screen::RunCommand(debugger::theDebugger, 
         screen::RunKind::Step);  // a box would have read a key: the script is empty
     EXPECT_EQ(theMachine.machineState.pc, 0x0101);
     EXPECT_FALSE(NoticeSounded());

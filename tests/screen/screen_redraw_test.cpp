@@ -89,10 +89,10 @@ TEST_F(AppTest, FullRedrawKeepsTheFocusFrameOfEachMainWindow) {
         int number, left, right;
     };
     const Edge windows[] = {{1, 1, 16}, {2, 16, 37}, {3, 37, 71}, {4, 71, 80}};
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     for (const Edge& w : windows) {
         screen::session.focusedWindow = w.number;
-        screen::RefreshMainScreen();
+        screen::RefreshMainScreen(debugger::theDebugger);
         EXPECT_EQ(platform::RowText(TopRow, w.left, w.left), "╔") << w.number;
         EXPECT_EQ(platform::RowText(TopRow, w.right, w.right), "╗") << w.number;
         EXPECT_EQ(platform::RowText(BottomRow, w.left, w.left), "╚") << w.number;
@@ -106,7 +106,7 @@ TEST_F(AppTest, FullRedrawKeepsTheFocusFrameOfEachMainWindow) {
     }
     // Without the focus every window has its own frame again: T-pieces at the joins.
     screen::session.focusedWindow = 0;
-    screen::RefreshMainScreen();
+    screen::RefreshMainScreen(debugger::theDebugger);
     EXPECT_EQ(platform::RowText(TopRow, 1, 80),
               "┌───Pегистpы───┬──Тpасса пpогpаммы──┬────────────Пpогpамма────────────┬──Стек──┐");
     EXPECT_EQ(platform::RowText(BottomRow, 59, 70), "F3:[Sym Off]");
@@ -126,10 +126,10 @@ TEST_F(AppTest, TraceNamesTheInstructionEditedInPlaceBeforeItRan) {
 TEST_F(AppTest, TraceEndsOnTheNewestEntriesAfterARunOfWholeRingLengths) {
     // Five steps, then a run of exactly 1024 NOPs to a breakpoint: the ring's
     // head is back where it was relative to the first line shown.
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     machine::SetBreakpoint(static_cast<uint16_t>(5 + machine::TraceSize), true);
     session.Keys("Alt-S Alt-S Alt-S Alt-S Alt-S Alt-G Enter");
-    EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
+    EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted);
     ASSERT_EQ(machine::theMachine.machineState.pc, 5 + machine::TraceSize);
     EXPECT_EQ(screen::traceView.traceRow, 20);
     for (int k = 0; k < screen::TraceLineCount; ++k) {

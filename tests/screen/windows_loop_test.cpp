@@ -15,7 +15,7 @@ namespace {
 using app_test::AppTest;
 
 int memoryWindowRuns = 0;
-app::CommandResult CountMemoryWindow(uint8_t) {
+app::CommandResult CountMemoryWindow(debugger::Debugger&, uint8_t) {
     ++memoryWindowRuns;
     return {};
 }
@@ -51,14 +51,14 @@ TEST_F(AppTest, PortsWindowHandsAltAToTheMemoryWindow) {
 
 TEST_F(AppTest, PortCellTypedInTheWindowIsReadByInRC) {
     // in a,(c) at 0000 with BC = 1234: the cell typed in, no prompt.
-    app::StartUp({});
+    app::StartUp(debugger::theDebugger, {});
     machine::WriteByte(0x0000, 0xED);
     machine::WriteByte(0x0001, 0x78);
     machine::theMachine.machineState.registerSets[0].b = 0x12;
     machine::theMachine.machineState.registerSets[0].c = 0x34;
     screen::portsView.portViewAddress = 0x1234;
     session.Keys("Alt-P 5A Esc Alt-S");
-    EXPECT_THROW(app::RunMainLoop(), platform::KeysExhausted);
+    EXPECT_THROW(app::RunMainLoop(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(machine::theMachine.machineState.registerSets[0].a, 0x5A);
     EXPECT_EQ(machine::theMachine.machineState.pc, 0x0002);
 }

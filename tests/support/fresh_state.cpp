@@ -8,13 +8,16 @@
 #include "app/main_loop.h"
 #include "debugger/debugger.h"
 #include "files/settings.h"
-#include "files/program_files.h"
 #include "machine/hooks.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
+#include "platform/platform.h"
 #include "platform/screen.h"
 #include "screen/breakpoint_window.h"
 #include "screen/cpm_console.h"
+#include "screen/disk_menu.h"
+#include "screen/key_bar.h"
+#include "screen/layout.h"
 #include "screen/ports_window.h"
 #include "screen/profile_window.h"
 #include "screen/program_window.h"
@@ -30,6 +33,9 @@
 namespace {
 
 void ResetStateOwners() {
+    // The built-in headless platform, fresh: a test that installed its own and
+    // did not put it back leaves no dangling one for the next.
+    platform::InstallPlatform(nullptr);
     platform::screen = {};
 
     machine::InitialiseMachine();
@@ -41,12 +47,22 @@ void ResetStateOwners() {
 
     files::settings = {};
     files::configRead = false;
-    files::programRange = {.rangeStart = 0x0000, .rangeEnd = 0xFFFF};
-    files::loadErrors = {};
 
     debugger::theDebugger.Reset();
 
     screen::session = {};
+    // The windows as built at start-up, from the standard layout (a load with
+    // labels moves the program window's edge).
+    screen::ScreenLayout = screen::StandardScreenLayout;
+    screen::BuildScreenWindows();
+    screen::filePicker = {};
+    for (ui::KeyHint* hint :
+         {&screen::FillHint, &screen::ClearBreakpointsHint, &screen::MoveHint, &screen::SearchHint,
+          &screen::PageHint, &screen::ViewAddressHint, &screen::RunToCursorHint, &screen::StepHint,
+          &screen::StepOverHint, &screen::StepBackHint, &screen::WatchHint, &screen::WatchRangeHint,
+          &screen::ReadFileHint, &screen::WriteFileHint, &screen::WriteTextHint,
+          &screen::DirectoryHint, &screen::ScreenTypeHint})
+        *hint = {};
     screen::cpmConsole = {};
     ui::refusalBell = {};
     screen::traceView = {};
@@ -59,6 +75,7 @@ void ResetStateOwners() {
     screen::registerCursor = {};
 
     tools::lastStartError = 0;
+    tools::lastExitStatus = 0;
     app::commands = app::StandardCommands;
     app::focusWindows = app::StandardFocusWindows;
 }

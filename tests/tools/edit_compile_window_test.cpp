@@ -55,12 +55,12 @@ class EditCompileTest : public tools_test::ToolsTest {
     // which is handed back.
     screen::WindowResult Run(std::string_view script, uint8_t startKey = 0) {
         Keys(script);
-        return tools::RunEditCompileWindow(startKey);
+        return tools::RunEditCompileWindow(debugger::theDebugger, startKey);
     }
     // Runs until the keys run dry, the window still open, to look at it.
     void RunOpen(std::string_view script, uint8_t startKey = 0) {
         Keys(script);
-        EXPECT_THROW(tools::RunEditCompileWindow(startKey), platform::KeysExhausted);
+        EXPECT_THROW(tools::RunEditCompileWindow(debugger::theDebugger, startKey), platform::KeysExhausted);
     }
     // The row under the command cursor.
     int CursorRow() {
@@ -419,6 +419,50 @@ TEST_F(EditCompileTest, MakeWithRealToolsLoadsWhatTheAssemblerWrote) {
     EXPECT_EQ(CursorRow(), 5);
     EXPECT_EQ(tools.childHandovers, 3);
 }
+
+// An assembler that fails (it says why and ends with status 1) ends the chain:
+// the HEX file of an earlier build is not loaded as if it were this source's,
+// and the assembler's lines stay on the window. A linker that fails does the
+// same; a tool that says nothing leaves its status there.
+struct FailedTool {
+    const char* assembler;
+    const char* linker;
+    const char* sourceLine;
+    const char* lastLine;
+    int cursorRow;
+};
+
+void PrintTo(const FailedTool& tool, std::ostream* out) {
+    *out << tool.assembler << " / " << tool.linker;
+}
+
+class FailedToolTest : public EditCompileTest, public ::testing::WithParamInterface<FailedTool> {};
+
+TEST_P(FailedToolTest, EndsTheChainBeforeLoad) {
+    const FailedTool& c = GetParam();
+    tools.runChildren = true;
+    WriteFileBytes(dir / "prog.HEX", ":01000000C936\r\n:00000001FF\r\n");
+    WriteScript("asm", std::string(c.assembler) + "\n");
+    WriteScript("ld", std::string(c.linker) + "\n");
+    Sources("prog.asm", "./asm", *c.linker ? "./ld" : "");
+    tools::SetToolSetting(tools::LoadExtensionSetting, "HEX");
+    // Up Up: the Compile row, Assemble -> Link -> Load.
+    RunOpen("Up Up Enter");
+    EXPECT_FALSE(screen::session.programLoaded);
+    EXPECT_EQ(machine::ReadByte(0x0000), 0x00);
+    EXPECT_FALSE(AnyScreenShows("Загpужен файл"));
+    EXPECT_EQ(RowTextTrimmed(18, 11, 69), c.sourceLine);
+    EXPECT_EQ(RowTextTrimmed(19, 11, 69), c.lastLine);
+    EXPECT_EQ(CursorRow(), c.cursorRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, FailedToolTest,
+    ::testing::Values(
+        FailedTool{"echo 'ERROR on line 3 of file prog.asm'; echo 'ERROR: Invalid operand'; exit 1",
+                   "", "ERROR on line 3 of file prog.asm", "ERROR: Invalid operand", 3},
+        FailedTool{"exit 2", "", "", "Assemble: код завеpшения 2", 3},
+        FailedTool{"exit 0", "echo 'undefined: _main' >&2; exit 1", "", "undefined: _main", 4}));
 
 // Assemble alone with a real assembler: its last words are shown.
 TEST_F(EditCompileTest, AssembleWithARealToolShowsItsLastLine) {

@@ -24,10 +24,10 @@ TEST_F(ExitDialogTest, ShowsBothItemsOverASavedBackground) {
     platform::WriteAbsolute(30, 12, "underneath the dialog", 0x17);
     const std::string before = platform::ScreenText();
     session.Keys("Esc");
-    EXPECT_FALSE(tools::RunExitDialog());
+    EXPECT_FALSE(tools::RunExitDialog(debugger::theDebugger));
     EXPECT_EQ(platform::ScreenText(), before);
 
-    EXPECT_THROW(tools::RunExitDialog(), platform::KeysExhausted);
+    EXPECT_THROW(tools::RunExitDialog(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(platform::RowText(11, 32, 47), "╔══════════════╗");
     EXPECT_EQ(platform::RowText(12, 32, 47), "║ Конец pаботы ║");
     EXPECT_EQ(platform::RowText(13, 32, 47), "║ MS DOS       ║");
@@ -49,14 +49,14 @@ TEST_F(ExitDialogTest, ResultByItemAndKey) {
     };
     for (const Case& c : cases) {
         session.Keys(c.script);
-        EXPECT_EQ(tools::RunExitDialog(), c.ends) << c.script;
+        EXPECT_EQ(tools::RunExitDialog(debugger::theDebugger), c.ends) << c.script;
         EXPECT_TRUE(session.platform.keys.empty()) << c.script;
     }
 }
 
 TEST_F(ExitDialogTest, DownMovesTheHighlight) {
     session.Keys("Down");
-    EXPECT_THROW(tools::RunExitDialog(), platform::KeysExhausted);
+    EXPECT_THROW(tools::RunExitDialog(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_EQ(platform::AttributeAt(33, 13), 0x30);
     EXPECT_EQ(platform::AttributeAt(33, 12), 0x4F);
 }
@@ -64,7 +64,7 @@ TEST_F(ExitDialogTest, DownMovesTheHighlight) {
 TEST_F(ExitDialogTest, ShellItemRunsTheShellAndGoesOn) {
     setenv("SHELL", "/bin/true", 1);
     session.Keys("Down Enter");
-    EXPECT_FALSE(tools::RunExitDialog());
+    EXPECT_FALSE(tools::RunExitDialog(debugger::theDebugger));
     ASSERT_EQ(session.platform.children.size(), 1u);
     EXPECT_EQ(session.platform.children[0].program, "/bin/true");
     EXPECT_TRUE(session.platform.children[0].args.empty());
@@ -81,7 +81,7 @@ TEST_F(ExitDialogTest, ShellThatCannotStartIsReportedWithItsErrorNumber) {
     session.platform.childResult = 2;  // ENOENT
     session.Keys("Down Enter");
     // The error box waits for a key: the script runs dry while it is shown.
-    EXPECT_THROW(tools::RunExitDialog(), platform::KeysExhausted);
+    EXPECT_THROW(tools::RunExitDialog(debugger::theDebugger), platform::KeysExhausted);
     EXPECT_NE(platform::RowText(12).find("Ошибка DOS  #0002"), std::string::npos);
     EXPECT_EQ(platform::RowText(25, 1, 12), " Модель Z80 ");
 }

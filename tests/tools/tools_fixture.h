@@ -45,8 +45,9 @@ class ToolPlatform : public platform::HeadlessPlatform {
         return HeadlessPlatform::ReadKeyPress();
     }
 
-    int RunChild(const std::string& program, const std::vector<std::string>& args) override {
-        const int recorded = HeadlessPlatform::RunChild(program, args);
+    platform::ChildEnd RunChild(const std::string& program,
+                                const std::vector<std::string>& args) override {
+        const platform::ChildEnd recorded = HeadlessPlatform::RunChild(program, args);
         if (!runChildren) return recorded;
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -54,11 +55,11 @@ class ToolPlatform : public platform::HeadlessPlatform {
         pid_t pid;
         const int error =
             posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-        if (error != 0) return error;
-        int status;
+        if (error != 0) return {.startError = error};
+        int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        return 0;
+        return {.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
     }
 };
 

@@ -118,6 +118,31 @@ TEST(EditLine, CtrlCEndsTheProgram) {
     EXPECT_EQ(platform::RowTextTrimmed(25), "Program terminated by user");
 }
 
+// A text that fits the field stays whole in view while it is typed (a typed
+// 1234 once showed as 234 in a four-column field); a longer one scrolls, and the
+// field shows the text's start again when the editor ends.
+TEST(EditLineScrolled, ATextThatFitsIsShownWholeALongerOneScrolls) {
+    struct Case {
+        const char* script;
+        const char* shown;  // the four columns from (5,3)
+        int cursorColumn;
+    };
+    for (const Case c : {Case{"1234", "1234", 9}, Case{"12", "12  ", 7},
+                         Case{"12345", "345 ", 8}, Case{"12345 Home", "1234", 5}}) {
+        HeadlessSession session(c.script);
+        std::string text = "FF";
+        EXPECT_THROW(EditLineScrolled(text, 9, 4, 5, 3, Printable, EnterEsc), platform::KeysExhausted)
+            << c.script;
+        EXPECT_EQ(RowText(3, 5, 8), c.shown) << c.script;
+        EXPECT_EQ(platform::CursorColumn(), c.cursorColumn) << c.script;
+    }
+    HeadlessSession session("12345 Enter");
+    std::string text;
+    EXPECT_EQ(EditLineScrolled(text, 9, 4, 5, 3, Printable, EnterEsc), keys::Enter);
+    EXPECT_EQ(text, "12345");
+    EXPECT_EQ(RowText(3, 5, 8), "1234");
+}
+
 TEST(EditLineOverwrite, ReplacesTheCharacterUnderTheCursor) {
     HeadlessSession session("Right x End Y Enter");
     // The field's own colours stay until a character is typed over them.

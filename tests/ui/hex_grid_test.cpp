@@ -32,8 +32,9 @@ void WriteTestCell(uint16_t a, uint8_t v) {
 void WriteLowNibble(uint16_t a, uint8_t v) {
     cells[a] = v & 0x0F;
 }
-void RecordDecoration(int, int, uint16_t a) {
-    decorated.push_back(a);
+// Records only when the grid hands back the context it was given.
+void RecordDecoration(const void* context, int, int, uint16_t a) {
+    if (context == &decorated) decorated.push_back(a);
 }
 
 // The window's frame starts at screen (10,3): cell (c,r) is at screen (16 + 3c, 5 + r).
@@ -203,14 +204,14 @@ TEST_F(HexGridTest, ASinglePageGridPagesWithinItsRows) {
 }
 
 TEST_F(HexGridTest, DecorationIsCalledOnlyForADecoratedGrid) {
-    grid.SetCellDecoration(RecordDecoration);
+    grid.SetCellDecoration(RecordDecoration, &decorated);
     EXPECT_EQ(Edit(0x0100, "Esc"), keys::Esc);
     EXPECT_TRUE(decorated.empty());
 
     GridLayout withMarks = StandardGridLayout;
     withMarks.decorated = true;
     grid.Init(GridWindow, withMarks, KeySet{keys::Esc});
-    grid.SetCellDecoration(RecordDecoration);
+    grid.SetCellDecoration(RecordDecoration, &decorated);
     EXPECT_EQ(Edit(0x0100, "4 2 Esc"), keys::Esc);
     // 256 cells by ShowAt, the edited cell before and after its write, the next cell.
     ASSERT_EQ(decorated.size(), 256u + 3u);

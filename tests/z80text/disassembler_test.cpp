@@ -8,9 +8,12 @@
 
 #include "machine/machine_state.h"
 #include "machine/executor.h"
+#include "z80text/memory_code.h"
 #include "z80text/symbol_table.h"
 
 using namespace z80text;
+using z80text_test::MemoryCode;
+using z80text_test::MemoryField;
 
 namespace {
 
@@ -36,7 +39,8 @@ void ExpectTexts(const std::vector<Case>& cases, bool labelsShown = false) {
         for (uint8_t b : c.bytes) machine::WriteByte(a++, b);
         std::string bytes;
         for (uint8_t b : c.bytes) bytes += HexByte(b) + " ";
-        EXPECT_EQ(DisassembleInstruction(c.address, labelsShown), c.text) << "bytes " << bytes;
+        EXPECT_EQ(DisassembleInstruction(c.address, MemoryCode(labelsShown)), c.text)
+            << "bytes " << bytes;
     }
 }
 
@@ -233,10 +237,10 @@ TEST_F(DisassemblerTest, UnknownFormsGiveTheEmptyText) {
 TEST_F(DisassemblerTest, InstructionAtTheTopOfMemoryReadsOnFromZero) {
     Poke(0xFFFF, {0xC3});
     Poke(0x0000, {0x34, 0x12});
-    EXPECT_EQ(DisassembleInstruction(0xFFFF, false), "jp   1234");
+    EXPECT_EQ(DisassembleInstruction(0xFFFF, MemoryCode(false)), "jp   1234");
     Poke(0xFFFE, {0xDD, 0x36});
     Poke(0x0000, {0x05, 0x67});
-    EXPECT_EQ(DisassembleInstruction(0xFFFE, false), "ld   (IX+05),67");
+    EXPECT_EQ(DisassembleInstruction(0xFFFE, MemoryCode(false)), "ld   (IX+05),67");
 }
 
 TEST_F(DisassemblerTest, SymbolsReplaceAddressesAndTargetsOnly) {
@@ -287,13 +291,13 @@ TEST_F(DisassemblerTest, PadsToFifteenOrTwentySixAndMarksUnknownBytes) {
     Poke(0x0010, {0x00});
     Poke(0x0020, {0xDD, 0x36, 0x05, 0x67});
     Poke(0x0030, {0xFD, 0x22, 0x34, 0x12});
-    EXPECT_EQ(DisassemblyField(0x0000, false), "-?-            ");
-    EXPECT_EQ(DisassemblyField(0x0010, false), "nop            ");
-    EXPECT_EQ(DisassemblyField(0x0020, false), "ld   (IX+05),67");
-    EXPECT_EQ(DisassemblyField(0x0030, false), "ld   (1234),IY ");
-    EXPECT_EQ(DisassemblyField(0x0000, true), "-?-                       ");
-    EXPECT_EQ(DisassemblyField(0x0020, true), "ld   (IX+05),67           ");
-    EXPECT_EQ(DisassemblyField(0x0030, true), "ld   (NINECHARS),IY       ");
+    EXPECT_EQ(MemoryField(0x0000, false), "-?-            ");
+    EXPECT_EQ(MemoryField(0x0010, false), "nop            ");
+    EXPECT_EQ(MemoryField(0x0020, false), "ld   (IX+05),67");
+    EXPECT_EQ(MemoryField(0x0030, false), "ld   (1234),IY ");
+    EXPECT_EQ(MemoryField(0x0000, true), "-?-                       ");
+    EXPECT_EQ(MemoryField(0x0020, true), "ld   (IX+05),67           ");
+    EXPECT_EQ(MemoryField(0x0030, true), "ld   (NINECHARS),IY       ");
 }
 
 TEST_F(DisassemblerTest, TextIsCutAtTwentyCharacters) {
@@ -302,19 +306,22 @@ TEST_F(DisassemblerTest, TextIsCutAtTwentyCharacters) {
     AddSymbol(0x1234, "X");
     symbolTable.entries[0].name = "FOURTEENCHARSX";
     Poke(0x0000, {0xFD, 0x22, 0x34, 0x12});
-    EXPECT_EQ(DisassembleInstruction(0x0000, true), "ld   (FOURTEENCHARSX");
-    EXPECT_EQ(DisassemblyField(0x0000, true), "ld   (FOURTEENCHARSX      ");
+    EXPECT_EQ(DisassembleInstruction(0x0000, MemoryCode(true)), "ld   (FOURTEENCHARSX");
+    EXPECT_EQ(MemoryField(0x0000, true), "ld   (FOURTEENCHARSX      ");
 }
 
-TEST_F(DisassemblerTest, TheBufferFormGivesTheSameFieldWhateverTheBufferHeld) {
+TEST_F(DisassemblerTest, TheFieldIsTheSameWhateverTheBufferHeld) {
     AddSymbol(0x1234, "NINECHARS");
     Poke(0x0000, {0xFD, 0x22, 0x34, 0x12});
     Poke(0x0010, {0xCB, 0x30});
     for (bool shown : {false, true}) {
         for (uint16_t a : {0x0000, 0x0010}) {
-            FieldBuffer buffer;
-            buffer.fill('x');
-            EXPECT_EQ(DisassemblyField(a, shown, buffer), DisassemblyField(a, shown)) << shown << " " << a;
+            FieldBuffer blank, used;
+            blank.fill(' ');
+            used.fill('x');
+            EXPECT_EQ(DisassemblyField(a, MemoryCode(shown), used),
+                      DisassemblyField(a, MemoryCode(shown), blank))
+                << shown << " " << a;
         }
     }
 }
@@ -380,8 +387,9 @@ TEST(DisassemblerSource, DecodesGivenBytesForTheGivenProcessorWithTheGivenLabels
     EXPECT_EQ(DisassembleInstruction(4, documented), "");
     FieldBuffer buffer;
     EXPECT_EQ(DisassemblyField(4, documented, buffer), "-?-            ");
-    // The machine's own memory, all NOPs, through the functions without a source.
-    EXPECT_EQ(DisassembleInstruction(0, true), "nop");
+    // The machine's own memory holds NOPs there, and the program's table
+    // another name.
+    EXPECT_EQ(DisassembleInstruction(0, MemoryCode(true)), "nop");
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ struct Case {
 
 void ExpectAssembled(const std::vector<Case>& cases, bool labelsShown = false) {
     for (const Case& c : cases) {
-        const auto code = AssembleLine(c.address, c.line, labelsShown);
+        const auto code = AssembleLine(c.address, c.line, machine::processorMode,
+                                       labelsShown ? &symbolTable : nullptr);
         std::string got = "refused";
         if (code)
             got = Hex(std::vector<uint8_t>(code->bytes.begin(), code->bytes.begin() + code->count));

@@ -20,9 +20,11 @@
 #include "machine/machine_state.h"
 #include "z80text/disassembler.h"
 #include "z80text/instruction_set.h"
+#include "z80text/memory_code.h"
 #include "z80text/symbol_table.h"
 
 using namespace z80text;
+using z80text_test::MemoryCode;
 
 namespace {
 
@@ -120,7 +122,7 @@ TEST(PasmoOracle, PasmoAssemblesEveryDisassembledTextToTheSameBytes) {
             }
             for (int i = 0; i < 4; ++i)
                 machine::WriteByte(static_cast<uint16_t>(address + i), b[i]);
-            const std::string text = DisassembleInstruction(address, false);
+            const std::string text = DisassembleInstruction(address, MemoryCode(false));
             if (text.empty()) continue;
             const int length = machine::InstructionLength(address);
             program.push_back({address, length, text});

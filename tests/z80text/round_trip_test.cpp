@@ -11,9 +11,11 @@
 #include "z80text/disassembler.h"
 #include "z80text/instruction_set.h"
 #include "z80text/line_assembler.h"
+#include "z80text/memory_code.h"
 #include "z80text/symbol_table.h"
 
 using namespace z80text;
+using z80text_test::MemoryCode;
 using z80text_test::AllOpcodePatterns;
 using z80text_test::Bytes;
 
@@ -65,14 +67,14 @@ TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
         for (const Bytes& b : AllOpcodePatterns(operands)) {
             for (uint16_t address : addresses) {
                 Store(address, b.data(), 4);
-                const std::string text = DisassembleInstruction(address, false);
+                const std::string text = DisassembleInstruction(address, MemoryCode(false));
                 if (text.empty()) continue;
                 if (address == addresses[0]) ++documented[Group(b)];
                 const int length = machine::InstructionLength(address);
                 const std::string where = "'" + text + "' from " + HexBytes(b.data(), 4) + " at " +
                                           std::to_string(address);
 
-                const auto code = AssembleLine(address, text, false);
+                const auto code = AssembleLine(address, text, machine::processorMode, nullptr);
                 ASSERT_TRUE(code.has_value()) << where;
                 std::string expected = HexBytes(b.data(), length);
                 // LD HL,(a) and LD (a),HL have two encodings: the shorter is written.
@@ -128,7 +130,7 @@ TEST(RoundTrip, SiliconFormsAssembleBackAndEveryCodeHasAText) {
         std::map<std::string, int> withMnemonic, asData;
         for (const Bytes& b : AllOpcodePatterns(operands)) {
             Store(Address, b.data(), 4);
-            const std::string text = DisassembleInstruction(Address, false);
+            const std::string text = DisassembleInstruction(Address, MemoryCode(false));
             const int length = machine::InstructionLength(Address);
             const std::string where = "'" + text + "' from " + HexBytes(b.data(), 4);
             ASSERT_FALSE(text.empty()) << HexBytes(b.data(), 4);
@@ -138,7 +140,7 @@ TEST(RoundTrip, SiliconFormsAssembleBackAndEveryCodeHasAText) {
                 std::replace(listed.begin(), listed.end(), ' ', ',');
                 EXPECT_EQ(text, "db   " + listed) << where;
                 // and typed back it gives them.
-                const auto data = AssembleLine(Address, text, false);
+                const auto data = AssembleLine(Address, text, machine::processorMode, nullptr);
                 ASSERT_TRUE(data.has_value()) << where;
                 EXPECT_EQ(HexBytes(data->bytes.data(), data->count), HexBytes(b.data(), length))
                     << where;
@@ -146,12 +148,12 @@ TEST(RoundTrip, SiliconFormsAssembleBackAndEveryCodeHasAText) {
                 continue;
             }
             ++withMnemonic[Group(b)];
-            const auto code = AssembleLine(Address, text, false);
+            const auto code = AssembleLine(Address, text, machine::processorMode, nullptr);
             ASSERT_TRUE(code.has_value()) << where;
             Store(Scratch, code->bytes.data(), code->count);
             EXPECT_EQ(machine::InstructionLength(Scratch), code->count) << where;
             if (HasAnotherEncoding(b)) {
-                EXPECT_EQ(DisassembleInstruction(Scratch, false), text) << where;
+                EXPECT_EQ(DisassembleInstruction(Scratch, MemoryCode(false)), text) << where;
             } else {
                 EXPECT_EQ(HexBytes(code->bytes.data(), code->count), HexBytes(b.data(), length))
                     << where;
