@@ -105,7 +105,7 @@ void RunSearch(const SearchBytes& pattern, uint16_t start, uint16_t end) {
 
 WindowResult HandleMemoryKey(debugger::Debugger& d, uint8_t key) {
     ui::KeyHint* hint = nullptr;
-    WindowResult (*operation)() = nullptr;
+    WindowResult (*operation)(const z80text::SymbolTable&) = nullptr;
     switch (key) {
         case keys::F3:
             hint = &FillHint;
@@ -127,18 +127,19 @@ WindowResult HandleMemoryKey(debugger::Debugger& d, uint8_t key) {
         default: return {key, false};
     }
     hint->Highlight();
-    WindowResult result = operation();
+    WindowResult result = operation(d.Labels());
     hint->Normal();
     if (result.key == 0) result.key = key;
     return result;
 }
 
-WindowResult FillBlock() {
+WindowResult FillBlock(const z80text::SymbolTable& labels) {
     uint16_t code = settings.blocks.fillCode;
     uint16_t start = settings.blocks.fillStart;
     uint16_t end = settings.blocks.fillEnd;
-    const DialogResult range = PromptRange3("Заполнение кодом"_cp866, "Код заполнения"_cp866,
-                                            StartLabel, EndLabel, code, start, end);
+    const DialogResult range =
+        PromptRange3(labels, "Заполнение кодом"_cp866, "Код заполнения"_cp866, StartLabel, EndLabel,
+                     code, start, end);
     // Remembered as typed, also when the dialog was left without OK.
     settings.blocks.fillCode = static_cast<uint8_t>(code);
     settings.blocks.fillStart = start;
@@ -152,16 +153,16 @@ WindowResult FillBlock() {
     return {range.key, true};
 }
 
-WindowResult ClearBlockBreakpoints() {
+WindowResult ClearBlockBreakpoints(const z80text::SymbolTable& labels) {
     uint16_t start = 0x0000;
     uint16_t end = 0xFFFF;
     const DialogResult range =
-        PromptRange2("Очистка контpольных точек"_cp866, StartLabel, EndLabel, start, end);
+        PromptRange2(labels, "Очистка контpольных точек"_cp866, StartLabel, EndLabel, start, end);
     if (range) machine::ClearBreakpoints(start, end);
     return {range.key, false};
 }
 
-WindowResult MoveBlock() {
+WindowResult MoveBlock(const z80text::SymbolTable& labels) {
     RangeForm form;
     form.count = 3;
     form.title = "Сдвиг фpагмента"_cp866;
@@ -169,7 +170,7 @@ WindowResult MoveBlock() {
                    std::string("Адpес назначения"_cp866)};
     form.widths = {4, 4, 4};
     form.values = {settings.blocks.moveStart, settings.blocks.moveEnd, settings.blocks.moveDestination};
-    const DialogResult range = RangeDialog(form);
+    const DialogResult range = RangeDialog(labels, form);
     settings.blocks.moveStart = form.values[0];
     settings.blocks.moveEnd = form.values[1];
     settings.blocks.moveDestination = form.values[2];
@@ -180,8 +181,7 @@ WindowResult MoveBlock() {
     return {range.key, true};
 }
 
-
-WindowResult SearchPattern() {
+WindowResult SearchPattern(const z80text::SymbolTable& labels) {
     ui::Window& box = InputBox;
     box.SetTitle("Модель поиска"_cp866);
     if (!box.Open()) return {};
@@ -200,7 +200,8 @@ WindowResult SearchPattern() {
         box.Close();
         return {key, false};
     }
-    const DialogResult range = PromptRange2("Поиск модели"_cp866, StartLabel, EndLabel, start, end);
+    const DialogResult range =
+        PromptRange2(labels, "Поиск модели"_cp866, StartLabel, EndLabel, start, end);
     if (range.key != 0) key = range.key;
     if (range) {
         settings.blocks.searchText = digits;

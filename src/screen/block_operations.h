@@ -21,12 +21,12 @@ WindowResult HandleMemoryKey(debugger::Debugger& d, uint8_t key);
 // whether memory changed.
 // Fill a range with one byte; a range whose start lies above its end is
 // refused with a beep.
-WindowResult FillBlock();
+WindowResult FillBlock(const z80text::SymbolTable& labels);
 // Clear the breakpoints of a range, offered as 0000-FFFF every time.
-WindowResult ClearBlockBreakpoints();
+WindowResult ClearBlockBreakpoints(const z80text::SymbolTable& labels);
 // Move a block; overlapping blocks arrive intact. viewAddress follows it.
-WindowResult MoveBlock();
+WindowResult MoveBlock(const z80text::SymbolTable& labels);
 // Ask for a byte pattern and a range, then show the matches one at a time.
-WindowResult SearchPattern();
+WindowResult SearchPattern(const z80text::SymbolTable& labels);
 
 }  // namespace screen

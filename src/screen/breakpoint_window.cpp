@@ -77,7 +77,7 @@ uint8_t RunBreakpointWindow(debugger::Debugger& d) {
         platform::ShowCursor(false);
         // A label of the program names its address too; a text that names
         // nothing keeps the address shown and beeps.
-        if (const auto address = AddressOfText(text)) {
+        if (const auto address = AddressOfText(d.Labels(), text)) {
             breakpointView.breakpointAddress = *address;
         } else {
             ui::Beep();

@@ -39,10 +39,11 @@ std::string FieldText(uint32_t value, int digits) {
 
 // The value a range field's text gives: a byte field's hex digits, an address
 // field's hex number or label; an empty text is 0.
-std::optional<uint16_t> RangeFieldValue(std::string_view text, int width) {
+std::optional<uint16_t> RangeFieldValue(const z80text::SymbolTable& labels, std::string_view text,
+                                        int width) {
     if (text.empty()) return 0;
     if (width != 4) return ui::HexToWord(text);
-    return AddressOfText(text);
+    return AddressOfText(labels, text);
 }
 
 // Paints n cells of window row `row` from window column `column`.
@@ -145,22 +146,23 @@ DialogResult PromptValue(std::string_view title, int digits, uint32_t& value) {
                       });
 }
 
-std::optional<uint16_t> AddressOfText(std::string_view text) {
-    return z80text::ParseNumberOrSymbol(text, true);
+std::optional<uint16_t> AddressOfText(const z80text::SymbolTable& labels, std::string_view text) {
+    return z80text::ParseNumberOrSymbol(text, &labels);
 }
 
-DialogResult PromptAddress(std::string_view title, uint16_t& address) {
+DialogResult PromptAddress(const z80text::SymbolTable& labels, std::string_view title,
+                           uint16_t& address) {
     return PromptText(title, ui::WordToHex(address), AddressFieldWidth, AddressKeys,
-                      [&address](std::string_view text) {
-                          const auto value = AddressOfText(text);
+                      [&labels, &address](std::string_view text) {
+                          const auto value = AddressOfText(labels, text);
                           if (value) address = *value;
                           return value.has_value();
                       });
 }
 
-DialogResult PromptPage(uint16_t& address) {
+DialogResult PromptPage(const z80text::SymbolTable& labels, uint16_t& address) {
     return PromptText("Новая стpаница"_cp866, ui::ByteToHex(static_cast<uint8_t>(address >> 8)),
-                      AddressFieldWidth, AddressKeys, [&address](std::string_view text) {
+                      AddressFieldWidth, AddressKeys, [&labels, &address](std::string_view text) {
                           // Two digits or fewer are the page; more, or a label,
                           // an address, which brings its own page.
                           const auto page = z80text::ParseHexWord(text);
@@ -168,13 +170,13 @@ DialogResult PromptPage(uint16_t& address) {
                               address = static_cast<uint16_t>(*page << 8 | (address & 0xFF));
                               return true;
                           }
-                          const auto value = AddressOfText(text);
+                          const auto value = AddressOfText(labels, text);
                           if (value) address = *value;
                           return value.has_value();
                       });
 }
 
-DialogResult RangeDialog(RangeForm& form) {
+DialogResult RangeDialog(const z80text::SymbolTable& labels, RangeForm& form) {
     const int count = std::clamp(form.count, 1, 3);
     const std::string_view title = Cut(form.title, RangeTextLimit);
     int w = 10;
@@ -235,7 +237,7 @@ DialogResult RangeDialog(RangeForm& form) {
             platform::ShowCursor(false);
             PaintInWindow(dialog, w - 4, i + 5, 4, normal);
             const bool leaving = pressed == key::Esc || IsGlobalHotKey(pressed);
-            const std::optional<uint16_t> value = RangeFieldValue(texts[i], form.widths[i]);
+            const std::optional<uint16_t> value = RangeFieldValue(labels, texts[i], form.widths[i]);
             keepText = !value && !leaving;
             if (keepText) {
                 ui::Beep();
@@ -259,30 +261,31 @@ DialogResult RangeDialog(RangeForm& form) {
     return result;
 }
 
-DialogResult PromptRange2(std::string_view title, std::string_view label1, std::string_view label2,
-                          uint16_t& value1, uint16_t& value2) {
+DialogResult PromptRange2(const z80text::SymbolTable& labels, std::string_view title,
+                          std::string_view label1, std::string_view label2, uint16_t& value1,
+                          uint16_t& value2) {
     RangeForm form;
     form.count = 2;
     form.title = title;
     form.labels = {std::string(label1), std::string(label2), {}};
     form.widths = {4, 4, 0};
     form.values = {value1, value2, 0};
-    const DialogResult result = RangeDialog(form);
+    const DialogResult result = RangeDialog(labels, form);
     value1 = form.values[0];
     value2 = form.values[1];
     return result;
 }
 
-DialogResult PromptRange3(std::string_view title, std::string_view label1, std::string_view label2,
-                          std::string_view label3, uint16_t& value1, uint16_t& value2,
-                          uint16_t& value3) {
+DialogResult PromptRange3(const z80text::SymbolTable& labels, std::string_view title,
+                          std::string_view label1, std::string_view label2, std::string_view label3,
+                          uint16_t& value1, uint16_t& value2, uint16_t& value3) {
     RangeForm form;
     form.count = 3;
     form.title = title;
     form.labels = {std::string(label1), std::string(label2), std::string(label3)};
     form.widths = {2, 4, 4};
     form.values = {value1, value2, value3};
-    const DialogResult result = RangeDialog(form);
+    const DialogResult result = RangeDialog(labels, form);
     value1 = form.values[0];
     value2 = form.values[1];
     value3 = form.values[2];

@@ -14,6 +14,7 @@
 #include "ui/key_set.h"
 #include "ui/palette.h"
 #include "ui/window.h"
+#include "z80text/symbol_table.h"
 
 namespace screen {
 
@@ -45,17 +46,18 @@ DialogResult PromptValue(std::string_view title, int digits, uint16_t& value);
 DialogResult PromptValue(std::string_view title, int digits, uint32_t& value);
 // Asks for the high byte of address; keeps its low byte. A label of the
 // program may be typed instead: address becomes its value.
-DialogResult PromptPage(uint16_t& address);
+DialogResult PromptPage(const z80text::SymbolTable& labels, uint16_t& address);
 // Asks for an address under the title: four hexadecimal digits, or a label of
 // the program (hex wins where a text reads as both, so "ADD" is the number).
 // A text that is neither beeps and stays to be corrected; Enter confirms.
-DialogResult PromptAddress(std::string_view title, uint16_t& address);
+DialogResult PromptAddress(const z80text::SymbolTable& labels, std::string_view title,
+                           uint16_t& address);
 // What an address field takes: hex digits, and the characters of a label.
 inline constexpr ui::KeySet AddressKeys = ui::KeyRange('0', '9') + ui::KeyRange('A', 'Z') +
                                           ui::KeyRange('a', 'z') +
                                           ui::KeySet{'_', '.', '$', '?', '@'};
 // The address a field's text names, as PromptAddress reads it.
-std::optional<uint16_t> AddressOfText(std::string_view text);
+std::optional<uint16_t> AddressOfText(const z80text::SymbolTable& labels, std::string_view text);
 // The widest text an address field holds: a label's longest name.
 constexpr int AddressFieldWidth = 9;
 
@@ -72,14 +74,15 @@ struct RangeForm {
 
 // Confirmed only by Enter on "OK". The values in form are the typed ones
 // even when the dialog was cancelled.
-DialogResult RangeDialog(RangeForm& form);
+DialogResult RangeDialog(const z80text::SymbolTable& labels, RangeForm& form);
 // Two 4-digit fields. The typed values are copied back in either case; callers
 // act only on a confirmed result.
-DialogResult PromptRange2(std::string_view title, std::string_view label1, std::string_view label2,
-                          uint16_t& value1, uint16_t& value2);
+DialogResult PromptRange2(const z80text::SymbolTable& labels, std::string_view title,
+                          std::string_view label1, std::string_view label2, uint16_t& value1,
+                          uint16_t& value2);
 // A 2-digit field and two 4-digit fields; values copied back in either case.
-DialogResult PromptRange3(std::string_view title, std::string_view label1, std::string_view label2,
-                          std::string_view label3, uint16_t& value1, uint16_t& value2,
-                          uint16_t& value3);
+DialogResult PromptRange3(const z80text::SymbolTable& labels, std::string_view title,
+                          std::string_view label1, std::string_view label2, std::string_view label3,
+                          uint16_t& value1, uint16_t& value2, uint16_t& value3);
 
 }  // namespace screen

@@ -358,7 +358,7 @@ uint8_t SaveProgramFile(debugger::Debugger& d, bool textListing) {
         const std::string shownName = platform::Utf8ToCp866(FileNamePart(path));
 
         const screen::DialogResult range = screen::PromptRange2(
-            Cut(shownName, screen::FileNameLimit), "Начальный адpес"_cp866,
+            d.Labels(), Cut(shownName, screen::FileNameLimit), "Начальный адpес"_cp866,
             "Конечный адpес"_cp866, programRange.rangeStart, programRange.rangeEnd);
         boxKey = range.key;
         if (range) {

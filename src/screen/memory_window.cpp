@@ -119,7 +119,7 @@ WindowResult RunMemoryWindow(debugger::Debugger& d) {
                 break;
             case keys::F2:
                 PageHint.Highlight();
-                TakeKey(key, PromptPage(session.viewAddress).key);
+                TakeKey(key, PromptPage(d.Labels(), session.viewAddress).key);
                 PageHint.Normal();
                 break;
             case keys::CtrlF8:

@@ -156,7 +156,7 @@ uint8_t RunCursorLoop(debugger::Debugger& d) {
 // Returns the prompt's key, 0 when it could not open.
 uint8_t ViewAddressPrompt(const debugger::Debugger& d) {
     ViewAddressHint.Highlight();
-    const DialogResult answer = PromptAddress("Адpес пpосмотpа"_cp866, session.viewAddress);
+    const DialogResult answer = PromptAddress(d.Labels(), "Адpес пpосмотpа"_cp866, session.viewAddress);
     if (answer) {
         BuildListingLines(session.viewAddress);
         DrawListing(d);
@@ -370,7 +370,7 @@ void FollowPc(debugger::Debugger& d) {
 
 WindowResult RunProgramWindow(debugger::Debugger& d) {
     TakeFocus();
-    if (listingView.stale && PromptAddress("Адpес пpосмотpа"_cp866, session.viewAddress))
+    if (listingView.stale && PromptAddress(d.Labels(), "Адpес пpосмотpа"_cp866, session.viewAddress))
         RefreshListing(d);
     // The key being acted on: the cursor loop's, then the key that ended
     // whatever that key opened.

@@ -36,11 +36,6 @@ namespace {
 
 constexpr unsigned StepDelayMs = 200;
 
-ui::KeyHint stopHint;
-ui::KeyHint intHint;
-ui::KeyHint nmiHint;
-ui::KeyHint pauseHint;
-
 }  // namespace
 
 namespace {
@@ -71,6 +66,8 @@ void ShowStep(debugger::Debugger& d) {
 void DrawRunStatus() {
     BottomArea.Draw();
     platform::SetActiveRegion(platform::WholeScreen);
+    // Each hint is drawn as it is set up; nothing keeps them afterwards.
+    ui::KeyHint stopHint, intHint, nmiHint, pauseHint;
     stopHint.Init("Enter", " Останов "_cp866, 5);
     intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machine::theMachine.machineState.intLine) + " ", 17);
     nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machine::theMachine.machineState.nmiLine) + " ", 27);
@@ -286,7 +283,7 @@ Outcome StepBackAndShow(debugger::Debugger& d) {
 
 Outcome GoAndShow(debugger::Debugger& d) {
     uint16_t start = machine::theMachine.machineState.pc;
-    if (PromptAddress("Адpес пуска пpогpаммы"_cp866, start) && start != machine::theMachine.machineState.pc) {
+    if (PromptAddress(d.Labels(), "Адpес пуска пpогpаммы"_cp866, start) && start != machine::theMachine.machineState.pc) {
         machine::theMachine.machineState.pc = start;
         // A new start address means running from there: a processor still halted
         // from an earlier HALT would otherwise stop at once without a step.

@@ -83,10 +83,10 @@ std::optional<uint16_t> ParseHexWord(std::string_view text) {
     return static_cast<uint16_t>(value);
 }
 
-std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, bool labelsShown) {
+std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, const SymbolTable* labels) {
     if (auto number = ParseHexWord(text)) return number;
-    if (!labelsShown) return std::nullopt;
-    return FindSymbolValue(text);
+    if (!labels) return std::nullopt;
+    return FindSymbolValue(*labels, text);
 }
 
 std::optional<uint16_t> ParseHexNumber(std::string_view text, std::size_t* digits) {

@@ -54,7 +54,7 @@ std::string Hex(unsigned value, int digits);
 // ("3E 05", "3E,05", "3E05"). Empty input is an error.
 bool ParseHexBytes(std::string_view text, std::vector<uint8_t>& bytes);
 // A number when the text is one, so "ADD", "BEEF" or "C" never reach the table;
-// otherwise a label, when labels are in use.
-std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, bool labelsShown);
+// otherwise a label of the table given (null: numbers only).
+std::optional<uint16_t> ParseNumberOrSymbol(std::string_view text, const SymbolTable* labels);
 
 }  // namespace z80text

@@ -5,7 +5,9 @@
 #      source, the assembler (it writes prog.HEX), the linker, and the load;
 #   2. the loaded program shows in the listing, the output file is gone;
 #   3. Assemble alone shows the assembler's last line;
-#   4. the settings come back at the next start (Config.z80).
+#   4. the settings come back at the next start (Config.z80);
+#   5. an assembler that fails ends the Compile chain: its lines stay on the
+#      window and the earlier build's prog.HEX is not loaded.
 # Usage: edit_compile_e2e.sh path/to/z80model
 set -euo pipefail
 bin=$(readlink -f "$1")
@@ -88,5 +90,18 @@ keys Enter
 wait_for "Файл: prog.asm"
 wait_for "Ассемблеp: ./asm"
 wait_for "Загpузка: HEX"
+
+# 5. Compile (Up Up from Edit) with an assembler that fails.
+cat > "$d/asm" <<'SCRIPT'
+#!/bin/sh
+echo "ERROR on line 1 of file prog.asm"
+echo "ERROR: Invalid operand"
+exit 1
+SCRIPT
+keys Up Up Enter
+wait_for "║ERROR on line 1 of file prog.asm"
+wait_for "║ERROR: Invalid operand"
+pane_text | grep -qF "Загpужен файл" && fail "the failed build's chain loaded a file"
 keys Escape
+wait_for "0000 00          nop"
 echo "edit-compile e2e: ok"

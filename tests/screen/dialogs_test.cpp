@@ -76,14 +76,32 @@ TEST(PromptValue, ClosingPutsTheScreenBack) {
 TEST(PromptPage, ReplacesTheHighByte) {
     platform::HeadlessSession session("40 Enter");
     uint16_t address = 0x12AB;
-    EXPECT_TRUE(screen::PromptPage(address));
+    EXPECT_TRUE(screen::PromptPage(z80text::symbolTable, address));
     EXPECT_EQ(address, 0x40AB);
 
     platform::HeadlessSession shown("");
     address = 0x12AB;
-    EXPECT_THROW(screen::PromptPage(address), platform::KeysExhausted);
+    EXPECT_THROW(screen::PromptPage(z80text::symbolTable, address), platform::KeysExhausted);
     EXPECT_NE(platform::RowText(11).find("Новая стpаница"), std::string::npos);
     EXPECT_NE(platform::RowText(12).find("12"), std::string::npos);
+}
+
+// The labels an address field takes are the table's it is given: the same
+// name in the program's table means another address.
+TEST(PromptAddress, ReadsTheLabelsOfTheTableItIsGiven) {
+    z80text::symbolTable = {};
+    z80text::AddSymbol(0x1234, "START");
+    z80text::SymbolTable mine{};
+    mine.entries[0] = {0x4321, "START"};
+    mine.count = 1;
+    platform::HeadlessSession session("start Enter");
+    uint16_t address = 0;
+    EXPECT_TRUE(screen::PromptAddress(mine, "Where", address));
+    EXPECT_EQ(address, 0x4321);
+    platform::HeadlessSession none("start Enter");
+    EXPECT_THROW(screen::PromptAddress(z80text::SymbolTable{}, "Where", address),
+                 platform::KeysExhausted);  // a text that names nothing stays to be corrected
+    EXPECT_EQ(address, 0x4321);
 }
 
 // A 30-character title makes the inner width 30 + 6 + 2 = 38: columns 21-58,
@@ -93,9 +111,9 @@ const std::string Title30(30, 'T');
 TEST(RangeDialog, WindowFitsTheLongestTextAndShowsTheFields) {
     platform::HeadlessSession session("");
     uint16_t start = 0x0100, end = 0xFFFF;
-    EXPECT_THROW(
-        screen::PromptRange2(Title30, "Начальный адpес"_cp866, "Конечный адpес"_cp866, start, end),
-        platform::KeysExhausted);
+    EXPECT_THROW(screen::PromptRange2(z80text::symbolTable, Title30, "Начальный адpес"_cp866,
+                                      "Конечный адpес"_cp866, start, end),
+                 platform::KeysExhausted);
     EXPECT_EQ(platform::RowText(10, 21, 21), "╔");
     EXPECT_EQ(platform::RowText(10, 58, 58), "╗");
     EXPECT_EQ(platform::RowText(16, 21, 21), "╚");
@@ -113,7 +131,7 @@ TEST(RangeDialog, ShortTextsGiveTheMinimumWidth) {
     platform::HeadlessSession session("");
     uint16_t code = 0x1AB, start = 0, end = 0;
     // W = 10 + 2: columns 34-45; three fields reach down to row 17.
-    EXPECT_THROW(screen::PromptRange3("F", "C", "S", "E", code, start, end),
+    EXPECT_THROW(screen::PromptRange3(z80text::symbolTable, "F", "C", "S", "E", code, start, end),
                  platform::KeysExhausted);
     EXPECT_EQ(platform::RowText(10, 34, 34), "╔");
     EXPECT_EQ(platform::RowText(10, 45, 45), "╗");
@@ -126,7 +144,7 @@ TEST(RangeDialog, ShortTextsGiveTheMinimumWidth) {
 TEST(RangeDialog, UpOnOkGoesToTheLastFieldAndOnlyEnterOnOkConfirms) {
     platform::HeadlessSession session("Up 1234 Enter Enter");
     uint16_t start = 0, end = 0xFFFF;
-    EXPECT_TRUE(screen::PromptRange2(Title30, "S", "E", start, end));
+    EXPECT_TRUE(screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end));
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 0x1234);
 }
@@ -135,7 +153,8 @@ TEST(RangeDialog, EnterInAFieldMovesOnAndDownWrapsToOk) {
     // Down to field 1, Enter to field 2, Down back to OK, Down to field 1 again.
     platform::HeadlessSession session("Down 12 Enter 34 Down Down");
     uint16_t start = 0, end = 0;
-    EXPECT_THROW(screen::PromptRange2(Title30, "S", "E", start, end), platform::KeysExhausted);
+    EXPECT_THROW(screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end),
+                 platform::KeysExhausted);
     // Field 1 has the focus again, showing its value re-formed to 4 digits.
     EXPECT_EQ(platform::RowText(14, 54, 57), "0012");
     EXPECT_EQ(platform::AttributeAt(54, 14), 0x30);
@@ -146,7 +165,8 @@ TEST(RangeDialog, CancelledValuesAreHandedBack) {
     for (const char* script : {"Down 12 Enter 5 Esc", "Down 12 Enter 5 Alt-P"}) {
         platform::HeadlessSession session(script);
         uint16_t start = 0xAAAA, end = 0xBBBB;
-        const screen::DialogResult range = screen::PromptRange2(Title30, "S", "E", start, end);
+        const screen::DialogResult range =
+            screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end);
         EXPECT_FALSE(range.confirmed) << script;
         EXPECT_EQ(start, 0x12) << script;
         EXPECT_EQ(end, 0x5) << script;
@@ -157,7 +177,7 @@ TEST(RangeDialog, CancelledValuesAreHandedBack) {
 TEST(RangeDialog, OtherKeysOnOkAreIgnored) {
     platform::HeadlessSession session("X F7 Left Enter");
     uint16_t start = 1, end = 2;
-    EXPECT_TRUE(screen::PromptRange2(Title30, "S", "E", start, end));
+    EXPECT_TRUE(screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end));
     EXPECT_EQ(start, 1);
     EXPECT_EQ(end, 2);
 }
@@ -191,7 +211,8 @@ TEST(RangeDialog, AddressFieldsTakeLabelsAndHexWins) {
         z80text::AddSymbol(0x0150, "Loop");
         z80text::AddSymbol(0x0A07, "COUNTDOWN");
         uint16_t start = 0x1111, end = 0x2222;
-        const screen::DialogResult range = screen::PromptRange2(Title30, "S", "E", start, end);
+        const screen::DialogResult range =
+            screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end);
         EXPECT_EQ(range.confirmed, c.confirmed) << c.script;
         EXPECT_EQ(start, c.start) << c.script;
         EXPECT_EQ(end, c.end) << c.script;
@@ -203,7 +224,8 @@ TEST(RangeDialog, AddressFieldsTakeLabelsAndHexWins) {
 TEST(RangeDialog, ATextNamingNothingStaysInItsField) {
     platform::HeadlessSession session("Down nosuch Enter");
     uint16_t start = 0x1111, end = 0x2222;
-    EXPECT_THROW(screen::PromptRange2(Title30, "S", "E", start, end), platform::KeysExhausted);
+    EXPECT_THROW(screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end),
+                 platform::KeysExhausted);
     EXPECT_EQ(platform::RowText(14, 54, 57), "nosu");
     EXPECT_EQ(platform::AttributeAt(54, 14), 0x30);  // the field still has the focus
     EXPECT_EQ(session.platform.tones.size(), 2u);
@@ -215,7 +237,7 @@ TEST(RangeDialog, TheByteFieldTakesHexDigitsOnly) {
     platform::HeadlessSession session("Down 7g Enter Enter Enter Enter");
     z80text::AddSymbol(0x0150, "g");
     uint16_t code = 0xE5, start = 0x1111, end = 0x2222;
-    EXPECT_TRUE(screen::PromptRange3("F", "C", "S", "E", code, start, end));
+    EXPECT_TRUE(screen::PromptRange3(z80text::symbolTable, "F", "C", "S", "E", code, start, end));
     EXPECT_EQ(code, 0x07);
     EXPECT_EQ(session.platform.tones.size(), 2u);
 }
@@ -268,7 +290,7 @@ TEST(Dialogs, NoMemoryForTheBackgroundSkipsTheDialog) {
     EXPECT_FALSE(screen::PromptValue("Title", 2, value));
     platform::FailNextSave();
     uint16_t start = 1, end = 2;
-    EXPECT_FALSE(screen::PromptRange2("Title", "S", "E", start, end));
+    EXPECT_FALSE(screen::PromptRange2(z80text::symbolTable, "Title", "S", "E", start, end));
     platform::FailNextSave();
     screen::ShowError("Error");
     EXPECT_EQ(value, 0x12);

@@ -40,9 +40,9 @@ TEST_F(SymbolTableTest, FirstMatchInTableOrderWins) {
 
 TEST_F(SymbolTableTest, NamesAreReadOnlyWhileLabelsAreShown) {
     AddSymbol(0x0100, "START");
-    EXPECT_EQ(ParseNumberOrSymbol("START", false), std::nullopt);
-    EXPECT_EQ(ParseNumberOrSymbol("START", true), 0x0100);
-    EXPECT_EQ(ParseNumberOrSymbol("100", false), 0x0100);
+    EXPECT_EQ(ParseNumberOrSymbol("START", nullptr), std::nullopt);
+    EXPECT_EQ(ParseNumberOrSymbol("START", &symbolTable), 0x0100);
+    EXPECT_EQ(ParseNumberOrSymbol("100", nullptr), 0x0100);
     EXPECT_EQ(SymbolCount(), 1);
 }
 
@@ -83,17 +83,17 @@ TEST_F(SymbolTableTest, HexadecimalAlwaysWinsOverAName) {
     AddSymbol(0x3333, "C");
     AddSymbol(0x4444, "CAFEBABE");
     AddSymbol(0x5555, "HL");
-    EXPECT_EQ(ParseNumberOrSymbol("CAFE", true), 0xCAFE);
-    EXPECT_EQ(ParseNumberOrSymbol("ADD", true), 0x0ADD);
-    EXPECT_EQ(ParseNumberOrSymbol("C", true), 0x000C);
-    EXPECT_EQ(ParseNumberOrSymbol("cafebabe", true), 0x4444);  // too long for a number
-    EXPECT_EQ(ParseNumberOrSymbol("hl", true), 0x5555);
-    EXPECT_EQ(ParseNumberOrSymbol("NOPE", true), std::nullopt);
+    EXPECT_EQ(ParseNumberOrSymbol("CAFE", &symbolTable), 0xCAFE);
+    EXPECT_EQ(ParseNumberOrSymbol("ADD", &symbolTable), 0x0ADD);
+    EXPECT_EQ(ParseNumberOrSymbol("C", &symbolTable), 0x000C);
+    EXPECT_EQ(ParseNumberOrSymbol("cafebabe", &symbolTable), 0x4444);  // too long for a number
+    EXPECT_EQ(ParseNumberOrSymbol("hl", &symbolTable), 0x5555);
+    EXPECT_EQ(ParseNumberOrSymbol("NOPE", &symbolTable), std::nullopt);
 }
 
 TEST_F(SymbolTableTest, NamelessEntriesAreNotKept) {
     AddSymbol(0x5555, "");
     EXPECT_EQ(SymbolCount(), 0);
     EXPECT_EQ(FindSymbolName(0x5555), std::nullopt);
-    EXPECT_EQ(ParseNumberOrSymbol("", true), std::nullopt);
+    EXPECT_EQ(ParseNumberOrSymbol("", &symbolTable), std::nullopt);
 }
