@@ -1,5 +1,7 @@
 #include "machine/executor.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -1074,6 +1076,8 @@ Z80_HOT void StepIn() {
             }
             readsIff2 = op == 0xED && (ByteAt(pc, 1) | 0x08) == 0x5F;
         }
+        // Taken first: the instruction may overwrite its own bytes.
+        const TraceEntry ran = InstructionAt(pc, M);
         if (!ExecuteMain<M>(op, pc)) {
             // NOTE: undocumented opcodes are refused; the step changes nothing at all.
             theMachine.runStatus.undefinedOpcode = true;
@@ -1081,7 +1085,7 @@ Z80_HOT void StepIn() {
         }
         theMachine.runStatus.undefinedOpcode = false;
         // Recorded after the instruction ran, which reads and writes nothing of the trace.
-        RecordTrace(pc);
+        RecordTrace(ran);
         // F is rebuilt as each instruction writes its flags (StoreAF), and POP AF
         // and EX AF,AF' drop bits 5 and 3 themselves; what is left is an edit of F
         // (UnpackFlags keeps bit 5), which the first instruction after it clears.
@@ -1200,18 +1204,46 @@ constexpr bool IsReturnOpcode(int op) {
     return op == 0xC9 || (op & 0xC7) == 0xC0;
 }
 
+// The free run writes a trace entry as one word: address, then bytes, then mode.
+static_assert(std::endian::native == std::endian::little && offsetof(TraceEntry, address) == 0 &&
+              offsetof(TraceEntry, bytes) == 2 && offsetof(TraceEntry, mode) == 6);
+
 // The free run: the trace, breakpoints and, when any is on, the conditions.
 template <bool Trace, bool Conditions>
 struct FreeRun {
     const StopConditions& conditions;
     uint16_t head = theMachine.traceRing.head;
+    const Mode mode = processorMode;
+    // The mode where it lies in an entry read as one little-endian word.
+    const uint64_t modeBits = uint64_t{static_cast<uint8_t>(mode)} << 8 * offsetof(TraceEntry, mode);
+    // The entry of a prefixed instruction, kept until it ran (see Before).
+    uint64_t prefixed = 0;
     // What a breakpoint test that holds reports.
     static constexpr BatchStop StopAt = BatchStop::Breakpoint;
 
+    // The opcodes that may end the batch without running (EI and IN A,(n)
+    // always; ED, DD and FD by their next byte, or as undefined forms).
+    static constexpr bool MayEndUnrun(int op) {
+        return op == 0xFB || op == 0xDB || op == 0xED || op == 0xDD || op == 0xFD;
+    }
+
     // Checks that only some opcodes need, before and after the instruction;
     // Noticed ends the batch after it (see CheckedRun).
+    //
+    // The trace entry is taken before the instruction runs, which may overwrite
+    // its own bytes, and written to the ring at once: kept in a register across
+    // the instruction, it cost every instruction more. Only an instruction that
+    // may end the batch unrun keeps it until Record, so that such a batch hands
+    // the ring back to Step untouched.
     template <int Op>
-    Z80_HOT void Before(uint16_t) {}
+    Z80_HOT void Before(uint16_t pc) {
+        if constexpr (Trace) {
+            if constexpr (MayEndUnrun(Op))
+                prefixed = EntryAt(pc);
+            else
+                theMachine.traceRing.entries[head] = std::bit_cast<TraceEntry>(EntryAt(pc));
+        }
+    }
     template <int Op>
     Z80_HOT bool Noticed() {
         return false;
@@ -1219,11 +1251,20 @@ struct FreeRun {
 
     // clock: the states the batch has not yet added to the machine's counter;
     // op: the opcode that ran (a constant at each opcode's own label).
-    Z80_HOT void Record(uint16_t pc, TStateCounter /*clock*/, uint8_t /*op*/) {
+    Z80_HOT void Record(uint16_t /*pc*/, TStateCounter /*clock*/, uint8_t op) {
         if constexpr (Trace) {
-            theMachine.traceRing.entries[head] = pc;
+            if (MayEndUnrun(op)) theMachine.traceRing.entries[head] = std::bit_cast<TraceEntry>(prefixed);
             head = (head + 1) & (TraceSize - 1);
         }
+    }
+    // The trace entry of the instruction at pc as one word (address, bytes,
+    // mode), from one load of its four bytes.
+    Z80_HOT uint64_t EntryAt(uint16_t pc) const {
+        if (pc > AddressSpace - MaxInstructionBytes) [[unlikely]]
+            return std::bit_cast<uint64_t>(InstructionAt(pc, mode));
+        uint32_t bytes;
+        std::memcpy(&bytes, MemoryBytes() + pc, sizeof bytes);
+        return pc | uint64_t{bytes} << 16 | modeBits;
     }
     Z80_HOT bool Stops(uint16_t pc) const {
         if (IsStopMark(pc)) return true;
@@ -1263,6 +1304,7 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
 
     template <int Op>
     Z80_HOT void Before(uint16_t pc) {
+        FreeRun<Trace, Conditions>::template Before<Op>(pc);
         if constexpr (IsReturnOpcode(Op) || Op == 0xED) spBefore = theMachine.machineState.sp;
         if constexpr (Op == 0xED) edSecond = ByteAt(pc, 1);
     }
