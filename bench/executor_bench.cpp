@@ -222,7 +222,8 @@ int RunOnly(const std::string& name, const zexdoc::Image& image) {
     for (const Runner& r : Runners())
         if (name == r.name) {
             const zexdoc::RunResult result = r.run(image);
-            std::printf("steps %llu\n", static_cast<unsigned long long>(result.steps));
+            std::printf("steps %llu, %d tests OK\n", static_cast<unsigned long long>(result.steps),
+                        zexdoc::CountOk(result.output));
             return 0;
         }
     if (name == "none") return 0;  // the image set-up alone: the baseline
@@ -328,11 +329,15 @@ int main(int argc, char** argv) {
             const zexdoc::RunResult result = r.run(image);
             seconds[which].push_back(Seconds(start));
             const bool overRun = std::strcmp(r.name, "over") == 0;
+            // The silicon processor's Step moves one repetition of a block instruction,
+            // so its step count is higher; its clock states are the same.
+            const bool repetitionSteps = std::strcmp(r.name, "step-si") == 0;
             const bool sameOutput =
                 overRun ? result.output.empty() : result.output == reference.output;
             const bool sameTotals =
                 !r.ours || (result.tStates == reference.tStates &&
-                            (overRun || result.steps == reference.steps || result.steps == 0));
+                            (overRun || repetitionSteps || result.steps == reference.steps ||
+                             result.steps == 0));
             if (!sameOutput || !sameTotals ||
                 (!overRun && zexdoc::CountOk(result.output) != image.testCount)) {
                 std::fprintf(stderr, "bench_executor: %s went wrong:\n%s\n", r.name,

@@ -285,7 +285,8 @@ bool Debugger::RecordedStep() {
     history_.BeginStep();
     ExecuteStep();
     if (!ran && machine::theMachine.machineState.halted)
-        machine::RecordTrace(machine::theMachine.machineState.pc);
+        machine::RecordTrace(
+            machine::InstructionAt(machine::theMachine.machineState.pc, machine::processorMode));
     history_.EndStep();
     instructions_ += ran && !machine::theMachine.runStatus.undefinedOpcode;
     return watches.Any() && watched_.Changed(watchHit_);

@@ -79,7 +79,7 @@ void StepHistory::Close(const Entry& e) {
 // The log makes room by forgetting the oldest entries; one entry alone never
 // fills it (a whole run logs at most both address spaces and the trace ring).
 void StepHistory::Log(Change::Kind kind, uint16_t address, uint8_t old) {
-    static_assert(LogCapacity > 2 * machine::AddressSpace + 2 * machine::TraceSize);
+    static_assert(LogCapacity > 2 * machine::AddressSpace + sizeof(machine::TraceRing::entries));
     while (logHead_ - logTail_ == LogCapacity && count_ > 0) DropOldest();
     log_[logHead_ % LogCapacity] = {address, old, kind};
     ++logHead_;
@@ -145,8 +145,7 @@ bool StepHistory::ChangedAnything(const Entry& e) const {
             case Change::Port:
                 if (machine::ReadPort(c.address) != c.old) return true;
                 break;
-            case Change::TraceLow:
-            case Change::TraceHigh: return true;  // logged only where the ring changed
+            case Change::Trace: return true;  // logged only where the ring changed
         }
     }
     return false;
@@ -201,12 +200,10 @@ void StepHistory::EndWholeRun() {
     wholeRunOpen_ = false;
     LogDifferences(Change::Memory, machine::theMachine.memory.bytes.data(), endMemory_.bytes.data());
     LogDifferences(Change::Port, machine::theMachine.portSpace.cells.data(), endPorts_.cells.data());
-    for (std::size_t k = 0; k < machine::TraceSize; ++k) {
-        const uint16_t old = traceAtStart_[k];
-        if (machine::theMachine.traceRing.entries[k] == old) continue;
-        Log(Change::TraceLow, static_cast<uint16_t>(k), static_cast<uint8_t>(old));
-        Log(Change::TraceHigh, static_cast<uint16_t>(k), static_cast<uint8_t>(old >> 8));
-    }
+    const auto* traceNow = reinterpret_cast<const uint8_t*>(machine::theMachine.traceRing.entries.data());
+    const auto* traceBefore = reinterpret_cast<const uint8_t*>(traceAtStart_.data());
+    for (std::size_t k = 0; k < sizeof(machine::TraceRing::entries); ++k)
+        if (traceNow[k] != traceBefore[k]) Log(Change::Trace, static_cast<uint16_t>(k), traceBefore[k]);
     if (ChangedAnything(open_))
         Close(open_);
     else
@@ -221,14 +218,13 @@ std::size_t StepHistory::Count() {
 bool StepHistory::StepBack() {
     if (Count() == 0) return false;
     const Entry e = Newest();
+    auto* traced = reinterpret_cast<uint8_t*>(machine::theMachine.traceRing.entries.data());
     for (uint64_t p = e.logEnd; p != e.logBegin;) {
         const Change& c = At(--p);
-        uint16_t& traced = machine::theMachine.traceRing.entries[c.address & (machine::TraceSize - 1)];
         switch (c.kind) {
             case Change::Memory: machine::WriteByte(c.address, c.old); break;
             case Change::Port: machine::WritePort(c.address, c.old); break;
-            case Change::TraceLow: traced = static_cast<uint16_t>((traced & 0xFF00) | c.old); break;
-            case Change::TraceHigh: traced = static_cast<uint16_t>((traced & 0x00FF) | c.old << 8); break;
+            case Change::Trace: traced[c.address % sizeof(machine::TraceRing::entries)] = c.old; break;
         }
     }
     machine::theMachine.machineState = e.state;

@@ -81,9 +81,10 @@ class StepHistory {
 
   private:
     // One old value: a memory byte, a port cell, or one byte of a trace ring
-    // entry (a whole run may go round the ring).
+    // entry (a whole run may go round the ring), whose address is then its
+    // offset in the ring's entries.
     struct Change {
-        enum Kind : uint8_t { Memory, Port, TraceLow, TraceHigh };
+        enum Kind : uint8_t { Memory, Port, Trace };
         uint16_t address;
         uint8_t old;
         Kind kind;
@@ -96,7 +97,7 @@ class StepHistory {
         machine::TStateCounter tStatesAfter = 0;
         uint16_t traceHead = 0;
         uint16_t traceCount = 0;
-        uint16_t traceEntry = 0;  // the ring entry at traceHead, which the step overwrites
+        machine::TraceEntry traceEntry{};  // the ring entry at traceHead, which the step overwrites
         uint32_t traceRecorded = 0;
         // Its old values: log positions [logBegin, logEnd), in the order they were
         // taken. Undone newest first, so a byte written twice ends with its oldest value.
@@ -148,7 +149,7 @@ class StepHistory {
     Entry open_{};
     bool stepOpen_ = false;
     bool wholeRunOpen_ = false;
-    std::array<uint16_t, machine::TraceSize> traceAtStart_{};
+    std::array<machine::TraceEntry, machine::TraceSize> traceAtStart_{};
 };
 
 }  // namespace debugger

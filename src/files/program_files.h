@@ -1,7 +1,7 @@
 // The program files: binary image, Intel HEX, the cross-assembler's listing, the
 // symbol file beside a program, and the text listing of the disassembly. The Disk
 // menu opens and creates the files; these only read or write the open stream, the
-// memory, the symbol table and the program range.
+// memory and the symbol table, and hand back what a load found (LoadResult).
 #pragma once
 
 #include <cstdint>

@@ -285,14 +285,22 @@ struct ModeTables<Mode::Silicon> {
 
 // Length in bytes (1-4) of the instruction at a for processor M. The documented
 // processor counts an undefined prefixed form as 2; on the chip a prefix that
-// changes nothing is an instruction of one byte.
+// changes nothing is an instruction of one byte. The first two bytes tell it.
+template <Mode M>
+constexpr uint8_t InstructionLengthOf(uint8_t op, uint8_t op2) {
+    const uint8_t len = tables::MainLength[op];
+    if (len == tables::ContinueIndex) return tables::ModeTables<M>::IndexBytes[op2];
+    if (len == tables::ContinueEd) return tables::EdLength[op2];
+    return len;
+}
 template <Mode M>
 inline uint8_t InstructionLengthIn(uint16_t a) {
-    const uint8_t len = tables::MainLength[ReadByte(a)];
-    if (len == tables::ContinueIndex)
-        return tables::ModeTables<M>::IndexBytes[ReadByte(static_cast<uint16_t>(a + 1))];
-    if (len == tables::ContinueEd) return tables::EdLength[ReadByte(static_cast<uint16_t>(a + 1))];
-    return len;
+    return InstructionLengthOf<M>(ReadByte(a), ReadByte(static_cast<uint16_t>(a + 1)));
+}
+// The same for an instruction that ran, from its own bytes and processor.
+inline uint8_t InstructionLength(const TraceEntry& ran) {
+    return ran.mode == Mode::Silicon ? InstructionLengthOf<Mode::Silicon>(ran.bytes[0], ran.bytes[1])
+                                     : InstructionLengthOf<Mode::Documented>(ran.bytes[0], ran.bytes[1]);
 }
 
 // Clock states of the instruction at a when control does not transfer; 0 means

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace machine {
 
@@ -96,9 +97,26 @@ using TStateCounter = uint64_t;
 
 constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
 
-// The addresses of the last instructions run, oldest overwritten first.
+// The longest instruction: a prefix, an opcode and two bytes of operands.
+constexpr int MaxInstructionBytes = 4;
+
+// One instruction that ran, as it was then: its address, its bytes (a shorter
+// instruction keeps the bytes that followed it) and the processor it ran on.
+// The trace shows these, not memory as it is now: an instruction may overwrite
+// itself, and the processor may be switched since. Eight bytes without padding,
+// so that the step history can keep an entry's old value byte by byte.
+struct TraceEntry {
+    uint16_t address = 0;
+    std::array<uint8_t, MaxInstructionBytes> bytes{};
+    Mode mode = Mode::Documented;
+    uint8_t unused = 0;
+    bool operator==(const TraceEntry&) const = default;
+};
+static_assert(sizeof(TraceEntry) == 8 && std::has_unique_object_representations_v<TraceEntry>);
+
+// The last instructions run, oldest overwritten first.
 struct TraceRing {
-    std::array<uint16_t, TraceSize> entries{};
+    std::array<TraceEntry, TraceSize> entries{};
     uint16_t head = 0;   // next entry to write
     uint16_t count = 0;  // saturates at TraceSize - 1
     // Entries ever written, wrapping: the difference of two readings is how many
@@ -315,9 +333,18 @@ void ClearControlState();
 // breakpoints, clock count, trace and run status.
 void InitialiseMachine();
 
-inline void RecordTrace(uint16_t a) {
+// The instruction at a as memory holds it now, for processor mode (bytes read
+// through a+3, wrapping).
+inline TraceEntry InstructionAt(uint16_t a, Mode mode) {
+    TraceEntry e{.address = a, .mode = mode};
+    for (int k = 0; k < MaxInstructionBytes; ++k) e.bytes[k] = ReadByte(static_cast<uint16_t>(a + k));
+    return e;
+}
+
+// ran: taken before the instruction ran, which may change its own bytes.
+inline void RecordTrace(const TraceEntry& ran) {
     if (!theMachine.traceRing.recording) return;
-    theMachine.traceRing.entries[theMachine.traceRing.head & (TraceSize - 1)] = a;
+    theMachine.traceRing.entries[theMachine.traceRing.head & (TraceSize - 1)] = ran;
     theMachine.traceRing.head =
         static_cast<uint16_t>((theMachine.traceRing.head + 1) & (TraceSize - 1));
     ++theMachine.traceRing.recorded;

@@ -330,6 +330,12 @@ void TerminalPlatform::WriteOut(const std::string& text) {
     while (done < text.size()) {
         const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        // A child may leave the terminal non-blocking: wait until it takes more, as
+        // half an escape sequence would garble the screen.
+        if (n < 0 && errno == EAGAIN) {
+            pollfd room{STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&room, 1, 1000) > 0) continue;
+        }
         if (n <= 0) return;  // the terminal has gone: nothing to show it on
         done += static_cast<std::size_t>(n);
     }
@@ -516,7 +522,8 @@ void ReturnTerminalTo(pid_t child) {
     tcsetpgrp(STDIN_FILENO, child);
 }
 
-ChildEnd TerminalPlatform::RunChild(const std::string& program, const std::vector<std::string>& args) {
+ChildEnd TerminalPlatform::RunChild(const std::string& program,
+                                    const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -585,8 +592,8 @@ ChildEnd TerminalPlatform::RunChild(const std::string& program, const std::vecto
             if (!WIFSTOPPED(status)) {
                 // The 127 of a failed exec is no status of the program's own.
                 if (result.startError == 0)
-                    result.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                                            : WEXITSTATUS(status);
+                    result.exitStatus =
+                        WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
                 break;
             }
             // Ctrl-Z: there is no shell here to take the terminal while the child is

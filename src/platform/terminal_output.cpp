@@ -84,6 +84,21 @@ bool TerminalOutput::Load(const char* name, std::string& error) {
     fullColour = colours >= 16 && pairs > 128;
     hasColour = !foreground.empty() && !background.empty() && colours >= 8 && pairs >= 64;
 
+    moves.assign(ScreenRows * ScreenColumns, std::string());
+    for (int r = 0; r < ScreenRows; ++r)
+        for (int c = 0; c < ScreenColumns; ++c)
+            AppendWithoutPadding(moves[r * ScreenColumns + c], tiparm(move.c_str(), r, c));
+    foregrounds.assign(16, std::string());
+    backgrounds.assign(8, std::string());
+    if (hasColour) {
+        for (int pc = 0; pc < 16; ++pc) {
+            const int colour = coloursInPcOrder ? (pc & 7) : AnsiColour[pc & 7];
+            AppendWithoutPadding(foregrounds[pc],
+                                 tiparm(foreground.c_str(), colour + (fullColour ? (pc & 8) : 0)));
+            if (pc < 8) AppendWithoutPadding(backgrounds[pc], tiparm(background.c_str(), colour));
+        }
+    }
+
     repaint = true;
     return true;
 }
@@ -102,7 +117,10 @@ std::string TerminalOutput::Capability(const char* name) const {
 }
 
 void TerminalOutput::AppendMove(int row, int column, std::string& out) const {
-    AppendWithoutPadding(out, tiparm(move.c_str(), row, column));
+    if (row < ScreenRows && column < ScreenColumns)
+        out += moves[row * ScreenColumns + column];
+    else
+        AppendWithoutPadding(out, tiparm(move.c_str(), row, column));
 }
 
 void TerminalOutput::AppendAttribute(uint8_t attribute, std::string& out) {
@@ -118,16 +136,15 @@ void TerminalOutput::AppendAttribute(uint8_t attribute, std::string& out) {
         shownForeground = shownBackground = -1;
     }
     if (!hasColour) return;
-    const auto colour = [this](int pc) { return coloursInPcOrder ? pc : AnsiColour[pc]; };
-    const int fg = colour(text & 7) + (fullColour ? (text & 8) : 0);
-    const int bg = colour(back);
+    // Bright and plain text colours are one to a terminal with 8 colours.
+    const int fg = fullColour ? text : text & 7;
     if (fg != shownForeground) {
-        AppendWithoutPadding(out, tiparm(foreground.c_str(), fg));
+        out += foregrounds[fg];
         shownForeground = fg;
     }
-    if (bg != shownBackground) {
-        AppendWithoutPadding(out, tiparm(background.c_str(), bg));
-        shownBackground = bg;
+    if (back != shownBackground) {
+        out += backgrounds[back];
+        shownBackground = back;
     }
 }
 

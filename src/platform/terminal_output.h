@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -46,6 +47,10 @@ class TerminalOutput {
 
     bool loaded = false;
     std::string move, foreground, background;  // with parameters
+    // The moves to every cell of the screen buffer and the 16 text and 8 background
+    // colours, worked out once: filling in a parameter costs more than the rest of
+    // a small update.
+    std::vector<std::string> moves, foregrounds, backgrounds;
     std::string clear, plain, bold, reverse, hideCursor, showCursor, wrapOff, wrapOn;
     bool coloursInPcOrder = false;  // setf/setb rather than setaf/setab
     bool hasColour = false;

@@ -36,11 +36,6 @@ namespace {
 
 constexpr unsigned StepDelayMs = 200;
 
-ui::KeyHint stopHint;
-ui::KeyHint intHint;
-ui::KeyHint nmiHint;
-ui::KeyHint pauseHint;
-
 }  // namespace
 
 namespace {
@@ -71,6 +66,8 @@ void ShowStep(debugger::Debugger& d) {
 void DrawRunStatus() {
     BottomArea.Draw();
     platform::SetActiveRegion(platform::WholeScreen);
+    // Each hint is drawn as it is set up; nothing keeps them afterwards.
+    ui::KeyHint stopHint, intHint, nmiHint, pauseHint;
     stopHint.Init("Enter", " Останов "_cp866, 5);
     intHint.Init("F1", std::string(" INT=") + ui::FlagDigit(machine::theMachine.machineState.intLine) + " ", 17);
     nmiHint.Init("F2", std::string(" NMI=") + ui::FlagDigit(machine::theMachine.machineState.nmiLine) + " ", 27);

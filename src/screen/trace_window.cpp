@@ -1,5 +1,6 @@
 #include "screen/trace_window.h"
 
+#include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "platform/cp866.h"
 #include "platform/keys.h"
@@ -43,11 +44,18 @@ uint16_t RingIndex(int index) {
 // which is the instruction about to run: lit, but not while a free run moves PC on.
 void DrawRingEntry(int row, uint16_t index) {
     if (index == Ring().head) {
-        DrawTraceLine(row, machine::theMachine.machineState.pc,
+        DrawTraceLine(row,
+                      machine::InstructionAt(machine::theMachine.machineState.pc, machine::processorMode),
                       ui::AttributeOf(runView.running ? Role::Text : Role::CurrentLine));
     } else {
         DrawTraceLine(row, Ring().entries[index], ui::AttributeOf(Role::Text));
     }
+}
+
+// The entry's own bytes, whatever memory holds now.
+uint8_t ReadRanByte(const void* context, uint16_t address) {
+    const auto& ran = *static_cast<const machine::TraceEntry*>(context);
+    return ran.bytes[static_cast<uint16_t>(address - ran.address) % machine::MaxInstructionBytes];
 }
 
 void ShowFrom(int first) {
@@ -74,17 +82,19 @@ uint16_t TraceDistance() {
     return RingIndex(Ring().head - traceView.traceFirstShown);
 }
 
-void DrawTraceLine(int row, uint16_t address, uint8_t attribute) {
+void DrawTraceLine(int row, const machine::TraceEntry& ran, uint8_t attribute) {
     if (screen::session.symbolsShown) return;
     ui::ShortString<TraceLineWidth> text;
     for (int shift = 12; shift >= 0; shift -= 4)
-        text.PushBack(ui::NibbleToHexDigit(static_cast<uint8_t>(address >> shift)));
+        text.PushBack(ui::NibbleToHexDigit(static_cast<uint8_t>(ran.address >> shift)));
     text.PushBack(' ');
-    if (ReachesEndOfMemory(address)) {
+    if (machine::InstructionLength(ran) > 0xFFFF - ran.address) {
         text.Append(" ??");
     } else {
+        const z80text::CodeSource code{
+            .mode = ran.mode, .readByte = ReadRanByte, .context = &ran, .labels = nullptr};
         z80text::FieldBuffer field;
-        text.Append(z80text::DisassemblyField(address, ShownCode(debugger::theDebugger), field));
+        text.Append(z80text::DisassemblyField(ran.address, code, field));
     }
     text.Append(TraceLineWidth - text.size(), ' ');
     const ui::WindowLayout& w = TraceWindow.layout;

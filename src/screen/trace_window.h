@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "machine/machine_state.h"
 #include "screen/session.h"
 
 namespace screen {
@@ -24,9 +25,10 @@ inline TraceView traceView;
 // How many ring entries lie after the first one shown, (head - traceFirstShown)
 // mod 1024.
 uint16_t TraceDistance();
-// One trace line at window row row: the address, a blank and its instruction
-// (" ??" at the end of memory), 20 cells in attribute.
-void DrawTraceLine(int row, uint16_t address, uint8_t attribute);
+// One trace line at window row row: the address, a blank and the instruction
+// decoded from the entry's bytes for the entry's processor (" ??" where it would
+// run past the end of memory), 20 cells in attribute.
+void DrawTraceLine(int row, const machine::TraceEntry& ran, uint8_t attribute);
 // Ring entries from first (mod 1024) on window rows 3 onwards; the head's
 // position shows the instruction at PC, highlighted, and ends the lines, as do
 // 19 lines.

@@ -48,7 +48,7 @@ std::vector<Moment> questions;
 
 Moment Now() {
     return {theMachine.tStateCounter, theMachine.machineState.pc, theMachine.traceRing.count,
-            theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)]};
+            theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)].address};
 }
 // A run that goes on past this many looks is a failed scenario, not a hang.
 constexpr size_t LookLimit = 10000;

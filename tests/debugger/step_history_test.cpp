@@ -11,6 +11,7 @@
 #include "debugger/break_settings.h"
 #include "debugger/memory_watches.h"
 #include "debugger/debugger.h"
+#include "machine/executor.h"
 #include "machine/interrupts.h"
 #include "machine/machine_state.h"
 
@@ -122,10 +123,38 @@ TEST_F(StepBackTest, AHaltedStepIsUndoneWithItsTraceLine) {
     const Machine halted = theMachine;
     for (int k = 0; k < 5; ++k) debugger::theDebugger.Step();
     EXPECT_EQ(theMachine.traceRing.count, 2 + 5);
-    EXPECT_EQ(theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)], 0x0102);
+    EXPECT_EQ(theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)].address, 0x0102);
     EXPECT_EQ(debugger::theDebugger.StepsRecorded(), 2u + 5);
     for (int k = 0; k < 5; ++k) ASSERT_TRUE(debugger::theDebugger.StepBack());
     EXPECT_TRUE(theMachine == halted);
+}
+
+// Each trace entry keeps the bytes and the processor of the instruction it
+// shows: a step back gives them back, after a single step and after a whole run
+// that went round the ring over entries of the same addresses run on the other
+// processor.
+TEST_F(StepBackTest, TraceEntriesComeBackWithTheProcessorTheyRanOn) {
+    Put(0x0100, {0xDD, 0x23, 0x18, 0xFC});  // loop: INC IX; JR loop
+    theMachine.machineState.pc = 0x0100;
+    processorMode = Mode::Silicon;
+    debugger::theDebugger.RunSteps(TraceSize);
+    const Machine onSilicon = theMachine;
+    ASSERT_EQ(theMachine.traceRing.entries[0],
+              (TraceEntry{.address = 0x0100, .bytes = {0xDD, 0x23, 0x18, 0xFC}, .mode = Mode::Silicon}));
+    processorMode = Mode::Documented;
+
+    debugger::theDebugger.Step();
+    ASSERT_EQ(theMachine.traceRing.entries[0].mode, Mode::Documented);
+    ASSERT_TRUE(debugger::theDebugger.StepBack());
+    EXPECT_TRUE(theMachine == onSilicon);
+
+    // 512 more INC IX: the run stops after the last of them, 1023 instructions on.
+    debugger::theDebugger.conditions.conditions[9] = {.enabled = true, .value = 0x0400};
+    ASSERT_EQ(debugger::theDebugger.RunFree().reason, debugger::StopReason::Condition);
+    ASSERT_EQ(theMachine.traceRing.entries[0].mode, Mode::Documented);
+    ASSERT_EQ(theMachine.traceRing.entries[0].address, 0x0100);
+    ASSERT_TRUE(debugger::theDebugger.StepBack());
+    EXPECT_TRUE(theMachine == onSilicon);
 }
 
 // A random machine, random code, random registers and interrupt mode, run step by

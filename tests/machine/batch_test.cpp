@@ -40,7 +40,7 @@ struct PortQuestion {
 std::vector<PortQuestion> portQuestions;
 uint8_t AnswerPort(uint16_t port) {
     const uint16_t last =
-        theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)];
+        theMachine.traceRing.entries[(theMachine.traceRing.head - 1) & (TraceSize - 1)].address;
     portQuestions.push_back({theMachine.machineState.pc, port, theMachine.traceRing.count, last});
     return static_cast<uint8_t>(0x40 + portQuestions.size());
 }

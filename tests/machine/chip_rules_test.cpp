@@ -316,7 +316,7 @@ TEST_F(ChipRulesTest, BatchLoopRunsRepetitionsAsSteps) {
     EXPECT_EQ(theMachine.machineState.pc, 0x1000);
     EXPECT_EQ(theMachine.tStateCounter, 63u);
     EXPECT_EQ(theMachine.traceRing.count, 3);
-    EXPECT_EQ(theMachine.traceRing.entries[2], 0x1000);
+    EXPECT_EQ(theMachine.traceRing.entries[2].address, 0x1000);
     const BatchResult rest = RunBatch(100, StopConditions{});
     EXPECT_EQ(rest.stop, BatchStop::Halt);
     EXPECT_EQ(rest.steps, 3u);  // two more repetitions and the HALT

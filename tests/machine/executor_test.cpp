@@ -266,7 +266,7 @@ TEST_F(ExecutorTest, SelfOverwritingInstructionAdvancesByItsFetchedLength) {
     Regs().a = 0x00;
     Step();
     EXPECT_EQ(theMachine.machineState.pc, 0x0103);
-    EXPECT_EQ(theMachine.traceRing.entries[0], 0x0100);
+    EXPECT_EQ(theMachine.traceRing.entries[0].address, 0x0100);
 }
 
 // ---------------------------------------------------------------------------
@@ -321,7 +321,7 @@ TEST_F(ExecutorTest, NoEffectFormsMoveOnlyPcCounterAndTrace) {
         ExpectSameMachine(before.state, theMachine.machineState, false);
         ExpectSameStorage(before);
         EXPECT_EQ(theMachine.traceRing.count, 1);
-        EXPECT_EQ(theMachine.traceRing.entries[0], 0x0100);
+        EXPECT_EQ(theMachine.traceRing.entries[0].address, 0x0100);
     }
 }
 

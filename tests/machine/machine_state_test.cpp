@@ -105,7 +105,7 @@ TEST(MachineState, EvenParity) {
 
 TEST(MachineState, TraceRingSaturates) {
     InitialiseMachine();
-    for (int n = 0; n < 1100; ++n) RecordTrace(static_cast<uint16_t>(n));
+    for (int n = 0; n < 1100; ++n) RecordTrace({.address = static_cast<uint16_t>(n)});
     EXPECT_EQ(theMachine.traceRing.count, 1023);
     EXPECT_EQ(theMachine.traceRing.head, 76);
 }

@@ -76,8 +76,8 @@ TEST_F(MainScreenTest, ResetClearsControlStateClockAndTrace) {
     machine::theMachine.machineState.sp = 0x8000;
     machine::theMachine.machineState.iff1 = true;
     machine::theMachine.tStateCounter = 500;
-    machine::RecordTrace(0x4000);
-    machine::RecordTrace(0x4001);
+    machine::RecordTrace({.address = 0x4000});
+    machine::RecordTrace({.address = 0x4001});
     screen::traceView.traceFirstShown = 1;
     screen::traceView.traceRow = 9;
     screen::session.viewAddress = 0x1234;

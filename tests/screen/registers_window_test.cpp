@@ -246,7 +246,7 @@ TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     screen::DrawMainScreen();
     screen::RefreshMainScreen(debugger::theDebugger);
     // 100 recorded steps: the trace's first line is brought to the 18 before PC.
-    for (int i = 0; i < 100; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
+    for (int i = 0; i < 100; ++i) machine::RecordTrace({.address = static_cast<uint16_t>(i)});
     ASSERT_TRUE(Run("4000 Right Esc"));
     EXPECT_EQ(machine::theMachine.machineState.pc, 0x4000);
     EXPECT_EQ(screen::listingView.ListingLines[0], 0x4000);
@@ -259,7 +259,7 @@ TEST_F(RegistersWindowTest, PcEditMovesTheListingAndTheTrace) {
     // A short trace keeps its first line.
     machine::theMachine.traceRing = {};
     screen::traceView = {};
-    for (int i = 0; i < 10; ++i) machine::RecordTrace(static_cast<uint16_t>(i));
+    for (int i = 0; i < 10; ++i) machine::RecordTrace({.address = static_cast<uint16_t>(i)});
     // The trace window redrawn beside us leaves our focus frame and its marker.
     EXPECT_FALSE(Run("0005"));
     EXPECT_EQ(screen::traceView.traceFirstShown, 0);

@@ -259,7 +259,7 @@ TEST_F(GoTest, ANewStartAddressIsShownAsATraceLineBeforeTheRun) {
     screen::RunCommand(debugger::theDebugger, screen::RunKind::Go);
     EXPECT_EQ(theMachine.machineState.pc, 0x0301);
     EXPECT_EQ(theMachine.traceRing.count, 1);
-    EXPECT_EQ(theMachine.traceRing.entries[0], 0x0300);
+    EXPECT_EQ(theMachine.traceRing.entries[0].address, 0x0300);
 }
 
 TEST_F(GoTest, ANewStartAddressWakesAHaltedProcessor) {

@@ -26,7 +26,7 @@ std::string TraceRow(int windowRow) {
 // count entries 0x1000, 0x1001, ... written at ring positions 0 .. count - 1.
 void FillRing(int count) {
     for (int i = 0; i < count; ++i)
-        machine::theMachine.traceRing.entries[i] = static_cast<uint16_t>(0x1000 + i);
+        machine::theMachine.traceRing.entries[i] = {.address = static_cast<uint16_t>(0x1000 + i)};
     machine::theMachine.traceRing.head = static_cast<uint16_t>(count);
     machine::theMachine.traceRing.count = static_cast<uint16_t>(count);
     screen::traceView.traceFirstShown = static_cast<uint16_t>(count > 18 ? count - 18 : 0);
@@ -57,7 +57,7 @@ TEST_F(ProgramWindowTest, TraceLinesEndWithTheInstructionAtPcHighlighted) {
 }
 
 TEST_F(ProgramWindowTest, ATraceLineAtTheEndOfMemoryShowsQuestionMarks) {
-    machine::theMachine.traceRing.entries[0] = 0xFFFF;
+    machine::theMachine.traceRing.entries[0] = {.address = 0xFFFF};
     machine::theMachine.traceRing.head = 1;
     machine::theMachine.traceRing.count = 1;
     screen::DrawTraceLines(0);
@@ -71,7 +71,7 @@ TEST_F(ProgramWindowTest, NothingOfTheTraceIsDrawnWhileSymbolsAreShown) {
     const std::string before = platform::ScreenText();
     screen::DrawTraceWindow();
     screen::DrawTraceLines(0);
-    screen::DrawTraceLine(3, 0x1000, 0x20);
+    screen::DrawTraceLine(3, {.address = 0x1000}, 0x20);
     EXPECT_EQ(platform::ScreenText(), before);
 }
 
