@@ -302,7 +302,7 @@ TEST_F(DisassemblerTest, PadsToFifteenOrTwentySixAndMarksUnknownBytes) {
 }
 
 TEST_F(DisassemblerTest, TextIsCutAtTwentyCharacters) {
-    // AddSymbol never stores more than nine characters; a longer name put into
+    // Add never stores more than nine characters; a longer name put into
     // the table directly shows the cut that guards the callers' fields.
     debugger::theDebugger.Labels().Add(0x1234, "X");
     debugger::theDebugger.Labels().entries[0].name = "FOURTEENCHARSX";
