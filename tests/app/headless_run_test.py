@@ -643,6 +643,17 @@ class CpmFiles(CpmProgram):
         self.assertEqual(out, b"00\r\n", err)
         self.assertTrue(os.stat(os.path.join(self.dir, "ro.txt")).st_mode & 0o200)
 
+    def test_a_write_protected_disk_keeps_its_file_attributes(self):
+        self.write("ro.txt", b"R", mode=0o444)
+        # fileop's jump goes to a write protect disk (28) first, then on to its call 30.
+        protect_first = ["--poke", "0100=C30002", "--poke", "0200=0E1CCD0500C30401",
+                         "--poke", "0103=1E"]
+        code, out, err = self.cpm("fileop", "--quiet", *protect_first, tail=["ro.txt"])
+        self.assertEqual(code, UNSUPPORTED, out)
+        self.assertIn("CP/M BDOS error on A: R/O (the disk is write-protected) "
+                      "(function 30, set file attributes, RO.TXT", err)
+        self.assertEqual(os.stat(os.path.join(self.dir, "ro.txt")).st_mode & 0o777, 0o444)
+
     def test_names_never_leave_the_folder(self):
         outside = os.path.join(self.dir, "outside")
         os.mkdir(outside)
