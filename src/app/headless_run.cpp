@@ -517,6 +517,31 @@ bool ReadInputFile(const std::string& option, const std::string& file, InputSour
     return true;
 }
 
+// An output named like a file the run reads (a slip of the shell's completion)
+// would replace that file: the program, its labels or its input is lost.
+bool OutputsSpareTheInputs(const RunOptions& o, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> inputs = {{"the program", o.file}};
+    for (const std::string& file : o.symbolFiles) inputs.push_back({"the --sym file", file});
+    for (const PortBytes& input : o.inputs)
+        if (!input.file.empty() && input.file != "-")
+            inputs.push_back({"the " + input.port.option + " file", input.file});
+    const std::pair<const char*, std::string> outputs[] = {
+        {"--trace-file", o.traceFile},
+        {"--profile", o.profileFile},
+        {"--coverage", o.coverageFile},
+        {"--coverage-map", o.coverageMapFile}};
+    for (const auto& [option, output] : outputs) {
+        if (output.empty()) continue;
+        for (const auto& [what, input] : inputs) {
+            std::error_code problem;
+            if (std::filesystem::equivalent(output, input, problem))
+                return Fail(error, std::string(option) + " " + output + ": is " + what + " " +
+                                       input + ", which it would replace");
+        }
+    }
+    return true;
+}
+
 // Machine state, watched addresses, ports and output, all from the options;
 // the program is in memory already.
 bool SetUpRun(HeadlessState& s, const z80text::SymbolTable& labels, std::string& error) {
@@ -705,6 +730,7 @@ int RunHeadless(debugger::Debugger& d, const std::vector<std::string>& arguments
     ResetMachine(d);
     if (!LoadProgram(*s, d.Labels(), error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, d.Labels(), error)) return bad(error);
+    if (!OutputsSpareTheInputs(s->options, error)) return bad(error);
     if (!SetUpRun(*s, d.Labels(), error) || !CoverageSourceReady(s->options, error)) {
         if (s->ownTrace) std::fclose(s->trace);
         return bad(error);
