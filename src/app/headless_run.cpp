@@ -726,8 +726,7 @@ int RunHeadless(debugger::Debugger& d, const std::vector<std::string>& arguments
         s->cpmMachine = std::make_unique<cpm::CpmMachine>(StreamConsoleOf(*s));
     }
     s->report.file = s->options.file;
-    machine::processorMode =
-        s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
+    d.SetProcessorMode(s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented);
     ResetMachine(d);
     if (!LoadProgram(*s, d.Labels(), error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, d.Labels(), error)) return bad(error);
