@@ -764,6 +764,7 @@ class BadArguments(Scratch):
         program = self.binary("prog.bin", [0x3E, 0x01, 0x76])
         labels = self.binary("more.sym", b"here EQU 0002H\n")
         queued = self.binary("in.dat", b"\x05")
+        beside = self.binary("prog.map", b"")
         linked = os.path.join(self.dir, "link.bin")
         os.symlink("prog.bin", linked)
         inputs = ["--max-steps", "100", "--sym", labels, "--in-file", "1=" + queued]
@@ -773,7 +774,8 @@ class BadArguments(Scratch):
                 return f.read()
         for option in ["--trace-file", "--profile", "--coverage-map"]:
             for output, what in [(program, "the program"), (linked, "the program"),
-                                 (labels, "the --sym file"), (queued, "the --in-file file")]:
+                                 (labels, "the --sym file"), (queued, "the --in-file file"),
+                                 (beside, "a label file of the program")]:
                 with self.subTest(option=option, output=output):
                     extra = ["--trace"] if option == "--trace-file" else []
                     code, out, err = run(program, *inputs, *extra, option, output)
@@ -782,6 +784,7 @@ class BadArguments(Scratch):
                     self.assertEqual(read_back("prog.bin"), bytes([0x3E, 0x01, 0x76]))
                     self.assertEqual(read_back("more.sym"), b"here EQU 0002H\n")
                     self.assertEqual(read_back("in.dat"), b"\x05")
+                    self.assertEqual(read_back("prog.map"), b"")
         code, _, err = run(program, *inputs, "--profile", os.path.join(self.dir, "prog.out"))
         self.assertEqual(code, STOPPED, err)
 
