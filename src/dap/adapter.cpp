@@ -347,7 +347,7 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
                                                                          : cpm::InputState::ended;
                          },
                          [this](uint8_t c) { output_ += static_cast<char>(c); }});
-        error = cpm_->Load(program, false);
+        error = cpm_->Load(program, false, debugger_.Labels());
         if (error.empty()) error = cpm_->Prepare({});
         if (!error.empty()) {
             error = program + ": " + error;
@@ -355,7 +355,7 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
             return false;
         }
     } else
-        switch (files::ReadProgramFile(program).outcome) {
+        switch (files::ReadProgramFile(program, debugger_.Labels()).outcome) {
             case files::LoadOutcome::loaded: break;
             case files::LoadOutcome::cannotOpen: error = program + ": cannot read it"; return false;
             case files::LoadOutcome::structureError:

@@ -721,6 +721,8 @@ class BadArguments(Scratch):
             ([loop, "--set", "A=100"], "--set A=100: A holds at most FF"),
             ([loop, "--set", "F.Z=2"], "--set F.Z=2: F.Z holds at most 1"),
             ([loop, "--poke", "8000=4"], "--poke 8000=4: expected ADDRESS=BYTES"),
+            ([loop, "--max-steps", "9", "--poke", "FFFF=0102"], "--poke FFFF=...: the bytes run past FFFF"),
+            ([loop, "--max-steps", "9", "--expect-mem", "FFFE=010203"], "--expect-mem FFFE=...: the bytes run past FFFF"),
             ([loop, "--in", "10=xyz"], "--in 10=xyz: the bytes must be pairs"),
             ([loop, "--in-file", "10=" + self.dir], "no such regular file"),
             ([loop, "--max-steps", "0"], "--max-steps 0: expected a decimal number above 0"),
@@ -746,6 +748,31 @@ class BadArguments(Scratch):
                 self.assertEqual(code, BAD_ARGUMENTS, out + err)
                 self.assertEqual(out, "")
                 self.assertIn(message, err)
+
+    def test_an_output_never_replaces_a_file_the_run_reads(self):
+        program = self.binary("prog.bin", [0x3E, 0x01, 0x76])
+        labels = self.binary("more.sym", b"here EQU 0002H\n")
+        queued = self.binary("in.dat", b"\x05")
+        linked = os.path.join(self.dir, "link.bin")
+        os.symlink("prog.bin", linked)
+        inputs = ["--max-steps", "100", "--sym", labels, "--in-file", "1=" + queued]
+
+        def read_back(name):
+            with open(os.path.join(self.dir, name), "rb") as f:
+                return f.read()
+        for option in ["--trace-file", "--profile", "--coverage-map"]:
+            for output, what in [(program, "the program"), (linked, "the program"),
+                                 (labels, "the --sym file"), (queued, "the --in-file file")]:
+                with self.subTest(option=option, output=output):
+                    extra = ["--trace"] if option == "--trace-file" else []
+                    code, out, err = run(program, *inputs, *extra, option, output)
+                    self.assertEqual(code, BAD_ARGUMENTS, out + err)
+                    self.assertIn(option + " " + output + ": is " + what, err)
+                    self.assertEqual(read_back("prog.bin"), bytes([0x3E, 0x01, 0x76]))
+                    self.assertEqual(read_back("more.sym"), b"here EQU 0002H\n")
+                    self.assertEqual(read_back("in.dat"), b"\x05")
+        code, _, err = run(program, *inputs, "--profile", os.path.join(self.dir, "prog.out"))
+        self.assertEqual(code, STOPPED, err)
 
     def test_run_after_a_file_name_says_it_comes_first(self):
         done = subprocess.run([ARGS.binary, "prog.hex", "--run"], capture_output=True, timeout=60)
