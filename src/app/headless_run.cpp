@@ -521,6 +521,10 @@ bool ReadInputFile(const std::string& option, const std::string& file, InputSour
 // would replace that file: the program, its labels or its input is lost.
 bool OutputsSpareTheInputs(const RunOptions& o, std::string& error) {
     std::vector<std::pair<std::string, std::string>> inputs = {{"the program", o.file}};
+    // The label files the load looks for beside the program.
+    for (const char* extension : {"sym", "noi", "map"})
+        inputs.push_back({"a label file of the program",
+                          std::filesystem::path(o.file).replace_extension(extension).string()});
     for (const std::string& file : o.symbolFiles) inputs.push_back({"the --sym file", file});
     for (const PortBytes& input : o.inputs)
         if (!input.file.empty() && input.file != "-")
@@ -726,8 +730,7 @@ int RunHeadless(debugger::Debugger& d, const std::vector<std::string>& arguments
         s->cpmMachine = std::make_unique<cpm::CpmMachine>(StreamConsoleOf(*s));
     }
     s->report.file = s->options.file;
-    machine::processorMode =
-        s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
+    d.SetProcessorMode(s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented);
     ResetMachine(d);
     if (!LoadProgram(*s, d.Labels(), error)) return bad(error);
     if (!ReadSymbolOptions(s->options.symbolFiles, d.Labels(), error)) return bad(error);

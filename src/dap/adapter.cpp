@@ -791,16 +791,20 @@ void Adapter::SetVariable(const Request& request) {
     const std::string name = arguments.String("name");
     const std::string value = Trim(arguments.String("value"));
     if (reference == stackScope) {
-        const auto offset = name.rfind('+');
+        // Only the words the scope shows: SP+0, SP+2, ...
+        int offset = -1;
+        for (int k = 0; k < StackWordsShown; ++k)
+            if (name == "SP+" + std::to_string(2 * k)) offset = 2 * k;
         const auto address = AddressOf(debugger_.Labels(), value);
-        if (name.substr(0, 3) != "SP+" || !address) throw BadRequest("expected a word for " + name);
-        const auto at = static_cast<uint16_t>(machine::theMachine.machineState.sp +
-                                              std::stoi(name.substr(offset + 1)));
+        if (offset < 0 || !address) throw BadRequest("expected a word for " + name);
+        const auto at = static_cast<uint16_t>(machine::theMachine.machineState.sp + offset);
         machine::WriteWord(at, *address);
         return Respond(request, {{"value", Hex(*address, 4)}});
     }
     const auto r = debugger::FindRegister(name);
     if (!r) throw BadRequest("no register " + name);
+    if (ScopeOf(r->name) != reference)
+        throw BadRequest("no variable " + name + " with reference " + std::to_string(reference));
     const auto number =
         r->digits == 4 ? AddressOf(debugger_.Labels(), value) : z80text::ParseHexWord(value);
     if (!number || *number > r->maximum)
