@@ -66,6 +66,9 @@ loop_hex "$d"
 trace="$d/trace.txt"
 cat > "$work/traced" <<SCRIPT
 #!/bin/sh
+# The leak checker of a sanitized build cannot run under ptrace.
+ASAN_OPTIONS="\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS
 exec strace -o '$trace' -e trace=write,writev "$real" "\$@"
 SCRIPT
 chmod +x "$work/traced"
