@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/headless_run.h"
+#include "debugger/debugger.h"
 #include "machine/batch.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"

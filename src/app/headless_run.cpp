@@ -547,8 +547,15 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
         if (!ResolveRegisterValue(set, name, value, error)) return false;
         name.write(value);
     }
+    // Bytes past FFFF would land on 0000 and the program there.
+    auto pastTheEnd = [&](const MemoryCheck& bytes) {
+        if (address + bytes.bytes.size() <= 0x10000) return false;
+        Fail(error, bytes.address.option + " " + bytes.address.text +
+                        "=...: the bytes run past FFFF");
+        return true;
+    };
     for (const MemoryCheck& poke : o.pokes) {
-        if (!ResolveAddress(poke.address, address, error)) return false;
+        if (!ResolveAddress(poke.address, address, error) || pastTheEnd(poke)) return false;
         for (uint8_t b : poke.bytes) machine::WriteByte(address++, b);
     }
     if (o.until) {
@@ -583,7 +590,7 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
         if (!ResolveRegisterValue(expect, name, value, error)) return false;
     }
     for (const MemoryCheck& expect : o.expectMems)
-        if (!ResolveAddress(expect.address, address, error)) return false;
+        if (!ResolveAddress(expect.address, address, error) || pastTheEnd(expect)) return false;
     for (const PortBytes& input : o.inputs) {
         std::size_t digits = 0;
         const auto port = ParseHexNumber(input.port.text, &digits);

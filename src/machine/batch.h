@@ -143,6 +143,12 @@ class BatchWatches {
         uint64_t mask;          // the short form: the watched bytes of the 8 from at
         uint64_t word;          // and their values
     };
+    // Out of line: inlined, its loop over the blocks went into the batch
+    // loop's copy after every opcode that can write memory, doubling the
+    // loop's code and pushing its hot values out of registers.
+#ifdef __GNUC__
+    [[gnu::noinline]]
+#endif
     bool ChangedInAny() const;
     std::array<Block, MaxBlocks> blocks_{};
     int count_ = 0;

@@ -47,19 +47,15 @@ constexpr std::array<Handler, 256> HandlerTable() {
     return MakeHandlers<Handler, Instance>(std::make_index_sequence<256>());
 }
 
-// F as the flag bytes stand (any non-zero byte is a set flag), for the
-// instructions that keep some flags; they mask it, and the compiler reads only
-// the bytes that survive the mask.
-//
-// The silicon processor keeps F itself complete after every step (bits 3 and 5
-// included), so it reads F directly.
+// F for the instructions that keep some flags (they mask it). F and the flag
+// bytes are two views of one thing: every instruction stores both at once
+// (StoreAF) and every edit rebuilds the one from the other, so F is read
+// packed, one load where gathering the six bytes took fifteen instructions.
+// On the documented processor F may still hold bits 5 and 3 of an edit.
 template <Mode M>
 Z80_HOT uint8_t CurrentF() {
-    const RegisterSet& r = Regs();
-    if constexpr (M == Mode::Silicon) return r.f;
-    return static_cast<uint8_t>((r.flagS ? FlagS : 0) | (r.flagZ ? FlagZ : 0) |
-                                (r.flagH ? FlagH : 0) | (r.flagPV ? FlagPV : 0) |
-                                (r.flagN ? FlagN : 0) | (r.flagC ? FlagC : 0));
+    if constexpr (M == Mode::Silicon) return Regs().f;
+    return Regs().f & UsedFlagBits;
 }
 // Every flag change of an instruction ends here: the ALU computes F, and F with
 // the six flag bytes it stands for and A beside them go to the register set in
@@ -983,7 +979,10 @@ struct MainOps {
         // instruction adds to made each one wait for the store of the one
         // before. What a taken jump or a block repetition adds still goes to
         // the machine's counter at once: that is rare enough to cost nothing.
-        Z80_BATCH_INLINE static bool Count(uint16_t pc, TStateCounter& clock) {
+        //
+        // next gets the address of the instruction after it: the batch keeps
+        // PC in a register and stores it only where it ends; Step stores it.
+        Z80_BATCH_INLINE static bool Count(uint16_t pc, TStateCounter& clock, uint16_t& next) {
             uint8_t t = tables::MainStates[Op];
             uint8_t length = tables::MainLength[Op];
             if constexpr (tables::MainStates[Op] >= tables::ContinueIndexStates) {
@@ -996,10 +995,15 @@ struct MainOps {
             // that do set it as they store F. SCF and CCF read it first.
             if constexpr (M == Mode::Silicon && Op != 0x37 && Op != 0x3F)
                 theMachine.machineState.q = 0;
-            if (!ExecuteMainForm<M>(Op, pc)) theMachine.machineState.pc = Plus(pc, length);
+            next = ExecuteMainForm<M>(Op, pc) ? theMachine.machineState.pc : Plus(pc, length);
             return true;
         }
-        Z80_HOT static bool Run(uint16_t pc) { return Count(pc, theMachine.tStateCounter); }
+        Z80_HOT static bool Run(uint16_t pc) {
+            uint16_t next;
+            if (!Count(pc, theMachine.tStateCounter, next)) return false;
+            theMachine.machineState.pc = next;
+            return true;
+        }
     };
 };
 using MainHandler = bool (*)(uint16_t pc);
@@ -1180,14 +1184,16 @@ Z80_BATCH_INLINE bool LeavesBatch(uint16_t pc) {
 }
 
 template <Mode M, int Op>
-Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc, TStateCounter& clock) {
+Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc, TStateCounter& clock, uint16_t& next) {
     if constexpr (Op == 0xFB || Op == 0xDB) {
         return Outcome::Leave;
     } else {
         if (LeavesBatch<M, Op>(pc)) return Outcome::Leave;
         // The opcode fetch of each instruction is added to R when the batch ends
         // (the second fetch of a prefixed one its handler counts at once).
-        if (!MainOps<M>::template Instance<Op>::Count(pc, clock)) return Outcome::Undefined;
+        // An output's hook may look at PC: the batch's own is stored for it.
+        if constexpr (Op == 0xD3 || Op == 0xED) theMachine.machineState.pc = pc;
+        if (!MainOps<M>::template Instance<Op>::Count(pc, clock, next)) return Outcome::Undefined;
         return Op == 0x76 ? Outcome::Halted : Outcome::Next;
     }
 }
@@ -1219,7 +1225,10 @@ static_assert(std::endian::native == std::endian::little && offsetof(TraceEntry,
 template <Mode M, bool Trace, bool Conditions>
 struct FreeRun {
     const StopConditions& conditions;
-    uint16_t head = theMachine.traceRing.head;
+    // The trace entry of the instruction that has left instructions still to
+    // run after it is (end - left) mod TraceSize: the batch's count stands in
+    // for a ring index of its own, one value fewer to keep in a register.
+    uint32_t end = 0;
     // What a breakpoint test that holds reports.
     static constexpr BatchStop StopAt = BatchStop::Breakpoint;
 
@@ -1228,17 +1237,17 @@ struct FreeRun {
     //
     // The trace entry is taken before the instruction runs, which may overwrite
     // its own bytes, and written to the ring at once: kept in a register across
-    // the instruction, it cost every instruction more. Record then moves the
-    // head past it. An instruction that the batch hands to Step, and an
-    // undefined one, write none: the ring stays as Step expects it.
+    // the instruction, it cost every instruction more. An instruction that the
+    // batch hands to Step, and an undefined one, write none: the ring stays as
+    // Step expects it.
     template <int Op>
-    Z80_HOT void Before(uint16_t pc) {
+    Z80_HOT void Before(uint16_t pc, uint32_t left) {
         if constexpr (Trace) {
             if constexpr (Op == 0xED || Op == 0xDD || Op == 0xFD) {
                 if (LeavesBatch<M, Op>(pc) || InstructionTStatesIn<M>(pc) == 0) return;
             }
             if constexpr (!(Op == 0xFB || Op == 0xDB))
-                theMachine.traceRing.entries[head] = std::bit_cast<TraceEntry>(EntryAt(pc));
+                EntryOf(left) = std::bit_cast<TraceEntry>(EntryAt(pc));
         }
     }
     template <int Op>
@@ -1248,9 +1257,12 @@ struct FreeRun {
 
     // clock: the states the batch has not yet added to the machine's counter;
     // op: the opcode that ran (a constant at each opcode's own label).
-    Z80_HOT void Record(uint16_t /*pc*/, TStateCounter /*clock*/, uint8_t /*op*/) {
-        if constexpr (Trace) head = (head + 1) & (TraceSize - 1);
+    void Start(uint32_t limit) { end = theMachine.traceRing.head + limit; }
+    Z80_HOT TraceEntry& EntryOf(uint32_t left) const {
+        return theMachine.traceRing.entries[(end - left) & (TraceSize - 1)];
     }
+    Z80_HOT void Record(uint16_t /*pc*/, uint16_t /*next*/, TStateCounter /*clock*/,
+                        uint32_t /*left*/, uint8_t /*op*/) {}
     // The trace entry of the instruction at pc as one word (address, bytes,
     // mode), from one load of its four bytes.
     Z80_HOT static uint64_t EntryAt(uint16_t pc) {
@@ -1269,7 +1281,8 @@ struct FreeRun {
     BatchStop Finish(uint32_t steps, BatchStop stop) {
         if (steps == 0) return stop;
         if constexpr (Trace) {
-            theMachine.traceRing.head = head;
+            theMachine.traceRing.head =
+                static_cast<uint16_t>((theMachine.traceRing.head + steps) & (TraceSize - 1));
             theMachine.traceRing.recorded += steps;
             const uint32_t count = theMachine.traceRing.count + steps;
             theMachine.traceRing.count =
@@ -1298,8 +1311,8 @@ struct CheckedRun : FreeRun<M, Trace, Conditions> {
     BatchStop noticed = BatchStop::Count;
 
     template <int Op>
-    Z80_HOT void Before(uint16_t pc) {
-        FreeRun<M, Trace, Conditions>::template Before<Op>(pc);
+    Z80_HOT void Before(uint16_t pc, uint32_t left) {
+        FreeRun<M, Trace, Conditions>::template Before<Op>(pc, left);
         if constexpr (IsReturnOpcode(Op) || Op == 0xED) spBefore = theMachine.machineState.sp;
         if constexpr (Op == 0xED) edSecond = ByteAt(pc, 1);
     }
@@ -1339,8 +1352,9 @@ struct ProfiledRun : FreeRun<M, Trace, Conditions> {
     TStateCounter last = theMachine.tStateCounter;
     uint32_t steps = 0;
 
-    Z80_HOT void Record(uint16_t pc, TStateCounter clock, uint8_t op) {
-        FreeRun<M, Trace, Conditions>::Record(pc, clock, op);
+    Z80_HOT void Record(uint16_t pc, uint16_t next, TStateCounter clock, uint32_t left,
+                        uint8_t op) {
+        FreeRun<M, Trace, Conditions>::Record(pc, next, clock, left, op);
         const TStateCounter now = theMachine.tStateCounter + clock;
         AddressCost& cost = counters.perAddress[pc];
         cost.tStates += now - last;
@@ -1348,12 +1362,12 @@ struct ProfiledRun : FreeRun<M, Trace, Conditions> {
         last = now;
         ++steps;
         if (MayTransfer[op]) [[unlikely]]
-            Note(pc, op, now);
+            Note(pc, next, op, now);
     }
     // SP before the instruction follows from whether it transferred: calls and
     // returns leave the flags alone, so a conditional one's condition still
     // tells. Cheaper than keeping SP after every instruction.
-    void Note(uint16_t pc, uint8_t op, TStateCounter now) {
+    void Note(uint16_t pc, uint16_t next, uint8_t op, TStateCounter now) {
         const uint16_t sp = theMachine.machineState.sp;
         const uint8_t op2 = ByteAt(pc, 1);
         const bool conditional = (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC0;
@@ -1362,7 +1376,7 @@ struct ProfiledRun : FreeRun<M, Trace, Conditions> {
         const auto before = static_cast<uint16_t>(taken ? (call ? sp + 2 : sp - 2) : sp);
         const Transfer kind = ClassifyTransfer(op, op2, before, sp);
         if (kind == Transfer::None) return;
-        counters.notes[counters.noteCount++] = {kind,  pc, theMachine.machineState.pc, before, sp,
+        counters.notes[counters.noteCount++] = {kind,  pc, next, before, sp,
                                                 steps, now};
     }
 };
@@ -1374,12 +1388,13 @@ struct OverRun {
     static constexpr BatchStop StopAt = BatchStop::Returned;
 
     template <int Op>
-    Z80_HOT void Before(uint16_t) {}
+    Z80_HOT void Before(uint16_t, uint32_t) {}
     template <int Op>
     Z80_HOT bool Noticed() {
         return false;
     }
-    Z80_HOT void Record(uint16_t, TStateCounter, uint8_t) {}
+    void Start(uint32_t) {}
+    Z80_HOT void Record(uint16_t, uint16_t, TStateCounter, uint32_t, uint8_t) {}
     Z80_HOT bool Stops(uint16_t pc) const {
         return pc == returnAddress && theMachine.machineState.sp == callerSP;
     }
@@ -1419,10 +1434,10 @@ struct WatchedOverRun : OverRun {
 
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
-#define Z80_END_OF_STEP(op)            \
-    policy.Record(pc, clock, op);      \
-    --left;                            \
-    pc = m.pc;                         \
+#define Z80_END_OF_STEP(op)             \
+    policy.Record(pc, next, clock, left, op); \
+    --left;                                   \
+    pc = next;                          \
     if (policy.Stops(pc)) [[unlikely]] \
         goto stopped;                  \
     if (left == 0) [[unlikely]]        \
@@ -1442,8 +1457,8 @@ struct WatchedOverRun : OverRun {
 
 #define Z80_BATCH_OPCODE(op)                                        \
     Z80_LABEL(op) {                                                 \
-        policy.template Before<op>(pc);                             \
-        const Outcome outcome = BatchInstruction<M, op>(pc, clock); \
+        policy.template Before<op>(pc, left);                       \
+        const Outcome outcome = BatchInstruction<M, op>(pc, clock, next); \
         if (outcome == Outcome::Next) {                             \
             if (policy.template Noticed<op>()) [[unlikely]] {       \
                 noticedOp = op;                                     \
@@ -1471,7 +1486,9 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
     const uint8_t editedF = Regs().f;
     if constexpr (M == Mode::Documented) Regs().f &= UsedFlagBits;
     uint32_t left = limit;
-    uint16_t pc = m.pc;
+    policy.Start(limit);
+    uint16_t pc = m.pc;       // stored back where the batch ends
+    uint16_t next = pc;       // the instruction's successor, see MainOps
     TStateCounter clock = 0;  // the instructions' own states, see MainOps
     uint8_t noticedOp = 0;    // the opcode whose check ended the batch
     BatchStop stop = BatchStop::Count;
@@ -1488,9 +1505,10 @@ BatchResult BatchLoop(uint32_t limit, Policy policy) {
 #endif
 halted:
     // HALT may also end where the run stops (a breakpoint, Over's return).
-    policy.Record(pc, clock, 0x76);
+    policy.Record(pc, next, clock, left, 0x76);
     --left;
-    if (policy.Stops(m.pc)) goto stopped;
+    pc = next;
+    if (policy.Stops(pc)) goto stopped;
     stop = BatchStop::Halt;
     goto finish;
 stopped:
@@ -1498,8 +1516,9 @@ stopped:
     goto finish;
 noticed:
     // The instruction ran to its end; what it did ends the batch.
-    policy.Record(pc, clock, noticedOp);
+    policy.Record(pc, next, clock, left, noticedOp);
     --left;
+    pc = next;
     if constexpr (requires { policy.noticed; }) stop = policy.noticed;
     goto finish;
 counted:
@@ -1512,6 +1531,8 @@ undefined:
     theMachine.runStatus.undefinedOpcode = true;
     stop = BatchStop::Undefined;
 finish:
+    // pc: the next instruction's (the one not run, where the batch hands back).
+    m.pc = pc;
     const uint32_t steps = limit - left;
     theMachine.tStateCounter += clock;
     CountFetches<M>(steps);

@@ -721,6 +721,8 @@ class BadArguments(Scratch):
             ([loop, "--set", "A=100"], "--set A=100: A holds at most FF"),
             ([loop, "--set", "F.Z=2"], "--set F.Z=2: F.Z holds at most 1"),
             ([loop, "--poke", "8000=4"], "--poke 8000=4: expected ADDRESS=BYTES"),
+            ([loop, "--max-steps", "9", "--poke", "FFFF=0102"], "--poke FFFF=...: the bytes run past FFFF"),
+            ([loop, "--max-steps", "9", "--expect-mem", "FFFE=010203"], "--expect-mem FFFE=...: the bytes run past FFFF"),
             ([loop, "--in", "10=xyz"], "--in 10=xyz: the bytes must be pairs"),
             ([loop, "--in-file", "10=" + self.dir], "no such regular file"),
             ([loop, "--max-steps", "0"], "--max-steps 0: expected a decimal number above 0"),
