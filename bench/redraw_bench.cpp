@@ -115,7 +115,7 @@ int main() {
     for (int i = 0; i < z80text::MaxSymbols; ++i) {
         char name[10];
         std::snprintf(name, sizeof name, "L%04X", 0x9000 + i);
-        z80text::AddSymbol(static_cast<uint16_t>(0x9000 + i), name);
+        debugger::theDebugger.Labels().Add(static_cast<uint16_t>(0x9000 + i), name);
     }
     screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();

@@ -17,9 +17,10 @@ namespace {
 // Whether the measured texts name addresses by label, as the program window
 // does while labels are shown.
 bool labelsShown = false;
+z80text::SymbolTable labels{};
 
 const z80text::SymbolTable* Labels() {
-    return labelsShown ? &z80text::symbolTable : nullptr;
+    return labelsShown ? &labels : nullptr;
 }
 
 double NanosecondsPerRedraw(int redraws) {
@@ -72,7 +73,7 @@ int main() {
     for (int i = 0; i < z80text::MaxSymbols; ++i) {
         char name[12];
         std::snprintf(name, sizeof name, "L%d", i);
-        z80text::AddSymbol(static_cast<uint16_t>(0xF000 + i), name);
+        labels.Add(static_cast<uint16_t>(0xF000 + i), name);
     }
     labelsShown = true;
     std::printf("20 lines, 1024 labels, all missed: %8.0f ns per redraw\n",

@@ -437,7 +437,7 @@ bool Fail(std::string& error, std::string message) {
     return false;
 }
 
-bool LoadProgram(HeadlessState& s, std::string& error) {
+bool LoadProgram(HeadlessState& s, z80text::SymbolTable& labels, std::string& error) {
     const std::filesystem::path path = s.options.file;
     std::error_code problem;
     if (!std::filesystem::exists(path, problem))
@@ -445,13 +445,13 @@ bool LoadProgram(HeadlessState& s, std::string& error) {
     if (!std::filesystem::is_regular_file(path, problem))
         return Fail(error, s.options.file + ": not a regular file");
     if (s.cpm) {
-        const std::string problem = s.cpmMachine->Load(s.options.file, s.options.cpmImage);
+        const std::string problem = s.cpmMachine->Load(s.options.file, s.options.cpmImage, labels);
         if (problem.empty()) return true;
         return Fail(error, problem.find(": not a CP/M .COM program") != std::string::npos
                                ? problem + " (--cpm-image runs it as one all the same)"
                                : problem);
     }
-    const files::LoadResult load = files::ReadProgramFile(path);
+    const files::LoadResult load = files::ReadProgramFile(path, labels);
     switch (load.outcome) {
         case files::LoadOutcome::loaded:
             if (load.errors.bytesLeftOut)
@@ -475,21 +475,22 @@ bool LoadProgram(HeadlessState& s, std::string& error) {
 }
 
 // The --sym files, after what the load found beside the program.
-bool ReadSymbolOptions(const std::vector<std::string>& symbolFiles, std::string& error) {
+bool ReadSymbolOptions(const std::vector<std::string>& symbolFiles, z80text::SymbolTable& labels,
+                       std::string& error) {
     for (const std::string& file : symbolFiles)
-        if (!files::ReadNamedSymbolFile(file))
+        if (!files::ReadNamedSymbolFile(file, labels))
             return Fail(error, file + ": cannot read the symbol file (not a readable regular file)");
     return true;
 }
 
-bool ResolveRegisterValue(const RegisterCheck& check, RegisterName& name, uint16_t& value,
-                          std::string& error) {
+bool ResolveRegisterValue(const z80text::SymbolTable& labels, const RegisterCheck& check,
+                          RegisterName& name, uint16_t& value, std::string& error) {
     name = *FindRegister(check.name.text);
     const std::string what = check.value.option + " " + check.name.text + "=" + check.value.text;
     // A 16-bit register may hold a label's value; everything else is a number.
     if (name.digits == 4) {
         std::string unused;
-        if (ResolveAddress(check.value, value, unused)) return true;
+        if (ResolveAddress(labels, check.value, value, unused)) return true;
         return Fail(error, what + ": neither a hexadecimal value nor a label");
     }
     const auto v = ParseHexNumber(check.value.text);
@@ -516,9 +517,38 @@ bool ReadInputFile(const std::string& option, const std::string& file, InputSour
     return true;
 }
 
+// An output named like a file the run reads (a slip of the shell's completion)
+// would replace that file: the program, its labels or its input is lost.
+bool OutputsSpareTheInputs(const RunOptions& o, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> inputs = {{"the program", o.file}};
+    // The label files the load looks for beside the program.
+    for (const char* extension : {"sym", "noi", "map"})
+        inputs.push_back({"a label file of the program",
+                          std::filesystem::path(o.file).replace_extension(extension).string()});
+    for (const std::string& file : o.symbolFiles) inputs.push_back({"the --sym file", file});
+    for (const PortBytes& input : o.inputs)
+        if (!input.file.empty() && input.file != "-")
+            inputs.push_back({"the " + input.port.option + " file", input.file});
+    const std::pair<const char*, std::string> outputs[] = {
+        {"--trace-file", o.traceFile},
+        {"--profile", o.profileFile},
+        {"--coverage", o.coverageFile},
+        {"--coverage-map", o.coverageMapFile}};
+    for (const auto& [option, output] : outputs) {
+        if (output.empty()) continue;
+        for (const auto& [what, input] : inputs) {
+            std::error_code problem;
+            if (std::filesystem::equivalent(output, input, problem))
+                return Fail(error, std::string(option) + " " + output + ": is " + what + " " +
+                                       input + ", which it would replace");
+        }
+    }
+    return true;
+}
+
 // Machine state, watched addresses, ports and output, all from the options;
 // the program is in memory already.
-bool SetUpRun(HeadlessState& s, std::string& error) {
+bool SetUpRun(HeadlessState& s, const z80text::SymbolTable& labels, std::string& error) {
     RunOptions& o = s.options;
     RunReport& r = s.report;
     if (s.cpm) {
@@ -534,17 +564,17 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
     }
     uint16_t address = 0;
     if (o.pc) {
-        if (!ResolveAddress(*o.pc, address, error)) return false;
+        if (!ResolveAddress(labels, *o.pc, address, error)) return false;
         machine::theMachine.machineState.pc = address;
     }
     if (o.sp) {
-        if (!ResolveAddress(*o.sp, address, error)) return false;
+        if (!ResolveAddress(labels, *o.sp, address, error)) return false;
         machine::theMachine.machineState.sp = address;
     }
     for (const RegisterCheck& set : o.sets) {
         RegisterName name{};
         uint16_t value = 0;
-        if (!ResolveRegisterValue(set, name, value, error)) return false;
+        if (!ResolveRegisterValue(labels, set, name, value, error)) return false;
         name.write(value);
     }
     // Bytes past FFFF would land on 0000 and the program there.
@@ -555,29 +585,29 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
         return true;
     };
     for (const MemoryCheck& poke : o.pokes) {
-        if (!ResolveAddress(poke.address, address, error) || pastTheEnd(poke)) return false;
+        if (!ResolveAddress(labels, poke.address, address, error) || pastTheEnd(poke)) return false;
         for (uint8_t b : poke.bytes) machine::WriteByte(address++, b);
     }
     if (o.until) {
-        if (!ResolveAddress(*o.until, address, error)) return false;
+        if (!ResolveAddress(labels, *o.until, address, error)) return false;
         s.until = address;
         s.stopAddresses.push_back(address);
     }
     for (const Typed& b : o.breaks) {
-        if (!ResolveAddress(b, address, error)) return false;
+        if (!ResolveAddress(labels, b, address, error)) return false;
         s.breaks[address] = true;
         s.stopAddresses.push_back(address);
     }
     if (o.countFrom) {
-        if (!ResolveAddress(*o.countFrom, r.countFrom, error)) return false;
-        if (!ResolveAddress(*o.countTo, r.countTo, error)) return false;
+        if (!ResolveAddress(labels, *o.countFrom, r.countFrom, error)) return false;
+        if (!ResolveAddress(labels, *o.countTo, r.countTo, error)) return false;
         r.counting = true;
         s.stopAddresses.push_back(r.countFrom);
         s.stopAddresses.push_back(r.countTo);
     }
     for (const auto& [from, to] : o.dumps) {
         uint16_t start = 0, end = 0;
-        if (!ResolveAddress(from, start, error) || !ResolveAddress(to, end, error)) return false;
+        if (!ResolveAddress(labels, from, start, error) || !ResolveAddress(labels, to, end, error)) return false;
         if (end < start)
             return Fail(error,
                         "--dump " + from.text + "-" + to.text + ": the end lies before the start");
@@ -587,10 +617,10 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
     for (const RegisterCheck& expect : o.expects) {
         RegisterName name{};
         uint16_t value = 0;
-        if (!ResolveRegisterValue(expect, name, value, error)) return false;
+        if (!ResolveRegisterValue(labels, expect, name, value, error)) return false;
     }
     for (const MemoryCheck& expect : o.expectMems)
-        if (!ResolveAddress(expect.address, address, error) || pastTheEnd(expect)) return false;
+        if (!ResolveAddress(labels, expect.address, address, error) || pastTheEnd(expect)) return false;
     for (const PortBytes& input : o.inputs) {
         std::size_t digits = 0;
         const auto port = ParseHexNumber(input.port.text, &digits);
@@ -630,7 +660,7 @@ bool SetUpRun(HeadlessState& s, std::string& error) {
         }
     }
     if (o.call) {
-        if (!ResolveAddress(*o.call, r.callAddress, error)) return false;
+        if (!ResolveAddress(labels, *o.call, r.callAddress, error)) return false;
         r.call = o.call->text;
         s.calling = true;
         s.spAfterReturn = machine::theMachine.machineState.sp;
@@ -657,12 +687,12 @@ void ResetMachine(debugger::Debugger& d) {
     machine::theMachine.machineState.sp = 0x0000;
 }
 
-void CheckExpectations(HeadlessState& s) {
+void CheckExpectations(HeadlessState& s, const z80text::SymbolTable& labels) {
     for (const RegisterCheck& expect : s.options.expects) {
         RegisterName name{};
         uint16_t value = 0;
         std::string unused;
-        ResolveRegisterValue(expect, name, value, unused);
+        ResolveRegisterValue(labels, expect, name, value, unused);
         const uint16_t actual = name.read();
         s.report.checks.push_back({std::string(name.name), Hex(value, name.digits),
                                    Hex(actual, name.digits), actual == value});
@@ -670,7 +700,7 @@ void CheckExpectations(HeadlessState& s) {
     for (const MemoryCheck& expect : s.options.expectMems) {
         uint16_t address = 0;
         std::string unused;
-        ResolveAddress(expect.address, address, unused);
+        ResolveAddress(labels, expect.address, address, unused);
         std::string wanted, actual;
         for (std::size_t k = 0; k < expect.bytes.size(); ++k) {
             wanted += Hex(expect.bytes[k], 2);
@@ -700,12 +730,12 @@ int RunHeadless(debugger::Debugger& d, const std::vector<std::string>& arguments
         s->cpmMachine = std::make_unique<cpm::CpmMachine>(StreamConsoleOf(*s));
     }
     s->report.file = s->options.file;
-    machine::processorMode =
-        s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented;
+    d.SetProcessorMode(s->options.silicon ? machine::Mode::Silicon : machine::Mode::Documented);
     ResetMachine(d);
-    if (!LoadProgram(*s, error)) return bad(error);
-    if (!ReadSymbolOptions(s->options.symbolFiles, error)) return bad(error);
-    if (!SetUpRun(*s, error) || !CoverageSourceReady(s->options, error)) {
+    if (!LoadProgram(*s, d.Labels(), error)) return bad(error);
+    if (!ReadSymbolOptions(s->options.symbolFiles, d.Labels(), error)) return bad(error);
+    if (!OutputsSpareTheInputs(s->options, error)) return bad(error);
+    if (!SetUpRun(*s, d.Labels(), error) || !CoverageSourceReady(s->options, error)) {
         if (s->ownTrace) std::fclose(s->trace);
         return bad(error);
     }
@@ -732,7 +762,7 @@ int RunHeadless(debugger::Debugger& d, const std::vector<std::string>& arguments
     r.exit = s->stop->exit;
     r.stopKind = s->stop->kind;
     r.stopMessage = s->stop->message;
-    CheckExpectations(*s);
+    CheckExpectations(*s, d.Labels());
     // The trace's last lines may fail only as the file is closed: the run stopped
     // as it did, but its output is not whole.
     std::string lostOutput;

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         case app::StartAction::debugger: break;
     }
 
-    if (options.silicon) machine::processorMode = machine::Mode::Silicon;
+    if (options.silicon) debugger::theDebugger.SetProcessorMode(machine::Mode::Silicon);
     // --sym files go with the program named here; a file that cannot be read
     // is said now, before the screen takes the terminal.
     for (const std::string& file : options.symbolFiles) {

@@ -284,11 +284,12 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
     return true;
 }
 
-bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error) {
+bool ResolveAddress(const z80text::SymbolTable& labels, const Typed& typed, uint16_t& address,
+                    std::string& error) {
     // NOTE: a label of the program comes before a number here, unlike in the
     // debugger's prompts: a script names routines such as "addb" or "fade" that
     // read as hexadecimal too, and a label never looks like a typed address.
-    if (const auto label = z80text::FindSymbolValue(typed.text)) {
+    if (const auto label = z80text::FindSymbolValue(labels, typed.text)) {
         address = *label;
         return true;
     }

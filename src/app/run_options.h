@@ -74,9 +74,10 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
 
 using z80text::ParseHexNumber;
 
-// A label of the loaded program or, when it is none, a hexadecimal number
-// (ParseHexNumber). False with the message in error.
-bool ResolveAddress(const Typed& typed, uint16_t& address, std::string& error);
+// A label of the loaded program (in labels) or, when it is none, a hexadecimal
+// number (ParseHexNumber). False with the message in error.
+bool ResolveAddress(const z80text::SymbolTable& labels, const Typed& typed, uint16_t& address,
+                    std::string& error);
 
 // The help text of the run mode, with the exit codes.
 const char* RunUsage();

@@ -107,8 +107,8 @@ CpmMachine::CpmMachine(Console consoleGiven) : console(std::move(consoleGiven)) 
 
 CpmMachine::~CpmMachine() = default;
 
-std::string CpmMachine::Load(const std::string& path, bool anyName) {
-    z80text::ClearSymbols();
+std::string CpmMachine::Load(const std::string& path, bool anyName, z80text::SymbolTable& labels) {
+    labels.Clear();
     std::error_code problem;
     if (!std::filesystem::exists(path, problem)) return path + ": no such file";
     if (!std::filesystem::is_regular_file(path, problem)) return path + ": not a regular file";
@@ -125,7 +125,7 @@ std::string CpmMachine::Load(const std::string& path, bool anyName) {
         return path + ": a CP/M program must hold 1 to " + std::to_string(Room) + " bytes";
     std::istringstream bytes(image);
     loadedRange = files::ReadBinaryImage(bytes, ProgramStart).range;
-    files::ReadSymbolFile(path);
+    files::ReadSymbolFile(path, labels);
     return "";
 }
 

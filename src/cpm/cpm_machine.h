@@ -80,10 +80,10 @@ class CpmMachine {
     CpmMachine& operator=(const CpmMachine&) = delete;
 
     // Loads a program at 0100 into the machine's memory, with the labels of a
-    // .sym beside it; the labels there were go, also when nothing can be
-    // loaded. A name that does not end in .COM is refused, naming the format
-    // the name says, unless anyName. Returns "" or the reason.
-    std::string Load(const std::string& path, bool anyName);
+    // .sym beside it into labels; the labels there were go, also when nothing
+    // can be loaded. A name that does not end in .COM is refused, naming the
+    // format the name says, unless anyName. Returns "" or the reason.
+    std::string Load(const std::string& path, bool anyName, z80text::SymbolTable& labels);
     // Where the program Load read lies: 0100 to its last byte.
     files::ProgramRange LoadedRange() const { return loadedRange; }
 

@@ -511,6 +511,9 @@ TrapOutcome Disks::Call(uint8_t c, const std::string& calledFrom) {
                 answer(Failed);
                 break;
             }
+            // The attributes live in the directory, which a write-protected disk keeps as it is.
+            if (diskReadOnly)
+                return Error(drive, "R/O (the disk is write-protected)", c, name, calledFrom);
             // Of the attributes only read-only (t1') has a place in a host file.
             const bool readOnlyAsked = ReadByte(static_cast<uint16_t>(de + 9)) & 0x80;
             bool set = true;

@@ -347,7 +347,7 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
                                                                          : cpm::InputState::ended;
                          },
                          [this](uint8_t c) { output_ += static_cast<char>(c); }});
-        error = cpm_->Load(program, false);
+        error = cpm_->Load(program, false, debugger_.Labels());
         if (error.empty()) error = cpm_->Prepare({});
         if (!error.empty()) {
             error = program + ": " + error;
@@ -355,7 +355,7 @@ bool Adapter::LoadProgram(const Json& json, std::string& error) {
             return false;
         }
     } else
-        switch (files::ReadProgramFile(program).outcome) {
+        switch (files::ReadProgramFile(program, debugger_.Labels()).outcome) {
             case files::LoadOutcome::loaded: break;
             case files::LoadOutcome::cannotOpen: error = program + ": cannot read it"; return false;
             case files::LoadOutcome::structureError:
@@ -791,16 +791,20 @@ void Adapter::SetVariable(const Request& request) {
     const std::string name = arguments.String("name");
     const std::string value = Trim(arguments.String("value"));
     if (reference == stackScope) {
-        const auto offset = name.rfind('+');
+        // Only the words the scope shows: SP+0, SP+2, ...
+        int offset = -1;
+        for (int k = 0; k < StackWordsShown; ++k)
+            if (name == "SP+" + std::to_string(2 * k)) offset = 2 * k;
         const auto address = AddressOf(debugger_.Labels(), value);
-        if (name.substr(0, 3) != "SP+" || !address) throw BadRequest("expected a word for " + name);
-        const auto at = static_cast<uint16_t>(machine::theMachine.machineState.sp +
-                                              std::stoi(name.substr(offset + 1)));
+        if (offset < 0 || !address) throw BadRequest("expected a word for " + name);
+        const auto at = static_cast<uint16_t>(machine::theMachine.machineState.sp + offset);
         machine::WriteWord(at, *address);
         return Respond(request, {{"value", Hex(*address, 4)}});
     }
     const auto r = debugger::FindRegister(name);
     if (!r) throw BadRequest("no register " + name);
+    if (ScopeOf(r->name) != reference)
+        throw BadRequest("no variable " + name + " with reference " + std::to_string(reference));
     const auto number =
         r->digits == 4 ? AddressOf(debugger_.Labels(), value) : z80text::ParseHexWord(value);
     if (!number || *number > r->maximum)

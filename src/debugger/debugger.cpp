@@ -615,6 +615,7 @@ void Debugger::ResetProcessor() {
 }
 
 void Debugger::Reset() {
+    labels_.Clear();
     conditions = {};
     watches = {};
     history_.Reset();

@@ -149,8 +149,8 @@ class Debugger {
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
 
-    // The session as at start-up: conditions, watches, history, cost and profile
-    // cleared, profiling off, recording on. The machine is left as it is
+    // The session as at start-up: labels, conditions, watches, history, cost and
+    // profile cleared, profiling off, recording on. The machine is left as it is
     // (machine::InitialiseMachine).
     void Reset();
 
@@ -178,8 +178,10 @@ class Debugger {
     machine::Mode ProcessorMode() const { return machine::processorMode; }
     // Switching keeps every register and byte.
     void SetProcessorMode(machine::Mode mode) { machine::processorMode = mode; }
-    // The loaded program's labels (empty when it brought none).
-    const z80text::SymbolTable& Labels() const { return z80text::symbolTable; }
+    // The loaded program's labels (empty when it brought none). A load fills
+    // the table it is handed, which clears it first.
+    const z80text::SymbolTable& Labels() const { return labels_; }
+    z80text::SymbolTable& Labels() { return labels_; }
     // The machine's memory as the processor now chosen reads it, for the
     // disassembler, with the labels given (null: addresses in hexadecimal).
     z80text::CodeSource Code(const z80text::SymbolTable* labels) const;
@@ -280,6 +282,7 @@ class Debugger {
     void AnswerTrap();
 
     machine::Machine& machine_;
+    z80text::SymbolTable labels_{};
     StepHistory history_;
     // Made on the first use: most sessions never profile.
     std::unique_ptr<Profile> profile_;

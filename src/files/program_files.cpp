@@ -143,17 +143,17 @@ LoadResult ReadIntelHex(std::istream& in) {
 
 namespace {
 
-void StoreListedCode(const ListingLine& line) {
+void StoreListedCode(const ListingLine& line, z80text::SymbolTable& labels) {
     for (int k = 0; k < line.byteCount; ++k)
         machine::WriteByte(static_cast<uint16_t>(line.address + k),
                            line.bytes[static_cast<std::size_t>(k)]);
     for (int k = 0; k < line.labelCount; ++k)
-        z80text::AddSymbol(line.address, line.labels[static_cast<std::size_t>(k)]);
+        labels.Add(line.address, line.labels[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace
 
-LoadResult ReadAssemblerListing(std::istream& in) {
+LoadResult ReadAssemblerListing(std::istream& in, z80text::SymbolTable& labels) {
     LoadResult load{.range = NarrowestRange};
     bool codeLineFound = false;
     bool addressFirst = false;
@@ -166,7 +166,7 @@ LoadResult ReadAssemblerListing(std::istream& in) {
             const std::optional<ListingLine> listed = DecodeAddressFirstLine(line);
             if (!listed) continue;
             codeLineFound = true;
-            StoreListedCode(*listed);
+            StoreListedCode(*listed, labels);
             if (listed->bytesLeftOut) load.errors.bytesLeftOut = true;
             if (listed->byteCount > 0)
                 WidenLoadedRange(load.range, listed->address,
@@ -176,7 +176,7 @@ LoadResult ReadAssemblerListing(std::istream& in) {
         const std::optional<ListingLine> listed = DecodeNumberedLine(line);
         if (!listed) continue;
         codeLineFound = true;
-        StoreListedCode(*listed);
+        StoreListedCode(*listed, labels);
         // The line's address counts even without code bytes (a label, a comment).
         WidenLoadedRange(load.range, listed->address,
                          listed->byteCount == 0 ? 1 : static_cast<uint32_t>(listed->byteCount));
@@ -194,30 +194,30 @@ std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePat
     return path;
 }
 
-void ReadSymbolFile(const std::filesystem::path& programFilePath) {
+void ReadSymbolFile(const std::filesystem::path& programFilePath, z80text::SymbolTable& labels) {
     // The label file first; then what sdcc's linker leaves beside its .ihx, the
     // NoICE file and the map. The first that names any address is the one read.
-    const int before = z80text::SymbolCount();
+    const int before = labels.count;
     for (const char* extension : {"sym", "noi", "map"}) {
         std::filesystem::path path = programFilePath;
         path.replace_extension(extension);
         platform::InputFile in(path.string());
         if (!in.IsOpen()) continue;
-        ReadSymbolLines(in.Stream());
-        if (z80text::SymbolCount() > before) return;
+        ReadSymbolLines(in.Stream(), labels);
+        if (labels.count > before) return;
     }
 }
 
-bool ReadNamedSymbolFile(const std::filesystem::path& path) {
+bool ReadNamedSymbolFile(const std::filesystem::path& path, z80text::SymbolTable& labels) {
     platform::InputFile in(path.string());
     if (!in.IsOpen()) return false;
-    ReadSymbolLines(in.Stream());
+    ReadSymbolLines(in.Stream(), labels);
     return true;
 }
 
 namespace {
 
-void ReadLabelFileLines(std::istream& in) {
+void ReadLabelFileLines(std::istream& in, z80text::SymbolTable& labels) {
     std::string line;
     bool pastMarker = false;
     // Lines "NAME EQU VALUE" (pasmo; z80asm writes "NAME: equ $VALUE"), taken only
@@ -242,10 +242,10 @@ void ReadLabelFileLines(std::istream& in) {
         if (words.size() < 2) continue;
         std::string_view valueText = words[1];
         if (valueText.back() == 'H') valueText.remove_suffix(1);
-        if (const auto value = z80text::ParseHexWord(valueText)) z80text::AddSymbol(*value, name);
+        if (const auto value = z80text::ParseHexWord(valueText)) labels.Add(*value, name);
     }
     if (!pastMarker) {
-        for (const auto& [value, label] : equates) z80text::AddSymbol(value, label);
+        for (const auto& [value, label] : equates) labels.Add(value, label);
     }
 }
 
@@ -310,28 +310,29 @@ bool IsBookkeepingName(std::string_view name) {
            starts("l__") || starts("__L") || starts("__H");
 }
 
-void AddToolchainSymbol(std::string_view valueText, std::string_view name) {
+void AddToolchainSymbol(std::string_view valueText, std::string_view name,
+                        z80text::SymbolTable& labels) {
     if (name.empty() || IsBookkeepingName(name)) return;
-    if (const auto value = ParseToolchainValue(valueText)) z80text::AddSymbol(*value, name);
+    if (const auto value = ParseToolchainValue(valueText)) labels.Add(*value, name);
 }
 
-void ReadToolchainLines(std::istream& in, SymbolFormat format) {
+void ReadToolchainLines(std::istream& in, SymbolFormat format, z80text::SymbolTable& labels) {
     std::string line;
     while (ReadLine(in, line, TextLineLimit)) {
         const std::vector<std::string_view> words = SplitWords(line, 5);
         switch (format) {
             case SymbolFormat::linkerNoi:
-                if (words.size() == 3 && words[0] == "DEF") AddToolchainSymbol(words[2], words[1]);
+                if (words.size() == 3 && words[0] == "DEF") AddToolchainSymbol(words[2], words[1], labels);
                 break;
             case SymbolFormat::nmList:
                 // "U" marks a name the object uses but does not define.
-                if (IsNmLine(words) && words[1] != "U") AddToolchainSymbol(words[0], words[2]);
+                if (IsNmLine(words) && words[1] != "U") AddToolchainSymbol(words[0], words[2], labels);
                 break;
             case SymbolFormat::linkerMap:
                 // The "Value Global" lines: an 8-digit value, the name, its module.
                 if ((words.size() == 2 || words.size() == 3) && words[0].size() == 8 &&
                     IsHexText(words[0]))
-                    AddToolchainSymbol(words[0], words[1]);
+                    AddToolchainSymbol(words[0], words[1], labels);
                 break;
             case SymbolFormat::assemblerSymbols: {
                 // "[area] name [=] value flags": a value marked R is relative to its
@@ -342,7 +343,7 @@ void ReadToolchainLines(std::istream& in, SymbolFormat format) {
                 if (k < words.size() && words[k] == "=") ++k;
                 if (k >= words.size() || words[k].size() != 6) break;
                 const std::string_view flags = k + 1 < words.size() ? words[k + 1] : "";
-                if (flags.find('R') == std::string_view::npos) AddToolchainSymbol(words[k], name);
+                if (flags.find('R') == std::string_view::npos) AddToolchainSymbol(words[k], name, labels);
                 break;
             }
             case SymbolFormat::labelFile: break;
@@ -352,7 +353,7 @@ void ReadToolchainLines(std::istream& in, SymbolFormat format) {
 
 }  // namespace
 
-void ReadSymbolLines(std::istream& in) {
+void ReadSymbolLines(std::istream& in, z80text::SymbolTable& labels) {
     // Symbol files are small; a runaway one is cut rather than held whole.
     constexpr std::size_t Limit = 16u << 20;
     std::string text;
@@ -362,9 +363,9 @@ void ReadSymbolLines(std::istream& in) {
     const SymbolFormat format = FormatOf(text);
     std::istringstream lines{std::move(text)};
     if (format == SymbolFormat::labelFile)
-        ReadLabelFileLines(lines);
+        ReadLabelFileLines(lines, labels);
     else
-        ReadToolchainLines(lines, format);
+        ReadToolchainLines(lines, format, labels);
 }
 
 bool WriteIntelHex(std::ostream& out, ProgramRange range) {
@@ -436,9 +437,9 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path) {
     return ProgramKind::intelHex;
 }
 
-LoadResult ReadProgramFile(const std::filesystem::path& path) {
+LoadResult ReadProgramFile(const std::filesystem::path& path, z80text::SymbolTable& labels) {
     // The old labels go whether or not the file can be read.
-    z80text::ClearSymbols();
+    labels.Clear();
     // A directory, a FIFO or a device holds no program (and the last two could hang
     // the load): only a regular file is read.
     platform::InputFile file(path.string());
@@ -448,14 +449,14 @@ LoadResult ReadProgramFile(const std::filesystem::path& path) {
     LoadResult load;
     switch (kind) {
         case ProgramKind::binaryImage: load = ReadBinaryImage(in); break;
-        case ProgramKind::assemblerListing: load = ReadAssemblerListing(in); break;
+        case ProgramKind::assemblerListing: load = ReadAssemblerListing(in, labels); break;
         case ProgramKind::intelHex: load = ReadIntelHex(in); break;
     }
     // A file that is not whole offers the first 4K to be saved.
     const bool whole = load.outcome == LoadOutcome::loaded;
     if (!whole) load.range = {.rangeStart = 0x0000, .rangeEnd = 0x0FFF};
-    if (whole && kind != ProgramKind::assemblerListing) ReadSymbolFile(path);
-    load.symbols = z80text::SymbolCount();
+    if (whole && kind != ProgramKind::assemblerListing) ReadSymbolFile(path, labels);
+    load.symbols = labels.count;
     return load;
 }
 

@@ -1,7 +1,7 @@
 // The program files: binary image, Intel HEX, the cross-assembler's listing, the
 // symbol file beside a program, and the text listing of the disassembly. The Disk
 // menu opens and creates the files; these only read or write the open stream, the
-// memory and the symbol table, and hand back what a load found (LoadResult).
+// memory and the symbol table they are given, and hand back what a load found (LoadResult).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+
+#include "z80text/symbol_table.h"
 
 namespace files {
 
@@ -49,7 +51,7 @@ constexpr std::size_t SymbolLineLimit = 20;
 // Streams should be opened in binary mode: line ends are handled here. The
 // HEX and listing readers start from the range 0FFF-0000 and widen it from
 // both sides by each address they store, so a program above 0FFF still starts
-// there. Labels a listing names go into the symbol table, which a reader never
+// there. Labels a listing names go into the table given, which a reader never
 // clears.
 // The image goes to origin onwards (0000 for a program file; a CP/M program
 // lies at 0100), wrapping at the end of memory.
@@ -57,22 +59,22 @@ LoadResult ReadBinaryImage(std::istream& in, uint16_t origin = 0x0000);
 // structureError or checksumError when either was found, bytes stored all the same.
 LoadResult ReadIntelHex(std::istream& in);
 // structureError when no line carried a line number and an address.
-LoadResult ReadAssemblerListing(std::istream& in);
+LoadResult ReadAssemblerListing(std::istream& in, z80text::SymbolTable& labels);
 // The program's path with its extension replaced by "sym".
 std::filesystem::path SymbolFilePath(const std::filesystem::path& programFilePath);
 // The symbols beside a program: its .sym file, else sdcc's .noi, else its .map
 // (the first of them that names an address). Silent when none can be read.
-void ReadSymbolFile(const std::filesystem::path& programFilePath);
+void ReadSymbolFile(const std::filesystem::path& programFilePath, z80text::SymbolTable& labels);
 // A symbol file named by the user, in any of the formats below; false when it
 // cannot be opened.
-bool ReadNamedSymbolFile(const std::filesystem::path& path);
+bool ReadNamedSymbolFile(const std::filesystem::path& path, z80text::SymbolTable& labels);
 // A symbol file's lines once it is open, in the format its first lines show:
 // this program's label file (names after the "$$" line) or an assembler's
 // "NAME EQU VALUE" lines; sdcc's linker map (.map) or NoICE file (.noi); the
 // ASxxxx assembler's symbol table (.sym: absolute symbols only); GNU nm output
 // ("00000238 T _fib"). The toolchains' bookkeeping names (with "$", the linker's
 // s__ and l__ area names) are left out; other names are kept as they stand.
-void ReadSymbolLines(std::istream& in);
+void ReadSymbolLines(std::istream& in, z80text::SymbolTable& labels);
 
 // Writers of range.rangeStart ... range.rangeEnd (nothing when the start lies
 // past the end). Each flushes the stream and returns false when
@@ -98,6 +100,6 @@ ProgramKind ProgramKindOf(const std::filesystem::path& path);
 // not the file can be read: this is the one place a load clears them), the
 // file read by the reader of its kind, the range 0000-0FFF after a HEX or
 // listing error, and the symbol file after a good binary or HEX read.
-LoadResult ReadProgramFile(const std::filesystem::path& path);
+LoadResult ReadProgramFile(const std::filesystem::path& path, z80text::SymbolTable& labels);
 
 }  // namespace files

@@ -125,14 +125,10 @@ class BatchWatches {
 #endif
     bool
     Changed() const {
-        const Block& b = blocks_[0];
-        if (b.before == nullptr) {
-            uint64_t now;
-            std::memcpy(&now, MemoryBytes() + b.at, sizeof now);
-            if ((now & b.mask) != b.word) return true;
-            if (count_ <= 1) return false;
-        }
-        return ChangedInAny();
+        uint64_t now;
+        std::memcpy(&now, MemoryBytes() + firstAt_, sizeof now);
+        if ((now & firstMask_) != firstWord_) return true;
+        return more_ && ChangedInAny();
     }
 
   private:
@@ -152,6 +148,13 @@ class BatchWatches {
     bool ChangedInAny() const;
     std::array<Block, MaxBlocks> blocks_{};
     int count_ = 0;
+    // The first block's short form again, where Changed reads it without
+    // looking at the block (an empty set or a long first block compares no
+    // byte here), and whether any other compare is left for ChangedInAny.
+    uint16_t firstAt_ = 0;
+    uint64_t firstMask_ = 0;
+    uint64_t firstWord_ = 0;
+    bool more_ = false;
 };
 
 // The stop test after a step: a breakpoint at PC, the first condition that

@@ -1570,6 +1570,7 @@ void StopConditions::Add(int index, bool word, uint16_t value) {
 bool BatchWatches::Add(uint16_t first, uint32_t size, const uint8_t* before) {
     if (count_ == MaxBlocks) return false;
     Block& b = blocks_[static_cast<size_t>(count_++)];
+    if (size > 8 || count_ > 1) more_ = true;
     if (size > 8) {
         b = {first, size, before, 0, 0};
         return true;
@@ -1581,6 +1582,11 @@ bool BatchWatches::Add(uint16_t first, uint32_t size, const uint8_t* before) {
         const unsigned shift = 8 * (first - at + k);
         b.mask |= uint64_t{0xFF} << shift;
         b.word |= uint64_t{before[k]} << shift;
+    }
+    if (count_ == 1) {
+        firstAt_ = b.at;
+        firstMask_ = b.mask;
+        firstWord_ = b.word;
     }
     return true;
 }

@@ -109,7 +109,7 @@ files::LoadResult LoadCpmProgram(debugger::Debugger& d, const std::filesystem::p
     cpmConsole = {};
     auto machine =
         std::make_unique<cpm::CpmMachine>(cpm::Console{ConsoleRead, ConsoleStatus, ConsoleWrite});
-    if (!machine->Load(path.string(), true).empty() || !machine->Prepare({}).empty()) {
+    if (!machine->Load(path.string(), true, d.Labels()).empty() || !machine->Prepare({}).empty()) {
         d.SetTraps({});
         return {.outcome = files::LoadOutcome::cannotOpen};
     }
@@ -118,7 +118,7 @@ files::LoadResult LoadCpmProgram(debugger::Debugger& d, const std::filesystem::p
     cpmConsole.machine = std::move(machine);
     return {.outcome = files::LoadOutcome::loaded,
             .range = range,
-            .symbols = z80text::SymbolCount()};
+            .symbols = d.Labels().count};
 }
 
 void ForgetCpmProgram(debugger::Debugger& d) {

@@ -279,12 +279,12 @@ WindowResult LoadProgramFile(debugger::Debugger& d) {
         if (!cpmProgram) screen::ForgetCpmProgram(d);
         // The load clears the labels, also when it cannot read the file.
         const files::LoadResult load =
-            cpmProgram ? screen::LoadCpmProgram(d, path) : ReadProgramFile(path);
+            cpmProgram ? screen::LoadCpmProgram(d, path) : ReadProgramFile(path, d.Labels());
         // The command line's --sym files come with its program, each load of it.
         if (load.outcome == LoadOutcome::loaded && !screen::session.symbolFiles.empty() &&
             SameIgnoringCase(platform::FullPath(path.string()), screen::session.symbolFilesProgram))
             for (const std::string& file : screen::session.symbolFiles)
-                files::ReadNamedSymbolFile(file);
+                files::ReadNamedSymbolFile(file, d.Labels());
         // Labels come into view with the program that brought them.
         screen::session.symbolsShown = d.Labels().count > 0;
         opened = load.outcome != LoadOutcome::cannotOpen;

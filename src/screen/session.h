@@ -56,7 +56,7 @@ struct Session {
     // The ports window is open: the key bar shows the cursor-key lines for it.
     bool portsWindowOpen = false;
     // Labels in place of addresses in every code view, and the program window
-    // widened over the trace; whoever switches it on sets it to SymbolCount() > 0.
+    // widened over the trace; whoever switches it on does so only when there are labels.
     bool symbolsShown = false;
 };
 

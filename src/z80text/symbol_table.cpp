@@ -26,28 +26,20 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-void ClearSymbols() {
-    for (int i = 0; i < symbolTable.count; ++i) symbolTable.entries[i].name.clear();
-    symbolTable.count = 0;
+void SymbolTable::Clear() {
+    for (int i = 0; i < count; ++i) entries[i].name.clear();
+    count = 0;
 }
 
-void AddSymbol(uint16_t value, std::string_view name) {
+void SymbolTable::Add(uint16_t value, std::string_view name) {
     // A nameless entry would print as nothing in place of an address and make
     // an empty answer to a prompt read as a label.
     if (name.empty()) return;
-    if (symbolTable.count >= MaxSymbols) return;
-    Symbol& entry = symbolTable.entries[symbolTable.count];
+    if (count >= MaxSymbols) return;
+    Symbol& entry = entries[count];
     entry.value = value;
     entry.name.assign(name.substr(0, MaxSymbolName));
-    ++symbolTable.count;
-}
-
-uint16_t SymbolCount() {
-    return symbolTable.count;
-}
-
-const Symbol& SymbolAt(int index) {
-    return symbolTable.entries[index];
+    ++count;
 }
 
 std::optional<std::string_view> FindSymbolName(const SymbolTable& table, uint16_t value) {
@@ -57,19 +49,11 @@ std::optional<std::string_view> FindSymbolName(const SymbolTable& table, uint16_
     return std::nullopt;
 }
 
-std::optional<std::string_view> FindSymbolName(uint16_t value) {
-    return FindSymbolName(symbolTable, value);
-}
-
 std::optional<uint16_t> FindSymbolValue(const SymbolTable& table, std::string_view name) {
     for (int i = 0; i < table.count; ++i) {
         if (SameNameIgnoringCase(table.entries[i].name, name)) return table.entries[i].value;
     }
     return std::nullopt;
-}
-
-std::optional<uint16_t> FindSymbolValue(std::string_view name) {
-    return FindSymbolValue(symbolTable, name);
 }
 
 std::optional<uint16_t> ParseHexWord(std::string_view text) {

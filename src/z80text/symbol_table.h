@@ -20,26 +20,23 @@ struct Symbol {
 };
 
 // Kept in the order the entries were added; names and values may repeat and the
-// first match wins.
+// first match wins. The debugger owns the session's table; a load fills the
+// table it is given.
 struct SymbolTable {
     std::array<Symbol, MaxSymbols> entries;
     uint16_t count;
+
+    // Keeps the names' buffers, so refilling the table allocates nothing new.
+    void Clear();
+    // A name longer than nine characters is cut; an empty name or a full table
+    // makes the call do nothing.
+    void Add(uint16_t value, std::string_view name);
 };
-
-inline SymbolTable symbolTable{};
-
-void ClearSymbols();
-// A name longer than nine characters is cut; an empty name or a full table
-// makes the call do nothing.
-void AddSymbol(uint16_t value, std::string_view name);
-uint16_t SymbolCount();
-const Symbol& SymbolAt(int index);  // 0 <= index < SymbolCount()
 
 // The name returned points into the table and stays valid until the table changes.
 std::optional<std::string_view> FindSymbolName(const SymbolTable& table, uint16_t value);
-std::optional<std::string_view> FindSymbolName(uint16_t value);  // in symbolTable
+// Ignores case.
 std::optional<uint16_t> FindSymbolValue(const SymbolTable& table, std::string_view name);
-std::optional<uint16_t> FindSymbolValue(std::string_view name);  // in symbolTable; both ignore case
 
 // 0-15 for a hexadecimal digit of either case, -1 for any other character.
 int HexDigitValue(char c);

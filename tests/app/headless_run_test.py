@@ -643,6 +643,17 @@ class CpmFiles(CpmProgram):
         self.assertEqual(out, b"00\r\n", err)
         self.assertTrue(os.stat(os.path.join(self.dir, "ro.txt")).st_mode & 0o200)
 
+    def test_a_write_protected_disk_keeps_its_file_attributes(self):
+        self.write("ro.txt", b"R", mode=0o444)
+        # fileop's jump goes to a write protect disk (28) first, then on to its call 30.
+        protect_first = ["--poke", "0100=C30002", "--poke", "0200=0E1CCD0500C30401",
+                         "--poke", "0103=1E"]
+        code, out, err = self.cpm("fileop", "--quiet", *protect_first, tail=["ro.txt"])
+        self.assertEqual(code, UNSUPPORTED, out)
+        self.assertIn("CP/M BDOS error on A: R/O (the disk is write-protected) "
+                      "(function 30, set file attributes, RO.TXT", err)
+        self.assertEqual(os.stat(os.path.join(self.dir, "ro.txt")).st_mode & 0o777, 0o444)
+
     def test_names_never_leave_the_folder(self):
         outside = os.path.join(self.dir, "outside")
         os.mkdir(outside)
@@ -748,6 +759,34 @@ class BadArguments(Scratch):
                 self.assertEqual(code, BAD_ARGUMENTS, out + err)
                 self.assertEqual(out, "")
                 self.assertIn(message, err)
+
+    def test_an_output_never_replaces_a_file_the_run_reads(self):
+        program = self.binary("prog.bin", [0x3E, 0x01, 0x76])
+        labels = self.binary("more.sym", b"here EQU 0002H\n")
+        queued = self.binary("in.dat", b"\x05")
+        beside = self.binary("prog.map", b"")
+        linked = os.path.join(self.dir, "link.bin")
+        os.symlink("prog.bin", linked)
+        inputs = ["--max-steps", "100", "--sym", labels, "--in-file", "1=" + queued]
+
+        def read_back(name):
+            with open(os.path.join(self.dir, name), "rb") as f:
+                return f.read()
+        for option in ["--trace-file", "--profile", "--coverage-map"]:
+            for output, what in [(program, "the program"), (linked, "the program"),
+                                 (labels, "the --sym file"), (queued, "the --in-file file"),
+                                 (beside, "a label file of the program")]:
+                with self.subTest(option=option, output=output):
+                    extra = ["--trace"] if option == "--trace-file" else []
+                    code, out, err = run(program, *inputs, *extra, option, output)
+                    self.assertEqual(code, BAD_ARGUMENTS, out + err)
+                    self.assertIn(option + " " + output + ": is " + what, err)
+                    self.assertEqual(read_back("prog.bin"), bytes([0x3E, 0x01, 0x76]))
+                    self.assertEqual(read_back("more.sym"), b"here EQU 0002H\n")
+                    self.assertEqual(read_back("in.dat"), b"\x05")
+                    self.assertEqual(read_back("prog.map"), b"")
+        code, _, err = run(program, *inputs, "--profile", os.path.join(self.dir, "prog.out"))
+        self.assertEqual(code, STOPPED, err)
 
     def test_run_after_a_file_name_says_it_comes_first(self):
         done = subprocess.run([ARGS.binary, "prog.hex", "--run"], capture_output=True, timeout=60)

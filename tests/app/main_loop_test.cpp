@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app_fixture.h"
+#include "debugger/debugger.h"
 #include "machine/machine_state.h"
 #include "platform/keys.h"
 #include "platform/test_support.h"
@@ -215,7 +216,7 @@ TEST_F(MainLoopTest, TabWalksTheFourWindowsInOrder) {
 }
 
 TEST_F(MainLoopTest, TabSkipsTheTraceWhileSymbolsAreShown) {
-    z80text::AddSymbol(0x1234, "START");
+    debugger::theDebugger.Labels().Add(0x1234, "START");
     StartAndRun("F3 Tab Tab Tab Tab");
     EXPECT_EQ(calls, (std::vector<std::string>{"registers", "program", "stack", "registers"}));
 }
@@ -279,7 +280,7 @@ TEST_F(MainLoopTest, F3WithoutSymbolsStaysOff) {
 }
 
 TEST_F(MainLoopTest, F3WithSymbolsWidensTheProgramWindow) {
-    z80text::AddSymbol(0x1234, "START");
+    debugger::theDebugger.Labels().Add(0x1234, "START");
     StartAndRun("F3");
     EXPECT_TRUE(screen::session.symbolsShown);
     EXPECT_EQ(platform::RowText(22, 59, 70), "F3:[Sym On ]");

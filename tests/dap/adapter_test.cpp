@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dap/base64.h"
+#include "machine/machine_state.h"
 
 namespace {
 
@@ -69,6 +70,31 @@ TEST_F(AdapterTest, MemoryEndsAtFFFF) {
     EXPECT_EQ(partial["body"]["bytesWritten"], 2);
     EXPECT_FALSE(
         Ask("writeMemory", {{"memoryReference", "total"}, {"data", "not base64!"}})["success"]);
+}
+
+TEST_F(AdapterTest, SetVariableChangesOnlyWhatItsScopeShows) {
+    LaunchCount();
+    const uint16_t sp = machine::theMachine.machineState.sp;
+    const uint8_t a = machine::Regs().a;
+    const uint16_t below = machine::ReadWord(static_cast<uint16_t>(sp - 2));
+    const uint16_t top = machine::ReadWord(sp);
+    // Scopes 1 to 5 are the registers, flags, alternate set, control and stack.
+    for (const auto& [reference, name] : std::vector<std::pair<int, std::string>>{
+             {99999, "A"}, {2, "A"}, {5, "A"}, {5, "SP+-2"}, {5, "SP+1"}, {5, "SP+x"}, {5, "SP+"}}) {
+        SCOPED_TRACE(name + " in " + std::to_string(reference));
+        EXPECT_FALSE(Ask("setVariable", {{"variablesReference", reference},
+                                         {"name", name},
+                                         {"value", "1234"}})["success"]);
+    }
+    EXPECT_EQ(machine::Regs().a, a);
+    EXPECT_EQ(machine::ReadWord(static_cast<uint16_t>(sp - 2)), below);
+    EXPECT_EQ(machine::ReadWord(sp), top);
+    EXPECT_TRUE(Ask("setVariable", {{"variablesReference", 5}, {"name", "SP+0"}, {"value", "1234"}})
+                    ["success"]);
+    EXPECT_EQ(machine::ReadWord(sp), 0x1234);
+    EXPECT_TRUE(
+        Ask("setVariable", {{"variablesReference", 1}, {"name", "A"}, {"value", "12"}})["success"]);
+    EXPECT_EQ(machine::Regs().a, 0x12);
 }
 
 TEST_F(AdapterTest, InstructionsBeforeAnAddressLeadUpToIt) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "debugger/debugger.h"
 #include "files/program_files.h"
 #include "files/temp_dir.h"
 #include "machine/machine_state.h"
@@ -42,19 +43,19 @@ class ExamplesTest : public files_test::TempDirTest {
 };
 
 uint16_t SymbolValue(const std::string& name) {
-    const std::optional<uint16_t> value = z80text::FindSymbolValue(name);
+    const std::optional<uint16_t> value = z80text::FindSymbolValue(debugger::theDebugger.Labels(), name);
     EXPECT_TRUE(value.has_value()) << name;
     return value.value_or(0);
 }
 
 TEST_F(ExamplesTest, HelloHexLoadsWithItsSymbols) {
-    const files::LoadResult load = ReadProgramFile(Examples / "hello.hex");
+    const files::LoadResult load = ReadProgramFile(Examples / "hello.hex", debugger::theDebugger.Labels());
     ASSERT_EQ(load.outcome, LoadOutcome::loaded);
     EXPECT_EQ(load.range.rangeStart, 0x0000);
     EXPECT_EQ(load.range.rangeEnd, 0x0020);
     EXPECT_FALSE(load.errors.structureError || load.errors.checksumError || load.errors.bytesLeftOut);
-    EXPECT_GT(z80text::SymbolCount(), 0);
-    EXPECT_EQ(load.symbols, z80text::SymbolCount());
+    EXPECT_GT(debugger::theDebugger.Labels().count, 0);
+    EXPECT_EQ(load.symbols, debugger::theDebugger.Labels().count);
     EXPECT_EQ(SymbolValue("START"), 0x0000);
     const uint16_t message = SymbolValue("MESSAGE");
     const std::string text = "Hello, Z80!";
@@ -67,11 +68,11 @@ TEST_F(ExamplesTest, HelloHexLoadsWithItsSymbols) {
 }
 
 TEST_F(ExamplesTest, CountListingLoadsBytesAndLabels) {
-    const files::LoadResult load = ReadProgramFile(Examples / "count.lst");
+    const files::LoadResult load = ReadProgramFile(Examples / "count.lst", debugger::theDebugger.Labels());
     ASSERT_EQ(load.outcome, LoadOutcome::loaded);
     EXPECT_EQ(load.range.rangeStart, 0x0000);
     EXPECT_EQ(load.range.rangeEnd, 0x0011);
-    EXPECT_GT(z80text::SymbolCount(), 0);
+    EXPECT_GT(debugger::theDebugger.Labels().count, 0);
     EXPECT_EQ(SymbolValue("again"), 0x0006);
     EXPECT_EQ(SymbolValue("addb"), 0x000F);
     EXPECT_EQ(SymbolValue("total"), 0x0011);
@@ -100,11 +101,11 @@ TEST_F(ExamplesTest, BuildScriptRemakesEveryExampleFile) {
 }
 
 TEST_F(ExamplesTest, SumBinaryLoadsAtZero) {
-    const files::LoadResult load = ReadProgramFile(Examples / "sum.bin");
+    const files::LoadResult load = ReadProgramFile(Examples / "sum.bin", debugger::theDebugger.Labels());
     ASSERT_EQ(load.outcome, LoadOutcome::loaded);
     EXPECT_EQ(load.range.rangeStart, 0x0000);
     EXPECT_EQ(load.range.rangeEnd, 0x0023);
-    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);
     EXPECT_EQ(machine::ReadByte(0x0000), 0x31);  // ld sp,0FF00h
     const std::string assembled = AssembledBytes("sum.asm");
     if (assembled.empty()) GTEST_SKIP() << "pasmo not installed";

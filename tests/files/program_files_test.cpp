@@ -1,3 +1,4 @@
+#include "debugger/debugger.h"
 #include "files/program_files.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ void ExpectRange(const ProgramRange& range, uint16_t start, uint16_t end) {
 }
 
 uint16_t SymbolValue(const std::string& name) {
-    const std::optional<uint16_t> value = z80text::FindSymbolValue(name);
+    const std::optional<uint16_t> value = z80text::FindSymbolValue(debugger::theDebugger.Labels(), name);
     EXPECT_TRUE(value.has_value()) << name;
     return value.value_or(0);
 }
@@ -54,7 +55,7 @@ LoadResult ReadHex(const std::string& text) {
 
 LoadResult ReadListing(const std::string& text) {
     std::istringstream in(text);
-    return ReadAssemblerListing(in);
+    return ReadAssemblerListing(in, debugger::theDebugger.Labels());
 }
 
 // --- Intel HEX writing -------------------------------------------------------------
@@ -123,7 +124,7 @@ TEST_F(ProgramFilesTest, HexLineWithoutColonIsAStructureErrorButStillStored) {
     WriteFileBytes(dir / "prog.hex", hex);
     WriteFileBytes(dir / "prog.sym", "$$\r\nSTART 0030H\r\n");
 
-    const files::LoadResult load = ReadProgramFile(dir / "prog.hex");
+    const files::LoadResult load = ReadProgramFile(dir / "prog.hex", debugger::theDebugger.Labels());
     EXPECT_EQ(load.outcome, LoadOutcome::structureError);
     EXPECT_TRUE(load.errors.structureError);
     EXPECT_EQ(load.range.rangeEnd, 0x0FFF);
@@ -131,8 +132,8 @@ TEST_F(ProgramFilesTest, HexLineWithoutColonIsAStructureErrorButStillStored) {
     ExpectRange(load.range, 0x0000, 0x0FFF);
     EXPECT_EQ(ReadByte(0x0030), 0x02);
     EXPECT_EQ(ReadByte(0x0040), 0x55);
-    EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
-    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);  // no symbol file after an error
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);
 }
 
 TEST_F(ProgramFilesTest, HexStopsAtTheEndRecord) {
@@ -153,7 +154,7 @@ TEST_F(ProgramFilesTest, HexChecksumErrorKeepsBytesAndReadsOn) {
                    ":0300300002337A1F\r\n"  // checksum one off
                    ":01004000556A\r\n"
                    ":00000001FF\r\n");
-    const LoadResult load = ReadProgramFile(dir / "bad.hex");
+    const LoadResult load = ReadProgramFile(dir / "bad.hex", debugger::theDebugger.Labels());
     EXPECT_EQ(load.outcome, LoadOutcome::checksumError);
     EXPECT_TRUE(load.errors.checksumError);
     EXPECT_FALSE(load.errors.structureError);
@@ -218,13 +219,13 @@ TEST_F(ProgramFilesTest, ALoneCrEndsALineInEveryTextFormat) {
     ReadListing("1 0000 3E first:\r2 0001 05 second:\r\n\r\n3 0002 C9 third:\r");
     EXPECT_EQ(ReadByte(0x0001), 0x05);
     EXPECT_EQ(ReadByte(0x0002), 0xC9);
-    EXPECT_EQ(z80text::SymbolCount(), 3);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 3);
     EXPECT_EQ(SymbolValue("second"), 0x0001);
 
-    z80text::ClearSymbols();
+    debugger::theDebugger.Labels().Clear();
     std::istringstream symbols("header\r$$\rONE 0010H\rTWO 0020H\r");
-    ReadSymbolLines(symbols);
-    EXPECT_EQ(z80text::SymbolCount(), 2);
+    ReadSymbolLines(symbols, debugger::theDebugger.Labels());
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 2);
     EXPECT_EQ(SymbolValue("TWO"), 0x0020);
 }
 
@@ -272,8 +273,8 @@ TEST_F(ProgramFilesTest, ListingLinesGiveBytesLabelsAndRange) {
     EXPECT_EQ(ReadByte(0x0012), 0x00);
     EXPECT_EQ(load.outcome, LoadOutcome::loaded);
     ExpectRange(load.range, 0x0000, 0x0012);
-    EXPECT_GT(z80text::SymbolCount(), 0);
-    EXPECT_EQ(z80text::SymbolCount(), 1);
+    EXPECT_GT(debugger::theDebugger.Labels().count, 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 1);
     EXPECT_EQ(SymbolValue("start"), 0x0000);
 }
 
@@ -303,17 +304,17 @@ TEST_F(ProgramFilesTest, ListingLinesThatDoNotFitAreSkipped) {
     ExpectRange(load.range, 0x0100, 0xFFF0);
     // The 15-character label keeps its ":" through the 16-character cut, the 16-character
     // one loses it; names are cut to nine.
-    EXPECT_EQ(z80text::SymbolCount(), 1);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 1);
     EXPECT_EQ(SymbolValue("fifteen_c"), 0xFFF0);
 }
 
 TEST_F(ProgramFilesTest, ListingWithoutLabelsLeavesSymbolsOff) {
     ReadListing("1 0000 00\n");
-    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);
     WriteFileBytes(dir / "p.lst", "1 0000 C9 done:\n");
     WriteFileBytes(dir / "p.sym", "$$\nOTHER 1234\n");
-    EXPECT_EQ(ReadProgramFile(dir / "p.lst").outcome, LoadOutcome::loaded);
-    EXPECT_EQ(z80text::SymbolCount(), 1);  // a listing never reads the symbol file
+    EXPECT_EQ(ReadProgramFile(dir / "p.lst", debugger::theDebugger.Labels()).outcome, LoadOutcome::loaded);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 1);  // a listing never reads the symbol file
     EXPECT_EQ(SymbolValue("DONE"), 0x0000);
 }
 
@@ -352,8 +353,8 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsZ80asmWritesIt) {
     // The range is where bytes were stored: not the 0000 of the heading lines, nor
     // the end address z80asm writes last.
     ExpectRange(load.range, 0x0100, 0x011F);
-    EXPECT_GT(z80text::SymbolCount(), 0);
-    EXPECT_EQ(z80text::SymbolCount(), 6);
+    EXPECT_GT(debugger::theDebugger.Labels().count, 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 6);
     EXPECT_EQ(SymbolValue("lab"), 0x0100);
     EXPECT_EQ(SymbolValue("start"), 0x0106);
     EXPECT_EQ(SymbolValue("buf"), 0x0109);
@@ -376,7 +377,7 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsAFile) {
                    "0002 76\t\t\t\thalt \n"
                    "# End of file count.asm\n"
                    "0003\n");
-    const LoadResult load = ReadProgramFile(dir / "count.lst");
+    const LoadResult load = ReadProgramFile(dir / "count.lst", debugger::theDebugger.Labels());
     EXPECT_EQ(load.outcome, LoadOutcome::loaded);
     EXPECT_EQ(ReadByte(0x0000), 0x3E);
     EXPECT_EQ(ReadByte(0x0002), 0x76);
@@ -384,7 +385,7 @@ TEST_F(ProgramFilesTest, ListingWithoutLineNumbersAsAFile) {
     EXPECT_EQ(SymbolValue("start"), 0x0000);
     // Without the heading, the same lines are read as numbered ones, as before.
     machine::InitialiseMachine();
-    z80text::ClearSymbols();
+    debugger::theDebugger.Labels().Clear();
     ReadListing("0000 3e 05\t\tstart:\tld a,5\n");
     EXPECT_EQ(ReadByte(0x003E), 0x05);
     EXPECT_EQ(SymbolValue("start"), 0x003E);
@@ -404,14 +405,14 @@ TEST_F(ProgramFilesTest, SymbolFileNamesCountOnlyAfterTheMarker) {
                    "NOVALUE\r\n"
                    "BAD 12345H\r\n"
                    "ABCDEFGHIJKLMNO 12345\r\n");  // cut to 20: the value reads 1234
-    EXPECT_EQ(ReadProgramFile(dir / "prog.hex").outcome, LoadOutcome::loaded);
-    EXPECT_GT(z80text::SymbolCount(), 0);
-    EXPECT_EQ(z80text::SymbolCount(), 4);
+    EXPECT_EQ(ReadProgramFile(dir / "prog.hex", debugger::theDebugger.Labels()).outcome, LoadOutcome::loaded);
+    EXPECT_GT(debugger::theDebugger.Labels().count, 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 4);
     EXPECT_EQ(SymbolValue("START"), 0x0100);
     EXPECT_EQ(SymbolValue("LOOP"), 0x0123);
     EXPECT_EQ(SymbolValue("SHOW"), 0x0200);
     EXPECT_EQ(SymbolValue("ABCDEFGHI"), 0x1234);
-    EXPECT_FALSE(z80text::FindSymbolValue("EARLY").has_value());
+    EXPECT_FALSE(z80text::FindSymbolValue(debugger::theDebugger.Labels(), "EARLY").has_value());
 }
 
 // Files without a "$$" line, as the assemblers write them: pasmo's
@@ -433,11 +434,11 @@ TEST_F(ProgramFilesTest, SymbolFileOfEquatesFromPasmoAndZ80asm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        z80text::ClearSymbols();
+        debugger::theDebugger.Labels().Clear();
         std::istringstream in(c.text);
-        ReadSymbolLines(in);
-        EXPECT_EQ(z80text::SymbolCount(), static_cast<int>(c.symbols.size()));
-        EXPECT_EQ(z80text::SymbolCount() > 0, !c.symbols.empty());
+        ReadSymbolLines(in, debugger::theDebugger.Labels());
+        EXPECT_EQ(debugger::theDebugger.Labels().count, static_cast<int>(c.symbols.size()));
+        EXPECT_EQ(debugger::theDebugger.Labels().count > 0, !c.symbols.empty());
         for (const auto& [name, value] : c.symbols) EXPECT_EQ(SymbolValue(name), value);
     }
 }
@@ -447,12 +448,12 @@ TEST_F(ProgramFilesTest, SymbolFileBesideABinaryAndMissingSymbolFile) {
     EXPECT_EQ(SymbolFilePath("/a/b.c/prog"), "/a/b.c/prog.sym");
 
     WriteFileBytes(dir / "A.BIN", std::string("\x3E\x01", 2));
-    EXPECT_EQ(ReadProgramFile(dir / "A.BIN").outcome, LoadOutcome::loaded);
-    EXPECT_EQ(z80text::SymbolCount(), 0);
-    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_EQ(ReadProgramFile(dir / "A.BIN", debugger::theDebugger.Labels()).outcome, LoadOutcome::loaded);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);
 
     WriteFileBytes(dir / "A.sym", "$$\nMAIN 0000H\n");
-    EXPECT_EQ(ReadProgramFile(dir / "A.BIN").outcome, LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "A.BIN", debugger::theDebugger.Labels()).outcome, LoadOutcome::loaded);
     EXPECT_EQ(SymbolValue("MAIN"), 0x0000);
 }
 
@@ -500,10 +501,10 @@ TEST_F(ProgramFilesTest, ToolchainSymbolFilesGiveTheirNamedAddresses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        z80text::ClearSymbols();
+        debugger::theDebugger.Labels().Clear();
         std::istringstream in(c.text);
-        ReadSymbolLines(in);
-        EXPECT_EQ(z80text::SymbolCount(), static_cast<int>(c.symbols.size()));
+        ReadSymbolLines(in, debugger::theDebugger.Labels());
+        EXPECT_EQ(debugger::theDebugger.Labels().count, static_cast<int>(c.symbols.size()));
         for (const auto& [name, value] : c.symbols) EXPECT_EQ(SymbolValue(name), value) << name;
     }
 }
@@ -518,34 +519,34 @@ TEST_F(ProgramFilesTest, SdccOutputBesideItsHexGivesItsLabels) {
     WriteFileBytes(dir / "fib.map",
                    "ASxxxx Linker V03.00 + NoICE + sdld,  page 1.\n"
                    "     00000300  _frommap                           fib\n");
-    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx").outcome, LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx", debugger::theDebugger.Labels()).outcome, LoadOutcome::loaded);
     EXPECT_EQ(SymbolValue("_frommap"), 0x0300);
-    EXPECT_EQ(z80text::SymbolCount(), 1);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 1);
 
     WriteFileBytes(dir / "fib.noi", "DEF _fib 0x20A\n");
-    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx").outcome, LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "fib.ihx", debugger::theDebugger.Labels()).outcome, LoadOutcome::loaded);
     EXPECT_EQ(SymbolValue("_fib"), 0x020A);
-    EXPECT_EQ(z80text::SymbolCount(), 1);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 1);
 
     // A named file adds to what the load found; a missing one says so.
     WriteFileBytes(dir / "more.nm", "00000040 T _more\n");
-    EXPECT_TRUE(ReadNamedSymbolFile(dir / "more.nm"));
+    EXPECT_TRUE(ReadNamedSymbolFile(dir / "more.nm", debugger::theDebugger.Labels()));
     EXPECT_EQ(SymbolValue("_more"), 0x0040);
     EXPECT_EQ(SymbolValue("_fib"), 0x020A);
-    EXPECT_FALSE(ReadNamedSymbolFile(dir / "none.nm"));
-    EXPECT_FALSE(ReadNamedSymbolFile(dir));
+    EXPECT_FALSE(ReadNamedSymbolFile(dir / "none.nm", debugger::theDebugger.Labels()));
+    EXPECT_FALSE(ReadNamedSymbolFile(dir, debugger::theDebugger.Labels()));
 }
 
 TEST_F(ProgramFilesTest, UnopenableProgramLeavesMemoryButNotTheLabels) {
     WriteByte(0x1000, 0x77);
-    z80text::AddSymbol(0x1234, "OLD");
-    EXPECT_EQ(ReadProgramFile(dir / "none.hex").outcome, LoadOutcome::cannotOpen);
-    EXPECT_EQ(z80text::SymbolCount(), 0);
-    z80text::AddSymbol(0x1234, "OLD");
-    const LoadResult load = ReadProgramFile(dir);
+    debugger::theDebugger.Labels().Add(0x1234, "OLD");
+    EXPECT_EQ(ReadProgramFile(dir / "none.hex", debugger::theDebugger.Labels()).outcome, LoadOutcome::cannotOpen);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);
+    debugger::theDebugger.Labels().Add(0x1234, "OLD");
+    const LoadResult load = ReadProgramFile(dir, debugger::theDebugger.Labels());
     EXPECT_EQ(load.outcome, LoadOutcome::cannotOpen);
     EXPECT_EQ(load.symbols, 0);
-    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);
     EXPECT_EQ(ReadByte(0x1000), 0x77);
 }
 
@@ -559,19 +560,19 @@ TEST_F(ProgramFilesTest, OnlyRegularFilesAreOpenedAndNothingWaits) {
     std::filesystem::create_symlink("/dev/urandom", dir / "random.bin");
     for (const char* name : {"fifo.hex", "link.bin", "zero.bin", "zero.hex", "random.bin"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ReadProgramFile(dir / name).outcome, LoadOutcome::cannotOpen);
+        EXPECT_EQ(ReadProgramFile(dir / name, debugger::theDebugger.Labels()).outcome, LoadOutcome::cannotOpen);
     }
 
     // A FIFO where the symbol file would be is skipped like a missing one.
     WriteFileBytes(dir / "prog.hex", ":0100000011EE\r\n:00000001FF\r\n");
     ASSERT_EQ(::mkfifo((dir / "prog.sym").c_str(), 0600), 0);
-    EXPECT_EQ(ReadProgramFile(dir / "prog.hex").outcome, LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "prog.hex", debugger::theDebugger.Labels()).outcome, LoadOutcome::loaded);
     EXPECT_EQ(ReadByte(0x0000), 0x11);
-    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);
 
     // A link to a regular file is followed.
     std::filesystem::create_symlink(dir / "prog.hex", dir / "alias.hex");
-    EXPECT_EQ(ReadProgramFile(dir / "alias.hex").outcome, LoadOutcome::loaded);
+    EXPECT_EQ(ReadProgramFile(dir / "alias.hex", debugger::theDebugger.Labels()).outcome, LoadOutcome::loaded);
 }
 
 TEST_F(ProgramFilesTest, KindFollowsTheExtension) {

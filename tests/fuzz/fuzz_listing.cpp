@@ -10,16 +10,17 @@
 #include "z80text/symbol_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    z80text::ClearSymbols();
+    static z80text::SymbolTable labels{};
+    labels.Clear();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     const bool codeLineFound =
-        files::ReadAssemblerListing(in).outcome == files::LoadOutcome::loaded;
+        files::ReadAssemblerListing(in, labels).outcome == files::LoadOutcome::loaded;
     // A label is only ever taken from a line that carried an address.
-    if (!codeLineFound && z80text::SymbolCount() > 0) __builtin_trap();
+    if (!codeLineFound && labels.count > 0) __builtin_trap();
     // Whatever the bytes, the table holds only names it can show.
-    if (z80text::SymbolCount() > z80text::MaxSymbols) __builtin_trap();
-    for (int k = 0; k < z80text::SymbolCount(); ++k) {
-        const std::size_t length = z80text::SymbolAt(k).name.size();
+    if (labels.count > z80text::MaxSymbols) __builtin_trap();
+    for (int k = 0; k < labels.count; ++k) {
+        const std::size_t length = labels.entries[static_cast<std::size_t>(k)].name.size();
         if (length == 0 || length > z80text::MaxSymbolName) __builtin_trap();
     }
     // Every line the source map keeps is found again by its address, in a file

@@ -8,17 +8,18 @@
 #include "z80text/symbol_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    z80text::ClearSymbols();
+    static z80text::SymbolTable labels{};
+    labels.Clear();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    files::ReadSymbolLines(in);
+    files::ReadSymbolLines(in, labels);
     // One symbol at most from each line (a line ends in LF, CR LF or CR).
     std::size_t lines = 1;
     for (std::size_t k = 0; k < size; ++k) lines += data[k] == '\n' || data[k] == '\r';
-    if (static_cast<std::size_t>(z80text::SymbolCount()) > lines) __builtin_trap();
+    if (static_cast<std::size_t>(labels.count) > lines) __builtin_trap();
     // Whatever the bytes, the table holds only names it can show.
-    if (z80text::SymbolCount() > z80text::MaxSymbols) __builtin_trap();
-    for (int k = 0; k < z80text::SymbolCount(); ++k) {
-        const std::size_t length = z80text::SymbolAt(k).name.size();
+    if (labels.count > z80text::MaxSymbols) __builtin_trap();
+    for (int k = 0; k < labels.count; ++k) {
+        const std::size_t length = labels.entries[static_cast<std::size_t>(k)].name.size();
         if (length == 0 || length > z80text::MaxSymbolName) __builtin_trap();
     }
     return 0;

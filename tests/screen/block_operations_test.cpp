@@ -1,5 +1,6 @@
 // Fill, clear breakpoints, move and search: the ranges, their edge cases, the
 // remembered parameters and the search's windows, headless.
+#include "debugger/debugger.h"
 #include "screen/block_operations.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ using test_support::WriteCounting;
 TEST_F(BlockTest, FillChangesExactlyTheRangeAndIsRememberedAcrossARestart) {
     // The three fields in turn, then OK.
     session.Keys("Down E5 Enter 1000 Enter 1003 Enter Enter");
-    const auto ended = screen::FillBlock(z80text::symbolTable);
+    const auto ended = screen::FillBlock(debugger::theDebugger.Labels());
     EXPECT_EQ(ended.key, keys::Enter);
     for (uint16_t a = 0x0FFE; a <= 0x1005; ++a)
         EXPECT_EQ(ReadByte(a), a >= 0x1000 && a <= 0x1003 ? 0xE5 : 0x00) << std::hex << a;
@@ -57,7 +58,7 @@ TEST_F(BlockTest, FillChangesExactlyTheRangeAndIsRememberedAcrossARestart) {
     files::settings = {};
     ASSERT_TRUE(files::ReadConfigRecord(file));
     platform::HeadlessSession again("");
-    EXPECT_THROW(screen::FillBlock(z80text::symbolTable), KeysExhausted);
+    EXPECT_THROW(screen::FillBlock(debugger::theDebugger.Labels()), KeysExhausted);
     EXPECT_NE(platform::RowText(14).find("Код заполнения:  E5"), std::string::npos);
     EXPECT_NE(platform::RowText(15).find("Начальный адpес: 1000"), std::string::npos);
     EXPECT_NE(platform::RowText(16).find("Конечный адpес: 1003"), std::string::npos);
@@ -76,7 +77,7 @@ TEST_F(BlockTest, FillThatDoesNotRunStillRemembersTheValues) {
     for (const Case& c : cases) {
         platform::HeadlessSession s(c.keys);
         files::SetConfigDefaults();
-        screen::FillBlock(z80text::symbolTable);
+        screen::FillBlock(debugger::theDebugger.Labels());
         EXPECT_EQ(s.platform.tones.size() / 2, c.beeps) << c.keys;
         EXPECT_EQ(files::settings.blocks.fillCode, 0x77) << c.keys;
         EXPECT_NE(files::settings.blocks.fillEnd, 0xFFFF) << c.keys;
@@ -86,7 +87,7 @@ TEST_F(BlockTest, FillThatDoesNotRunStillRemembersTheValues) {
 
 TEST_F(BlockTest, FillUpToFFFFStopsThere) {
     session.Keys("Down AA Enter FFFE Enter FFFF Enter Enter");
-    screen::FillBlock(z80text::symbolTable);
+    screen::FillBlock(debugger::theDebugger.Labels());
     EXPECT_EQ(ReadByte(0xFFFE), 0xAA);
     EXPECT_EQ(ReadByte(0xFFFF), 0xAA);
     EXPECT_EQ(ReadByte(0x0000), 0x00);
@@ -108,7 +109,7 @@ TEST_F(BlockTest, ClearBreakpointsOverARange) {
     for (const Case& c : cases) {
         platform::HeadlessSession s(c.keys);
         for (uint16_t a : {0x0010, 0x0020, 0x0030}) SetBreakpoint(a, true);
-        screen::ClearBlockBreakpoints(z80text::symbolTable);
+        screen::ClearBlockBreakpoints(debugger::theDebugger.Labels());
         EXPECT_EQ(IsBreakpoint(0x0010), c.left[0]) << c.keys;
         EXPECT_EQ(IsBreakpoint(0x0020), c.left[1]) << c.keys;
         EXPECT_EQ(IsBreakpoint(0x0030), c.left[2]) << c.keys;
@@ -117,9 +118,9 @@ TEST_F(BlockTest, ClearBreakpointsOverARange) {
 
 TEST_F(BlockTest, ClearBreakpointsOffersTheWholeMemoryEachTime) {
     session.Keys("Down 0015 Enter 0025 Enter Enter");
-    screen::ClearBlockBreakpoints(z80text::symbolTable);
+    screen::ClearBlockBreakpoints(debugger::theDebugger.Labels());
     platform::HeadlessSession again("");
-    EXPECT_THROW(screen::ClearBlockBreakpoints(z80text::symbolTable), KeysExhausted);
+    EXPECT_THROW(screen::ClearBlockBreakpoints(debugger::theDebugger.Labels()), KeysExhausted);
     EXPECT_NE(platform::RowText(10).find("Очистка контpольных точек"), std::string::npos);
     EXPECT_NE(platform::RowText(14).find("Начальный адpес: 0000"), std::string::npos);
     EXPECT_NE(platform::RowText(15).find("Конечный адpес: FFFF"), std::string::npos);
@@ -130,7 +131,7 @@ TEST_F(BlockTest, ClearBreakpointsOffersTheWholeMemoryEachTime) {
 TEST_F(BlockTest, MoveBlockFollowsTheDestinationAndRemembersItsValues) {
     WriteCounting(0x3000, 16);
     session.Keys("Down 3000 Enter 300F Enter 3008 Enter Enter");
-    const screen::WindowResult moved = screen::MoveBlock(z80text::symbolTable);
+    const screen::WindowResult moved = screen::MoveBlock(debugger::theDebugger.Labels());
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(ReadByte(static_cast<uint16_t>(0x3008 + i)), static_cast<uint8_t>(i * 7 + 1));
     EXPECT_EQ(screen::session.viewAddress, 0x3008);
@@ -141,7 +142,7 @@ TEST_F(BlockTest, MoveBlockFollowsTheDestinationAndRemembersItsValues) {
     EXPECT_EQ(files::settings.blocks.moveDestination, 0x3008);
 
     platform::HeadlessSession again("");
-    EXPECT_THROW(screen::MoveBlock(z80text::symbolTable), KeysExhausted);
+    EXPECT_THROW(screen::MoveBlock(debugger::theDebugger.Labels()), KeysExhausted);
     EXPECT_NE(platform::RowText(10).find("Сдвиг фpагмента"), std::string::npos);
     EXPECT_NE(platform::RowText(14).find("Начальный адpес: 3000"), std::string::npos);
     EXPECT_NE(platform::RowText(15).find("Конечный адpес: 300F"), std::string::npos);
@@ -153,7 +154,7 @@ TEST_F(BlockTest, ReversedMoveIsIgnoredWithoutASignal) {
     const auto before = MemorySnapshot();
     screen::session.viewAddress = 0x0042;
     session.Keys("Down 300F Enter 3000 Enter 5000 Enter Enter");
-    const screen::WindowResult moved = screen::MoveBlock(z80text::symbolTable);
+    const screen::WindowResult moved = screen::MoveBlock(debugger::theDebugger.Labels());
     EXPECT_TRUE(MemorySnapshot() == before);
     EXPECT_EQ(screen::session.viewAddress, 0x0042);
     EXPECT_FALSE(moved.changed);
@@ -175,7 +176,7 @@ TEST_F(BlockTest, SearchShowsEachMatchAndGoesOnWithY) {
     }
     screen::session.viewAddress = 0x4000;
     session.Keys("\"12 3\" Enter Enter");  // the pattern, then OK on 4000-FFFF
-    EXPECT_THROW(screen::SearchPattern(z80text::symbolTable), KeysExhausted);
+    EXPECT_THROW(screen::SearchPattern(debugger::theDebugger.Labels()), KeysExhausted);
     EXPECT_EQ(platform::RowText(11, 3, 78).find("Модель поиска") != std::string::npos, true);
     // The pattern field, window row 2 columns 3-74, black on cyan.
     EXPECT_EQ(platform::RowText(12, 5, 9), "12 3 ");
@@ -196,7 +197,7 @@ TEST_F(BlockTest, SearchShowsEachMatchAndGoesOnWithY) {
     // A lower-case y goes on to the next match; anything else stops there.
     platform::HeadlessSession again("Enter Enter y x");
     const auto ended = screen::SearchPattern(
-        z80text::symbolTable);  // the remembered 123 offered and taken as it is
+        debugger::theDebugger.Labels());  // the remembered 123 offered and taken as it is
     EXPECT_EQ(screen::session.viewAddress, 0x5000);
     EXPECT_EQ(ended.key, keys::Enter);
     EXPECT_EQ(platform::RowText(11, 3, 78).find("Модель поиска"), std::string::npos);
@@ -206,7 +207,7 @@ TEST_F(BlockTest, SearchThatFindsNothingSaysSo) {
     WriteByte(0x7000, 0xC3);
     screen::session.viewAddress = 0x7000;
     session.Keys("C3 Enter Enter Y");
-    EXPECT_THROW(screen::SearchPattern(z80text::symbolTable), KeysExhausted);
+    EXPECT_THROW(screen::SearchPattern(debugger::theDebugger.Labels()), KeysExhausted);
     EXPECT_EQ(ResultRow(2), "Модель не найдена ");
     EXPECT_EQ(ResultRow(3), std::string(18, ' '));
     EXPECT_EQ(ResultRow(5), std::string(18, ' '));
@@ -216,7 +217,7 @@ TEST_F(BlockTest, SearchThatFindsNothingSaysSo) {
 
     // The one key after it only closes the windows.
     platform::HeadlessSession again("Enter Down 7001 Enter Enter Enter F5");
-    const auto ended = screen::SearchPattern(z80text::symbolTable);
+    const auto ended = screen::SearchPattern(debugger::theDebugger.Labels());
     EXPECT_EQ(screen::session.viewAddress, 0x7000);
     EXPECT_EQ(ended.key, keys::Enter);
     EXPECT_EQ(platform::RowTextTrimmed(16), "");
@@ -235,7 +236,7 @@ TEST_F(BlockTest, SearchEndsBeforeTheRangeOnEscOrAnEmptyPattern) {
     for (const Case& c : cases) {
         // Asking for the range would read past the script.
         platform::HeadlessSession s(c.keys);
-        const auto ended = screen::SearchPattern(z80text::symbolTable);
+        const auto ended = screen::SearchPattern(debugger::theDebugger.Labels());
         EXPECT_EQ(ended.key, c.pending) << c.keys;
         EXPECT_EQ(files::settings.blocks.searchText, "AB") << c.keys;
         EXPECT_EQ(platform::RowTextTrimmed(12), "") << c.keys;  // the input box is gone
@@ -245,7 +246,7 @@ TEST_F(BlockTest, SearchEndsBeforeTheRangeOnEscOrAnEmptyPattern) {
 TEST_F(BlockTest, SearchRangeOffersViewAddressToFFFF) {
     screen::session.viewAddress = 0x1234;
     session.Keys("1 Enter");
-    EXPECT_THROW(screen::SearchPattern(z80text::symbolTable), KeysExhausted);
+    EXPECT_THROW(screen::SearchPattern(debugger::theDebugger.Labels()), KeysExhausted);
     EXPECT_NE(platform::RowText(10).find("Поиск модели"), std::string::npos);
     EXPECT_NE(platform::RowText(14).find("Начальный адpес: 1234"), std::string::npos);
     EXPECT_NE(platform::RowText(15).find("Конечный адpес: FFFF"), std::string::npos);

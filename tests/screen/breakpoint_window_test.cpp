@@ -1,5 +1,6 @@
 // The breakpoint window (Ctrl-F8), the break-conditions window and the grid
 // marker, headless.
+#include "debugger/debugger.h"
 #include "screen/breakpoint_window.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,8 @@ TEST_F(BreakpointWindowTest, InsTogglesTheTypedAddress) {
 // reads as both ("add" is 0ADD), and a text that names nothing beeps and sets
 // nothing ("puthex" once gave E000).
 TEST_F(BreakpointWindowTest, ALabelNamesItsAddressButHexWins) {
-    z80text::AddSymbol(0x0123, "puthex");
-    z80text::AddSymbol(0x0200, "add");
+    debugger::theDebugger.Labels().Add(0x0123, "puthex");
+    debugger::theDebugger.Labels().Add(0x0200, "add");
     session.Keys("puthex Ins add Ins nosuch Ins");
     EXPECT_THROW(screen::RunBreakpointWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_TRUE(IsBreakpoint(0x0123));

@@ -136,7 +136,7 @@ TEST_F(DebuggingAidsTest, AWatchStopIsReportedInTheProgramsVoice) {
 
 TEST_F(DebuggingAidsTest, AWatchStopNamesTheLabelOfItsAddress) {
     Load(0x0100, {0x21, 0x00, 0x90, 0x36, 0x5A, 0x18, 0xFE});  // LD HL,9000; LD (HL),5A; JR $
-    z80text::AddSymbol(0x9000, "buffer");
+    debugger::theDebugger.Labels().Add(0x9000, "buffer");
     debugger::theDebugger.watches.Add(0x9000, 0x9000);
     session.Keys("Enter");
     EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);
@@ -148,7 +148,7 @@ TEST_F(DebuggingAidsTest, AWatchStopNamesTheLabelOfItsAddress) {
 TEST_F(DebuggingAidsTest, GoStartsAtATypedLabel) {
     Load(0x0100, {0x76});  // HALT
     Load(0x0200, {0x3C, 0x76});  // INC A; HALT
-    z80text::AddSymbol(0x0200, "second");
+    debugger::theDebugger.Labels().Add(0x0200, "second");
     theMachine.machineState.pc = 0x0100;
     session.Keys("second Enter");
     EXPECT_THROW(screen::RunCommand(debugger::theDebugger, screen::RunKind::Go), KeysExhausted);

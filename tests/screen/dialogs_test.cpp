@@ -1,3 +1,4 @@
+#include "debugger/debugger.h"
 #include "screen/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -76,12 +77,12 @@ TEST(PromptValue, ClosingPutsTheScreenBack) {
 TEST(PromptPage, ReplacesTheHighByte) {
     platform::HeadlessSession session("40 Enter");
     uint16_t address = 0x12AB;
-    EXPECT_TRUE(screen::PromptPage(z80text::symbolTable, address));
+    EXPECT_TRUE(screen::PromptPage(debugger::theDebugger.Labels(), address));
     EXPECT_EQ(address, 0x40AB);
 
     platform::HeadlessSession shown("");
     address = 0x12AB;
-    EXPECT_THROW(screen::PromptPage(z80text::symbolTable, address), platform::KeysExhausted);
+    EXPECT_THROW(screen::PromptPage(debugger::theDebugger.Labels(), address), platform::KeysExhausted);
     EXPECT_NE(platform::RowText(11).find("Новая стpаница"), std::string::npos);
     EXPECT_NE(platform::RowText(12).find("12"), std::string::npos);
 }
@@ -89,8 +90,8 @@ TEST(PromptPage, ReplacesTheHighByte) {
 // The labels an address field takes are the table's it is given: the same
 // name in the program's table means another address.
 TEST(PromptAddress, ReadsTheLabelsOfTheTableItIsGiven) {
-    z80text::symbolTable = {};
-    z80text::AddSymbol(0x1234, "START");
+    debugger::theDebugger.Labels().Clear();
+    debugger::theDebugger.Labels().Add(0x1234, "START");
     z80text::SymbolTable mine{};
     mine.entries[0] = {0x4321, "START"};
     mine.count = 1;
@@ -111,7 +112,7 @@ const std::string Title30(30, 'T');
 TEST(RangeDialog, WindowFitsTheLongestTextAndShowsTheFields) {
     platform::HeadlessSession session("");
     uint16_t start = 0x0100, end = 0xFFFF;
-    EXPECT_THROW(screen::PromptRange2(z80text::symbolTable, Title30, "Начальный адpес"_cp866,
+    EXPECT_THROW(screen::PromptRange2(debugger::theDebugger.Labels(), Title30, "Начальный адpес"_cp866,
                                       "Конечный адpес"_cp866, start, end),
                  platform::KeysExhausted);
     EXPECT_EQ(platform::RowText(10, 21, 21), "╔");
@@ -131,7 +132,7 @@ TEST(RangeDialog, ShortTextsGiveTheMinimumWidth) {
     platform::HeadlessSession session("");
     uint16_t code = 0x1AB, start = 0, end = 0;
     // W = 10 + 2: columns 34-45; three fields reach down to row 17.
-    EXPECT_THROW(screen::PromptRange3(z80text::symbolTable, "F", "C", "S", "E", code, start, end),
+    EXPECT_THROW(screen::PromptRange3(debugger::theDebugger.Labels(), "F", "C", "S", "E", code, start, end),
                  platform::KeysExhausted);
     EXPECT_EQ(platform::RowText(10, 34, 34), "╔");
     EXPECT_EQ(platform::RowText(10, 45, 45), "╗");
@@ -144,7 +145,7 @@ TEST(RangeDialog, ShortTextsGiveTheMinimumWidth) {
 TEST(RangeDialog, UpOnOkGoesToTheLastFieldAndOnlyEnterOnOkConfirms) {
     platform::HeadlessSession session("Up 1234 Enter Enter");
     uint16_t start = 0, end = 0xFFFF;
-    EXPECT_TRUE(screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end));
+    EXPECT_TRUE(screen::PromptRange2(debugger::theDebugger.Labels(), Title30, "S", "E", start, end));
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 0x1234);
 }
@@ -153,7 +154,7 @@ TEST(RangeDialog, EnterInAFieldMovesOnAndDownWrapsToOk) {
     // Down to field 1, Enter to field 2, Down back to OK, Down to field 1 again.
     platform::HeadlessSession session("Down 12 Enter 34 Down Down");
     uint16_t start = 0, end = 0;
-    EXPECT_THROW(screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end),
+    EXPECT_THROW(screen::PromptRange2(debugger::theDebugger.Labels(), Title30, "S", "E", start, end),
                  platform::KeysExhausted);
     // Field 1 has the focus again, showing its value re-formed to 4 digits.
     EXPECT_EQ(platform::RowText(14, 54, 57), "0012");
@@ -166,7 +167,7 @@ TEST(RangeDialog, CancelledValuesAreHandedBack) {
         platform::HeadlessSession session(script);
         uint16_t start = 0xAAAA, end = 0xBBBB;
         const screen::DialogResult range =
-            screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end);
+            screen::PromptRange2(debugger::theDebugger.Labels(), Title30, "S", "E", start, end);
         EXPECT_FALSE(range.confirmed) << script;
         EXPECT_EQ(start, 0x12) << script;
         EXPECT_EQ(end, 0x5) << script;
@@ -177,7 +178,7 @@ TEST(RangeDialog, CancelledValuesAreHandedBack) {
 TEST(RangeDialog, OtherKeysOnOkAreIgnored) {
     platform::HeadlessSession session("X F7 Left Enter");
     uint16_t start = 1, end = 2;
-    EXPECT_TRUE(screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end));
+    EXPECT_TRUE(screen::PromptRange2(debugger::theDebugger.Labels(), Title30, "S", "E", start, end));
     EXPECT_EQ(start, 1);
     EXPECT_EQ(end, 2);
 }
@@ -206,13 +207,13 @@ TEST(RangeDialog, AddressFieldsTakeLabelsAndHexWins) {
     for (const Case& c : cases) {
         platform::HeadlessSession session(c.script);
         ui::refusalBell = {};  // each case rings on its own clock
-        z80text::symbolTable = {};
-        z80text::AddSymbol(0x0200, "add");
-        z80text::AddSymbol(0x0150, "Loop");
-        z80text::AddSymbol(0x0A07, "COUNTDOWN");
+        debugger::theDebugger.Labels().Clear();
+        debugger::theDebugger.Labels().Add(0x0200, "add");
+        debugger::theDebugger.Labels().Add(0x0150, "Loop");
+        debugger::theDebugger.Labels().Add(0x0A07, "COUNTDOWN");
         uint16_t start = 0x1111, end = 0x2222;
         const screen::DialogResult range =
-            screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end);
+            screen::PromptRange2(debugger::theDebugger.Labels(), Title30, "S", "E", start, end);
         EXPECT_EQ(range.confirmed, c.confirmed) << c.script;
         EXPECT_EQ(start, c.start) << c.script;
         EXPECT_EQ(end, c.end) << c.script;
@@ -224,7 +225,7 @@ TEST(RangeDialog, AddressFieldsTakeLabelsAndHexWins) {
 TEST(RangeDialog, ATextNamingNothingStaysInItsField) {
     platform::HeadlessSession session("Down nosuch Enter");
     uint16_t start = 0x1111, end = 0x2222;
-    EXPECT_THROW(screen::PromptRange2(z80text::symbolTable, Title30, "S", "E", start, end),
+    EXPECT_THROW(screen::PromptRange2(debugger::theDebugger.Labels(), Title30, "S", "E", start, end),
                  platform::KeysExhausted);
     EXPECT_EQ(platform::RowText(14, 54, 57), "nosu");
     EXPECT_EQ(platform::AttributeAt(54, 14), 0x30);  // the field still has the focus
@@ -235,9 +236,9 @@ TEST(RangeDialog, ATextNamingNothingStaysInItsField) {
 // refused as they are typed.
 TEST(RangeDialog, TheByteFieldTakesHexDigitsOnly) {
     platform::HeadlessSession session("Down 7g Enter Enter Enter Enter");
-    z80text::AddSymbol(0x0150, "g");
+    debugger::theDebugger.Labels().Add(0x0150, "g");
     uint16_t code = 0xE5, start = 0x1111, end = 0x2222;
-    EXPECT_TRUE(screen::PromptRange3(z80text::symbolTable, "F", "C", "S", "E", code, start, end));
+    EXPECT_TRUE(screen::PromptRange3(debugger::theDebugger.Labels(), "F", "C", "S", "E", code, start, end));
     EXPECT_EQ(code, 0x07);
     EXPECT_EQ(session.platform.tones.size(), 2u);
 }
@@ -290,7 +291,7 @@ TEST(Dialogs, NoMemoryForTheBackgroundSkipsTheDialog) {
     EXPECT_FALSE(screen::PromptValue("Title", 2, value));
     platform::FailNextSave();
     uint16_t start = 1, end = 2;
-    EXPECT_FALSE(screen::PromptRange2(z80text::symbolTable, "Title", "S", "E", start, end));
+    EXPECT_FALSE(screen::PromptRange2(debugger::theDebugger.Labels(), "Title", "S", "E", start, end));
     platform::FailNextSave();
     screen::ShowError("Error");
     EXPECT_EQ(value, 0x12);

@@ -1,3 +1,4 @@
+#include "debugger/debugger.h"
 #include "screen/disk_menu.h"
 
 #include <gtest/gtest.h>
@@ -145,12 +146,12 @@ TEST_F(DiskMenuTest, TheCommandLinesSymbolFilesComeWithItsProgram) {
     ShowDirectory();
     RunMenu("Right Enter Esc");  // PROG.HEX
     ASSERT_EQ(screen::session.programFileName, "PROG.HEX");
-    EXPECT_EQ(z80text::FindSymbolValue("_entry"), 0x0100);
+    EXPECT_EQ(z80text::FindSymbolValue(debugger::theDebugger.Labels(), "_entry"), 0x0100);
     EXPECT_TRUE(screen::session.symbolsShown);
     RunMenu("Right Enter Esc");  // the cursor stays on PROG.HEX: Right is QOTHER.HEX
     ASSERT_EQ(screen::session.programFileName, "QOTHER.HEX");
     EXPECT_EQ(machine::ReadByte(0x0101), 0x06);
-    EXPECT_FALSE(z80text::FindSymbolValue("_entry").has_value());
+    EXPECT_FALSE(z80text::FindSymbolValue(debugger::theDebugger.Labels(), "_entry").has_value());
 }
 
 TEST_F(DiskMenuTest, TheMenuShowsItsFiveHintsAndPassesHotKeysOn) {
@@ -174,7 +175,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     WriteFileBytes(dir / "GONE.HEX", HexRecord(0x0000, {0x11}) + EndRecord);
     ShowDirectory();
     fs::remove(dir / "GONE.HEX");  // listed, but no longer there
-    z80text::AddSymbol(0x0000, "START");
+    debugger::theDebugger.Labels().Add(0x0000, "START");
     screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     machine::WriteByte(0x0000, 0x77);
@@ -185,7 +186,7 @@ TEST_F(DiskMenuTest, AFileThatCannotBeOpenedChangesNothingButTheSymbols) {
     EXPECT_EQ(machine::ReadByte(0x0000), 0x77);
     EXPECT_EQ(screen::session.programRange.rangeStart, 0x0000);
     EXPECT_EQ(screen::session.programRange.rangeEnd, 0xFFFF);
-    EXPECT_EQ(z80text::SymbolCount(), 0);
+    EXPECT_EQ(debugger::theDebugger.Labels().count, 0);
     EXPECT_FALSE(screen::session.symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 37);  // narrowed again
     EXPECT_FALSE(screen::session.programLoaded);
@@ -217,7 +218,7 @@ TEST_F(DiskMenuTest, IntelHexErrorsAreReportedAndTheRangeBecomesTheFirst4K) {
         EXPECT_FALSE(Shown("загpужен"));
         EXPECT_EQ(screen::session.programRange.rangeStart, 0x0000);
         EXPECT_EQ(screen::session.programRange.rangeEnd, 0x0FFF);
-        EXPECT_EQ(z80text::SymbolCount(), 0);  // no symbol file after an error
+        EXPECT_EQ(debugger::theDebugger.Labels().count, 0);  // no symbol file after an error
         EXPECT_EQ(machine::ReadByte(0x2000), c.byteAt2000);
         EXPECT_TRUE(screen::session.programLoaded);
     }
@@ -246,14 +247,14 @@ TEST_F(DiskMenuTest, TheSymbolFileIsReadBesideABinaryButNotBesideAListing) {
     ShowDirectory();  // .., a.bin, a.lst, a.sym
 
     RunMenu("Right Enter Esc");
-    EXPECT_EQ(z80text::FindSymbolValue("FROMSYM"), 0x0100);
+    EXPECT_EQ(z80text::FindSymbolValue(debugger::theDebugger.Labels(), "FROMSYM"), 0x0100);
     EXPECT_TRUE(screen::session.symbolsShown);
     EXPECT_EQ(screen::ScreenLayout[screen::ProgramRow].x1, 16);
 
     RunMenu("Right Enter Esc");
     EXPECT_EQ(screen::session.programFileName, "A.LST");
-    EXPECT_FALSE(z80text::FindSymbolValue("FROMSYM").has_value());
-    EXPECT_EQ(z80text::FindSymbolValue("start"), 0x0000);
+    EXPECT_FALSE(z80text::FindSymbolValue(debugger::theDebugger.Labels(), "FROMSYM").has_value());
+    EXPECT_EQ(z80text::FindSymbolValue(debugger::theDebugger.Labels(), "start"), 0x0000);
 }
 
 // The save offers the range the last load read, whatever kind of file it was,

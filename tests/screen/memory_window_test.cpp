@@ -110,7 +110,7 @@ TEST_F(MemoryWindowTest, PagePromptKeepsTheCursorCell) {
 // onto the label's own byte.
 TEST_F(MemoryWindowTest, PagePromptTakesALabel) {
     machine::WriteByte(0x9042, 0x5A);
-    z80text::AddSymbol(0x9042, "buffer");
+    debugger::theDebugger.Labels().Add(0x9042, "buffer");
     session.Keys("F2 buffer Enter");
     EXPECT_THROW(screen::RunMemoryWindow(debugger::theDebugger), KeysExhausted);
     EXPECT_EQ(platform::RowText(5, 18, 21), "9000");

@@ -28,7 +28,7 @@ class ProfileWindowTest : public RunFixture {
     void SetUp() override {
         RunFixture::SetUp();
         Load(0x0000, {0x31, 0x00, 0x80, 0xCD, 0x00, 0x01, 0x76});
-        z80text::AddSymbol(0x0000, "main");
+        debugger::theDebugger.Labels().Add(0x0000, "main");
         for (int k = 0; k < 16; ++k) {
             const auto at = static_cast<uint16_t>(0x0100 + 0x10 * k);
             const auto next = static_cast<uint16_t>(at + 0x10);
@@ -36,7 +36,7 @@ class ProfileWindowTest : public RunFixture {
                 Put(at, {0xCD, static_cast<uint8_t>(next & 0xFF), static_cast<uint8_t>(next >> 8), 0xC9});
             else
                 Put(at, {0xC9});
-            z80text::AddSymbol(at, "r" + std::to_string(k));
+            debugger::theDebugger.Labels().Add(at, "r" + std::to_string(k));
         }
         theMachine.machineState.pc = 0x0000;
         debugger::theDebugger.SetProfiling(true);

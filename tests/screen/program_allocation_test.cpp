@@ -3,6 +3,7 @@
 // test program is counted.
 #include <gtest/gtest.h>
 
+#include "debugger/debugger.h"
 #include "machine/machine_state.h"
 #include "program_window_fixture.h"
 #include "screen/main_screen.h"
@@ -29,7 +30,7 @@ TEST_F(ProgramWindowTest, ListingAndTraceRedrawsAllocateNothing) {
     EXPECT_EQ(AllocationsDuring([] { screen::DrawTraceWindow(); }), 0);
 
     // With symbols the texts outgrow a string's own small buffer.
-    z80text::AddSymbol(0x1234, "NINECHARS");
+    debugger::theDebugger.Labels().Add(0x1234, "NINECHARS");
     screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::listingView.stale = true;

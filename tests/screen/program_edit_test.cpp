@@ -1,3 +1,4 @@
+#include "debugger/debugger.h"
 #include "screen/program_edit.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ TEST_F(ProgramWindowTest, AnEditOfABytesTheStackWindowShowsRedrawsIt) {
 }
 
 TEST_F(ProgramWindowTest, WithSymbolsTheInstructionFieldFollowsTheLabelColumn) {
-    z80text::AddSymbol(0x0000, "START");
+    debugger::theDebugger.Labels().Add(0x0000, "START");
     screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();
@@ -152,8 +153,8 @@ TEST_F(ProgramWindowTest, MovingThroughTheFieldsWithoutTypingWritesNothing) {
     screen::stackView.stackTop = 0x0000;
     screen::DrawStackFrame();
     for (bool symbols : {false, true}) {
-        z80text::ClearSymbols();
-        if (symbols) z80text::AddSymbol(0x0000, "START");
+        debugger::theDebugger.Labels().Clear();
+        if (symbols) debugger::theDebugger.Labels().Add(0x0000, "START");
         screen::session.symbolsShown = symbols;
         screen::PlaceProgramWindow();
         screen::ProgramWindow.Draw();

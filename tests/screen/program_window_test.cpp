@@ -1,3 +1,4 @@
+#include "debugger/debugger.h"
 #include "screen/program_window.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +200,7 @@ TEST_F(ProgramWindowTest, ReturningToTheWindowKeepsTheListingAndCursorAsLeft) {
 }
 
 TEST_F(ProgramWindowTest, WithSymbolsTheWindowWidensAndLinesGetTheLabelColumn) {
-    z80text::AddSymbol(0x0100, "START");
+    debugger::theDebugger.Labels().Add(0x0100, "START");
     screen::session.symbolsShown = true;
     Load(0x0100, {0xC3, 0x00, 0x01});
     screen::PlaceProgramWindow();

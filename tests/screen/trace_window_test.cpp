@@ -1,3 +1,4 @@
+#include "debugger/debugger.h"
 #include "screen/trace_window.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST_F(ProgramWindowTest, ATraceLineAtTheEndOfMemoryShowsQuestionMarks) {
 
 TEST_F(ProgramWindowTest, NothingOfTheTraceIsDrawnWhileSymbolsAreShown) {
     FillRing(3);
-    z80text::AddSymbol(0x1000, "LOOP");
+    debugger::theDebugger.Labels().Add(0x1000, "LOOP");
     screen::session.symbolsShown = true;
     const std::string before = platform::ScreenText();
     screen::DrawTraceWindow();

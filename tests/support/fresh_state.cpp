@@ -42,7 +42,6 @@ void ResetStateOwners() {
     machine::stepHooks = machine::NeutralHooks();
     machine::processorMode = machine::Mode::Documented;
 
-    z80text::symbolTable = {};
     screen::session.symbolsShown = false;
 
     files::settings = {};

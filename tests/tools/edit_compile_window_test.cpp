@@ -1,3 +1,4 @@
+#include "debugger/debugger.h"
 #include "tools/edit_compile_window.h"
 
 #include <gtest/gtest.h>
@@ -505,7 +506,7 @@ namespace {
 // Symbols shown (the wide listing) and a Load that finds no file: the symbols go
 // off, so the listing is drawn again in its narrow place once the window closes.
 TEST_F(EditCompileTest, ALoadThatSwitchesSymbolsOffRedrawsTheListing) {
-    z80text::AddSymbol(0x0000, "start");
+    debugger::theDebugger.Labels().Add(0x0000, "start");
     screen::session.symbolsShown = true;
     screen::PlaceProgramWindow();
     screen::ProgramWindow.Draw();

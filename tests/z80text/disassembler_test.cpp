@@ -1,3 +1,4 @@
+#include "debugger/debugger.h"
 #include "z80text/disassembler.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ class DisassemblerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         machine::FillMemory(0, 0x0000, 0xFFFF);
-        ClearSymbols();
+        debugger::theDebugger.Labels().Clear();
     }
 };
 
@@ -244,11 +245,11 @@ TEST_F(DisassemblerTest, InstructionAtTheTopOfMemoryReadsOnFromZero) {
 }
 
 TEST_F(DisassemblerTest, SymbolsReplaceAddressesAndTargetsOnly) {
-    AddSymbol(0x1234, "FIXUP");
-    AddSymbol(0x0012, "PORT");
-    AddSymbol(0x0005, "TINY");
-    AddSymbol(0x0028, "RESTART");
-    AddSymbol(0x0105, "HERE");
+    debugger::theDebugger.Labels().Add(0x1234, "FIXUP");
+    debugger::theDebugger.Labels().Add(0x0012, "PORT");
+    debugger::theDebugger.Labels().Add(0x0005, "TINY");
+    debugger::theDebugger.Labels().Add(0x0028, "RESTART");
+    debugger::theDebugger.Labels().Add(0x0105, "HERE");
     ExpectTexts({
         {0, {0x01, 0x34, 0x12}, "ld   BC,1234"},  // immediate word
         {0, {0xC3, 0x34, 0x12}, "jp   FIXUP"},
@@ -268,8 +269,8 @@ TEST_F(DisassemblerTest, SymbolsReplaceAddressesAndTargetsOnly) {
 }
 
 TEST_F(DisassemblerTest, IndexNamesInsideSymbolsAreLeftAlone) {
-    AddSymbol(0x1234, "FIX");
-    AddSymbol(0x5678, "SIXIX");
+    debugger::theDebugger.Labels().Add(0x1234, "FIX");
+    debugger::theDebugger.Labels().Add(0x5678, "SIXIX");
     ExpectTexts({
         {0, {0xFD, 0x22, 0x34, 0x12}, "ld   (FIX),IY"},
         {0, {0xFD, 0x2A, 0x78, 0x56}, "ld   IY,(SIXIX)"},
@@ -277,7 +278,7 @@ TEST_F(DisassemblerTest, IndexNamesInsideSymbolsAreLeftAlone) {
 }
 
 TEST_F(DisassemblerTest, LongestTextsAreNotCut) {
-    AddSymbol(0x1234, "NINECHARS");
+    debugger::theDebugger.Labels().Add(0x1234, "NINECHARS");
     ExpectTexts({
         {0, {0xFD, 0x22, 0x34, 0x12}, "ld   (NINECHARS),IY"},
         {0, {0xED, 0x7B, 0x34, 0x12}, "ld   SP,(NINECHARS)"},
@@ -286,7 +287,7 @@ TEST_F(DisassemblerTest, LongestTextsAreNotCut) {
 }
 
 TEST_F(DisassemblerTest, PadsToFifteenOrTwentySixAndMarksUnknownBytes) {
-    AddSymbol(0x1234, "NINECHARS");
+    debugger::theDebugger.Labels().Add(0x1234, "NINECHARS");
     Poke(0x0000, {0xCB, 0x30});
     Poke(0x0010, {0x00});
     Poke(0x0020, {0xDD, 0x36, 0x05, 0x67});
@@ -301,17 +302,17 @@ TEST_F(DisassemblerTest, PadsToFifteenOrTwentySixAndMarksUnknownBytes) {
 }
 
 TEST_F(DisassemblerTest, TextIsCutAtTwentyCharacters) {
-    // AddSymbol never stores more than nine characters; a longer name put into
+    // Add never stores more than nine characters; a longer name put into
     // the table directly shows the cut that guards the callers' fields.
-    AddSymbol(0x1234, "X");
-    symbolTable.entries[0].name = "FOURTEENCHARSX";
+    debugger::theDebugger.Labels().Add(0x1234, "X");
+    debugger::theDebugger.Labels().entries[0].name = "FOURTEENCHARSX";
     Poke(0x0000, {0xFD, 0x22, 0x34, 0x12});
     EXPECT_EQ(DisassembleInstruction(0x0000, MemoryCode(true)), "ld   (FOURTEENCHARSX");
     EXPECT_EQ(MemoryField(0x0000, true), "ld   (FOURTEENCHARSX      ");
 }
 
 TEST_F(DisassemblerTest, TheFieldIsTheSameWhateverTheBufferHeld) {
-    AddSymbol(0x1234, "NINECHARS");
+    debugger::theDebugger.Labels().Add(0x1234, "NINECHARS");
     Poke(0x0000, {0xFD, 0x22, 0x34, 0x12});
     Poke(0x0010, {0xCB, 0x30});
     for (bool shown : {false, true}) {
@@ -370,8 +371,8 @@ namespace {
 TEST(DisassemblerSource, DecodesGivenBytesForTheGivenProcessorWithTheGivenLabels) {
     machine::InitialiseMachine();
     machine::processorMode = machine::Mode::Documented;
-    z80text::ClearSymbols();
-    z80text::AddSymbol(0x1234, "PROGRAM");
+    debugger::theDebugger.Labels().Clear();
+    debugger::theDebugger.Labels().Add(0x1234, "PROGRAM");
     SymbolTable mine{};
     mine.entries[0] = {0x1234, "MINE"};
     mine.count = 1;

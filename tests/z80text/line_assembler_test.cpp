@@ -1,3 +1,4 @@
+#include "debugger/debugger.h"
 #include "z80text/line_assembler.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ struct Case {
 void ExpectAssembled(const std::vector<Case>& cases, bool labelsShown = false) {
     for (const Case& c : cases) {
         const auto code = AssembleLine(c.address, c.line, machine::processorMode,
-                                       labelsShown ? &symbolTable : nullptr);
+                                       labelsShown ? &debugger::theDebugger.Labels() : nullptr);
         std::string got = "refused";
         if (code)
             got = Hex(std::vector<uint8_t>(code->bytes.begin(), code->bytes.begin() + code->count));
@@ -45,7 +46,7 @@ void ExpectAssembled(const std::vector<Case>& cases, bool labelsShown = false) {
 class LineAssemblerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ClearSymbols();
+        debugger::theDebugger.Labels().Clear();
     }
 };
 
@@ -314,12 +315,12 @@ TEST_F(LineAssemblerTest, InstructionsWithoutOperands) {
 }
 
 TEST_F(LineAssemblerTest, NamesOnlyWhereAnAddressIsTakenAndOnlyWhileShown) {
-    AddSymbol(0x0100, "START");
-    AddSymbol(0x0080, "PRT");
-    AddSymbol(0x1234, "ADD");
-    AddSymbol(0x0110, "NEAR");
-    AddSymbol(0x4000, "FAR");
-    AddSymbol(0x0002, "TWO");
+    debugger::theDebugger.Labels().Add(0x0100, "START");
+    debugger::theDebugger.Labels().Add(0x0080, "PRT");
+    debugger::theDebugger.Labels().Add(0x1234, "ADD");
+    debugger::theDebugger.Labels().Add(0x0110, "NEAR");
+    debugger::theDebugger.Labels().Add(0x4000, "FAR");
+    debugger::theDebugger.Labels().Add(0x0002, "TWO");
     ExpectAssembled({
         {0, "LD BC,START", ""},
         {0, "LD BC,(START)", "ED 4B 00 01"},
@@ -405,8 +406,8 @@ namespace {
 // of the program now loaded or the processor now chosen.
 TEST(LineAssemblerSource, AssemblesForTheGivenProcessorWithTheGivenLabels) {
     machine::processorMode = machine::Mode::Documented;
-    z80text::ClearSymbols();
-    z80text::AddSymbol(0x1234, "PROGRAM");
+    debugger::theDebugger.Labels().Clear();
+    debugger::theDebugger.Labels().Add(0x1234, "PROGRAM");
     z80text::SymbolTable mine{};
     mine.entries[0] = {0x4321, "MINE"};
     mine.count = 1;

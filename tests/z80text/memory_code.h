@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "z80text/disassembler.h"
@@ -17,7 +18,7 @@ inline z80text::CodeSource MemoryCode(bool labelsShown) {
     return {.mode = machine::processorMode,
             .readByte = [](const void*, uint16_t a) { return machine::ReadByte(a); },
             .context = nullptr,
-            .labels = labelsShown ? &z80text::symbolTable : nullptr};
+            .labels = labelsShown ? &debugger::theDebugger.Labels() : nullptr};
 }
 
 inline std::string MemoryField(uint16_t address, bool labelsShown) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "z80text/disassembler.h"
@@ -105,7 +106,7 @@ TEST(PasmoOracle, PasmoAssemblesEveryDisassembledTextToTheSameBytes) {
     const std::string pasmo = FindOnPath("pasmo");
     ASSERT_FALSE(pasmo.empty()) << "pasmo is not on PATH: install the Debian package pasmo "
                                    "(scripts/install-deps.sh lists it)";
-    ClearSymbols();
+    debugger::theDebugger.Labels().Clear();
 
     // Operand bytes chosen so that no number reads "BC", "DE" or "AF".
     const std::array<std::array<uint8_t, 3>, 2> operandSets = {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "debugger/debugger.h"
 #include "machine/executor.h"
 #include "machine/machine_state.h"
 #include "z80text/disassembler.h"
@@ -51,7 +52,7 @@ std::string Group(const Bytes& b) {
 }  // namespace
 
 TEST(RoundTrip, EveryDisassembledTextAssemblesBackToItsBytes) {
-    ClearSymbols();
+    debugger::theDebugger.Labels().Clear();
     const std::array<std::array<uint8_t, 3>, 5> operandSets = {{
         {0x00, 0x00, 0x00},
         {0x05, 0x34, 0x12},
@@ -117,7 +118,7 @@ bool HasAnotherEncoding(const Bytes& b) {
 }  // namespace
 
 TEST(RoundTrip, SiliconFormsAssembleBackAndEveryCodeHasAText) {
-    ClearSymbols();
+    debugger::theDebugger.Labels().Clear();
     machine::processorMode = machine::Mode::Silicon;
     const std::array<std::array<uint8_t, 3>, 3> operandSets = {{
         {0x00, 0x00, 0x00},
