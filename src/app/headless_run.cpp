@@ -517,6 +517,12 @@ bool ReadInputFile(const std::string& option, const std::string& file, InputSour
     return true;
 }
 
+// Whether two names lead to one existing file (a symbolic link, another path).
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code problem;
+    return std::filesystem::equivalent(a, b, problem);
+}
+
 // An output named like a file the run reads (a slip of the shell's completion)
 // would replace that file: the program, its labels or its input is lost.
 bool OutputsSpareTheInputs(const RunOptions& o, std::string& error) {
@@ -526,6 +532,8 @@ bool OutputsSpareTheInputs(const RunOptions& o, std::string& error) {
         inputs.push_back({"a label file of the program",
                           std::filesystem::path(o.file).replace_extension(extension).string()});
     for (const std::string& file : o.symbolFiles) inputs.push_back({"the --sym file", file});
+    for (const std::string& file : ListingSources(o.file))
+        inputs.push_back({"a source file of the listing", file});
     for (const PortBytes& input : o.inputs)
         if (!input.file.empty() && input.file != "-")
             inputs.push_back({"the " + input.port.option + " file", input.file});
@@ -534,11 +542,17 @@ bool OutputsSpareTheInputs(const RunOptions& o, std::string& error) {
         {"--profile", o.profileFile},
         {"--coverage", o.coverageFile},
         {"--coverage-map", o.coverageMapFile}};
-    for (const auto& [option, output] : outputs) {
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        const auto& [option, output] = outputs[i];
         if (output.empty()) continue;
+        // Two outputs in one file: the one written later would replace the other.
+        for (std::size_t j = 0; j < i; ++j)
+            if (outputs[j].second == output ||
+                (!outputs[j].second.empty() && SameFile(outputs[j].second, output)))
+                return Fail(error, std::string(option) + " " + output + ": is also the " +
+                                       outputs[j].first + " file");
         for (const auto& [what, input] : inputs) {
-            std::error_code problem;
-            if (std::filesystem::equivalent(output, input, problem))
+            if (SameFile(output, input))
                 return Fail(error, std::string(option) + " " + output + ": is " + what + " " +
                                        input + ", which it would replace");
         }

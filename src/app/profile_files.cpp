@@ -99,6 +99,13 @@ bool WantsProfile(const RunOptions& o) {
     return !o.profileFile.empty() || !o.coverageFile.empty() || !o.coverageMapFile.empty();
 }
 
+std::vector<std::string> ListingSources(const std::string& program) {
+    files::SourceMap map;
+    std::vector<std::string> names;
+    if (!IsListing(program) || !ReadSources(program, map, names)) names.clear();
+    return names;
+}
+
 bool CoverageSourceReady(const RunOptions& o, std::string& error) {
     if (o.coverageFile.empty()) return true;
     files::SourceMap map;

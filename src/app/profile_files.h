@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/run_options.h"
 #include "debugger/profile.h"
@@ -19,6 +20,10 @@ bool WantsProfile(const RunOptions& options);
 // False with the message in error when the program is no listing or its
 // listing maps no line (checked before the run, so a long run is not lost).
 bool CoverageSourceReady(const RunOptions& options, std::string& error);
+
+// The source files a listing names, as paths from here; none when the
+// program is no listing or cannot be read.
+std::vector<std::string> ListingSources(const std::string& program);
 
 // Writes each file asked for. entry: where the run started (a routine of its
 // own when there are no labels); cpm: the BDOS entry is a routine of its own.

@@ -788,6 +788,25 @@ class BadArguments(Scratch):
         code, _, err = run(program, *inputs, "--profile", os.path.join(self.dir, "prog.out"))
         self.assertEqual(code, STOPPED, err)
 
+    def test_an_output_spares_the_listings_sources_and_the_other_outputs(self):
+        for name in ("count.lst", "count.asm"):
+            shutil.copy(example(name), os.path.join(self.dir, name))
+        listing = os.path.join(self.dir, "count.lst")
+        source = os.path.join(self.dir, "count.asm")
+        with open(source, "rb") as f:
+            kept = f.read()
+        code, out, err = run(listing, "--max-steps", "10", "--coverage-map", source)
+        self.assertEqual(code, BAD_ARGUMENTS, out + err)
+        self.assertIn("is a source file of the listing", err)
+        with open(source, "rb") as f:
+            self.assertEqual(f.read(), kept)
+        twice = os.path.join(self.dir, "out.txt")
+        code, out, err = run(listing, "--max-steps", "10", "--trace", "--trace-file", twice,
+                             "--profile", twice)
+        self.assertEqual(code, BAD_ARGUMENTS, out + err)
+        self.assertIn("--profile " + twice + ": is also the --trace-file file", err)
+        self.assertFalse(os.path.exists(twice))
+
     def test_run_after_a_file_name_says_it_comes_first(self):
         done = subprocess.run([ARGS.binary, "prog.hex", "--run"], capture_output=True, timeout=60)
         self.assertEqual(done.returncode, BAD_ARGUMENTS)
