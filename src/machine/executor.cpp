@@ -1170,18 +1170,25 @@ constexpr std::array<bool, 256> EdLeavesBatch = [] {
 // What the batch does with one opcode after running it (or instead of it).
 enum class Outcome : uint8_t { Next, Halted, Leave, Undefined };
 
+// The instructions the batch hands to Step unrun. EI and IN A,(n): no
+// interrupt after EI, and the port question.
+template <Mode M, int Op>
+Z80_BATCH_INLINE bool LeavesBatch(uint16_t pc) {
+    if constexpr (Op == 0xFB || Op == 0xDB) return true;
+    if constexpr (Op == 0xED) return EdLeavesBatch<M>[ByteAt(pc, 1)];
+    // A prefix that changes nothing runs the instruction behind it in the same
+    // step, which may be EI, an input or HALT: Step takes them all.
+    if constexpr (M == Mode::Silicon && (Op == 0xDD || Op == 0xFD))
+        return tables::IgnoresIndexPrefix(ByteAt(pc, 1));
+    return false;
+}
+
 template <Mode M, int Op>
 Z80_BATCH_INLINE Outcome BatchInstruction(uint16_t pc, TStateCounter& clock, uint16_t& next) {
-    // EI and IN A,(n) go to Step: no interrupt after EI, and the port question.
     if constexpr (Op == 0xFB || Op == 0xDB) {
         return Outcome::Leave;
     } else {
-        if constexpr (Op == 0xED)
-            if (EdLeavesBatch<M>[ByteAt(pc, 1)]) return Outcome::Leave;
-        // A prefix that changes nothing runs the instruction behind it in the same
-        // step, which may be EI, an input or HALT: Step takes them all.
-        if constexpr (M == Mode::Silicon && (Op == 0xDD || Op == 0xFD))
-            if (tables::IgnoresIndexPrefix(ByteAt(pc, 1))) return Outcome::Leave;
+        if (LeavesBatch<M, Op>(pc)) return Outcome::Leave;
         // The opcode fetch of each instruction is added to R when the batch ends
         // (the second fetch of a prefixed one its handler counts at once).
         // An output's hook may look at PC: the batch's own is stored for it.
@@ -1215,41 +1222,31 @@ static_assert(std::endian::native == std::endian::little && offsetof(TraceEntry,
               offsetof(TraceEntry, bytes) == 2 && offsetof(TraceEntry, mode) == 6);
 
 // The free run: the trace, breakpoints and, when any is on, the conditions.
-template <bool Trace, bool Conditions>
+template <Mode M, bool Trace, bool Conditions>
 struct FreeRun {
     const StopConditions& conditions;
     // The trace entry of the instruction that has left instructions still to
     // run after it is (end - left) mod TraceSize: the batch's count stands in
     // for a ring index of its own, one value fewer to keep in a register.
     uint32_t end = 0;
-    const Mode mode = processorMode;
-    // The mode where it lies in an entry read as one little-endian word.
-    const uint64_t modeBits = uint64_t{static_cast<uint8_t>(mode)} << 8 * offsetof(TraceEntry, mode);
-    // The entry of a prefixed instruction, kept until it ran (see Before).
-    uint64_t prefixed = 0;
     // What a breakpoint test that holds reports.
     static constexpr BatchStop StopAt = BatchStop::Breakpoint;
-
-    // The opcodes that may end the batch without running (EI and IN A,(n)
-    // always; ED, DD and FD by their next byte, or as undefined forms).
-    static constexpr bool MayEndUnrun(int op) {
-        return op == 0xFB || op == 0xDB || op == 0xED || op == 0xDD || op == 0xFD;
-    }
 
     // Checks that only some opcodes need, before and after the instruction;
     // Noticed ends the batch after it (see CheckedRun).
     //
     // The trace entry is taken before the instruction runs, which may overwrite
     // its own bytes, and written to the ring at once: kept in a register across
-    // the instruction, it cost every instruction more. Only an instruction that
-    // may end the batch unrun keeps it until Record, so that such a batch hands
-    // the ring back to Step untouched.
+    // the instruction, it cost every instruction more. An instruction that the
+    // batch hands to Step, and an undefined one, write none: the ring stays as
+    // Step expects it.
     template <int Op>
     Z80_HOT void Before(uint16_t pc, uint32_t left) {
         if constexpr (Trace) {
-            if constexpr (MayEndUnrun(Op))
-                prefixed = EntryAt(pc);
-            else
+            if constexpr (Op == 0xED || Op == 0xDD || Op == 0xFD) {
+                if (LeavesBatch<M, Op>(pc) || InstructionTStatesIn<M>(pc) == 0) return;
+            }
+            if constexpr (!(Op == 0xFB || Op == 0xDB))
                 EntryOf(left) = std::bit_cast<TraceEntry>(EntryAt(pc));
         }
     }
@@ -1264,19 +1261,17 @@ struct FreeRun {
     Z80_HOT TraceEntry& EntryOf(uint32_t left) const {
         return theMachine.traceRing.entries[(end - left) & (TraceSize - 1)];
     }
-    Z80_HOT void Record(uint16_t /*pc*/, uint16_t /*next*/, TStateCounter /*clock*/, uint32_t left,
-                        uint8_t op) {
-        if constexpr (Trace)
-            if (MayEndUnrun(op)) EntryOf(left) = std::bit_cast<TraceEntry>(prefixed);
-    }
+    Z80_HOT void Record(uint16_t /*pc*/, uint16_t /*next*/, TStateCounter /*clock*/,
+                        uint32_t /*left*/, uint8_t /*op*/) {}
     // The trace entry of the instruction at pc as one word (address, bytes,
     // mode), from one load of its four bytes.
-    Z80_HOT uint64_t EntryAt(uint16_t pc) const {
+    Z80_HOT static uint64_t EntryAt(uint16_t pc) {
+        constexpr uint64_t ModeBits = uint64_t{static_cast<uint8_t>(M)} << 8 * offsetof(TraceEntry, mode);
         if (pc > AddressSpace - MaxInstructionBytes) [[unlikely]]
-            return std::bit_cast<uint64_t>(InstructionAt(pc, mode));
+            return std::bit_cast<uint64_t>(InstructionAt(pc, M));
         uint32_t bytes;
         std::memcpy(&bytes, MemoryBytes() + pc, sizeof bytes);
-        return pc | uint64_t{bytes} << 16 | modeBits;
+        return pc | uint64_t{bytes} << 16 | ModeBits;
     }
     Z80_HOT bool Stops(uint16_t pc) const {
         if (IsStopMark(pc)) return true;
@@ -1305,8 +1300,8 @@ struct FreeRun {
 // The free run with the checks of the other long runs: watches, and step
 // out's return. A batch that stops for either reports it (Watch, Returned),
 // after the stop test at the new PC has set runStatus as Step would.
-template <bool Trace, bool Conditions>
-struct CheckedRun : FreeRun<Trace, Conditions> {
+template <Mode M, bool Trace, bool Conditions>
+struct CheckedRun : FreeRun<M, Trace, Conditions> {
     // A copy: the loop keeps it beside its other state, where no store to
     // memory can reach it.
     BatchWatches watches;
@@ -1317,7 +1312,7 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
 
     template <int Op>
     Z80_HOT void Before(uint16_t pc, uint32_t left) {
-        FreeRun<Trace, Conditions>::template Before<Op>(pc, left);
+        FreeRun<M, Trace, Conditions>::template Before<Op>(pc, left);
         if constexpr (IsReturnOpcode(Op) || Op == 0xED) spBefore = theMachine.machineState.sp;
         if constexpr (Op == 0xED) edSecond = ByteAt(pc, 1);
     }
@@ -1342,7 +1337,7 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
         return false;
     }
     BatchStop Finish(uint32_t steps, BatchStop stop) {
-        const BatchStop tested = FreeRun<Trace, Conditions>::Finish(steps, stop);
+        const BatchStop tested = FreeRun<M, Trace, Conditions>::Finish(steps, stop);
         return stop == BatchStop::Watch || stop == BatchStop::Returned ? stop : tested;
     }
 };
@@ -1351,15 +1346,15 @@ struct CheckedRun : FreeRun<Trace, Conditions> {
 // the running count (the machine's and the batch's own), go to the address it ran at, and a taken
 // call or return is noted for the debugger's frames. The opcode is the one that ran, known at its
 // label, so a CALL whose push overwrote its own opcode is still a call.
-template <bool Trace, bool Conditions>
-struct ProfiledRun : FreeRun<Trace, Conditions> {
+template <Mode M, bool Trace, bool Conditions>
+struct ProfiledRun : FreeRun<M, Trace, Conditions> {
     ProfileCounters& counters;
     TStateCounter last = theMachine.tStateCounter;
     uint32_t steps = 0;
 
     Z80_HOT void Record(uint16_t pc, uint16_t next, TStateCounter clock, uint32_t left,
                         uint8_t op) {
-        FreeRun<Trace, Conditions>::Record(pc, next, clock, left, op);
+        FreeRun<M, Trace, Conditions>::Record(pc, next, clock, left, op);
         const TStateCounter now = theMachine.tStateCounter + clock;
         AddressCost& cost = counters.perAddress[pc];
         cost.tStates += now - last;
@@ -1631,11 +1626,11 @@ template <Mode M>
 BatchResult RunBatchIn(uint32_t limit, const StopConditions& conditions) {
     const bool trace = theMachine.traceRing.recording;
     if (conditions.Empty()) {
-        if (trace) return BatchLoop<M>(limit, FreeRun<true, false>{conditions});
-        return BatchLoop<M>(limit, FreeRun<false, false>{conditions});
+        if (trace) return BatchLoop<M>(limit, FreeRun<M, true, false>{conditions});
+        return BatchLoop<M>(limit, FreeRun<M, false, false>{conditions});
     }
-    if (trace) return BatchLoop<M>(limit, FreeRun<true, true>{conditions});
-    return BatchLoop<M>(limit, FreeRun<false, true>{conditions});
+    if (trace) return BatchLoop<M>(limit, FreeRun<M, true, true>{conditions});
+    return BatchLoop<M>(limit, FreeRun<M, false, true>{conditions});
 }
 
 }  // namespace
@@ -1654,11 +1649,11 @@ BatchResult RunCheckedBatchIn(uint32_t limit, const StopConditions& conditions,
     const BatchWatches& w = watches ? *watches : none;
     const bool trace = theMachine.traceRing.recording;
     if (conditions.Empty()) {
-        if (trace) return BatchLoop<M>(limit, CheckedRun<true, false>{{conditions}, w, stepOut});
-        return BatchLoop<M>(limit, CheckedRun<false, false>{{conditions}, w, stepOut});
+        if (trace) return BatchLoop<M>(limit, CheckedRun<M, true, false>{{conditions}, w, stepOut});
+        return BatchLoop<M>(limit, CheckedRun<M, false, false>{{conditions}, w, stepOut});
     }
-    if (trace) return BatchLoop<M>(limit, CheckedRun<true, true>{{conditions}, w, stepOut});
-    return BatchLoop<M>(limit, CheckedRun<false, true>{{conditions}, w, stepOut});
+    if (trace) return BatchLoop<M>(limit, CheckedRun<M, true, true>{{conditions}, w, stepOut});
+    return BatchLoop<M>(limit, CheckedRun<M, false, true>{{conditions}, w, stepOut});
 }
 
 template <Mode M>
@@ -1666,11 +1661,11 @@ BatchResult RunProfiledBatchIn(uint32_t limit, const StopConditions& conditions,
                                ProfileCounters& counters) {
     const bool trace = theMachine.traceRing.recording;
     if (conditions.Empty()) {
-        if (trace) return BatchLoop<M>(limit, ProfiledRun<true, false>{{conditions}, counters});
-        return BatchLoop<M>(limit, ProfiledRun<false, false>{{conditions}, counters});
+        if (trace) return BatchLoop<M>(limit, ProfiledRun<M, true, false>{{conditions}, counters});
+        return BatchLoop<M>(limit, ProfiledRun<M, false, false>{{conditions}, counters});
     }
-    if (trace) return BatchLoop<M>(limit, ProfiledRun<true, true>{{conditions}, counters});
-    return BatchLoop<M>(limit, ProfiledRun<false, true>{{conditions}, counters});
+    if (trace) return BatchLoop<M>(limit, ProfiledRun<M, true, true>{{conditions}, counters});
+    return BatchLoop<M>(limit, ProfiledRun<M, false, true>{{conditions}, counters});
 }
 
 }  // namespace

@@ -237,6 +237,15 @@ TEST_F(BatchTest, StopsWhereTheStepLoopStops) {
              SetBreakpoint(0x0102, true);
          },
          1000, 2},
+        // The trace keeps the bytes as they ran, not as the instruction left them.
+        {"instructions that overwrite their own bytes",
+         [](StopConditions&) {
+             // LD IX,0104; LD (IX+0),C9 (over its own prefix); CALL 010B, whose
+             // push with SP at 010A lands on it; HALT.
+             Load(0x0100, {0xDD, 0x21, 0x04, 0x01, 0xDD, 0x36, 0x00, 0xC9, 0xCD, 0x0B, 0x01, 0x76});
+             theMachine.machineState.sp = 0x010A;
+         },
+         1000, 4},
         {"undefined opcode in the middle",
          [](StopConditions&) {
              Load(0x0100, {0x00, 0x3C, 0xED, 0x00, 0x00});
