@@ -61,12 +61,6 @@ wait_file "$d/edited"
 wait_for "Команда"
 keys Escape
 wait_gone "Команда"
-keys Escape
-wait_for "Конец pаботы"
-keys Enter
-wait_for "sh>"
-keys -l 'echo "rc=$?"'
-keys Enter
-wait_for "rc=0"
+leave_to_shell
 
 echo "e2e child stop: all passed"

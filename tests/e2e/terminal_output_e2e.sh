@@ -49,13 +49,7 @@ done
 keys M-s
 wait_for " $(states_after 1) тактов"
 wait_for "PC=0001"
-keys Escape
-wait_for "Конец pаботы"
-keys Enter
-wait_for "sh>"
-keys -l 'echo "rc=$?"'
-keys Enter
-wait_for "rc=0"
+leave_to_shell
 
 # 1. Writes per update.
 command -v strace >/dev/null || { echo "strace is missing: writes not counted"; exit 77; }

@@ -80,3 +80,15 @@ leave() {
     [ "$(cat "$harness_dir/rc.txt")" = rc=0 ] || fail "exit code: $(cat "$harness_dir/rc.txt")"
     rm -f "$harness_dir/rc.txt"
 }
+
+# The same for a program started by hand in an interactive shell whose prompt
+# is "sh> ": the shell's own $? is the exit code.
+leave_to_shell() {
+    keys Escape
+    wait_for "Конец pаботы"
+    keys Enter
+    wait_for "sh>"
+    keys -l 'echo "rc=$?"'
+    keys Enter
+    wait_for "rc=0"
+}
