@@ -1221,6 +1221,19 @@ constexpr bool IsReturnOpcode(int op) {
 static_assert(std::endian::native == std::endian::little && offsetof(TraceEntry, address) == 0 &&
               offsetof(TraceEntry, bytes) == 2 && offsetof(TraceEntry, mode) == 6);
 
+// Whether a watched block changed after an opcode that can write memory (the
+// others cannot have changed one); noticed says so to the batch's end.
+template <int Op>
+Z80_HOT bool WatchNoticed(const BatchWatches& watches, BatchStop& noticed) {
+    if constexpr (MayWriteMemory(Op)) {
+        if (watches.Changed()) {
+            noticed = BatchStop::Watch;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The free run: the trace, breakpoints and, when any is on, the conditions.
 template <Mode M, bool Trace, bool Conditions>
 struct FreeRun {
@@ -1318,12 +1331,7 @@ struct CheckedRun : FreeRun<M, Trace, Conditions> {
     }
     template <int Op>
     Z80_HOT bool Noticed() {
-        if constexpr (MayWriteMemory(Op)) {
-            if (watches.Changed()) {
-                noticed = BatchStop::Watch;
-                return true;
-            }
-        }
+        if (WatchNoticed<Op>(watches, noticed)) return true;
         // A return taken pops its address; one not taken leaves SP alone. RETN
         // never gets here (it goes to Step), RETI does on the documented processor.
         if constexpr (IsReturnOpcode(Op) || Op == 0xED) {
@@ -1408,13 +1416,7 @@ struct WatchedOverRun : OverRun {
 
     template <int Op>
     Z80_HOT bool Noticed() {
-        if constexpr (MayWriteMemory(Op)) {
-            if (watches.Changed()) {
-                noticed = BatchStop::Watch;
-                return true;
-            }
-        }
-        return false;
+        return WatchNoticed<Op>(watches, noticed);
     }
 };
 
