@@ -187,14 +187,14 @@ void Load(debugger::Debugger& d, WindowState& state) {
 // status other than 0) ends the chain there, its own lines left on the window:
 // what is on the disk is not this source's program, and Load must not read it.
 int RunTool(CommandTextFunction commandText, int row, WindowState& state) {
-    const int error = RunWithOutput(commandText, state.output);
-    if (error != 0 || lastExitStatus == 0) return error;
+    const platform::ChildEnd end = RunWithOutput(commandText, state.output);
+    if (end.startError != 0 || end.exitStatus == 0) return end.startError;
     state.compileChain = false;
     state.makeChain = false;
     if (state.output.lastLine.empty()) {
         state.output.lastLine = std::string(CommandTexts[static_cast<std::size_t>(row)]) +
                                 std::string(": код завеpшения "_cp866) +
-                                std::to_string(lastExitStatus);
+                                std::to_string(end.exitStatus);
     }
     return 0;
 }

@@ -5,12 +5,11 @@
 
 namespace tools {
 
-int RunProgram(const std::string& programPath, const std::vector<std::string>& arguments) {
+platform::ChildEnd RunProgram(const std::string& programPath, const std::vector<std::string>& arguments) {
     const platform::ChildEnd end = platform::RunChild(programPath, arguments);
     lastStartError = end.startError;
-    lastExitStatus = end.exitStatus;
     platform::ShowCursor(false);
-    return lastStartError;
+    return end;
 }
 
 }  // namespace tools

@@ -30,7 +30,7 @@ void RunShell(debugger::Debugger& d) {
     // must read how to come back.
     platform::SuspendForChild();
     platform::WriteToTerminal(std::string(hint) + "\n");
-    const int error = RunProgram(ShellProgram(), {});
+    const int error = RunProgram(ShellProgram(), {}).startError;
     platform::ResumeAfterChild();
     screen::DrawStatusLine(d);
     screen::DrawMainScreen();

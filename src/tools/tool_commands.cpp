@@ -189,7 +189,8 @@ int RunEditor(std::string_view file) {
     arguments.push_back(NameOnDisk(platform::Cp866ToUtf8(file)));
     // The exec looks a bare name up along PATH; an empty setting fails as a
     // program that does not exist.
-    return RunProgram(words.empty() ? std::string() : std::string(words.front()), arguments);
+    return RunProgram(words.empty() ? std::string() : std::string(words.front()), arguments)
+        .startError;
 }
 
 void ChooseDefaultTools() {
@@ -213,17 +214,17 @@ void ChooseDefaultTools() {
     SetToolSetting(LinkerSetting, "");
 }
 
-int RunInterpreter(const std::string& commandText) {
+platform::ChildEnd RunInterpreter(const std::string& commandText) {
     return RunProgram(CommandInterpreter(), {"-c", commandText});
 }
 
-int RunWithOutput(CommandTextFunction commandText, ToolOutput& output) {
+platform::ChildEnd RunWithOutput(CommandTextFunction commandText, ToolOutput& output) {
     output = {};
     const platform::ScratchFile file(std::string(OutputFilePrefix), OutputFileSuffix);
-    if (!file.Created()) return file.Error();
-    const int error = RunInterpreter(commandText(file.Path()));
+    if (!file.Created()) return {file.Error(), 0};
+    const platform::ChildEnd end = RunInterpreter(commandText(file.Path()));
     output = ReadToolOutput(file.Path());
-    return error;
+    return end;
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace tools {
 
 // The settings by number, as the window lists them; they live in the configuration
@@ -99,13 +101,13 @@ std::string NameOnDisk(const std::string& utf8Name);
 // looked for along PATH, as the shell would. The file comes last.
 // Returns 0, or the errno of a failed start.
 int RunEditor(std::string_view file);
-// The command interpreter on a command text (UTF-8). Returns 0 or the errno.
-int RunInterpreter(const std::string& commandText);
+// The command interpreter on a command text (UTF-8): how it ended.
+platform::ChildEnd RunInterpreter(const std::string& commandText);
 
 // Runs the interpreter on the command text made for a fresh output file, and puts
 // the output's last line in outputLine (see LastOutputLine); the file is removed
-// afterwards. Returns 0, the errno of a failed start, or the errno of an output file
-// that could not be made (nothing is run then).
+// afterwards. Returns how the interpreter ended; its start error is the errno of a
+// failed start, or that of an output file that could not be made (nothing is run then).
 // What the window shows of a tool's output (cp866): its last line, and before
 // it the first line that names a source line ("prog.asm:3: error: ...", pasmo's
 // "ERROR on line 3 of file prog.asm"), where that is another line. An assembler
@@ -116,7 +118,7 @@ struct ToolOutput {
 };
 
 using CommandTextFunction = std::string (*)(const std::string& outputPath);
-int RunWithOutput(CommandTextFunction commandText, ToolOutput& output);
+platform::ChildEnd RunWithOutput(CommandTextFunction commandText, ToolOutput& output);
 
 // The lines of the output file that are not empty once leading and trailing
 // blanks and control characters are removed; both "" when there is none or the

@@ -74,7 +74,6 @@ void ResetStateOwners() {
     screen::registerCursor = {};
 
     tools::lastStartError = 0;
-    tools::lastExitStatus = 0;
     app::commands = app::StandardCommands;
     app::focusWindows = app::StandardFocusWindows;
 }

@@ -155,13 +155,13 @@ TEST_F(ToolCommandsTest, TheOutputFileIsMadeFreshAndOnlyItIsRemoved) {
     Settings("prog.asm", "./asm");
 
     tools::ToolOutput output;
-    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, output), 0);
+    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, output).startError, 0);
     // stderr went there too.
     EXPECT_EQ(output.lastLine, "mode 600 1 link(s)");
     const std::string firstName = ReadFileBytes(dir / "name.txt");
     EXPECT_EQ(firstName.rfind("e8085-", 0), 0u) << firstName;
     EXPECT_FALSE(fs::exists(dir / firstName));
-    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, output), 0);
+    EXPECT_EQ(tools::RunWithOutput(&tools::AssembleCommandText, output).startError, 0);
     EXPECT_NE(ReadFileBytes(dir / "name.txt"), firstName);
 
     EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "precious");
@@ -179,7 +179,7 @@ TEST_F(ToolCommandsTest, AnOutputFileThatCannotBeMadeRunsNothing) {
     fs::current_path(dir / "gone");
     fs::remove(dir / "gone");
     tools::ToolOutput output{"old", "old"};
-    const int error = tools::RunWithOutput(&tools::AssembleCommandText, output);
+    const int error = tools::RunWithOutput(&tools::AssembleCommandText, output).startError;
     fs::current_path(here);
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(output.lastLine, "");
@@ -235,7 +235,7 @@ TEST_F(ToolCommandsTest, InterpreterIsComspecElseBinSh) {
     setenv("COMSPEC", "", 1);
     EXPECT_EQ(tools::CommandInterpreter(), "/bin/sh");
 
-    EXPECT_EQ(tools::RunInterpreter("true"), 0);
+    EXPECT_EQ(tools::RunInterpreter("true").startError, 0);
     ASSERT_EQ(tools.children.size(), 1u);
     EXPECT_EQ(tools.children[0], (platform::ChildRun{"/bin/sh", {"-c", "true"}}));
 }
@@ -321,7 +321,7 @@ TEST_F(ToolCommandsTest, QuotedNamesReachTheRealShellLiterally) {
     tools.runChildren = true;
     WriteScript("asm", "for a in \"$@\"; do echo \"[$a]\"; done\necho oops >&2\n");
     Settings("a b;touch pwned$(touch pwned2)'q'.asm", "./asm");
-    EXPECT_EQ(tools::RunInterpreter(tools::AssembleCommandText("e8085.$$$")), 0);
+    EXPECT_EQ(tools::RunInterpreter(tools::AssembleCommandText("e8085.$$$")).startError, 0);
     EXPECT_EQ(ReadFileBytes(dir / "e8085.$$$"), "[a b;touch pwned$(touch pwned2)'q'.asm]\noops\n");
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_FALSE(fs::exists(dir / "pwned2"));
