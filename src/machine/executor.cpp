@@ -1436,14 +1436,16 @@ struct WatchedOverRun : OverRun {
 
 // The end of every instruction that completes: the trace entry for the PC it
 // ran at, the count, the stop test at the new PC.
-#define Z80_END_OF_STEP(op)             \
+//
+// The count is tested first, where its decrement already set the flags the
+// branch needs; the batch's last instruction takes the stop test at counted.
+#define Z80_END_OF_STEP(op)                   \
     policy.Record(pc, next, clock, left, op); \
-    --left;                                   \
-    pc = next;                          \
-    if (policy.Stops(pc)) [[unlikely]] \
-        goto stopped;                  \
-    if (left == 0) [[unlikely]]        \
-    goto counted
+    pc = next;                                \
+    if (--left == 0) [[unlikely]]             \
+        goto counted;                         \
+    if (policy.Stops(pc)) [[unlikely]]        \
+    goto stopped
 
 #if Z80_THREADED
 #define Z80_DISPATCH() goto* labels[mem[pc]]
@@ -1524,6 +1526,7 @@ noticed:
     if constexpr (requires { policy.noticed; }) stop = policy.noticed;
     goto finish;
 counted:
+    if (policy.Stops(pc)) goto stopped;
     stop = BatchStop::Count;
     goto finish;
 leave:

@@ -166,10 +166,23 @@ inline uint8_t ReadByte(uint16_t a) {
 inline void WriteByte(uint16_t a, uint8_t v) {
     MemoryBytes()[a] = v;
 }
+// A word, low byte first. Below FFFF its two bytes lie side by side and are
+// one load or store on a little-endian host (two loads, a shift and an or
+// were most of a jump's or a return's own work); at FFFF the high byte wraps
+// to 0000.
 inline uint16_t ReadWord(uint16_t a) {
+    if (std::endian::native == std::endian::little && a != 0xFFFF) [[likely]] {
+        uint16_t w;
+        std::memcpy(&w, MemoryBytes() + a, sizeof w);
+        return w;
+    }
     return static_cast<uint16_t>(ReadByte(a) | (ReadByte(static_cast<uint16_t>(a + 1)) << 8));
 }
 inline void WriteWord(uint16_t a, uint16_t w) {
+    if (std::endian::native == std::endian::little && a != 0xFFFF) [[likely]] {
+        std::memcpy(MemoryBytes() + a, &w, sizeof w);
+        return;
+    }
     WriteByte(a, static_cast<uint8_t>(w));
     WriteByte(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(w >> 8));
 }
