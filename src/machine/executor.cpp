@@ -47,30 +47,31 @@ constexpr std::array<Handler, 256> HandlerTable() {
     return MakeHandlers<Handler, Instance>(std::make_index_sequence<256>());
 }
 
-// F for the instructions that keep some flags (they mask it). F and the flag
-// bytes are two views of one thing: every instruction stores both at once
-// (StoreAF) and every edit rebuilds the one from the other, so F is read
-// packed, one load where gathering the six bytes took fifteen instructions.
+// F for the instructions that keep some flags (they mask it). F is the flags'
+// working copy here: every instruction reads and writes F alone, and the six
+// flag bytes, the view the rest of the debugger reads and edits, follow it
+// where a step or a batch ends and before a hook may look (SyncFlagBytes).
 // On the documented processor F may still hold bits 5 and 3 of an edit.
 template <Mode M>
 Z80_HOT uint8_t CurrentF() {
     if constexpr (M == Mode::Silicon) return Regs().f;
     return Regs().f & UsedFlagBits;
 }
-// Every flag change of an instruction ends here: the ALU computes F, and F with
-// the six flag bytes it stands for and A beside them go to the register set in
-// one 8-byte store. Storing the bytes one by one and packing F from them
-// stalled on those stores and cost a third of the step. The table leaves out
-// bit 3 of F, which the silicon processor puts back.
+// Every flag change of an instruction ends here: F and A, side by side in the
+// register set, in one 2-byte store. Spreading F over the flag bytes in the
+// same store (one table load more) put that load on the way from every
+// instruction that computes flags to the next one that reads them. The
+// documented processor leaves bit 3 of F clear.
 // On the chip the flags computed are also Q.
 template <Mode M>
 Z80_HOT void StoreAF(uint8_t a, uint8_t f) {
-    uint64_t word = FlagBytes[f] | uint64_t{a} << 56;
-    if constexpr (M == Mode::Silicon) {
-        word |= uint64_t(f & alu::FlagX) << 48;
+    if constexpr (M == Mode::Silicon)
         theMachine.machineState.q = f;
-    }
-    std::memcpy(&Regs(), &word, sizeof word);
+    else
+        f &= static_cast<uint8_t>(~alu::FlagX);
+    static_assert(offsetof(RegisterSet, a) == offsetof(RegisterSet, f) + 1);
+    const auto word = static_cast<uint16_t>(f | a << 8);
+    std::memcpy(&Regs().f, &word, sizeof word);
 }
 template <Mode M>
 Z80_HOT void StoreF(uint8_t f) {
@@ -96,7 +97,25 @@ Z80_HOT void CountFetches(unsigned n) {
     }
 }
 Z80_HOT uint8_t Carry() {
-    return Regs().flagC != 0;
+    return Regs().f & FlagC;
+}
+// The flag bytes of the set brought up to date from its F.
+Z80_HOT void SyncFlagBytes(RegisterSet& r) {
+    static_assert(offsetof(RegisterSet, flagS) == 0 && offsetof(RegisterSet, flagC) == 5);
+    std::memcpy(&r, &FlagBytes[r.f], 6);
+}
+// The hooks may show the registers: they see the flag bytes as F has them.
+Z80_HOT uint8_t Input(uint16_t port) {
+    SyncFlagBytes(Regs());
+    return PortInput(port);
+}
+Z80_HOT uint8_t Read(uint16_t port) {
+    SyncFlagBytes(Regs());
+    return PortRead(port);
+}
+Z80_HOT void Output(uint16_t port, uint8_t value) {
+    SyncFlagBytes(Regs());
+    PortOutput(port, value);
 }
 
 Z80_HOT uint16_t Plus(uint16_t a, int d) {
@@ -124,15 +143,8 @@ Z80_HOT uint16_t Pop() {
 
 // cc by bits 5-3: NZ Z NC C PO PE P M.
 Z80_HOT bool Condition(int cc) {
-    const RegisterSet& r = Regs();
-    uint8_t flag = 0;
-    switch (cc >> 1) {
-        case 0: flag = r.flagZ; break;
-        case 1: flag = r.flagC; break;
-        case 2: flag = r.flagPV; break;
-        default: flag = r.flagS; break;
-    }
-    return (flag != 0) == ((cc & 1) != 0);
+    constexpr uint8_t Tested[4] = {FlagZ, FlagC, FlagPV, FlagS};
+    return ((Regs().f & Tested[cc >> 1]) != 0) == ((cc & 1) != 0);
 }
 
 Z80_HOT void SetHL(uint16_t w) {
@@ -253,7 +265,7 @@ Z80_HOT uint8_t InputBody(int dir) {  // INI / IND: N 1, Z = (B = 0), the rest k
     RegisterSet& r = Regs();
     const uint16_t hl = PairHL();
     const uint16_t bc = PairBC();
-    const uint8_t v = PortInput(bc);
+    const uint8_t v = Input(bc);
     WriteByte(hl, v);
     --r.b;
     SetHL(Plus(hl, dir));
@@ -275,14 +287,14 @@ Z80_HOT uint8_t OutputBody(int dir) {  // OUTI / OUTD: N 1, Z = (B = 0)
     if constexpr (M == Mode::Silicon) {
         // The chip decrements B first and puts the new BC on the address bus.
         --r.b;
-        PortOutput(PairBC(), v);
+        Output(PairBC(), v);
         SetHL(Plus(hl, dir));
         theMachine.machineState.memptr = Plus(PairBC(), dir);
         StoreF<M>(alu::BlockIoFlags(v, r.l, r.b));
     } else {
         // NOTE: the port is addressed with B before its decrement (the Z80 puts the
         // decremented B on the bus), so OTIR with B = 2 writes cells 02nn and 01nn.
-        PortOutput(PairBC(), v);
+        Output(PairBC(), v);
         --r.b;
         SetHL(Plus(hl, dir));
         StoreF<M>(static_cast<uint8_t>((CurrentF<M>() & (FlagS | FlagH | FlagPV | FlagC)) | FlagN |
@@ -307,7 +319,7 @@ Z80_HOT void ExecuteWholeBlock(uint8_t op2) {
         case 1:  // CPI CPD CPIR CPDR: a repetition stops at a match too
             CompareBody<M>(dir);
             if (repeat)
-                while (PairBC() != 0 && !r.flagZ) ++repetitions, CompareBody<M>(dir);
+                while (PairBC() != 0 && !(r.f & FlagZ)) ++repetitions, CompareBody<M>(dir);
             break;
         case 2:  // INI IND INIR INDR
             InputBody<M>(dir);
@@ -340,7 +352,7 @@ Z80_HOT bool ExecuteRepetition(uint8_t op2, uint16_t pc) {
             break;
         case 1:
             CompareBody<M>(dir);
-            goesOn = PairBC() != 0 && !r.flagZ;
+            goesOn = PairBC() != 0 && !(r.f & FlagZ);
             break;
         case 2:
             moved = InputBody<M>(dir);
@@ -383,7 +395,7 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
     const int p = y >> 1;
     switch (op2 & 7) {
         case 0: {  // IN r,(C): S Z P/V from the cell, H N 0. IN (C) (70): H and C kept
-            const uint8_t v = PortRead(PairBC());
+            const uint8_t v = Read(PairBC());
             SetMemptr<M>(Plus(PairBC(), 1));
             // The silicon processor clears H for 70 as for the others.
             const uint8_t kept = CurrentF<M>() & (y != 6 || Silicon ? FlagC : FlagH | FlagC);
@@ -393,9 +405,9 @@ Z80_HOT bool ExecuteEdForm(uint8_t op2, uint16_t pc) {
         }
         case 1:  // OUT (C),r; 71 does nothing, on the silicon processor it sends 0
             if (y != 6)
-                PortOutput(PairBC(), Register8(y));
+                Output(PairBC(), Register8(y));
             else if (Silicon)
-                PortOutput(PairBC(), 0);
+                Output(PairBC(), 0);
             SetMemptr<M>(Plus(PairBC(), 1));
             return false;
         case 2: {  // SBC HL,p (q = 0) / ADC HL,p (q = 1)
@@ -668,6 +680,7 @@ template <Mode M>
 Z80_HOT void ExchangeAccumulators() {
     if constexpr (M == Mode::Silicon) {
         RegisterSet* sets = theMachine.machineState.registerSets;
+        SyncFlagBytes(sets[0]);  // the primed set's flag bytes are always F's
         uint64_t current, primed;
         static_assert(offsetof(RegisterSet, a) == 7);
         std::memcpy(&current, &sets[0], sizeof current);
@@ -873,11 +886,11 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                     const uint8_t n = ByteAt(pc, 1);
                     if constexpr (M == Mode::Silicon) {
                         // The chip puts A on the high address byte.
-                        PortOutput(static_cast<uint16_t>(r.a << 8 | n), r.a);
+                        Output(static_cast<uint16_t>(r.a << 8 | n), r.a);
                         SetMemptr<M>(static_cast<uint16_t>(r.a << 8 | ((n + 1) & 0xFF)));
                     } else {
                         // NOTE: the cell is 00nn; the Z80 would put A on the high address byte.
-                        PortOutput(n, r.a);
+                        Output(n, r.a);
                     }
                     return false;
                 }
@@ -888,7 +901,7 @@ Z80_HOT bool ExecuteQuarter3(uint8_t op, uint16_t pc) {
                         port = static_cast<uint16_t>(r.a << 8 | n);
                         SetMemptr<M>(Plus(port, 1));
                     }
-                    r.a = PortInput(port);
+                    r.a = Input(port);
                     return false;
                 }
                 case 4: {  // EX (SP),HL
@@ -1095,6 +1108,7 @@ Z80_HOT void StepIn() {
         // (UnpackFlags keeps bit 5), which the first instruction after it clears.
         // The silicon processor keeps them all.
         if constexpr (!Silicon) Regs().f &= UsedFlagBits;
+        SyncFlagBytes(Regs());
         lastOpcode = effectiveOp;
     } else if constexpr (Silicon) {
         // The halted chip runs NOPs: 4 states and one fetch each.
@@ -1545,6 +1559,7 @@ finish:
         Regs().f = editedF;
         return {stop, 0};
     }
+    SyncFlagBytes(Regs());
     if (stop != BatchStop::Undefined) theMachine.runStatus.undefinedOpcode = false;
     return {policy.Finish(steps, stop), steps};
 }

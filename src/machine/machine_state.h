@@ -20,8 +20,10 @@ namespace machine {
 // bits 3 and 5, counts R on every opcode fetch and runs NOPs while halted.
 enum class Mode : uint8_t { Documented, Silicon };
 
-// Fourteen bytes in this order. The six flag bytes are the working copy of the
-// flags while an instruction runs; F is rebuilt from them afterwards.
+// Fourteen bytes in this order. The six flag bytes are F spread out, one byte
+// a flag, for the windows and the editors; the executor works on F and brings
+// the bytes up to date where a step or a batch ends. Whoever writes one view
+// outside the executor rebuilds the other (PackFlags, UnpackFlags, EditF).
 struct RegisterSet {
     uint8_t flagS;
     uint8_t flagZ;
