@@ -1274,7 +1274,7 @@ struct FreeRun {
                 if (LeavesBatch<M, Op>(pc) || InstructionTStatesIn<M>(pc) == 0) return;
             }
             if constexpr (!(Op == 0xFB || Op == 0xDB))
-                EntryOf(left) = std::bit_cast<TraceEntry>(EntryAt(pc));
+                EntryOf(left) = std::bit_cast<TraceEntry>(EntryAt<Op>(pc));
         }
     }
     template <int Op>
@@ -1291,9 +1291,20 @@ struct FreeRun {
     Z80_HOT void Record(uint16_t /*pc*/, uint16_t /*next*/, TStateCounter /*clock*/,
                         uint32_t /*left*/, uint8_t /*op*/) {}
     // The trace entry of the instruction at pc as one word (address, bytes,
-    // mode), from one load of its four bytes.
+    // mode), as InstructionAt makes it. An unprefixed opcode is a constant at
+    // its label and its length known: a one-byte instruction reads nothing, a
+    // longer one its operand bytes. Four bytes loaded whatever the length cost
+    // the recorded batch about 15 % (the prefixed forms still load them, in
+    // one load).
+    template <int Op>
     Z80_HOT static uint64_t EntryAt(uint16_t pc) {
         constexpr uint64_t ModeBits = uint64_t{static_cast<uint8_t>(M)} << 8 * offsetof(TraceEntry, mode);
+        constexpr uint64_t Opcode = uint64_t{Op} << 8 * offsetof(TraceEntry, bytes);
+        constexpr uint8_t Length = tables::MainLength[Op];
+        constexpr int Operand = 8 * (offsetof(TraceEntry, bytes) + 1);
+        if constexpr (Length == 1) return pc | Opcode | ModeBits;
+        if constexpr (Length == 2) return pc | Opcode | uint64_t{ByteAt(pc, 1)} << Operand | ModeBits;
+        if constexpr (Length == 3) return pc | Opcode | uint64_t{WordAt(pc, 1)} << Operand | ModeBits;
         if (pc > AddressSpace - MaxInstructionBytes) [[unlikely]]
             return std::bit_cast<uint64_t>(InstructionAt(pc, M));
         uint32_t bytes;

@@ -303,6 +303,19 @@ inline uint8_t InstructionLength(const TraceEntry& ran) {
                                      : InstructionLengthOf<Mode::Documented>(ran.bytes[0], ran.bytes[1]);
 }
 
+// The instruction at a as memory holds it now, as a trace entry for processor
+// mode. An unprefixed one keeps its own bytes, zeros after them: what follows
+// is another instruction or data, which the batch loop need not read (see its
+// trace entries). One behind DD, ED or FD, whose length depends on the bytes
+// after the prefix and the processor, keeps the four bytes from a (wrapping).
+inline TraceEntry InstructionAt(uint16_t a, Mode mode) {
+    TraceEntry e{.address = a, .mode = mode};
+    const uint8_t length = tables::MainLength[ReadByte(a)];
+    const int kept = length < MaxInstructionBytes ? length : MaxInstructionBytes;
+    for (int k = 0; k < kept; ++k) e.bytes[k] = ReadByte(static_cast<uint16_t>(a + k));
+    return e;
+}
+
 // Clock states of the instruction at a when control does not transfer; 0 means
 // the opcode does not exist (never on the chip).
 template <Mode M>

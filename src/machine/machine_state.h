@@ -102,8 +102,8 @@ constexpr int TraceSize = 1024;  // a power of two: the ring index is masked
 // The longest instruction: a prefix, an opcode and two bytes of operands.
 constexpr int MaxInstructionBytes = 4;
 
-// One instruction that ran, as it was then: its address, its bytes (a shorter
-// instruction keeps the bytes that followed it) and the processor it ran on.
+// One instruction that ran, as it was then: its address, its bytes (see
+// InstructionAt for what follows a shorter one) and the processor it ran on.
 // The trace shows these, not memory as it is now: an instruction may overwrite
 // itself, and the processor may be switched since. Eight bytes without padding,
 // so that the step history can keep an entry's old value byte by byte.
@@ -347,14 +347,6 @@ void ClearControlState();
 // The power-on state of all of the machine: registers, memory, ports,
 // breakpoints, clock count, trace and run status.
 void InitialiseMachine();
-
-// The instruction at a as memory holds it now, for processor mode (bytes read
-// through a+3, wrapping).
-inline TraceEntry InstructionAt(uint16_t a, Mode mode) {
-    TraceEntry e{.address = a, .mode = mode};
-    for (int k = 0; k < MaxInstructionBytes; ++k) e.bytes[k] = ReadByte(static_cast<uint16_t>(a + k));
-    return e;
-}
 
 // ran: taken before the instruction ran, which may change its own bytes.
 inline void RecordTrace(const TraceEntry& ran) {
