@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/machine_state.h"
 
@@ -308,11 +309,26 @@ inline uint8_t InstructionLength(const TraceEntry& ran) {
 // is another instruction or data, which the batch loop need not read (see its
 // trace entries). One behind DD, ED or FD, whose length depends on the bytes
 // after the prefix and the processor, keeps the four bytes from a (wrapping).
+// Step takes one of these per instruction: the bytes kept are a mask by the
+// opcode, where a loop over the length, or a test of it, cost Step a third or
+// a tenth of its speed in mispredicted branches.
+namespace detail {
+inline constexpr std::array<uint32_t, 256> KeptBytes = [] {
+    std::array<uint32_t, 256> mask{};
+    for (int op = 0; op < 256; ++op) {
+        const int length = tables::MainLength[op];
+        mask[op] = length < MaxInstructionBytes ? (1u << 8 * length) - 1 : 0xFFFFFFFFu;
+    }
+    return mask;
+}();
+}  // namespace detail
 inline TraceEntry InstructionAt(uint16_t a, Mode mode) {
+    uint32_t bytes = 0;
+    for (int k = 0; k < MaxInstructionBytes; ++k)
+        bytes |= uint32_t{ReadByte(static_cast<uint16_t>(a + k))} << 8 * k;
+    bytes &= detail::KeptBytes[bytes & 0xFF];
     TraceEntry e{.address = a, .mode = mode};
-    const uint8_t length = tables::MainLength[ReadByte(a)];
-    const int kept = length < MaxInstructionBytes ? length : MaxInstructionBytes;
-    for (int k = 0; k < kept; ++k) e.bytes[k] = ReadByte(static_cast<uint16_t>(a + k));
+    std::memcpy(e.bytes.data(), &bytes, sizeof bytes);
     return e;
 }
 
