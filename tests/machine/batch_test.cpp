@@ -398,6 +398,32 @@ TEST_F(BatchTest, HandsBackToStepUntouched) {
     }
 }
 
+// The flag bytes the windows read follow F, which the instructions compute:
+// a hook called in the middle of a batch or a step (an output here) sees them
+// as F has them, not as they were when the run began.
+TEST_F(BatchTest, AnOutputsHookSeesTheFlagsOfTheInstructionsBeforeIt) {
+    static std::vector<bool> zeroSeen;
+    stepHooks.portOutput = [](void*, uint16_t, uint8_t) { zeroSeen.push_back(FlagOf(Regs(), 1)); };
+    const StopConditions none;
+    activeConditions = &none;
+    for (const bool batched : {true, false}) {
+        SetUp();
+        zeroSeen.clear();
+        // XOR A (Z 1); OUT (10),A; OR 1 (Z 0); OUT (C),A
+        Load(0x0100, {0xAF, 0xD3, 0x10, 0xF6, 0x01, 0xED, 0x79});
+        Regs().f = 0x00;
+        UnpackFlags();
+        if (batched)
+            EXPECT_EQ(RunBatch(4, none).steps, 4u);
+        else
+            for (int k = 0; k < 4; ++k) Step();
+        EXPECT_EQ(zeroSeen, (std::vector<bool>{true, false})) << (batched ? "batch" : "Step");
+        EXPECT_FALSE(FlagOf(Regs(), 1));
+    }
+    stepHooks.portOutput = NeutralHooks().portOutput;
+    activeConditions = nullptr;
+}
+
 // Over's inner run against StepOver's old loop of Steps: a recursive routine
 // comes back through the return address at a deeper SP first; only the return
 // with the caller's SP ends it. Breakpoints and HALT inside do not count, and
