@@ -169,11 +169,11 @@ inline void WriteByte(uint16_t a, uint8_t v) {
     MemoryBytes()[a] = v;
 }
 // A word, low byte first. Below FFFF its two bytes lie side by side and are
-// one load or store on a little-endian host (two loads, a shift and an or
-// were most of a jump's or a return's own work); at FFFF the high byte wraps
-// to 0000.
+// one load or store on the little-endian host this state is laid out for (see
+// FlagBytes); two loads, a shift and an or were most of a jump's or a
+// return's own work. At FFFF the high byte wraps to 0000.
 inline uint16_t ReadWord(uint16_t a) {
-    if (std::endian::native == std::endian::little && a != 0xFFFF) [[likely]] {
+    if (a != 0xFFFF) [[likely]] {
         uint16_t w;
         std::memcpy(&w, MemoryBytes() + a, sizeof w);
         return w;
@@ -181,7 +181,7 @@ inline uint16_t ReadWord(uint16_t a) {
     return static_cast<uint16_t>(ReadByte(a) | (ReadByte(static_cast<uint16_t>(a + 1)) << 8));
 }
 inline void WriteWord(uint16_t a, uint16_t w) {
-    if (std::endian::native == std::endian::little && a != 0xFFFF) [[likely]] {
+    if (a != 0xFFFF) [[likely]] {
         std::memcpy(MemoryBytes() + a, &w, sizeof w);
         return;
     }
