@@ -7,7 +7,6 @@ namespace tools {
 
 platform::ChildEnd RunProgram(const std::string& programPath, const std::vector<std::string>& arguments) {
     const platform::ChildEnd end = platform::RunChild(programPath, arguments);
-    lastStartError = end.startError;
     platform::ShowCursor(false);
     return end;
 }

@@ -8,12 +8,10 @@
 
 namespace tools {
 
-// The errno of the last child that could not be started; 0 after a
-// successful start (whatever the child's own exit status).
-inline int lastStartError = 0;
 // Starts programPath with the arguments, waits for it, hides the cursor
-// again. Sets lastStartError; returns how the child ended (its exit status
-// is 128 + N for signal N, 0 when it could not be started).
+// again. Returns how the child ended: the errno of a failed start (0 after a
+// start, whatever the child's own status), and its exit status (128 + N for
+// signal N, 0 when it could not be started).
 platform::ChildEnd RunProgram(const std::string& programPath, const std::vector<std::string>& arguments);
 
 }  // namespace tools

@@ -26,7 +26,6 @@
 #include "screen/session.h"
 #include "screen/stack_window.h"
 #include "screen/trace_window.h"
-#include "tools/run_program.h"
 #include "ui/keyboard.h"
 #include "z80text/symbol_table.h"
 
@@ -73,7 +72,6 @@ void ResetStateOwners() {
     screen::profileView = {};
     screen::registerCursor = {};
 
-    tools::lastStartError = 0;
     app::commands = app::StandardCommands;
     app::focusWindows = app::StandardFocusWindows;
 }

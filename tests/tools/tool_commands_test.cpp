@@ -331,13 +331,11 @@ TEST_F(ToolCommandsTest, AProgramThatCannotStartGivesItsErrno) {
     tools.runChildren = true;
     tools::SetToolSetting(tools::EditorSetting, "no-such-editor");
     EXPECT_EQ(tools::RunEditor("prog.asm"), ENOENT);
-    EXPECT_EQ(tools::lastStartError, 2);
     tools::SetToolSetting(tools::EditorSetting, "");
     EXPECT_EQ(tools::RunEditor("prog.asm"), ENOENT);
     WriteScript("ed", "exit 3\n");
     tools::SetToolSetting(tools::EditorSetting, "ed");
     EXPECT_EQ(tools::RunEditor("prog.asm"), 0);  // it ran; its own status is its business
-    EXPECT_EQ(tools::lastStartError, 0);
 }
 
 }  // namespace
